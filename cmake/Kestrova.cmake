@@ -1,0 +1,75 @@
+# Shared build rules: warnings, sanitisers, and the helpers every area uses.
+
+add_library(kestrova_options INTERFACE)
+target_include_directories(kestrova_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_options(kestrova_options INTERFACE -Wall -Wextra)
+target_compile_definitions(kestrova_options INTERFACE
+  KESTROVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  KESTROVA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+find_package(Threads REQUIRED)
+target_link_libraries(kestrova_options INTERFACE Threads::Threads)
+
+if(KESTROVA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(KESTROVA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KESTROVA_FUZZ needs clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  set(KESTROVA_TESTS OFF CACHE BOOL "" FORCE)
+  file(WRITE ${PROJECT_BINARY_DIR}/fuzz-targets.txt "")
+endif()
+
+# Adds every folder below the given roots that holds a CMakeLists.txt.
+function(kestrova_add_areas)
+  foreach(root IN LISTS ARGN)
+    if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${root})
+      continue()
+    endif()
+    file(GLOB_RECURSE lists CONFIGURE_DEPENDS
+      RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${root}/CMakeLists.txt
+      ${PROJECT_SOURCE_DIR}/${root}/*/CMakeLists.txt)
+    list(SORT lists)
+    foreach(f IN LISTS lists)
+      get_filename_component(dir ${f} DIRECTORY)
+      add_subdirectory(${dir})
+    endforeach()
+  endforeach()
+endfunction()
+
+# kestrova_library(<name> SOURCES ... [DEPS ...])
+function(kestrova_library name)
+  cmake_parse_arguments(K "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${K_SOURCES})
+  target_link_libraries(${name} PUBLIC kestrova_options ${K_DEPS})
+endfunction()
+
+# kestrova_test(<name> SOURCES ... [DEPS ...]): a GoogleTest program run by ctest.
+function(kestrova_test name)
+  if(NOT KESTROVA_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(K "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(GTest REQUIRED)
+  add_executable(${name} ${K_SOURCES})
+  target_link_libraries(${name} PRIVATE kestrova_options test_support ${K_DEPS} GTest::gmock GTest::gtest_main)
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "KESTROVA_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
+endfunction()
+
+# kestrova_fuzz(<name> SOURCE <file> CORPUS <folder> [DEPS ...]): a libFuzzer
+# target; scripts/test runs each one on its seed corpus.
+function(kestrova_fuzz name)
+  if(NOT KESTROVA_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(K "" "SOURCE;CORPUS" "DEPS" ${ARGN})
+  add_executable(${name} ${K_SOURCE})
+  target_link_libraries(${name} PRIVATE kestrova_options ${K_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  file(APPEND ${PROJECT_BINARY_DIR}/fuzz-targets.txt "${name} ${CMAKE_CURRENT_SOURCE_DIR}/${K_CORPUS}\n")
+endfunction()
