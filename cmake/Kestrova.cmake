@@ -73,3 +73,28 @@ function(kestrova_fuzz name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   file(APPEND ${PROJECT_BINARY_DIR}/fuzz-targets.txt "${name} ${CMAKE_CURRENT_SOURCE_DIR}/${K_CORPUS}\n")
 endfunction()
+
+# kestrova_area(<library> [DEPS ...]): the static library of the current
+# folder, made of every .cpp in it (flat folders: one idea per file).
+function(kestrova_area name)
+  cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${stub} "// ${name} has no sources yet\n")
+    set(sources ${stub})
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_link_libraries(${name} PUBLIC kestrova_options ${K_DEPS})
+endfunction()
+
+# kestrova_area_tests(<area library> [DEPS ...]): one test program,
+# test_<library>, from every *_test.cpp of the current folder.
+function(kestrova_area_tests name)
+  cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  kestrova_test(test_${name} SOURCES ${sources} DEPS ${name} ${K_DEPS})
+endfunction()
