@@ -1,0 +1,138 @@
+#include "platform/base/clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
+
+namespace kestrova::clock {
+
+namespace {
+
+struct State {
+    std::mutex mutex;
+    bool manual = false;
+    uint64_t manual_monotonic = 0;  // valid in manual mode
+    int64_t manual_wall = 0;
+    std::map<int, std::function<void()>> listeners;
+    int next_listener = 1;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+const std::chrono::steady_clock::time_point& start_point() {
+    static const auto start = std::chrono::steady_clock::now();
+    return start;
+}
+
+uint64_t real_monotonic() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - start_point())
+                                     .count());
+}
+
+int64_t real_wall() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Real-time slice used while a wait watches manual time move.
+constexpr auto kManualPoll = std::chrono::milliseconds(2);
+
+void notify_listeners() {
+    std::map<int, std::function<void()>> copy;
+    {
+        std::lock_guard g(state().mutex);
+        copy = state().listeners;
+    }
+    for (auto& [id, fn] : copy) fn();
+}
+
+}  // namespace
+
+uint64_t monotonic_ms() {
+    State& s = state();
+    std::lock_guard g(s.mutex);
+    return s.manual ? s.manual_monotonic : real_monotonic();
+}
+
+int64_t wall_us() {
+    State& s = state();
+    std::lock_guard g(s.mutex);
+    return s.manual ? s.manual_wall : real_wall();
+}
+
+void use_manual(int64_t wall_us_start) {
+    State& s = state();
+    std::lock_guard g(s.mutex);
+    if (!s.manual) s.manual_monotonic = real_monotonic();
+    s.manual = true;
+    s.manual_wall = wall_us_start;
+}
+
+void use_real() {
+    State& s = state();
+    std::lock_guard g(s.mutex);
+    s.manual = false;
+}
+
+bool is_manual() {
+    State& s = state();
+    std::lock_guard g(s.mutex);
+    return s.manual;
+}
+
+void advance_ms(uint64_t ms) {
+    {
+        State& s = state();
+        std::lock_guard g(s.mutex);
+        if (!s.manual) return;
+        s.manual_monotonic += ms;
+        s.manual_wall += static_cast<int64_t>(ms) * 1000;
+    }
+    notify_listeners();
+}
+
+void sleep_ms(uint32_t ms) {
+    if (is_manual()) {
+        advance_ms(ms);
+        std::this_thread::yield();
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                uint64_t deadline_ms, const std::function<bool()>& ready) {
+    for (;;) {
+        if (ready()) return true;
+        uint64_t now = monotonic_ms();
+        if (now >= deadline_ms) return false;
+        if (is_manual()) {
+            // Manual time only moves when another thread advances it: look again soon.
+            cv.wait_for(lock, kManualPoll);
+        } else {
+            cv.wait_for(lock, std::chrono::milliseconds(deadline_ms - now));
+        }
+    }
+}
+
+int add_advance_listener(std::function<void()> listener) {
+    State& s = state();
+    std::lock_guard g(s.mutex);
+    int id = s.next_listener++;
+    s.listeners[id] = std::move(listener);
+    return id;
+}
+
+void remove_advance_listener(int id) {
+    State& s = state();
+    std::lock_guard g(s.mutex);
+    s.listeners.erase(id);
+}
+
+}  // namespace kestrova::clock

@@ -1,0 +1,47 @@
+#pragma once
+// The one clock of the whole program. Every time the system reads (tick
+// counts, local time, sleeps, timed waits, window timers) comes from here, so
+// tests can freeze it and move it forward instead of waiting in real time.
+//
+// Real mode (the default): monotonic time from the steady clock, wall time
+// from the system clock.
+// Manual mode (tests): time stands still until advance() moves it; sleep_ms()
+// moves it by the time slept, so polling loops finish at once.
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+namespace kestrova::clock {
+
+// Milliseconds since the program's clock started (the base of GetTickCount).
+uint64_t monotonic_ms();
+// Wall-clock time in microseconds since 1970-01-01 00:00 UTC.
+int64_t wall_us();
+
+// Switches to manual mode with the given wall time; monotonic time carries on
+// from where it is.
+void use_manual(int64_t wall_us_start);
+void use_real();
+bool is_manual();
+// Moves manual time forward and wakes every timed wait; ignored in real mode.
+void advance_ms(uint64_t ms);
+
+// Sleeps ms on the program clock (in manual mode: advances by ms at once).
+void sleep_ms(uint32_t ms);
+
+// Waits until ready() holds or the program clock reaches deadline_ms
+// (monotonic). `lock` guards what ready() reads and `cv` is the caller's
+// condition variable, which other threads notify when ready() may have
+// changed. Returns ready()'s last value. In manual mode the wait ends when
+// another thread advances the clock past the deadline.
+bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                uint64_t deadline_ms, const std::function<bool()>& ready);
+
+// Registers a callback run (outside any clock lock) after each advance; used
+// by loops that sleep on their own primitives (message queues). Returns an id
+// for remove_advance_listener.
+int add_advance_listener(std::function<void()> listener);
+void remove_advance_listener(int id);
+
+}  // namespace kestrova::clock
