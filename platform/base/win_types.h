@@ -222,3 +222,15 @@ union ULARGE_INTEGER {
 #define ERROR_KEY_DELETED 1018L
 #define ERROR_TIMEOUT 1460L
 #define WAIT_TIMEOUT 258L
+
+// Security attributes are accepted and ignored: files and registry keys here
+// belong to the one user who runs the program.
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+using PSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+using PFILETIME = FILETIME*;
+using LPFILETIME = FILETIME*;
