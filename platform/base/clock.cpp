@@ -1,5 +1,6 @@
 #include "platform/base/clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -42,6 +43,8 @@ int64_t real_wall() {
 
 // Real-time slice used while a wait watches manual time move.
 constexpr auto kManualPoll = std::chrono::milliseconds(2);
+// Longest single real-time wait; longer waits go round the loop again.
+constexpr uint64_t kRealSlice = 3600 * 1000;
 
 void notify_listeners() {
     std::map<int, std::function<void()>> copy;
@@ -116,7 +119,9 @@ bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
             // Manual time only moves when another thread advances it: look again soon.
             cv.wait_for(lock, kManualPoll);
         } else {
-            cv.wait_for(lock, std::chrono::milliseconds(deadline_ms - now));
+            // Sliced, so an INFINITE deadline (UINT64_MAX) cannot overflow the
+            // steady clock's arithmetic.
+            cv.wait_for(lock, std::chrono::milliseconds(std::min<uint64_t>(deadline_ms - now, kRealSlice)));
         }
     }
 }

@@ -258,3 +258,11 @@ struct PALETTEENTRY {
     BYTE peFlags;
 };
 using LPPALETTEENTRY = PALETTEENTRY*;
+
+// Waits and kernel objects.
+#define ERROR_NOT_OWNER 288L
+#define ERROR_TOO_MANY_POSTS 298L
+using LPHANDLE = HANDLE*;
+// Windows are owned by the window layer; the type is shared by every caller
+// that passes an owner window.
+using HWND = struct HWND__*;
