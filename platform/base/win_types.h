@@ -266,3 +266,7 @@ using LPHANDLE = HANDLE*;
 // Windows are owned by the window layer; the type is shared by every caller
 // that passes an owner window.
 using HWND = struct HWND__*;
+
+// Files and disks.
+#define ERROR_DIRECTORY 267L
+using PULARGE_INTEGER = ULARGE_INTEGER*;
