@@ -270,3 +270,9 @@ using HWND = struct HWND__*;
 // Files and disks.
 #define ERROR_DIRECTORY 267L
 using PULARGE_INTEGER = ULARGE_INTEGER*;
+
+// An opaque place in a framework list or map; BEFORE_START_POSITION starts
+// a map walk.
+struct POSITION_tag;
+using POSITION = POSITION_tag*;
+#define BEFORE_START_POSITION (reinterpret_cast<POSITION>(static_cast<intptr_t>(-1)))
