@@ -2,6 +2,15 @@
 // Opening a file named by a Windows path, with Windows share modes kept as
 // locks that other processes see. This is the one door through which CFile,
 // compound files and every other file user reach the disk.
+//
+// Paths follow windows_path.h (either slash, case-insensitive components,
+// drive letters through drive_table.h). Share modes follow Windows: an open
+// is refused with ERROR_SHARING_VIOLATION when it asks for an access an
+// existing open denies, or denies an access an existing open has, whether
+// that open is in this process or another (see share_lock.h). The locks live
+// as long as the descriptor's open file description: close with close_file.
+// Like Windows, a file without its owner-write bit (read-only) is not opened
+// for writing (ERROR_ACCESS_DENIED), and a folder is never opened as a file.
 #include <string>
 
 #include "platform/base/win_types.h"
@@ -27,7 +36,10 @@ struct OpenResult {
 
 // Resolves the Windows path (either slash, case-insensitive components, the
 // drive table), opens it and takes the locks of `share` for the life of fd.
+// A truncating disposition truncates only once the share check has passed.
 OpenResult open_file(const char* windows_path, Access access, Share share, Disposition disposition);
+// The same for a path that is already native (UTF-8, absolute).
+OpenResult open_native_file(const std::string& native, Access access, Share share, Disposition disposition);
 // Closes fd and releases the locks taken with it.
 void close_file(int fd);
 

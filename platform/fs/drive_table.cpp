@@ -1,0 +1,135 @@
+#include "platform/fs/drive_table.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <mutex>
+#include <strings.h>
+
+#include "platform/registry/registry.h"
+#include "platform/registry/user_folders.h"
+
+namespace kestrova::fs {
+
+namespace {
+
+constexpr const char* kDrivesKey = "Software\\Kestrova\\Drives";
+
+std::mutex g_mutex;
+std::array<std::optional<Drive>, 26> g_overrides;
+
+std::string strip_trailing_slashes(std::string root) {
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root;
+}
+
+bool acceptable_root(const std::string& root) { return root.size() > 1 && root[0] == '/'; }
+
+DriveKind kind_from_text(const std::string& text) {
+    if (strcasecmp(text.c_str(), "cdrom") == 0) return DriveKind::cdrom;
+    if (strcasecmp(text.c_str(), "remote") == 0) return DriveKind::remote;
+    if (strcasecmp(text.c_str(), "removable") == 0) return DriveKind::removable;
+    return DriveKind::fixed;
+}
+
+std::optional<std::string> query_string(HKEY key, const std::string& name) {
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
+    if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
+    std::string data(size, '\0');
+    if (size > 0 &&
+        RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    data.resize(std::min<size_t>(size, data.size()));
+    while (!data.empty() && data.back() == '\0') data.pop_back();
+    return data;
+}
+
+// The registry's entry for a letter: nullopt when there is no value, an
+// empty root when the value is there but unusable.
+std::optional<Drive> registry_drive(char letter) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kDrivesKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+    const std::string name(1, letter);
+    std::optional<Drive> drive;
+    if (auto root = query_string(key, name)) {
+        drive = Drive{letter, strip_trailing_slashes(*root), DriveKind::fixed};
+        if (auto kind = query_string(key, name + ".Type")) drive->kind = kind_from_text(*kind);
+    }
+    RegCloseKey(key);
+    return drive;
+}
+
+std::optional<Drive> default_drive(char letter) {
+    if (letter == 'C') {
+        const std::string root = user_data_folder() + "/drive_c";
+        if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+        return Drive{'C', root, DriveKind::fixed};
+    }
+    if (letter == 'K') {
+        std::string folder = program_folder();
+        if (!acceptable_root(folder)) return std::nullopt;
+        return Drive{'K', folder, DriveKind::fixed};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string program_folder() {
+    std::string buf(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0) return {};
+    buf.resize(static_cast<size_t>(n));
+    const size_t slash = buf.rfind('/');
+    if (slash == std::string::npos || slash == 0) return "/";
+    return buf.substr(0, slash);
+}
+
+void set_drive(char letter, std::string native_root, DriveKind kind) {
+    const int up = std::toupper(static_cast<unsigned char>(letter));
+    if (up < 'A' || up > 'Z') return;
+    std::lock_guard lock(g_mutex);
+    auto& slot = g_overrides[static_cast<size_t>(up - 'A')];
+    if (native_root.empty()) {
+        slot.reset();
+        return;
+    }
+    slot = Drive{static_cast<char>(up), strip_trailing_slashes(std::move(native_root)), kind};
+}
+
+std::optional<Drive> find_drive(char letter) {
+    const int up = std::toupper(static_cast<unsigned char>(letter));
+    if (up < 'A' || up > 'Z') return std::nullopt;
+    const char l = static_cast<char>(up);
+    std::optional<Drive> drive;
+    {
+        std::lock_guard lock(g_mutex);
+        drive = g_overrides[static_cast<size_t>(up - 'A')];
+    }
+    if (!drive) drive = registry_drive(l);
+    if (!drive) drive = default_drive(l);
+    if (!drive || !acceptable_root(drive->root)) return std::nullopt;
+    return drive;
+}
+
+std::optional<DriveHit> drive_of_native(const std::string& native) {
+    std::optional<DriveHit> best;
+    for (char l = 'A'; l <= 'Z'; ++l) {
+        auto d = find_drive(l);
+        if (!d) continue;
+        const std::string& root = d->root;
+        if (native.compare(0, root.size(), root) != 0) continue;
+        if (native.size() > root.size() && native[root.size()] != '/') continue;
+        if (best && best->drive.root.size() >= root.size()) continue;
+        best = DriveHit{*d, native.substr(root.size())};
+    }
+    return best;
+}
+
+}  // namespace kestrova::fs

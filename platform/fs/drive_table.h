@@ -1,0 +1,49 @@
+#pragma once
+// Drive letters on a machine that has none. Each letter names a native
+// folder, its root. The table lives in the registry hive, under
+// HKEY_CURRENT_USER\Software\Kestrova\Drives: a REG_SZ value per letter
+// ("C" = "/home/ann/courses"), and optionally "<letter>.Type" (REG_SZ
+// "cdrom", "remote", "removable" or "fixed", the default) for the kind
+// GetDriveType reports.
+//
+// Without a registry value, two drives exist by default:
+//   C:  the per-user data folder's "drive_c" (created 0700 when first used);
+//   K:  the folder that holds the program itself, so that the program's own
+//       path has a drive like any Windows program's.
+// No drive is ever the file-system root: a root of "/" or a relative root is
+// refused (the letter stays unmapped), because the system deletes and copies
+// whole drive-relative trees.
+#include <optional>
+#include <string>
+
+#include "platform/base/win_types.h"
+
+namespace kestrova::fs {
+
+enum class DriveKind { fixed, cdrom, remote, removable };
+
+struct Drive {
+    char letter = 0;   // 'A'..'Z'
+    std::string root;  // UTF-8 native folder, no trailing '/'
+    DriveKind kind = DriveKind::fixed;
+};
+
+// Maps a letter for this process, over the registry and the defaults (tests
+// and the program's own set-up). An empty root drops that override again.
+void set_drive(char letter, std::string native_root, DriveKind kind = DriveKind::fixed);
+
+// The drive of a letter (either case), or nothing when it is not mapped.
+std::optional<Drive> find_drive(char letter);
+
+// The drive whose root holds the native path (the longest root wins), and
+// the rest of the path below it ("" at the root itself, else starting with '/').
+struct DriveHit {
+    Drive drive;
+    std::string rest;
+};
+std::optional<DriveHit> drive_of_native(const std::string& native);
+
+// The folder of the running program, UTF-8, no trailing '/'.
+std::string program_folder();
+
+}  // namespace kestrova::fs
