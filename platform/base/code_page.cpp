@@ -110,6 +110,12 @@ const SingleByteTable* single_byte_table(UINT cp) {
                 size_t consumed = 0;
                 int err = 0;
                 std::string out = run_iconv(cd, &byte, 1, consumed, err);
+                // A combining converter (1255) holds the character until flushed.
+                char tail[8];
+                char* tail_ptr = tail;
+                size_t tail_left = sizeof tail;
+                if (err == 0 && iconv(cd, nullptr, nullptr, &tail_ptr, &tail_left) != static_cast<size_t>(-1))
+                    out.append(tail, tail_ptr);
                 if (err == 0 && consumed == 1 && out.size() == 2) {
                     table->to_unicode[b] = static_cast<char16_t>(static_cast<uint8_t>(out[0]) | (static_cast<uint8_t>(out[1]) << 8));
                     ok = true;
