@@ -107,9 +107,10 @@ size_t whole_characters(const std::string& bytes, size_t limit, UINT code_page) 
     return std::min(i, bytes.size());
 }
 
+// As the framework's: an empty text counts as missing.
 BOOL load_into_cstring(UINT id, CString& text) {
     auto loaded = kestrova::load_string_cp(kestrova::resource_module(), id, CP_ACP);
-    if (!loaded) return FALSE;
+    if (!loaded || loaded->empty()) return FALSE;
     text = CString(std::string_view(*loaded));
     return TRUE;
 }

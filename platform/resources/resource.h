@@ -109,7 +109,8 @@ namespace kestrova {
 
 // Text `id` converted to `code_page` rather than the ANSI code page: the
 // interface-language library's code page may differ from the system's.
-// nullopt when the text is absent (an empty text gives "").
+// nullopt when its block or entry is absent; an empty entry of a present
+// block gives "" (the interface texts tell the two apart; LoadString cannot).
 std::optional<std::string> load_string_cp(HMODULE module, UINT id, UINT code_page);
 
 // A bitmap resource as a packed DIB: BITMAPINFOHEADER, colour table and

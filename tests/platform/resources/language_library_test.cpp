@@ -1,0 +1,85 @@
+// The sample interface-language libraries, read by us and by pefile: every
+// string-table entry must agree.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "platform/base/code_page.h"
+#include "platform/resources/resource.h"
+#include "tests/platform/resources/fixtures.h"
+
+namespace {
+
+std::u16string from_hex_utf16le(const std::string& hex) {
+    std::u16string text;
+    for (size_t i = 0; i + 4 <= hex.size(); i += 4) {
+        const unsigned lo = std::stoul(hex.substr(i, 2), nullptr, 16);
+        const unsigned hi = std::stoul(hex.substr(i + 2, 2), nullptr, 16);
+        text.push_back(static_cast<char16_t>(lo | (hi << 8)));
+    }
+    return text;
+}
+
+// id -> text of every entry of every block, as pefile decodes them.
+std::map<UINT, std::u16string> strings_by_pefile(const std::string& file) {
+    const std::string command = "/usr/bin/python3 " + std::string(RESOURCE_TEST_SOURCES) + "/dump_strings.py '" + file + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::map<UINT, std::u16string> strings;
+    if (!pipe) return strings;
+    char line[8192];
+    while (fgets(line, sizeof line, pipe.get())) {
+        std::string s(line);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+        const size_t tab = s.find('\t');
+        if (tab == std::string::npos) continue;
+        strings[static_cast<UINT>(std::stoul(s.substr(0, tab)))] = from_hex_utf16le(s.substr(tab + 1));
+    }
+    return strings;
+}
+
+class LanguageLibrary : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LanguageLibrary, EveryStringEqualsWhatPefileDecodes) {
+    const std::string file = kestrova::test::bundle_path(GetParam());
+    kestrova::test::Library library(file);
+    ASSERT_NE(library.get(), nullptr) << kestrova::last_load_error();
+    const auto expected = strings_by_pefile(file);
+    ASSERT_GT(expected.size(), 100u) << "pefile read nothing (is python3-pefile installed?)";
+    size_t texts = 0;
+    for (const auto& [id, text] : expected) {
+        SCOPED_TRACE(id);
+        WCHAR buffer[1024];
+        const int length = LoadStringW(library.get(), id, buffer, 1024);
+        EXPECT_EQ(std::u16string(buffer, static_cast<size_t>(length)), text);
+        // The same text through the library's code page (1252 for both).
+        const auto ansi = kestrova::load_string_cp(library.get(), id, 1252);
+        ASSERT_TRUE(ansi.has_value());
+        std::u16string back(ansi->size(), u'\0');
+        const int n = MultiByteToWideChar(1252, 0, ansi->data(), static_cast<int>(ansi->size()), back.data(),
+                                          static_cast<int>(back.size()));
+        back.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        EXPECT_EQ(back, text);
+        if (!text.empty()) ++texts;
+    }
+    EXPECT_GT(texts, 100u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, LanguageLibrary, ::testing::Values("ANG40.LAN", "FRA40.LAN"));
+
+TEST(LanguageLibrary, MessagesTheProgramShowsArePresentInBoth) {
+    kestrova::test::Library english(kestrova::test::bundle_path("ANG40.LAN"));
+    kestrova::test::Library french(kestrova::test::bundle_path("FRA40.LAN"));
+    ASSERT_NE(english.get(), nullptr);
+    ASSERT_NE(french.get(), nullptr);
+    for (UINT id : {4001u, 4013u, 4696u, 4701u, 4718u, 4719u, 4746u, 4748u, 4778u, 4780u, 4800u, 4802u, 4803u,
+                    5008u, 5102u, 10524u, 11181u, 11182u}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(kestrova::load_string_cp(english.get(), id, 1252).has_value());
+        EXPECT_TRUE(kestrova::load_string_cp(french.get(), id, 1252).has_value());
+    }
+    EXPECT_EQ(kestrova::load_string_cp(french.get(), 4001, 1252), "Fran\xe7" "ais");
+}
+
+}  // namespace
