@@ -315,17 +315,20 @@ void CArchive::NoteNewIndex() {
     if (m_nMapCount >= kMaxMapCount) Fail(CArchiveException::badIndex);
 }
 
+void CArchive::WriteReference(DWORD index, bool isClass) {
+    if (index < kBigObjectTag) {
+        *this << static_cast<WORD>(isClass ? (kClassTag | index) : index);
+    } else {
+        *this << kBigObjectTag << (isClass ? (kBigClassTag | index) : index);
+    }
+}
+
 void CArchive::WriteClass(const CRuntimeClass* pClassRef) {
     RequireStoring();
     if (pClassRef == nullptr || pClassRef->m_wSchema == 0xFFFFu) AfxThrowNotSupportedException();
     auto it = m_storeMap.find(pClassRef);
     if (it != m_storeMap.end()) {
-        DWORD index = it->second;
-        if (index < kBigObjectTag) {
-            *this << static_cast<WORD>(kClassTag | index);
-        } else {
-            *this << kBigObjectTag << (kBigClassTag | index);
-        }
+        WriteReference(it->second, true);
         return;
     }
     NoteNewIndex();
@@ -343,12 +346,7 @@ void CArchive::WriteObject(const CObject* pOb) {
     }
     auto it = m_storeMap.find(pOb);
     if (it != m_storeMap.end()) {
-        DWORD index = it->second;
-        if (index < kBigObjectTag) {
-            *this << static_cast<WORD>(index);
-        } else {
-            *this << kBigObjectTag << index;
-        }
+        WriteReference(it->second, false);
         return;
     }
     WriteClass(pOb->GetRuntimeClass());

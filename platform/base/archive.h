@@ -119,6 +119,8 @@ private:
     BOOL FillBuffer();
     BOOL PeekByte(BYTE& by);
     void NoteNewIndex();
+    // A class or object written before, by its index.
+    void WriteReference(DWORD index, bool isClass);
     CRuntimeClass* LoadClassName(UINT* pSchema);
 
     CFile* m_pFile;
