@@ -71,26 +71,10 @@ public:
     POSITION GetTailPosition() const { return to_pos(tail_); }
 
     // The element at pos; pos moves to the next (previous) one, null after the last.
-    TYPE& GetNext(POSITION& pos) {
-        Node* n = at(pos);
-        pos = to_pos(n->next);
-        return n->data;
-    }
-    const TYPE& GetNext(POSITION& pos) const {
-        Node* n = at(pos);
-        pos = to_pos(n->next);
-        return n->data;
-    }
-    TYPE& GetPrev(POSITION& pos) {
-        Node* n = at(pos);
-        pos = to_pos(n->prev);
-        return n->data;
-    }
-    const TYPE& GetPrev(POSITION& pos) const {
-        Node* n = at(pos);
-        pos = to_pos(n->prev);
-        return n->data;
-    }
+    TYPE& GetNext(POSITION& pos) { return step(pos, &Node::next)->data; }
+    const TYPE& GetNext(POSITION& pos) const { return step(pos, &Node::next)->data; }
+    TYPE& GetPrev(POSITION& pos) { return step(pos, &Node::prev)->data; }
+    const TYPE& GetPrev(POSITION& pos) const { return step(pos, &Node::prev)->data; }
 
     TYPE& GetAt(POSITION pos) { return at(pos)->data; }
     const TYPE& GetAt(POSITION pos) const { return at(pos)->data; }
@@ -135,6 +119,11 @@ private:
     static Node* at(POSITION pos) {
         if (pos == nullptr) throw std::out_of_range("CList: null POSITION");
         return reinterpret_cast<Node*>(pos);
+    }
+    static Node* step(POSITION& pos, Node* Node::*link) {
+        Node* n = at(pos);
+        pos = to_pos(n->*link);
+        return n;
     }
     static Node* nonempty(Node* n) {
         if (n == nullptr) throw std::out_of_range("CList is empty");
