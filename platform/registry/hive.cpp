@@ -56,8 +56,9 @@ public:
         u16(static_cast<uint32_t>(s.size()));
         out += s;
     }
-    void key(const Key& k) {
-        name(k.name);
+    void key(const Key& k) { key(k, k.name); }
+    void key(const Key& k, const std::string& key_name) {
+        name(key_name);
         u64(k.last_write);
         u32(static_cast<uint32_t>(k.values.size()));
         for (const Value& v : k.values) {
@@ -193,16 +194,18 @@ Value* find_value(Key& key, std::string_view name) {
 
 std::string encode_hive(const Hive& hive) {
     Writer body;
-    Key cu = hive.current_user, lm = hive.local_machine;
-    cu.name = kCurrentUserName;
-    lm.name = kLocalMachineName;
-    body.key(cu);
-    body.key(lm);
+    body.key(hive.current_user, std::string(kCurrentUserName));
+    body.key(hive.local_machine, std::string(kLocalMachineName));
+    return frame_hive_body(body.out);
+}
+
+std::string frame_hive_body(std::string_view body) {
     Writer file;
     file.bytes(kMagic.data(), kMagic.size());
-    file.u32(static_cast<uint32_t>(body.out.size()));
-    file.u32(crc32(body.out));
-    return file.out + body.out;
+    file.u32(static_cast<uint32_t>(body.size()));
+    file.u32(crc32(body));
+    file.out += body;
+    return file.out;
 }
 
 bool decode_hive(std::string_view bytes, Hive& hive, std::string& error) {

@@ -54,6 +54,8 @@ Key* find_subkey(Key& key, std::string_view name);
 Value* find_value(Key& key, std::string_view name);
 
 std::string encode_hive(const Hive& hive);
+// The file around an encoded body: magic, length and checksum.
+std::string frame_hive_body(std::string_view body);
 // Fills `hive` from the bytes of a hive file; false (with a reason) when the
 // bytes are not a whole, valid hive.
 bool decode_hive(std::string_view bytes, Hive& hive, std::string& error);
