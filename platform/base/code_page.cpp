@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -170,7 +171,7 @@ bool decode_utf8(std::string_view in, bool strict, std::u16string& out) {
         if (!complete || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
             if (strict) return false;
             out.push_back(kReplacement);
-            i += complete ? j : std::max<size_t>(j, 1);
+            i += j;  // the lead byte and the continuation bytes it took
             continue;
         }
         if (cp >= 0x10000) {
