@@ -2,7 +2,9 @@
 
 add_library(kestrova_options INTERFACE)
 target_include_directories(kestrova_options INTERFACE ${PROJECT_SOURCE_DIR})
-target_compile_options(kestrova_options INTERFACE -Wall -Wextra)
+target_compile_options(kestrova_options INTERFACE -Wall -Wextra
+  # A CString handed to a C-style variadic function prints garbage: refuse it.
+  $<$<CXX_COMPILER_ID:GNU>:-Werror=conditionally-supported>)
 target_compile_definitions(kestrova_options INTERFACE
   KESTROVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   KESTROVA_BINARY_DIR="${PROJECT_BINARY_DIR}")
