@@ -21,6 +21,11 @@ std::shared_ptr<const pe::ResourceTree> program_resources();
 // Reads a resource library from a whole file's bytes.
 std::shared_ptr<const pe::ResourceTree> read_resource_library(std::vector<uint8_t> bytes, std::string& error);
 
+// A version resource laid out as GetFileVersionInfoA hands it over (the
+// resource, a marker, room for VerQueryValueA's ANSI texts); empty when its
+// length field does not fit.
+std::vector<uint8_t> version_block(const uint8_t* resource, size_t size);
+
 }  // namespace kestrova::resources_detail
 
 // The program's resource DLL, built into the program (generated source).

@@ -4,8 +4,6 @@
 // area as long again where VerQueryValueA leaves the ANSI form of a text
 // value, at the same offset as its UTF-16 form (a UTF-16 unit never takes
 // more than two ANSI bytes, so the texts never overlap).
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -13,7 +11,7 @@
 
 #include "platform/base/code_page.h"
 #include "platform/base/last_error.h"
-#include "platform/fs/native_file.h"
+#include "platform/resources/module_table.h"
 #include "platform/resources/resource.h"
 
 namespace {
@@ -114,6 +112,19 @@ bool same_key(const std::u16string& key, std::string_view wanted) {
 
 }  // namespace
 
+namespace kestrova::resources_detail {
+
+std::vector<uint8_t> version_block(const uint8_t* resource, size_t size) {
+    if (size < kNodeHeader || u16(resource) < kNodeHeader || u16(resource) > size) return {};
+    const size_t length = u16(resource);
+    std::vector<uint8_t> block(block_size(length), 0);
+    std::memcpy(block.data(), resource, length);
+    std::memcpy(block.data() + align4(length), kMarker, 4);
+    return block;
+}
+
+}  // namespace kestrova::resources_detail
+
 DWORD GetFileVersionInfoSizeA(LPCSTR file_name, LPDWORD handle) {
     if (handle != nullptr) *handle = 0;
     if (file_name == nullptr) {
@@ -131,14 +142,12 @@ BOOL GetFileVersionInfoA(LPCSTR file_name, DWORD, DWORD length, LPVOID data) {
     }
     const auto resource = version_resource(file_name);
     if (resource.empty()) return FALSE;
-    if (length < block_size(resource.size())) {
+    const auto block = kestrova::resources_detail::version_block(resource.data(), resource.size());
+    if (length < block.size()) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
-    auto* out = static_cast<uint8_t*>(data);
-    std::memset(out, 0, block_size(resource.size()));
-    std::memcpy(out, resource.data(), resource.size());
-    std::memcpy(out + align4(resource.size()), kMarker, 4);
+    std::memcpy(data, block.data(), block.size());
     return TRUE;
 }
 
