@@ -135,7 +135,7 @@ TEST_F(RegistryDurabilityTest, KilledWhileSavingLeavesTheOldOrTheNewHive) {
     auto start = std::chrono::steady_clock::now();
     DWORD last_saved = 0;
     int runs = 0, saves_seen = 0;
-    for (; runs < 400 && std::chrono::steady_clock::now() - start < std::chrono::seconds(15); ++runs) {
+    for (; runs < 300 && std::chrono::steady_clock::now() - start < std::chrono::seconds(15); ++runs) {
         int pipe_fds[2];
         ASSERT_EQ(pipe(pipe_fds), 0);
         pid_t child = fork();
@@ -145,12 +145,16 @@ TEST_F(RegistryDurabilityTest, KilledWhileSavingLeavesTheOldOrTheNewHive) {
             save_forever(pipe_fds[1]);
         }
         close(pipe_fds[1]);
-        usleep(std::uniform_int_distribution<int>(0, 40000)(random));
+        DWORD reported = 0, c = 0;
+        // Most runs let the child finish one save first, so the kill lands in
+        // the middle of the loop however slow the machine; every fourth run
+        // kills at any moment from the start, the first save included.
+        if (runs % 4 != 0 && read(pipe_fds[0], &c, sizeof c) == sizeof c) reported = c;
+        usleep(std::uniform_int_distribution<int>(0, runs % 4 != 0 ? 20000 : 40000)(random));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself with " << WEXITSTATUS(status);
-        DWORD reported = 0, c = 0;
         while (read(pipe_fds[0], &c, sizeof c) == sizeof c) reported = c;
         close(pipe_fds[0]);
         if (reported) {
@@ -180,8 +184,7 @@ TEST_F(RegistryDurabilityTest, KilledWhileSavingLeavesTheOldOrTheNewHive) {
         last_saved = counter;
     }
     EXPECT_GE(runs, 100);
-    // Most runs must have died in the middle of the loop, or the test proves little.
-    EXPECT_GE(saves_seen, runs / 2) << runs;
+    EXPECT_GE(saves_seen, runs * 3 / 4);
 }
 
 TEST_F(RegistryDurabilityTest, ASaveByAnotherProcessIsSeenAndKept) {
