@@ -9,53 +9,12 @@
 
 #include "platform/base/exceptions.h"
 #include "platform/base/file.h"
+#include "tests/platform/base/archive_bytes.h"
 #include "tests/platform/base/archive_test_classes.h"
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-// What an archive stores when `write` runs on it.
-Bytes stored(const std::function<void(CArchive&)>& write) {
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        write(ar);
-        ar.Close();
-    }
-    Bytes out(file.GetLength());
-    file.SeekToBegin();
-    file.Read(out.data(), static_cast<UINT>(out.size()));
-    return out;
-}
-
-// Runs `read` on a loading archive over the bytes.
-void load(const Bytes& bytes, const std::function<void(CArchive&)>& read) {
-    Bytes copy = bytes;
-    CMemFile file(copy.data(), static_cast<UINT>(copy.size()));
-    CArchive ar(&file, CArchive::load);
-    read(ar);
-}
-
-// The cause of the CArchiveException that reading the bytes throws, or -1.
-int archive_failure(const Bytes& bytes, const std::function<void(CArchive&)>& read) {
-    try {
-        load(bytes, read);
-    } catch (CArchiveException* e) {
-        int cause = e->m_cause;
-        e->Delete();
-        return cause;
-    }
-    return -1;
-}
+using namespace kestrova::test;
 
 const Bytes kPointClass = concat({{0xFF, 0xFF, 0x01, 0x00, 0x09, 0x00}, text("CArcPoint")});
 const Bytes kNamedClass = concat({{0xFF, 0xFF, 0x05, 0x00, 0x09, 0x00}, text("CArcNamed")});
