@@ -32,5 +32,8 @@ struct Docfile {
 
 // The root storage object of a freshly opened or created file.
 ::IStorage* make_root_storage(std::shared_ptr<Docfile> doc, DWORD mode);
+// A read-only root over file bytes held in memory (no file, no lock): the
+// fuzz target walks the reader's output through the interfaces with it.
+HRESULT open_storage_in_memory(const BYTE* bytes, size_t size, ::IStorage** out);
 
 }  // namespace kestrova::storage

@@ -73,6 +73,16 @@ HRESULT read_whole_file(const std::string& ansi, std::vector<BYTE>& out) {
 
 }  // namespace
 
+HRESULT open_storage_in_memory(const BYTE* bytes, size_t size, IStorage** out) {
+    *out = nullptr;
+    ReadResult r = read_compound_file(bytes, size);
+    if (r.hr != S_OK) return r.hr;
+    auto doc = std::make_shared<Docfile>();
+    doc->root = std::move(r.root);
+    *out = make_root_storage(std::move(doc), STGM_READ);
+    return S_OK;
+}
+
 }  // namespace kestrova::storage
 
 using namespace kestrova::storage;
