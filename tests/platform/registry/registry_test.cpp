@@ -12,12 +12,14 @@
 namespace kestrova::test {
 namespace {
 
-std::vector<std::string> subkey_names(HKEY key) {
+// The names an enumeration call gives for index 0, 1, ... until ERROR_NO_MORE_ITEMS.
+template <class EnumOne>
+std::vector<std::string> enumerate(EnumOne enum_one) {
     std::vector<std::string> names;
     char name[256];
     for (DWORD i = 0;; ++i) {
         DWORD size = sizeof name;
-        LONG r = RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+        LONG r = enum_one(i, name, &size);
         if (r == ERROR_NO_MORE_ITEMS) break;
         EXPECT_EQ(r, ERROR_SUCCESS);
         if (r != ERROR_SUCCESS) break;
@@ -27,18 +29,16 @@ std::vector<std::string> subkey_names(HKEY key) {
     return names;
 }
 
+std::vector<std::string> subkey_names(HKEY key) {
+    return enumerate([key](DWORD i, char* name, DWORD* size) {
+        return RegEnumKeyExA(key, i, name, size, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
 std::vector<std::string> value_names(HKEY key) {
-    std::vector<std::string> names;
-    char name[256];
-    for (DWORD i = 0;; ++i) {
-        DWORD size = sizeof name;
-        LONG r = RegEnumValueA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr);
-        if (r == ERROR_NO_MORE_ITEMS) break;
-        EXPECT_EQ(r, ERROR_SUCCESS);
-        if (r != ERROR_SUCCESS) break;
-        names.emplace_back(name, size);
-    }
-    return names;
+    return enumerate([key](DWORD i, char* name, DWORD* size) {
+        return RegEnumValueA(key, i, name, size, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
 // Names match when their letters agree after upper-casing ASCII and code page
