@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "tests/platform/registry/registry_fixture.h"
@@ -293,6 +294,33 @@ TEST_F(RegistryTest, AChangeThatCannotBeSavedIsUndoneAndFails) {
     registry_reset_for_tests();
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Kept", 0, KEY_READ, &key), ERROR_SUCCESS);
     EXPECT_EQ(query(key, "Old"), std::string("old", 4));
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, ThreadsChangingTheRegistryAtOnceLoseNothing) {
+    constexpr int kThreads = 4, kEach = 20;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kEach; ++i) {
+                HKEY key = nullptr;
+                ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                          nullptr),
+                          ERROR_SUCCESS);
+                set_dword(key, ("t" + std::to_string(t) + "-" + std::to_string(i)).c_str(), static_cast<DWORD>(i));
+                RegCloseKey(key);
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    registry_reset_for_tests();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Shared", 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD values = 0;
+    ASSERT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                               nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(values, static_cast<DWORD>(kThreads * kEach));
     RegCloseKey(key);
 }
 
