@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Draws the program's own pictures into the folder given: the program icon,
-cursor 140 and the message-box icon bitmaps with their masks.
+cursor 140, the message-box and menu icon bitmaps with their masks, and the
+button strips (four looks side by side: normal, pressed, hover, disabled).
 Standard library only; the output is the same on every run."""
 import struct
 import sys
@@ -36,7 +37,71 @@ STATIC = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128,
           (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255),
           (255, 0, 255), (0, 255, 255), (255, 255, 255)]
 PALETTE = STATIC[:8] + [(0, 0, 0)] * 240 + STATIC[8:]
-BLACK, DARK_RED, GREY, RED, YELLOW, BLUE, WHITE = 0, 1, 7, 249, 251, 252, 255
+BLACK, DARK_RED, DARK_GREEN, DARK_BLUE, GREY, DARK_GREY = 0, 1, 2, 4, 7, 248
+RED, GREEN, YELLOW, BLUE, CYAN, WHITE = 249, 250, 251, 252, 254, 255
+
+# A 5x7 pixel font for the labels the pictures carry.
+FONT = {
+    "A": ".###.#...##...#######...##...##...#", "D": "####.#...##...##...##...##...#####.",
+    "E": "######....#....####.#....#....#####", "I": ".###...#....#....#....#....#...###.",
+    "K": "#...##..#.#.#..##...#.#..#..#.#...#", "L": "#....#....#....#....#....#....#####",
+    "N": "#...###..##.#.##..###...##...##...#", "O": ".###.#...##...##...##...##...#.###.",
+    "R": "####.#...##...#####.#.#..#..#.#...#", "U": "#...##...##...##...##...##...#.###.",
+    "P": "####.#...##...#####.#....#....#....", "X": "#...##...#.#.#...#...#.#.#...##...#",
+    "0": ".###.#...##..###.#.###..##...#.###.", "1": "..#...##....#....#....#....#...###.",
+    "2": ".###.#...#....#...#...#...#...#####", "3": "####.....#....#.###.....#....#####.",
+    "4": "...#...##..#.#.#..#.#####...#....#.", "5": "######....####.....#....##...#.###.",
+    "6": "..##..#...#....####.#...##...#.###.", "7": "#####....#...#...#...#....#....#...",
+    "8": ".###.#...##...#.###.#...##...#.###.", "9": ".###.#...##...#.####....#...#..##..",
+    "?": ".###.#...#....#...#...#.......#....", "<": "...#...#...#...#.....#.....#.....#.",
+    ">": ".#.....#.....#.....#...#...#...#...", "=": "..........#####.....#####..........",
+}
+
+
+def draw_text(pixels, text, colour, left, top):
+    for i, ch in enumerate(text):
+        glyph = FONT[ch]
+        for y in range(7):
+            for x in range(5):
+                if glyph[y * 5 + x] == "#":
+                    pixels[top + y][left + i * 6 + x] = colour
+
+
+def centred_text(pixels, text, colour, x0, width, height):
+    text_width = 6 * len(text) - 1
+    draw_text(pixels, text, colour, x0 + (width - text_width) // 2, (height - 7) // 2)
+
+
+def button_strip(look_width, height, label=""):
+    """Four looks of a bevelled button side by side: normal, pressed,
+    hover, disabled."""
+    pixels = [[GREY] * (4 * look_width) for _ in range(height)]
+    looks = [(WHITE, DARK_GREY, GREY, BLACK), (DARK_GREY, WHITE, DARK_GREY, BLACK),
+             (WHITE, DARK_GREY, CYAN, BLACK), (WHITE, DARK_GREY, GREY, DARK_GREY)]
+    for look, (light, dark, face, ink) in enumerate(looks):
+        x0 = look * look_width
+        for y in range(height):
+            for x in range(look_width):
+                edge_top_left = x < 2 or y < 2
+                edge_bottom_right = x >= look_width - 2 or y >= height - 2
+                colour = face
+                if edge_bottom_right:
+                    colour = dark
+                elif edge_top_left:
+                    colour = light
+                pixels[y][x0 + x] = colour
+        if label:
+            centred_text(pixels, label, ink, x0 + (1 if look == 1 else 0), look_width, height + (2 if look == 1 else 0))
+    return pixels
+
+
+def menu_icon(fill, label):
+    """A 20x20 menu icon: a disc with a short label, and its mask."""
+    picture, mask = disc_icon(20, BLACK, fill, lambda x, y: None)
+    text_width = 6 * len(label) - 1
+    left = (20 - text_width) // 2
+    draw_text(picture, label, WHITE, left, 6)
+    return picture, mask
 
 
 def info_header(width, height, bits, colours, image_size):
@@ -151,6 +216,23 @@ def icon_file(pictures):
     return header + entries + images
 
 
+# Button strips: resource name, width of one look, height, label.
+BUTTONS = [
+    ("TOUCHE_CLAVIER", 24, 20, ""), ("TOUCHE_CLAVIER_L", 24, 20, ""),
+    ("TOUCHE_CLAVIER10", 41, 32, ""), ("TOUCHE_CLAVIER10_L", 41, 32, ""),
+    ("BTNVIDE1", 31, 32, ""), ("BTNVIDE2", 62, 32, ""), ("BTNVIDE3", 93, 32, ""),
+    ("OK", 62, 32, "OK"), ("ANNULER", 62, 32, "ANNULER"), ("AIDE", 62, 32, "AIDE"),
+]
+
+# Menu icons by resource id (each mask at the next id): colour and label.
+MENU_ICONS = {
+    174: (DARK_BLUE, "<"), 178: (DARK_BLUE, "="), 180: (DARK_GREEN, ">"), 182: (DARK_RED, "X"),
+    184: (DARK_GREEN, "P"), 186: (DARK_BLUE, "D"), 214: (BLUE, "?"), 216: (DARK_GREEN, "?"),
+}
+# The exercise types 1 to 11 at 188, 190, ... 208.
+MENU_ICONS.update({188 + 2 * (t - 1): (DARK_RED, str(t)) for t in range(1, 12)})
+
+
 def main():
     out = Path(sys.argv[1])
     out.mkdir(parents=True, exist_ok=True)
@@ -163,9 +245,17 @@ def main():
     for name, (picture, mask) in icons.items():
         (out / f"icon_{name}.bmp").write_bytes(bmp_file(dib_8bit(picture), 256))
         (out / f"icon_{name}_mask.bmp").write_bytes(bmp_file(dib_1bit(mask), 2))
+    for name, look_width, height, label in BUTTONS:
+        (out / f"{name.lower()}.bmp").write_bytes(bmp_file(dib_8bit(button_strip(look_width, height, label)), 256))
+    for number, (fill, label) in MENU_ICONS.items():
+        picture, mask = menu_icon(fill, label)
+        (out / f"menu_{number}.bmp").write_bytes(bmp_file(dib_8bit(picture), 256))
+        (out / f"menu_{number}_mask.bmp").write_bytes(bmp_file(dib_1bit(mask), 2))
     small = disc_icon(16, DARK_RED, GREY, lambda x, y: None)
     (out / "program.ico").write_bytes(icon_file([disc_icon(32, DARK_RED, GREY, question), small]))
     (out / "hand.cur").write_bytes(cursor_file(HAND, (6, 0)))
+    # The build's mark that every picture is written.
+    (out / "pictures.stamp").write_text("")
 
 
 if __name__ == "__main__":

@@ -199,6 +199,39 @@ TEST(ProgramResources, HoldWhatTheFrameAndDialogsLoad) {
     EXPECT_EQ(cursor->width, 32);
 }
 
+// Button strips hold four looks side by side; icons have a mask at the next id.
+TEST(ProgramResources, BitmapsHaveTheSizesTheButtonsAndMenusDivide) {
+    struct Case {
+        LPCSTR name;
+        LONG width, height;
+        WORD bits;
+    } cases[] = {
+        {"TOUCHE_CLAVIER", 96, 20, 8}, {"TOUCHE_CLAVIER_L", 96, 20, 8}, {"TOUCHE_CLAVIER10", 164, 32, 8},
+        {"TOUCHE_CLAVIER10_L", 164, 32, 8}, {"BTNVIDE1", 124, 32, 8}, {"BTNVIDE2", 248, 32, 8},
+        {"BTNVIDE3", 372, 32, 8}, {"OK", 248, 32, 8}, {"ANNULER", 248, 32, 8}, {"AIDE", 248, 32, 8},
+        {"#262", 32, 32, 8}, {"#263", 32, 32, 1}, {MAKEINTRESOURCEA(182), 20, 20, 8}, {MAKEINTRESOURCEA(183), 20, 20, 1},
+        {MAKEINTRESOURCEA(208), 20, 20, 8}, {MAKEINTRESOURCEA(209), 20, 20, 1}, {MAKEINTRESOURCEA(216), 20, 20, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(IS_INTRESOURCE(c.name) ? std::to_string(reinterpret_cast<uintptr_t>(c.name)) : c.name);
+        const auto dib = kestrova::find_bitmap_resource(nullptr, c.name);
+        ASSERT_GE(dib.size(), 40u);
+        LONG width, height;
+        WORD bits;
+        std::memcpy(&width, dib.data() + 4, 4);
+        std::memcpy(&height, dib.data() + 8, 4);
+        std::memcpy(&bits, dib.data() + 14, 2);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        EXPECT_EQ(bits, c.bits);
+    }
+    for (WORD id : {174, 178, 180, 184, 186, 188, 190, 200, 206, 214}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(kestrova::find_bitmap_resource(nullptr, MAKEINTRESOURCEA(id)).empty());
+        EXPECT_FALSE(kestrova::find_bitmap_resource(nullptr, MAKEINTRESOURCEA(id + 1)).empty());
+    }
+}
+
 TEST(ProgramResources, FormTemplate127IsAnEmptyChildDialog) {
     HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(127), RT_DIALOG);
     ASSERT_NE(found, nullptr);
