@@ -226,20 +226,28 @@ DWORD_PTR CArchive::ReadCount() {
 
 // Lines of text.
 
+CArchive::LineByte CArchive::NextLineByte(BYTE& by) {
+    if (!PeekByte(by)) return LineByte::none;
+    ++m_nBufPos;
+    if (by == '\n') return LineByte::end;
+    if (by == '\r') {
+        BYTE next;
+        if (PeekByte(next) && next == '\n') ++m_nBufPos;
+        return LineByte::end;
+    }
+    return LineByte::text;
+}
+
 LPTSTR CArchive::ReadString(LPTSTR lpsz, UINT nMax) {
     RequireLoading();
     if (lpsz == nullptr || nMax == 0) return nullptr;
     UINT n = 0;
     BOOL any = FALSE;
     BYTE by;
-    while (n + 1 < nMax && PeekByte(by)) {
+    LineByte kind;
+    while (n + 1 < nMax && (kind = NextLineByte(by)) != LineByte::none) {
         any = TRUE;
-        ++m_nBufPos;
-        if (by == '\n') break;
-        if (by == '\r') {
-            if (PeekByte(by) && by == '\n') ++m_nBufPos;
-            break;
-        }
+        if (kind == LineByte::end) break;
         lpsz[n++] = static_cast<char>(by);
     }
     lpsz[n] = '\0';
@@ -251,14 +259,10 @@ BOOL CArchive::ReadString(CString& rString) {
     std::string line;
     BOOL any = FALSE;
     BYTE by;
-    while (PeekByte(by)) {
+    LineByte kind;
+    while ((kind = NextLineByte(by)) != LineByte::none) {
         any = TRUE;
-        ++m_nBufPos;
-        if (by == '\n') break;
-        if (by == '\r') {
-            if (PeekByte(by) && by == '\n') ++m_nBufPos;
-            break;
-        }
+        if (kind == LineByte::end) break;
         line.push_back(static_cast<char>(by));
     }
     rString = CString(std::string_view(line));

@@ -118,6 +118,9 @@ private:
     void ReadExact(void* lpBuf, UINT n);
     BOOL FillBuffer();
     BOOL PeekByte(BYTE& by);
+    enum class LineByte { none, text, end };
+    // The next byte of a line of text; "\n", "\r\n" and "\r" each read as one end.
+    LineByte NextLineByte(BYTE& by);
     void NoteNewIndex();
     // A class or object written before, by its index.
     void WriteReference(DWORD index, bool isClass);
