@@ -21,6 +21,9 @@ std::shared_ptr<const pe::ResourceTree> program_resources();
 // Reads a resource library from a whole file's bytes.
 std::shared_ptr<const pe::ResourceTree> read_resource_library(std::vector<uint8_t> bytes, std::string& error);
 
+// Makes CString::LoadString read the resource module's string tables.
+void install_string_loader();
+
 // A version resource laid out as GetFileVersionInfoA hands it over (the
 // resource, a marker, room for VerQueryValueA's ANSI texts); empty when its
 // length field does not fit.

@@ -130,4 +130,13 @@ struct CursorResource {
 // The group cursor `name` (RT_GROUP_CURSOR), taking its first picture.
 std::optional<CursorResource> find_cursor_resource(HMODULE module, LPCSTR name);
 
+// One picture of an icon group (RT_GROUP_ICON): the one `size` pixels
+// wide, else the group's first. The DIB is as for a cursor picture.
+struct IconResource {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> dib;
+};
+std::optional<IconResource> find_icon_resource(HMODULE module, LPCSTR name, int size);
+
 }  // namespace kestrova

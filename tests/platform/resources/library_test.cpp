@@ -96,6 +96,18 @@ TEST(ResourceLibrary, FileNameIsFoundWhateverItsCase) {
     EXPECT_NE(library.get(), nullptr) << kestrova::last_load_error();
 }
 
+// A bare name is looked for in the program folder (here the test's, which
+// holds the fixtures); without an extension it gets ".dll".
+TEST(ResourceLibrary, BareNameIsFoundInTheProgramFolder) {
+    Library by_name("FIXTURE");
+    ASSERT_NE(by_name.get(), nullptr) << kestrova::last_load_error();
+    Library by_path(fixture_path("fixture.dll"));
+    EXPECT_EQ(by_name.get(), by_path.get());
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryA("fixture."), nullptr);  // a trailing dot means no extension at all
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
 TEST(ResourceLibrary, MissingFileIsModuleNotFound) {
     kestrova::test::TempFolder folder;
     SetLastError(0);

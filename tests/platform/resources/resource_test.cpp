@@ -187,7 +187,13 @@ TEST(ProgramResources, HoldWhatTheFrameAndDialogsLoad) {
         ASSERT_GE(dib.size(), 40u);
         EXPECT_EQ(dib[14], id % 2 == 0 ? 8 : 1);  // bits per pixel: picture 8, mask 1
     }
-    EXPECT_NE(FindResourceA(nullptr, MAKEINTRESOURCEA(2), RT_GROUP_ICON), nullptr);
+    for (int size : {32, 16}) {
+        const auto icon = kestrova::find_icon_resource(nullptr, MAKEINTRESOURCEA(2), size);
+        ASSERT_TRUE(icon.has_value());
+        EXPECT_EQ(icon->width, size);
+        EXPECT_EQ(icon->height, size);
+    }
+    EXPECT_EQ(kestrova::find_icon_resource(nullptr, MAKEINTRESOURCEA(2), 48)->width, 32);  // none that size: the first
     HRSRC accelerators = FindResourceA(nullptr, MAKEINTRESOURCEA(2), RT_ACCELERATOR);
     ASSERT_NE(accelerators, nullptr);
     EXPECT_EQ(SizeofResource(nullptr, accelerators), 7u * 8u);  // seven ACCELTABLEENTRY records
