@@ -21,6 +21,10 @@ std::shared_ptr<const pe::ResourceTree> program_resources();
 // Reads a resource library from a whole file's bytes.
 std::shared_ptr<const pe::ResourceTree> read_resource_library(std::vector<uint8_t> bytes, std::string& error);
 
+// The bytes of a resource (FindResource, LoadResource, LockResource and
+// SizeofResource in one); empty when it is missing.
+std::span<const uint8_t> resource_bytes(HMODULE module, LPCSTR name, LPCSTR type);
+
 // Makes CString::LoadString read the resource module's string tables.
 void install_string_loader();
 

@@ -1,6 +1,5 @@
 #include "platform/resources/resource.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/base/code_page.h"
@@ -118,6 +117,14 @@ BOOL load_into_cstring(UINT id, CString& text) {
 
 }  // namespace
 
+std::span<const uint8_t> kestrova::resources_detail::resource_bytes(HMODULE module, LPCSTR name, LPCSTR type) {
+    HRSRC found = FindResourceA(module, name, type);
+    if (found == nullptr) return {};
+    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(module, found)));
+    if (bytes == nullptr) return {};
+    return {bytes, SizeofResource(module, found)};
+}
+
 void kestrova::resources_detail::install_string_loader() { kestrova::set_string_loader(&load_into_cstring); }
 
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
@@ -189,77 +196,6 @@ std::optional<std::string> load_string_cp(HMODULE module, UINT id, UINT code_pag
     size_t length = 0;
     if (!find_string(module, id, tree, text, length)) return std::nullopt;
     return to_code_page(text, length, code_page);
-}
-
-std::vector<uint8_t> find_bitmap_resource(HMODULE module, LPCSTR name) {
-    constexpr size_t kInfoHeaderSize = 40;
-    HRSRC found = FindResourceA(module, name, RT_BITMAP);
-    if (found == nullptr) return {};
-    const DWORD size = SizeofResource(module, found);
-    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(module, found)));
-    if (bytes == nullptr || size < kInfoHeaderSize) return {};
-    return std::vector<uint8_t>(bytes, bytes + size);
-}
-
-std::optional<IconResource> find_icon_resource(HMODULE module, LPCSTR name, int size) {
-    // A group icon: a 6-byte header (reserved, type 1, count), then 14-byte
-    // entries: width (0 meaning 256), height, colours, reserved, planes,
-    // bit count, bytes, and the id of the RT_ICON picture.
-    constexpr size_t kGroupHeader = 6;
-    constexpr size_t kGroupEntry = 14;
-    HRSRC group = FindResourceA(module, name, RT_GROUP_ICON);
-    if (group == nullptr) return std::nullopt;
-    const DWORD group_size = SizeofResource(module, group);
-    const auto* g = static_cast<const uint8_t*>(LockResource(LoadResource(module, group)));
-    if (g == nullptr || group_size < kGroupHeader) return std::nullopt;
-    const size_t count = std::min<size_t>(pe::read_u16(g + 4), (group_size - kGroupHeader) / kGroupEntry);
-    if (count == 0) return std::nullopt;
-    const uint8_t* chosen = g + kGroupHeader;
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* entry = g + kGroupHeader + i * kGroupEntry;
-        if ((entry[0] == 0 ? 256 : entry[0]) == size) {
-            chosen = entry;
-            break;
-        }
-    }
-    HRSRC picture = FindResourceA(module, MAKEINTRESOURCEA(pe::read_u16(chosen + 12)), RT_ICON);
-    if (picture == nullptr) return std::nullopt;
-    const DWORD picture_size = SizeofResource(module, picture);
-    const auto* p = static_cast<const uint8_t*>(LockResource(LoadResource(module, picture)));
-    if (p == nullptr || picture_size < 40) return std::nullopt;
-    IconResource icon;
-    icon.width = static_cast<LONG>(pe::read_u32(p + 4));
-    icon.height = static_cast<LONG>(pe::read_u32(p + 8)) / 2;
-    icon.dib.assign(p, p + picture_size);
-    return icon;
-}
-
-std::optional<CursorResource> find_cursor_resource(HMODULE module, LPCSTR name) {
-    // A group cursor: a 6-byte header (reserved, type 2, count), then
-    // 14-byte entries whose last WORD is the id of an RT_CURSOR picture.
-    constexpr size_t kGroupHeader = 6;
-    constexpr size_t kGroupEntry = 14;
-    HRSRC group = FindResourceA(module, name, RT_GROUP_CURSOR);
-    if (group == nullptr) return std::nullopt;
-    const DWORD group_size = SizeofResource(module, group);
-    const auto* g = static_cast<const uint8_t*>(LockResource(LoadResource(module, group)));
-    if (g == nullptr || group_size < kGroupHeader + kGroupEntry) return std::nullopt;
-    if (pe::read_u16(g + 4) == 0) return std::nullopt;
-    const WORD picture_id = pe::read_u16(g + kGroupHeader + 12);
-
-    // The picture: hot spot x and y, then a DIB whose height counts both masks.
-    HRSRC picture = FindResourceA(module, MAKEINTRESOURCEA(picture_id), RT_CURSOR);
-    if (picture == nullptr) return std::nullopt;
-    const DWORD size = SizeofResource(module, picture);
-    const auto* p = static_cast<const uint8_t*>(LockResource(LoadResource(module, picture)));
-    if (p == nullptr || size < 4 + 40) return std::nullopt;
-    CursorResource cursor;
-    cursor.hotspot_x = pe::read_u16(p);
-    cursor.hotspot_y = pe::read_u16(p + 2);
-    cursor.width = static_cast<LONG>(pe::read_u32(p + 4 + 4));
-    cursor.height = static_cast<LONG>(pe::read_u32(p + 4 + 8)) / 2;
-    cursor.dib.assign(p + 4, p + size);
-    return cursor;
 }
 
 }  // namespace kestrova

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/win_types.h"
+#include "platform/resources/language_ids.h"
 #include "platform/resources/library.h"
 
 using HRSRC = struct HRSRC__*;
@@ -28,13 +29,6 @@ using HRSRC = struct HRSRC__*;
 #define RT_VERSION MAKEINTRESOURCEA(16)
 
 // Languages.
-#define LANG_NEUTRAL 0x00
-#define LANG_ENGLISH 0x09
-#define LANG_FRENCH 0x0c
-#define LANG_JAPANESE 0x11
-#define LANG_CHINESE 0x04
-#define SUBLANG_NEUTRAL 0x00
-#define SUBLANG_DEFAULT 0x01
 #define MAKELANGID(p, s) (static_cast<LANGID>((static_cast<WORD>(s) << 10) | static_cast<WORD>(p)))
 #define PRIMARYLANGID(l) (static_cast<WORD>(l) & 0x3ff)
 #define SUBLANGID(l) (static_cast<WORD>(l) >> 10)

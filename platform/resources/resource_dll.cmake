@@ -33,6 +33,7 @@ function(kestrova_resource_dll output)
             -c ${K_CODEPAGE} ${includes} -i ${K_RC} -o ${object} -O coff
     COMMAND ${KESTROVA_MINGW_LD} --dll --entry 0 -s -o ${output} ${object}
     DEPENDS ${K_RC} ${K_DEPENDS} ${PROJECT_SOURCE_DIR}/platform/resources/rc_defs.h
+            ${PROJECT_SOURCE_DIR}/platform/resources/language_ids.h
     COMMENT "Resource library ${out_name}"
     VERBATIM)
 endfunction()

@@ -50,13 +50,10 @@ std::vector<uint8_t> version_resource(LPCSTR file_name) {
         if (module == nullptr) return {};
         loaded = true;
     }
+    const auto found = kestrova::resources_detail::resource_bytes(module, MAKEINTRESOURCEA(1), RT_VERSION);
     std::vector<uint8_t> bytes;
-    if (HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(1), RT_VERSION)) {
-        const DWORD size = SizeofResource(module, found);
-        const auto* p = static_cast<const uint8_t*>(LockResource(LoadResource(module, found)));
-        if (p != nullptr && size >= kNodeHeader && u16(p) >= kNodeHeader && u16(p) <= size) {
-            bytes.assign(p, p + u16(p));
-        }
+    if (found.size() >= kNodeHeader && u16(found.data()) >= kNodeHeader && u16(found.data()) <= found.size()) {
+        bytes.assign(found.begin(), found.begin() + u16(found.data()));
     }
     if (loaded) FreeLibrary(module);
     if (bytes.empty()) SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
