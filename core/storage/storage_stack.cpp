@@ -109,14 +109,7 @@ BOOL StorageStack::OpenStorageOf(const StorageStack& parent, const CString& name
     // The parent may be this very stack: keep its top alive across the emptying.
     StorageStack keep(parent.GetTop());
     CloseAll();
-    IStorage* top = keep.GetTop();
-    IStorage* storage = nullptr;
-    HRESULT hr = top ? top->OpenStorage(kestrova::storage_name(name).c_str(), nullptr,
-                                        readWrite ? kOpenReadWrite : kOpenRead, nullptr, 0, &storage)
-                     : STG_E_INVALIDPOINTER;
-    if (hr != S_OK || !storage) return Fail(hr, storage, throwOnError, StatName(top));
-    Push(storage);
-    return TRUE;
+    return PushSubStorage(keep.GetTop(), name, readWrite, throwOnError);
 }
 
 BOOL StorageStack::CreateStorage(const StorageStack& parent, const CString& name, BOOL throwOnError) {
@@ -138,7 +131,10 @@ BOOL StorageStack::OpenOrCreateStorage(const StorageStack& parent, const CString
 }
 
 BOOL StorageStack::OpenStorage(const CString& name, BOOL readWrite, BOOL throwOnError) {
-    IStorage* top = GetTop();
+    return PushSubStorage(GetTop(), name, readWrite, throwOnError);
+}
+
+BOOL StorageStack::PushSubStorage(IStorage* top, const CString& name, BOOL readWrite, BOOL throwOnError) {
     IStorage* storage = nullptr;
     HRESULT hr = top ? top->OpenStorage(kestrova::storage_name(name).c_str(), nullptr,
                                         readWrite ? kOpenReadWrite : kOpenRead, nullptr, 0, &storage)

@@ -43,6 +43,8 @@ public:
 
 private:
     void Push(IStorage* storage) { m_storages.push_back(storage); }
+    // Opens the named sub-storage of `top` and pushes it.
+    BOOL PushSubStorage(IStorage* top, const CString& name, BOOL readWrite, BOOL throwOnError);
     BOOL Fail(HRESULT hr, IStorage* returned, BOOL throwOnError, const CString& fileName);
 
     std::vector<IStorage*> m_storages;  // each holds one reference
