@@ -1,0 +1,51 @@
+#pragma once
+// The display in memory: input comes from the test API below, frames are
+// taken as screenshots. Timers run on the program clock, so tests move time
+// forward instead of waiting.
+#include <string>
+
+#include "platform/backend/backend.h"
+#include "platform/backend/present.h"
+
+namespace kestrova::display {
+
+class HeadlessBackend : public Backend {
+public:
+    BackendKind kind() const override { return BackendKind::headless; }
+    bool open(const BackendOptions& options, InputSink* sink) override;
+    void close() override;
+    void poll() override {}
+    bool present() override;
+    bool wants_polling() const override { return false; }
+    int frame_interval_ms() const override { return 0; }
+    void set_cursor(const CursorShape& shape) override { cursor_ = shape; }
+
+    // Injected input, in screen coordinates.
+    void move_mouse(int x, int y);
+    void press(MouseButton button, int x, int y);
+    void release(MouseButton button, int x, int y);
+    void click(int x, int y, MouseButton button = MouseButton::left);
+    // Two clicks with no time between them.
+    void double_click(int x, int y, MouseButton button = MouseButton::left);
+    void wheel(int x, int y, int delta);
+    void key_down(UINT vk, int ansi_char = -1);
+    void key_up(UINT vk);
+    // One key press (down and up) per character; letters, digits and space
+    // carry their virtual keys, other characters come as characters alone.
+    void type_text(const std::string& ansi);
+    void request_close();
+
+    // The colours the screen shows now.
+    RgbFrame screenshot();
+    bool save_screenshot(const std::string& path);
+    const CursorShape& cursor() const { return cursor_; }
+    int frames_presented() const { return frames_; }
+
+private:
+    InputSink* sink_ = nullptr;
+    Presenter presenter_;
+    CursorShape cursor_;
+    int frames_ = 0;
+};
+
+}  // namespace kestrova::display

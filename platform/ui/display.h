@@ -1,0 +1,37 @@
+#pragma once
+// Starting the display: which backend shows the screen and where input
+// comes from. The thread that starts it is the one that talks to the
+// backend (SDL wants its main thread); that thread polls input and presents
+// frames while it waits for messages.
+#include <functional>
+#include <string>
+
+#include "platform/backend/backend.h"
+#include "platform/backend/headless_backend.h"
+
+namespace kestrova::ui {
+
+struct DisplayOptions {
+    std::string backend;  // "sdl", "headless" or empty: see choose_backend_kind
+    bool fullscreen = false;
+    bool exact_size = false;  // the window is exactly the screen's size, 1:1
+    std::string title = "Kestrova";
+};
+
+// Opens the backend (falls back to headless when SDL cannot open a window).
+display::Backend* start_display(const DisplayOptions& options);
+void stop_display();
+display::Backend* current_backend();
+// The headless backend when that is the one running, else null.
+display::HeadlessBackend* headless_display();
+// Presents now if the screen changed (on the display thread); used by tests
+// and by long operations that want the screen current.
+void present_display();
+// The input entry of the window system (what backends feed).
+display::InputSink& input_sink();
+
+// Called when the backend's window is closed by the user: by default posts
+// WM_CLOSE to the active top-level window (or the first one).
+void set_close_handler(std::function<void()> handler);
+
+}  // namespace kestrova::ui
