@@ -2,6 +2,7 @@
 // executable with a reason, never read past its end.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "platform/base/last_error.h"
@@ -107,6 +108,48 @@ TEST(DamagedLibrary, EveryCorruptionIsRefusedWithAReason) {
         EXPECT_NE(why.find("BAD40.LAN: "), std::string::npos) << why;
         EXPECT_NE(why.find(c.reason), std::string::npos) << why;
     }
+}
+
+// A PE32+ file around the same resource section reads the same.
+TEST(Pe32Plus, ResourceSectionOfA64BitImageIsRead) {
+    const Bytes good = kestrova::test::read_bytes(kestrova::test::fixture_path("fixture.dll"));
+    std::string error;
+    const auto image = kestrova::pe::PeImage::parse(good, error);
+    ASSERT_TRUE(image.has_value()) << error;
+    const kestrova::pe::Section* rsrc = nullptr;
+    for (const auto& section : image->sections())
+        if (section.name == ".rsrc") rsrc = &section;
+    ASSERT_NE(rsrc, nullptr);
+
+    constexpr size_t kPe = 0x40, kOptional = kPe + 24, kOptionalSize = 240, kTable = kOptional + kOptionalSize;
+    constexpr size_t kRaw = 0x200;
+    Bytes plus(kRaw + rsrc->raw_size, 0);
+    plus[0] = 'M';
+    plus[1] = 'Z';
+    put_u32(plus, 0x3C, kPe);
+    plus[kPe] = 'P';
+    plus[kPe + 1] = 'E';
+    put_u16(plus, kPe + 4, 0x8664);  // machine
+    put_u16(plus, kPe + 6, 1);       // one section
+    put_u16(plus, kPe + 20, kOptionalSize);
+    put_u16(plus, kOptional, 0x20B);
+    put_u32(plus, kOptional + 108, 16);  // data directories
+    put_u32(plus, kOptional + 112 + 2 * 8, image->resource_rva());
+    put_u32(plus, kOptional + 112 + 2 * 8 + 4, image->resource_size());
+    std::memcpy(&plus[kTable], ".rsrc", 5);
+    put_u32(plus, kTable + 8, rsrc->virtual_size);
+    put_u32(plus, kTable + 12, rsrc->virtual_address);
+    put_u32(plus, kTable + 16, rsrc->raw_size);
+    put_u32(plus, kTable + 20, kRaw);
+    std::memcpy(&plus[kRaw], &good[rsrc->raw_offset], rsrc->raw_size);
+
+    kestrova::test::TempFolder folder;
+    const auto path = folder.write("WIDE40.LAN", std::string(plus.begin(), plus.end()));
+    kestrova::test::Library library(path.string());
+    ASSERT_NE(library.get(), nullptr) << kestrova::last_load_error();
+    char text[32];
+    EXPECT_EQ(LoadStringA(library.get(), 4039, text, sizeof text), 20);
+    EXPECT_STREQ(text, "entry 7 of block 253");
 }
 
 TEST(DamagedLibrary, UntouchedCopyStillLoads) {
