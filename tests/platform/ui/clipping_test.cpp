@@ -1,0 +1,130 @@
+// Overlapping windows on the headless screen, against colours worked out by
+// hand. The parent (0,0)-(200,200) paints index 1; child A (10,10)-(110,110)
+// paints 2; child B (60,60)-(160,160) paints 3 and lies above A.
+#include "ui_fixture.h"
+
+namespace kestrova::test {
+namespace {
+
+constexpr int kParent = 1, kA = 2, kB = 3;
+const POINT kParentOnly{5, 5}, kAOnly{20, 20}, kOverlap{80, 80}, kBOnly{140, 140};
+
+class Clipping : public UiTest {
+protected:
+    HWND parent = nullptr, a = nullptr, b = nullptr;
+    void build(DWORD parent_style, DWORD a_style, DWORD b_style) {
+        parent = make(WS_POPUP | WS_VISIBLE | parent_style, 0, 0, 200, 200, nullptr, kParent);
+        a = make(WS_CHILD | WS_VISIBLE | a_style, 10, 10, 100, 100, parent, kA);
+        b = make(WS_CHILD | WS_VISIBLE | b_style, 60, 60, 100, 100, parent, kB);
+        pump();
+    }
+    uint32_t at(POINT p) { return pixel(p.x, p.y); }
+};
+
+TEST_F(Clipping, FirstPaintShowsTheTopmostWindowWhateverTheStyles) {
+    struct Case {
+        DWORD parent, a, b;
+    } cases[] = {{0, 0, 0}, {WS_CLIPCHILDREN, 0, 0}, {0, WS_CLIPSIBLINGS, WS_CLIPSIBLINGS},
+                 {WS_CLIPCHILDREN, WS_CLIPSIBLINGS, WS_CLIPSIBLINGS}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.parent << " " << c.a);
+        build(c.parent, c.a, c.b);
+        EXPECT_EQ(at(kParentOnly), kParent);
+        EXPECT_EQ(at(kAOnly), kA);
+        EXPECT_EQ(at(kOverlap), kB);
+        EXPECT_EQ(at(kBOnly), kB);
+        DestroyWindow(parent);
+        pump();
+        EXPECT_EQ(at(kOverlap), 0u) << "the desktop shows again";
+    }
+}
+
+TEST_F(Clipping, ALowerSiblingDrawsOverTheUpperOneUnlessItClipsSiblings) {
+    // Repainting A alone: without WS_CLIPSIBLINGS its drawing reaches under B.
+    build(0, 0, 0);
+    InvalidateRect(a, nullptr, TRUE);
+    pump();
+    EXPECT_EQ(at(kOverlap), kA);
+    EXPECT_EQ(at(kBOnly), kB);
+    DestroyWindow(parent);
+    pump();
+
+    build(0, WS_CLIPSIBLINGS, 0);
+    InvalidateRect(a, nullptr, TRUE);
+    pump();
+    EXPECT_EQ(at(kOverlap), kB);
+    EXPECT_EQ(at(kAOnly), kA);
+}
+
+TEST_F(Clipping, AParentWithoutClipChildrenPaintsUnderItsChildrenWhichThenPaintAgain) {
+    build(0, 0, 0);
+    int a_paints = paints()[a];
+    InvalidateRect(parent, nullptr, TRUE);
+    pump();
+    EXPECT_EQ(paints()[a], a_paints + 1) << "the children under the area are invalidated too";
+    EXPECT_EQ(at(kAOnly), kA);
+    EXPECT_EQ(at(kOverlap), kB);
+}
+
+TEST_F(Clipping, AParentWithClipChildrenLeavesItsChildrenAlone) {
+    build(WS_CLIPCHILDREN, 0, 0);
+    int a_paints = paints()[a];
+    colours()[a] = -1;  // were A to repaint, it would leave the parent's colour or the old one
+    InvalidateRect(parent, nullptr, TRUE);
+    pump();
+    EXPECT_EQ(paints()[a], a_paints);
+    EXPECT_EQ(at(kAOnly), kA);
+    EXPECT_EQ(at(kParentOnly), kParent);
+}
+
+TEST_F(Clipping, AChildThatPaintsNothingShowsWhatItsParentDrewUnderIt) {
+    HWND p = make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, kParent);
+    make(WS_CHILD | WS_VISIBLE, 20, 20, 100, 100, p, -1);
+    pump();
+    EXPECT_EQ(pixel(50, 50), static_cast<uint32_t>(kParent));
+
+    HWND q = make(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 300, 0, 200, 200, nullptr, kParent);
+    make(WS_CHILD | WS_VISIBLE, 20, 20, 100, 100, q, -1);
+    pump();
+    EXPECT_EQ(pixel(350, 50), 0u) << "clipped out of the parent's drawing, never painted";
+    EXPECT_EQ(pixel(305, 5), static_cast<uint32_t>(kParent));
+}
+
+TEST_F(Clipping, TopLevelWindowsAlwaysClipEachOther) {
+    HWND low = make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, 4);
+    make(WS_POPUP | WS_VISIBLE, 50, 50, 100, 100, nullptr, 5);
+    pump();
+    InvalidateRect(low, nullptr, TRUE);
+    pump();
+    EXPECT_EQ(pixel(75, 75), 5u);
+    EXPECT_EQ(pixel(25, 25), 4u);
+}
+
+TEST_F(Clipping, HidingAndMovingRepaintWhatWasUnderneath) {
+    build(0, 0, 0);
+    ShowWindow(b, SW_HIDE);
+    pump();
+    EXPECT_EQ(at(kOverlap), kA);
+    EXPECT_EQ(at(kBOnly), kParent);
+    MoveWindow(a, 100, 100, 50, 50, TRUE);
+    pump();
+    EXPECT_EQ(at(kAOnly), kParent);
+    EXPECT_EQ(pixel(120, 120), static_cast<uint32_t>(kA));
+    EXPECT_EQ(ui::visible_rects(b, true).size(), 0u) << "a hidden window has no visible region";
+}
+
+TEST_F(Clipping, VisibleRegionFollowsTheClipStyles) {
+    build(WS_CLIPCHILDREN, WS_CLIPSIBLINGS, 0);
+    ui::RectRegion pr = ui::visible_region(parent, true);
+    EXPECT_TRUE(pr.contains(5, 5));
+    EXPECT_FALSE(pr.contains(20, 20));
+    ui::RectRegion ar = ui::visible_region(a, true);
+    EXPECT_TRUE(ar.contains(20, 20));
+    EXPECT_FALSE(ar.contains(80, 80));
+    ui::RectRegion br = ui::visible_region(b, true);
+    EXPECT_TRUE(br.contains(80, 80));
+    EXPECT_FALSE(br.contains(170, 170)) << "cut by the parent's client area";
+}
+
+}  // namespace
+}  // namespace kestrova::test
