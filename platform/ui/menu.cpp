@@ -77,7 +77,7 @@ MenuItem* locate(HMENU h, UINT pos, UINT flags, Menu** owner = nullptr, size_t* 
 
 MenuItem make_item(UINT flags, UINT_PTR item, LPCSTR content) {
     MenuItem it;
-    it.flags = flags & ~(MF_BYPOSITION | MF_APPEND | MF_CHANGE | MF_DELETE | MF_REMOVE);
+    it.flags = flags & ~static_cast<UINT>(MF_BYPOSITION);
     if (flags & MF_POPUP) it.sub = reinterpret_cast<HMENU>(item);
     else it.id = item;
     if (flags & MF_OWNERDRAW) it.data = reinterpret_cast<ULONG_PTR>(content);
