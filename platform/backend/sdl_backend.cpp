@@ -109,10 +109,7 @@ bool SdlBackend::open(const BackendOptions& options, InputSink* sink) {
     }
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(options.title.c_str(), x, y, f.width, f.height, flags);
-    if (!window_) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return false;
-    }
+    if (!window_) return false;
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
@@ -138,7 +135,9 @@ void SdlBackend::close() {
     renderer_ = nullptr;
     window_ = nullptr;
     tex_w_ = tex_h_ = 0;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The video subsystem stays initialised for the life of the process: SDL
+    // cannot shut its desktop-bus link down cleanly, and a later display
+    // (a mode change, a test) opens again at once.
 }
 
 bool SdlBackend::ensure_texture(int width, int height) {

@@ -176,3 +176,6 @@ TEST(SdlUnderXvfb, TheWindowShowsExactlyTheHeadlessPixels) {
 
 }  // namespace
 }  // namespace kestrova::test
+
+// libdbus, opened by SDL, keeps one buffer it never frees; it is not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
