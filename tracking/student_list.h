@@ -1,0 +1,66 @@
+#pragma once
+// The list of students of a users folder, kept in two files:
+// - "SUIVI.SER": the authoritative list, the framework's archive of one
+//   string map (key: the student's folder name; value: the name);
+// - "LISTE.TXT": an INI copy for lookups, "[Eleve]" then one name=folder
+//   line per student, each ended by CR LF.
+// Other processes may share the users folder. Creating a student holds
+// "LISTE.TXT" open exclusively for the whole operation (it is the lock) and
+// "SUIVI.SER" too; both are rewritten through those very opens (truncate,
+// write, flush to disk), never replaced by a rename, so the lock holds.
+//
+// This is the data side of the name dialog CNomEleve (dialog template 117);
+// the dialog itself comes with the program's dialogs and calls AcceptName
+// from its OK handler.
+#include "platform/base/cstring.h"
+#include "platform/base/win_types.h"
+
+// Interface texts of the name dialog.
+constexpr UINT kTextNameDialogTitle = 4790;
+constexpr UINT kTextNamePrompt = 4791;
+constexpr UINT kTextNewStudentTitle = 4792;
+constexpr UINT kTextNewStudentQuestion = 4793;
+
+class StudentList {
+public:
+    // A "\" is appended to the users folder when it ends with no separator.
+    explicit StudentList(const CString& usersFolder);
+
+    // The lookup in "LISTE.TXT" (letter case ignored). TRUE with the results
+    // set when the name is listed with a folder of the form the creation
+    // makes; any other folder value counts as not listed, so a list in a
+    // shared folder can never point outside the users folder.
+    BOOL FindStudent(const CString& name);
+    // A new entry and its folder name. FALSE (message 4803 shown) when a
+    // file stays held by another process through 100 tries 100 ms apart,
+    // when "SUIVI.SER" cannot be read, or when all 99 folder names of the
+    // name are taken: no existing entry is ever given to a second student.
+    BOOL CreateStudent(const CString& name);
+
+    // What the OK button does with the typed name.
+    enum class Answer { stay, ok, cancel };
+    Answer AcceptName(CString name, BOOL obligatory);
+
+    // A name that would break the INI structure of "LISTE.TXT": '=', '[',
+    // ']', CR or LF anywhere, or a leading ';'.
+    static BOOL IsNameRefused(const CString& name);
+    // The folder name before its two digits are chosen: up to 6 characters
+    // (ASCII letters kept, a run of other ASCII bytes one "_", bytes of 0x80
+    // and up skipped), then "00", upper case.
+    static CString MakeFolderBase(const CString& name);
+    // ≤ 6 of A-Z and "_", then two digits, optionally "\".
+    static BOOL IsFolderNameValid(const CString& folder);
+
+    const CString& GetUsersFolder() const { return m_strUsersFolder; }
+    // users folder + folder name + "\".
+    const CString& GetTrackingFolder() const { return m_strTrackingFolder; }
+    // The folder name followed by "\".
+    const CString& GetFolderName() const { return m_strFolderName; }
+
+private:
+    void SetResults(CString folder);
+
+    CString m_strUsersFolder;
+    CString m_strTrackingFolder;
+    CString m_strFolderName;
+};
