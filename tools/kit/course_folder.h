@@ -1,0 +1,29 @@
+#pragma once
+// Writes one course folder of a course root from its source: the course
+// file "cours.qv" and the language course file, the sounds (LOCU\,
+// QUESTION\, REPONSE\), the pictures (IMAGE\, image\), the exercises
+// (EXERCICE\), the glossary (Glossary\) and the recognition resources
+// ("ASR32.RES").
+#include <filesystem>
+#include <vector>
+
+#include "core/course/course_file_writer.h"
+#include "tools/kit/course_source.h"
+#include "tools/kit/speech.h"
+
+namespace kestrova::kit {
+
+// The course file's description; speech (for the word timing and the
+// sentence length values) comes from `speech`, or is left out (no timing,
+// length values 0) when it is null.
+CourseSource course_file_source(const CourseSourceFile& source, SpeechMaker* speech);
+// The language course file: the translated texts, no word timing.
+CourseSource translation_file_source(const CourseSourceFile& source);
+
+// Where the glossary words of a course text stand: place codes of the
+// questions (kind 2) and answer parts (kind 3) with the 1-based word number.
+std::vector<std::string> spoken_words(const std::string& text_1252);
+
+void write_course_folder(const CourseSourceFile& source, const std::filesystem::path& root, SpeechMaker& speech);
+
+}  // namespace kestrova::kit

@@ -1,0 +1,91 @@
+#include "tools/kit/kit_build.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/registry/app_profile.h"
+#include "platform/registry/registry.h"
+#include "tools/kit/bmp_writer.h"
+#include "tools/kit/course_folder.h"
+#include "tools/kit/ini_writer.h"
+#include "tools/kit/output_files.h"
+
+namespace kestrova::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+json read_json(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+        return json::parse(text.str());
+    } catch (const json::exception& e) {
+        throw std::runtime_error(path.string() + ": " + e.what());
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> entries(const json& j) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& p : j) out.push_back({p.at(0).get<std::string>(), p.at(1).get<std::string>()});
+    return out;
+}
+
+void write_credits(const CourseSourceFile& c, const fs::path& root) {
+    for (const auto& [code, lines] : c.credits) {
+        std::string text;
+        for (const auto& line : lines) text += to_1252(line) + "\n";
+        write_output(root / ("Cred_" + code + ".txt"), text);
+    }
+}
+
+void write_bundle(const json& manifest, const BuildPaths& paths) {
+    write_output(paths.bundle / "Configur.cfg", configuration_file(entries(manifest.at("program_config"))));
+    // One table for both: every picture is quantised to it, whichever
+    // of the two the screen takes its colours from.
+    const std::vector<uint8_t> palette = write_palette_bmp(display_palette());
+    write_output(paths.bundle / "palette.bmp", palette);
+    write_output(paths.bundle / "palacc.bmp", palette);
+    if (paths.require_languages)
+        for (const char* lan : {"ANG40.LAN", "FRA40.LAN"})
+            if (!fs::exists(paths.bundle / lan))
+                throw std::runtime_error(std::string("the interface-language library ") + lan + " is missing from " +
+                                         paths.bundle.string() + " (the sample_lang target builds it)");
+}
+
+}  // namespace
+
+BuildReport build_sample(const BuildPaths& paths) {
+    const json manifest = read_json(paths.sample / "bundle.json");
+    SpeechMaker speech(paths.cache);
+    write_bundle(manifest, paths);
+    write_output(paths.courses / "Configur.cfg", configuration_file(entries(manifest.at("root_config"))));
+    for (const auto& name : manifest.at("courses")) {
+        const CourseSourceFile course = load_course_source(paths.sample / name.get<std::string>());
+        write_course_folder(course, paths.courses, speech);
+        if (manifest.value("credits_from", "") == name.get<std::string>()) write_credits(course, paths.courses);
+    }
+    return {speech.generated(), speech.reused()};
+}
+
+void seed_hive(const fs::path& home, const fs::path& course_root) {
+    fs::create_directories(home);
+    const std::string root = fs::absolute(course_root).lexically_normal().string();
+    if (root.find_first_of(",;") != std::string::npos)
+        throw std::runtime_error("a course root holding ',' or ';' cannot be named in CoursePath: " + root);
+    setenv("KESTROVA_HOME", fs::absolute(home).string().c_str(), 1);
+    registry_reset_for_tests();  // the hive of the home just set
+    set_registry_key("Talvesk");
+    set_profile_app_name("Kestrova");
+    if (!profile_write_string("Ver40\\MAIN", "CoursePath", root.c_str()))
+        throw std::runtime_error("cannot write the settings hive in " + home.string());
+}
+
+}  // namespace kestrova::kit

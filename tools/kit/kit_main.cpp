@@ -1,0 +1,44 @@
+// kestrova-kit: writes the sample course root and the program folder from
+// sample/, and seeds a user's settings hive for demos and end-to-end tests.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "tools/kit/kit_build.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: kestrova-kit build <sample folder> <course root> <program folder> <speech cache> "
+                 "[--require-languages]\n"
+                 "       kestrova-kit seed-hive <home> <course root>\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        if (argc >= 6 && std::strcmp(argv[1], "build") == 0) {
+            kestrova::kit::BuildPaths paths{argv[2], argv[3], argv[4], argv[5]};
+            for (int i = 6; i < argc; ++i) {
+                if (std::strcmp(argv[i], "--require-languages") == 0) paths.require_languages = true;
+                else return usage();
+            }
+            const auto report = kestrova::kit::build_sample(paths);
+            std::printf("kestrova-kit: sample written (speech: %d made, %d from the cache)\n", report.speech_generated,
+                        report.speech_reused);
+            return 0;
+        }
+        if (argc == 4 && std::strcmp(argv[1], "seed-hive") == 0) {
+            kestrova::kit::seed_hive(argv[2], argv[3]);
+            return 0;
+        }
+        return usage();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kestrova-kit: %s\n", e.what());
+        return 1;
+    }
+}
