@@ -8,7 +8,6 @@
 #include "platform/base/archive.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/ole_date_time.h"
-#include "platform/registry/app_profile.h"
 #include "tracking/archive_fields.h"
 #include "tracking/exercise_content.h"
 #include "tracking/spoken_records.h"
@@ -81,9 +80,9 @@ void CSuiviEleve::SetRecords(CSuiviDialogue* dialogue, CSuiviPrononciation* pron
 // --- Init ---
 
 int CSuiviEleve::ReadSaveDialogInTracking() {
-    int value = static_cast<int>(kestrova::profile_get_int("PRO", "SaveDialogInTracking", 2));
+    int value = GetTrackingHost().GetProfileInt("PRO", "SaveDialogInTracking", 2);
     if (value != 0 && value != 1) {
-        kestrova::profile_write_int("PRO", "SaveDialogInTracking", 0);
+        GetTrackingHost().WriteProfileInt("PRO", "SaveDialogInTracking", 0);
         value = 0;
     }
     return value;
@@ -109,7 +108,7 @@ BOOL CSuiviEleve::OpenTrackingFile(CString& usersFolder) {
 
     if (m_nLevel != 0) {
         if (IsRelativeFolder(usersFolder)) usersFolder = writable + usersFolder;
-        BOOL obligatory = kestrova::profile_get_int("Pro", "IdentificationObligatory", 0) != 0;
+        BOOL obligatory = host.GetProfileInt("Pro", "IdentificationObligatory", 0) != 0;
         CString trackingFolder, folderName;
         if (host.RunNameDialog(usersFolder, obligatory, trackingFolder, folderName) == IDOK) {
             m_strTrackingFolder = trackingFolder;
@@ -276,7 +275,7 @@ void CSuiviEleve::Retention() {
         storages.erase(std::next(today), storages.end());
     }
 
-    int keep = static_cast<int>(kestrova::profile_get_int("PRO", "TrackingTime", 0));
+    int keep = GetTrackingHost().GetProfileInt("PRO", "TrackingTime", 0);
     keep = std::clamp(keep, 1, 30);
     if (storages.size() > static_cast<size_t>(keep)) {
         auto end = std::prev(storages.end(), keep);

@@ -21,6 +21,11 @@ public:
     // the user's data folder.
     virtual CString GetWritableFolder();
 
+    // The application profile (GetProfileInt / WriteProfileInt), where the
+    // settings sections "PRO" and "Pro" are read.
+    virtual int GetProfileInt(LPCSTR section, LPCSTR entry, int defaultValue);
+    virtual void WriteProfileInt(LPCSTR section, LPCSTR entry, int value);
+
     // CBaseCours::GetSentenceText / GetLessonTitle of the current course
     // file, CGlossaire::GetMotText.
     virtual CString GetSentenceText(WORD) { return CString(); }

@@ -1,0 +1,172 @@
+#include "tracking/student_list.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/base/archive_collections.h"
+#include "platform/base/coll_map.h"
+#include "tests/tracking/tracking_fixture.h"
+
+namespace kestrova::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StudentListTest : public TrackingTest {
+protected:
+    fs::path Users() const { return home.folder().path() / "students"; }
+    CString UsersFolder() const { return CString((Users().string() + "/").c_str()); }
+    std::string Read(const char* name) const {
+        std::ifstream in(Users() / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void Write(const char* name, const std::string& bytes) const {
+        fs::create_directories(Users());
+        std::ofstream(Users() / name, std::ios::binary) << bytes;
+    }
+    ino_t Inode(const char* name) const {
+        struct stat st {};
+        stat((Users() / name).c_str(), &st);
+        return st.st_ino;
+    }
+    // Everything below the home folder, to see that nothing else changed.
+    std::set<std::string> Entries() const {
+        std::set<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(home.folder().path())) out.insert(e.path().string());
+        return out;
+    }
+};
+
+TEST(StudentFolderName, FromTheName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Tom Wade", "TOM_WA00"},   {"Rita O'Hara", "RITA_O00"}, {"Jean-Luc Roy", "JEAN_L00"},
+        {"  Ed", "_ED00"},          {"123", "_00"},               {"\xE9\xE8\xFF", "00"},
+        {"Ren\xE9" "e Blanc", "RENE_B00"}, {"abcdefghij", "ABCDEF00"},
+    };
+    for (auto [name, folder] : cases) EXPECT_EQ(StudentList::MakeFolderBase(name), folder) << name;
+}
+
+TEST(StudentFolderName, OnlyTheCreatedFormIsAFolder) {
+    for (const char* good : {"TOM_WA00", "TOM_WA01\\", "_00", "00", "ABCDEF98"}) EXPECT_TRUE(StudentList::IsFolderNameValid(good)) << good;
+    for (const char* bad : {"..\\..\\x", "..", "C:\\x", "/etc", "ABCDEFG00", "tom_wa00", "TOM_WA0", "TOM\\WA00", "", "TOM WA00"})
+        EXPECT_FALSE(StudentList::IsFolderNameValid(bad)) << bad;
+}
+
+TEST_F(StudentListTest, CreatingStudentsWritesBothFilesAndTheNextFreeSlot) {
+    StudentList list(UsersFolder());
+    fs::create_directories(Users());
+    ASSERT_TRUE(list.CreateStudent("Tom Wade"));
+    EXPECT_EQ(list.GetFolderName(), "TOM_WA00\\");
+    EXPECT_EQ(list.GetTrackingFolder(), UsersFolder() + "TOM_WA00\\");
+    EXPECT_EQ(Read("LISTE.TXT"), "[Eleve]\r\nTom Wade=TOM_WA00\r\n");
+    EXPECT_EQ(Read("SUIVI.SER"), Bytes({1, 0, 8}) + "TOM_WA00" + Bytes({8}) + "Tom Wade");
+
+    ino_t listInode = Inode("LISTE.TXT"), serInode = Inode("SUIVI.SER");
+    ASSERT_TRUE(list.CreateStudent("Tom Walsh"));
+    EXPECT_EQ(list.GetFolderName(), "TOM_WA01\\");
+    std::string text = Read("LISTE.TXT");
+    EXPECT_EQ(text.substr(0, 9), "[Eleve]\r\n");
+    EXPECT_NE(text.find("Tom Wade=TOM_WA00\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Tom Walsh=TOM_WA01\r\n"), std::string::npos);
+    EXPECT_EQ(text.size(), 9u + 19u + 20u);
+    // Rewritten in place: the same files, so a lock on them held throughout.
+    EXPECT_EQ(Inode("LISTE.TXT"), listInode);
+    EXPECT_EQ(Inode("SUIVI.SER"), serInode);
+
+    StudentList lookup(UsersFolder());
+    EXPECT_TRUE(lookup.FindStudent("tom walsh"));
+    EXPECT_EQ(lookup.GetFolderName(), "TOM_WA01\\");
+    EXPECT_FALSE(lookup.FindStudent("Tom"));
+}
+
+TEST_F(StudentListTest, AHostileListLeadsNowhereOutsideTheStudentsFolder) {
+    std::string hostile = "[Eleve]\r\nEve=..\\..\\x\r\nMal=/etc\r\nLong=" + std::string(300, 'A') +
+                          "00\r\nLow=tom_wa00\r\n";
+    Write("LISTE.TXT", hostile);
+    StudentList list(UsersFolder());
+    for (const char* name : {"Eve", "Mal", "Long", "Low"}) EXPECT_FALSE(list.FindStudent(name)) << name;
+
+    // Accepting "Eve" makes a new student inside the users folder.
+    answer = IDOK;
+    auto before = Entries();
+    EXPECT_EQ(list.AcceptName("Eve", FALSE), StudentList::Answer::ok);
+    EXPECT_EQ(list.GetTrackingFolder(), UsersFolder() + "EVE00\\");
+    auto after = Entries();
+    for (const auto& e : after) {
+        if (!before.count(e)) EXPECT_EQ(e.rfind(Users().string(), 0), 0u) << e;
+    }
+    EXPECT_FALSE(fs::exists(home.folder().path() / "x"));
+}
+
+TEST_F(StudentListTest, WithAllNinetyNineSlotsTakenNothingChanges) {
+    CMapStringToString full(10);
+    for (int n = 0; n <= 98; ++n) {
+        char folder[16];
+        snprintf(folder, sizeof folder, "TOM_WA%02d", n);
+        full[folder] = CString(("Tom " + std::to_string(n)).c_str());
+    }
+    std::string ser = Archived([&](CArchive& ar) { SerializeCollection(ar, full); });
+    Write("SUIVI.SER", ser);
+    Write("LISTE.TXT", "[Eleve]\r\nTom 98=TOM_WA98\r\n");
+    auto before = Entries();
+    StudentList list(UsersFolder());
+    EXPECT_FALSE(list.CreateStudent("Tom Wagner"));
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text_id, 4803u);
+    EXPECT_EQ(Read("SUIVI.SER"), ser);
+    EXPECT_EQ(Read("LISTE.TXT"), "[Eleve]\r\nTom 98=TOM_WA98\r\n");
+    EXPECT_EQ(Entries(), before);
+    // Through the dialog's OK: it ends cancelled, so tracking runs anonymously.
+    answer = IDOK;
+    EXPECT_EQ(list.AcceptName("Tom Wagner", FALSE), StudentList::Answer::cancel);
+}
+
+TEST_F(StudentListTest, NamesThatWouldBreakTheListAreRefused) {
+    StudentList list(UsersFolder());
+    answer = IDOK;
+    for (const char* name : {"a=b", "[x", "x]", "Tom\r\nWade", "Tom\nWade", ";Tom"}) {
+        shown.clear();
+        EXPECT_EQ(list.AcceptName(name, FALSE), StudentList::Answer::stay) << name;
+        EXPECT_EQ(shown, (std::vector<ShownMessage>{{4791, ""}})) << name;
+    }
+    EXPECT_FALSE(fs::exists(Users() / "LISTE.TXT"));
+    EXPECT_FALSE(StudentList::IsNameRefused("Jean-Luc O'Hara; jr"));
+}
+
+TEST_F(StudentListTest, TheOkButton) {
+    fs::create_directories(Users());  // the dialog's opening makes it
+    StudentList list(UsersFolder());
+    EXPECT_EQ(list.AcceptName("", FALSE), StudentList::Answer::cancel);
+    EXPECT_EQ(list.AcceptName("  ", TRUE), StudentList::Answer::stay);
+    answer = IDCANCEL;  // not in the list, and the question is cancelled
+    EXPECT_EQ(list.AcceptName("Ann", FALSE), StudentList::Answer::stay);
+    EXPECT_FALSE(fs::exists(Users() / "LISTE.TXT"));
+    answer = IDOK;
+    EXPECT_EQ(list.AcceptName(" Ann ", FALSE), StudentList::Answer::ok);
+    EXPECT_TRUE(fs::is_directory(Users() / "ANN00"));
+    shown.clear();
+    EXPECT_EQ(list.AcceptName("ann", FALSE), StudentList::Answer::ok);  // found: no question
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(Read("LISTE.TXT"), "[Eleve]\r\nAnn=ANN00\r\n");
+}
+
+TEST_F(StudentListTest, AListHeldByAnotherOpenIsTriedAHundredTimes) {
+    fs::create_directories(Users());
+    CFile holder;
+    ASSERT_TRUE(holder.Open(UsersFolder() + "LISTE.TXT", CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive));
+    uint64_t start = clock::monotonic_ms();
+    StudentList list(UsersFolder());
+    EXPECT_FALSE(list.CreateStudent("Tom Wade"));
+    EXPECT_EQ(clock::monotonic_ms() - start, 99u * 100u);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text_id, 4803u);
+    EXPECT_NE(shown[0].text.find("LISTE.TXT"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Users() / "SUIVI.SER"));
+    holder.Close();
+    EXPECT_TRUE(list.CreateStudent("Tom Wade"));
+}
+
+}  // namespace
+}  // namespace kestrova::test
