@@ -1,0 +1,43 @@
+#pragma once
+// The headless microphone: what a tester "says". A WAV file, or a folder of
+// them taken in name order, one per recording the system starts. A single
+// file serves every recording; a folder's files serve one recording each,
+// then the floor alone.
+//
+// Around the spoken file there is always a noise floor of about -60 dBFS,
+// never an exact digital zero (the recogniser needs a floor to calibrate
+// on): `lead_in_ms` of it before the file, and after the file for as long
+// as the capture runs. Zeros inside the file are replaced by floor values;
+// every other sample is the file's own. Any capture that is not a
+// recording (the noise measurement before a question) gets the floor alone
+// and does not use up a file.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrova::media {
+
+class HeadlessMic {
+public:
+    // `source`: a file or folder (native path); empty for the floor alone.
+    void set_source(const std::string& source, uint32_t lead_in_ms);
+    // Starts one capture at `rate`.
+    void begin(bool recording, uint32_t rate);
+    void read(int16_t* out, size_t count);
+
+private:
+    int16_t floor_sample();
+    std::vector<std::string> files_;
+    bool single_file_ = false;
+    size_t next_file_ = 0;
+    uint32_t lead_in_ms_ = 1000;
+    size_t lead_in_left_ = 0;
+    std::vector<int16_t> speech_;
+    size_t speech_pos_ = 0;
+    uint32_t noise_state_ = 0x2545F491u;
+};
+
+// The floor's amplitude: samples lie in [-kFloorPeak, kFloorPeak] without 0.
+constexpr int kFloorPeak = 57;
+
+}  // namespace kestrova::media
