@@ -143,7 +143,9 @@ private:
     void NewHeader();
     void ReadTitles();
     void ClearModel();
-    BOOL LessonInRange(WORD lesson) const { return lesson >= 1 && lesson <= GetLessonCount(); }
+    BOOL LessonInRange(WORD lesson) const {
+        return lesson >= 1 && lesson <= GetLessonCount() && lesson < m_firstSentence.size();
+    }
     BOOL SentenceInRange(WORD sentence) const { return sentence >= 1 && sentence <= m_sentenceTexts.size(); }
     // 0-based index of the lesson's first sentence (the lesson in range).
     int FirstSentence(WORD lesson) const { return m_firstSentence[lesson - 1]; }
