@@ -77,15 +77,6 @@ struct PictureSize {
 };
 constexpr PictureSize kSizes[] = {{"_320", 320, 240}, {"", 400, 300}, {"_512", 512, 384}};
 
-void write_picture_pcx(const fs::path& path, const std::string& scene, int width, int height) {
-    const Palette& palette = display_palette();
-    write_output(path, write_pcx8(quantise(draw_scene(scene, width, height), palette), palette));
-}
-
-void write_picture_bmp(const fs::path& path, const std::string& scene, int width, int height) {
-    const Palette& palette = display_palette();
-    write_output(path, write_bmp8(quantise(draw_scene(scene, width, height), palette), palette));
-}
 
 std::string lower(std::string s) {
     for (char& ch : s)
@@ -178,15 +169,6 @@ void write_exercises(const CourseSourceFile& c, const fs::path& folder, SpeechMa
             write_output(e / format("Type%d.%03d", type, number), file.bytes());
             for (const auto& [name, text] : x.sounds)
                 write_output(e / "WAV" / name, write_wave(speech.speak(text, c.course_voice)));
-            if (!x.picture.empty()) {
-                std::string src;
-                for (const auto& [k, v] : x.keys)
-                    if (k == "SRC") src = v;
-                for (const char* depth : {"L", "E"}) {
-                    write_picture_pcx(e / "image" / (std::string(depth) + "06" + src + ".pcx"), x.picture, 200, 150);
-                    write_picture_pcx(e / "image" / (std::string(depth) + "10" + src + ".pcx"), x.picture, 320, 240);
-                }
-            }
         }
     }
     for (const auto& [q, types] : steps) {
@@ -231,6 +213,39 @@ CourseSource header(const CourseSourceFile& c) {
 }
 
 }  // namespace
+
+std::vector<CoursePicture> course_pictures(const CourseSourceFile& c) {
+    std::vector<CoursePicture> out;
+    for (size_t l = 0; l < c.lessons.size(); ++l) {
+        if (!lesson_has_picture(c, l)) continue;
+        const std::string& scene = c.dialogues[c.lessons[l].dialogue].picture;
+        // Every size class for the first lesson; the others fall back to it.
+        for (int k = 0; k < 3; ++k)
+            if (k == 1 || l == 0)
+                out.push_back({picture_name(static_cast<int>(l + 1), kSizes[k].suffix), scene, kSizes[k].width,
+                               kSizes[k].height, false});
+    }
+    for (const SourceExercise& x : c.exercises) {
+        if (x.picture.empty()) continue;
+        std::string src;
+        for (const auto& [k, v] : x.keys)
+            if (k == "SRC") src = v;
+        for (const char* depth : {"L", "E"}) {
+            out.push_back({"EXERCICE/image/" + std::string(depth) + "06" + src + ".pcx", x.picture, 200, 150, false});
+            out.push_back({"EXERCICE/image/" + std::string(depth) + "10" + src + ".pcx", x.picture, 320, 240, false});
+        }
+    }
+    const std::string home = c.dialogues.empty() || c.dialogues[0].picture.empty() ? "home" : c.dialogues[0].picture;
+    for (const char* depth : {"L", "E"}) {
+        out.push_back({"IMAGE/" + std::string(depth) + "06Home.bmp", home, 200, 150, true});
+        out.push_back({"IMAGE/" + std::string(depth) + "10Home.bmp", home, 320, 240, true});
+    }
+    return out;
+}
+
+IndexedPicture draw_course_picture(const CoursePicture& p) {
+    return quantise(draw_scene(p.scene, p.width, p.height), display_palette());
+}
 
 std::vector<std::string> spoken_words(const std::string& text) {
     // The cut the dialogue uses to name the word spoken at a moment.
@@ -320,20 +335,13 @@ void write_course_folder(const CourseSourceFile& c, const fs::path& root, Speech
                 write_output(folder / part_sound(lesson, n, static_cast<int>(p + 1)),
                              write_wave(speech.speak(answer.parts[p], c.course_voice)));
         }
-        if (lesson_has_picture(c, l)) {
-            const std::string& scene = c.dialogues[src.dialogue].picture;
-            for (int k = 0; k < 3; ++k)
-                if (k == 1 || l == 0)
-                    write_picture_pcx(folder / picture_name(lesson, kSizes[k].suffix), scene, kSizes[k].width,
-                                      kSizes[k].height);
-        }
     }
     write_output(folder / "cours.qv", write_course_file(course_file_source(c, &speech)));
     if (c.translation) write_output(folder / (c.translation->language + ".QV"), write_course_file(translation_file_source(c)));
-    const std::string home_scene = c.dialogues.empty() || c.dialogues[0].picture.empty() ? "home" : c.dialogues[0].picture;
-    for (const char* depth : {"L", "E"}) {
-        write_picture_bmp(folder / "IMAGE" / (std::string(depth) + "06Home.bmp"), home_scene, 200, 150);
-        write_picture_bmp(folder / "IMAGE" / (std::string(depth) + "10Home.bmp"), home_scene, 320, 240);
+    const Palette& palette = display_palette();
+    for (const CoursePicture& p : course_pictures(c)) {
+        const IndexedPicture picture = draw_course_picture(p);
+        write_output(folder / p.path, p.bmp ? write_bmp8(picture, palette) : write_pcx8(picture, palette));
     }
     write_glossary_folder(c, folder, speech);
     write_exercises(c, folder, speech);

@@ -9,6 +9,7 @@
 
 #include "core/course/course_file_writer.h"
 #include "tools/kit/course_source.h"
+#include "tools/kit/raster.h"
 #include "tools/kit/speech.h"
 
 namespace kestrova::kit {
@@ -20,9 +21,20 @@ CourseSource course_file_source(const CourseSourceFile& source, SpeechMaker* spe
 // The language course file: the translated texts, no word timing.
 CourseSource translation_file_source(const CourseSourceFile& source);
 
-// Where the glossary words of a course text stand: place codes of the
-// questions (kind 2) and answer parts (kind 3) with the 1-based word number.
+// The words of a course text as the dialogue names a spoken word: pieces
+// cut at blanks, digits and punctuation; glossary links number them from 1.
 std::vector<std::string> spoken_words(const std::string& text_1252);
+
+// A picture of the course folder: its path in the folder, what it shows and
+// its size; BMP or 256-colour PCX, quantised to the display palette.
+struct CoursePicture {
+    std::string path;
+    std::string scene;
+    int width = 0, height = 0;
+    bool bmp = false;
+};
+std::vector<CoursePicture> course_pictures(const CourseSourceFile& source);
+IndexedPicture draw_course_picture(const CoursePicture& picture);
 
 void write_course_folder(const CourseSourceFile& source, const std::filesystem::path& root, SpeechMaker& speech);
 
