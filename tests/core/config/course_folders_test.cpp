@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/config/settings.h"
+#include "platform/fs/file_ops.h"
 #include "platform/fs/windows_path.h"
 #include "platform/registry/user_folders.h"
 #include "tests/core/config/config_fixture.h"
@@ -123,6 +124,24 @@ TEST_F(CourseFolders, WritableFolderIsTheHomesDataFolderWhenAHomeIsSet) {
     const std::string expected = kestrova::fs::to_windows_path(kestrova::user_data_folder()) + "\\";
     EXPECT_STREQ(g_Parametres.GetWritableFolder(), expected.c_str());
     EXPECT_TRUE(std::filesystem::is_directory(kestrova::user_data_folder()));
+}
+
+TEST_F(CourseFolders, WritableFolderIsTheProgramFolderWhenFilesCanBeMadeThere) {
+    // Without a home the order holds: the program folder (the build tree is
+    // writable), checked by making a file there and removing it.
+    const std::string saved = std::getenv("KESTROVA_HOME");
+    unsetenv("KESTROVA_HOME");
+    setenv("XDG_DATA_HOME", (home_.folder().path() / "xdg").c_str(), 1);
+    g_Parametres.FindWritableFolder();
+    setenv("KESTROVA_HOME", saved.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    char program[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, program, sizeof program);
+    std::string folder(program);
+    folder.resize(folder.rfind('\\') + 1);
+    EXPECT_STREQ(g_Parametres.GetWritableFolder(), folder.c_str());
+    for (const auto& entry : std::filesystem::directory_iterator(KESTROVA_BINARY_DIR "/tests/core/config"))
+        EXPECT_NE(entry.path().filename().string().rfind("vsk", 0), 0u) << entry.path();
 }
 
 }  // namespace
