@@ -1,0 +1,75 @@
+#pragma once
+// CMixer: the sound card's mixer state. At start-up every volume, switch
+// and recording selector is saved to "MIXER.SER", the microphone becomes
+// the recording source and the program's levels are applied; at shut-down
+// the saved values go back. CElementMixer is one saved control.
+#include <functional>
+#include <vector>
+
+#include "platform/base/coll_array.h"
+#include "platform/base/cstring.h"
+#include "platform/base/object.h"
+#include "platform/media/mmsystem.h"
+
+class CElementMixer : public CObject {
+    DECLARE_SERIAL(CElementMixer)
+public:
+    CElementMixer() = default;
+    void Serialize(CArchive& ar) override;
+
+    DWORD m_dwMixer = 0;
+    DWORD m_dwDestinationType = 0;
+    DWORD m_dwControlType = 0;
+    DWORD m_dwLineType = 0;
+    DWORD m_dwControlID = 0;
+    DWORD m_dwKind = 0;  // 4 a volume, 1 a switch or a selector
+    DWORD m_dwItems = 0;
+    DWORD m_dwMaximum = 0;
+    DWORD m_dwSteps = 0;
+    CDWordArray m_values;
+};
+
+// What the mixer reads of the settings record: MAIN "Volume" (0..10, a
+// value outside is written back clamped) and PRO "MixerLineInEnable".
+struct MixerSettings {
+    std::function<int()> getVolume;
+    std::function<void(int)> setVolume;
+    std::function<BOOL()> lineInEnable;
+};
+
+class CMixer {
+public:
+    CMixer();
+    BOOL Init();
+    BOOL SaveUserSettings(const CString& path);
+    BOOL RestoreUserSettings(const CString& path);
+    BOOL SetOutputVolume(UINT level);
+    void SetRecordVolume(UINT volume);
+    UINT GetRecordVolume();
+
+    // Until the settings record is wired in: Volume 8, line input off.
+    static void SetSettings(MixerSettings settings);
+
+    BYTE m_bMicrophoneSelected = 0;
+    BYTE m_bLineInSelected = 0;
+    HMIXER m_hMixer = nullptr;
+    MMRESULT m_nLastResult = 0;
+
+private:
+    HMIXEROBJ Obj() const { return reinterpret_cast<HMIXEROBJ>(m_hMixer); }
+    BOOL Open(UINT device);
+    void Close();
+    BOOL ReadControls(const MIXERLINEA& line, std::vector<MIXERCONTROLA>& controls);
+    BOOL ReadSelector(const MIXERCONTROLA& control, std::vector<MIXERCONTROLDETAILS_LISTTEXTA>& texts,
+                      std::vector<DWORD>& values);
+    BOOL ReadValue(DWORD controlId, DWORD& value);
+    BOOL WriteValues(DWORD controlId, DWORD items, const std::vector<DWORD>& values);
+    void Collect(CObArray& elements, UINT device, const MIXERLINEA& line, DWORD destinationType);
+    void ApplyLevels(CObArray& elements);
+    // The recording source of mixer 0 the flags name, with its first volume.
+    BOOL FindRecordVolume(MIXERCONTROLA& volume);
+    BOOL SetFirstVolume(const MIXERLINEA& line, UINT level, UINT outOf);
+};
+
+// The one mixer object of the program.
+extern CMixer g_Mixer;
