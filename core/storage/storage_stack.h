@@ -52,6 +52,7 @@ private:
 
 class CStream : public COleStreamFile {
 public:
+    using COleStreamFile::Open;  // the file form stays callable beside the storage form
     // Open (0x10, or 0x12 for readWrite); throws the CFileException on failure.
     void OpenStream(IStorage* storage, const CString& name, BOOL readWrite);
     // Opens as OpenStream does; when that fails, creates the stream.

@@ -42,5 +42,5 @@ private:
     CString m_text;
     UINT m_type;
     UINT m_helpId;
-    CWnd* m_parent;
+    [[maybe_unused]] CWnd* m_parent;  // the real box centres on it
 };
