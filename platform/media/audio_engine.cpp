@@ -162,7 +162,9 @@ void capture_locked(Engine& e, size_t frames, Completions& done) {
 
 void headless_pump_locked(Engine& e, Completions& done) {
     uint64_t now = clock::monotonic_ms();
-    uint64_t due = (now - e.out_start_ms) * e.settings.mix_rate / 1000;
+    // The clock never runs backwards within a run; a test that switches
+    // clock modes may make it, and then time stands still until it is back.
+    uint64_t due = now > e.out_start_ms ? (now - e.out_start_ms) * e.settings.mix_rate / 1000 : 0;
     if (due > e.out_frames) {
         size_t n = static_cast<size_t>(due - e.out_frames);
         e.out_frames = due;
@@ -173,7 +175,7 @@ void headless_pump_locked(Engine& e, Completions& done) {
         }
     }
     if (e.capture) {
-        uint64_t cap_due = (now - e.cap_start_ms) * e.capture->capture_rate() / 1000;
+        uint64_t cap_due = now > e.cap_start_ms ? (now - e.cap_start_ms) * e.capture->capture_rate() / 1000 : 0;
         if (cap_due > e.cap_frames) {
             size_t n = static_cast<size_t>(cap_due - e.cap_frames);
             e.cap_frames = cap_due;
@@ -356,6 +358,13 @@ bool start_capture(CaptureClient* client, bool recording, Completions& done) {
     Engine& e = engine();
     if (!start_locked(e)) return false;
     if (e.capture && e.capture != client) return false;
+    if (e.kind == AudioBackendKind::headless) {
+        // Output catches up before the capture's own count starts.
+        headless_pump_locked(e, done);
+        e.mic.begin(recording, client->capture_rate());
+        e.cap_start_ms = clock::monotonic_ms();
+        e.cap_frames = 0;
+    }
     e.capture = client;
     if (e.kind == AudioBackendKind::sdl) {
         if (e.sdl_in) SDL_CloseAudioDevice(e.sdl_in);
@@ -371,11 +380,6 @@ bool start_capture(CaptureClient* client, bool recording, Completions& done) {
             return false;
         }
         SDL_PauseAudioDevice(e.sdl_in, 0);
-    } else {
-        headless_pump_locked(e, done);
-        e.mic.begin(recording, client->capture_rate());
-        e.cap_start_ms = clock::monotonic_ms();
-        e.cap_frames = 0;
     }
     return true;
 }
