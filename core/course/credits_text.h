@@ -1,0 +1,34 @@
+#pragma once
+// CTexteCredit, its data side: which credits text file of the installed
+// courses is shown ("Cred_" + the interface language + ".txt", else
+// "Cred_ang.txt", in the first course root that has one) and the lines it
+// holds. Drawing them into the credits picture comes with the screens.
+#include <vector>
+
+#include "platform/base/coll_array.h"
+#include "platform/base/cstring.h"
+
+struct CreditLine {
+    BOOL heading;  // "[text]": drawn in the heading font and colour
+    CString text;
+};
+
+class CTexteCredit {
+public:
+    // courses: CResumeCours records (none: no credits).
+    explicit CTexteCredit(CObArray* courses);
+
+    const CString& GetTextPath() const { return m_strTextPath; }
+    // TRUE when the English fallback was taken: the heading font is then
+    // made from the text font's entry.
+    BOOL IsHeadingFromTextFont() const { return m_bHeadingFromTextFont; }
+    // Pixels per line: 20 on a display 640 pixels wide, else 32.
+    int GetLineHeight() const;
+    // The file's lines (at most 1023 bytes each, line feeds removed); a read
+    // error ends them, keeping what was read. Empty without a text path.
+    std::vector<CreditLine> ReadLines() const;
+
+private:
+    CString m_strTextPath;
+    BOOL m_bHeadingFromTextFont = FALSE;
+};
