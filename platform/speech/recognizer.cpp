@@ -1,0 +1,306 @@
+#include "platform/speech/recognizer.h"
+
+#include <cstring>
+
+#include "platform/speech/resampler.h"
+#include "platform/speech/score_scale.h"
+#include "platform/speech/scripted_engine.h"
+#include "platform/speech/signal_level.h"
+#include "platform/speech/sphinx_decoder.h"
+#include "platform/speech/voice_activity.h"
+#include "platform/ui/message.h"
+
+namespace kestrova::speech {
+
+namespace {
+constexpr uint32_t kDefaultRate = 11025;
+constexpr uint32_t kModelRate = 16000;
+}  // namespace
+
+struct Recognizer::Worker {
+    std::unique_ptr<SphinxDecoder> decoder;
+    VoiceActivity vad;
+    std::unique_ptr<Resampler> resampler;
+    uint32_t input_rate = kDefaultRate;
+    std::vector<int16_t> converted;
+    // Scripted listening: samples heard since the start and what was posted.
+    uint64_t scripted_samples = 0;
+    bool scripted_speech = false;
+    bool scripted_done = false;
+    std::optional<ScriptedOutcome> outcome;
+    std::vector<Phrase> grammar_phrases;
+};
+
+Recognizer::Recognizer(AsrHandle handle, HWND hwnd, bool use_model,
+                       std::vector<std::pair<std::string, std::string>> extra)
+    : handle_(handle), use_model_(use_model), hwnd_(hwnd), worker_(std::make_unique<Worker>()),
+      extra_words_(std::move(extra)) {
+    params_[kParamAcceptance] = 30;
+    params_[kParamTsCount] = 500;
+    params_[kParamNoiseFloor] = 0;
+    thread_ = std::thread([this] { run(); });
+}
+
+Recognizer::~Recognizer() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+DWORD Recognizer::state() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+void Recognizer::set_parameter(DWORD id, DWORD value) {
+    std::lock_guard lock(mutex_);
+    params_[id] = value;
+}
+
+DWORD Recognizer::parameter(DWORD id) const {
+    std::lock_guard lock(mutex_);
+    auto it = params_.find(id);
+    return it == params_.end() ? 0 : it->second;
+}
+
+void Recognizer::set_phrases(std::vector<Phrase> phrases) {
+    std::lock_guard lock(mutex_);
+    phrases_ = std::move(phrases);
+}
+
+int16_t Recognizer::level() const {
+    std::lock_guard lock(mutex_);
+    return level_;
+}
+
+DWORD Recognizer::begin_utterance(uint32_t input_rate) {
+    if (input_rate < 8000 || input_rate > 48000) return kErrBadArgument;
+    std::lock_guard lock(mutex_);
+    input_rate_ = input_rate;
+    if (state_ != kStateIdle && state_ != kStateMeasuring && state_ != kStateResults) return kErrWrongState;
+    armed_ = false;
+    return kErrNone;
+}
+
+DWORD Recognizer::arm(DWORD mode) {
+    if (mode != 2 && mode != 3) return kErrBadArgument;
+    std::lock_guard lock(mutex_);
+    mode_ = mode;
+    armed_ = true;
+    return kErrNone;
+}
+
+DWORD Recognizer::start(HWND hwnd) {
+    std::lock_guard lock(mutex_);
+    if (!armed_) return kErrWrongState;
+    if (phrases_.empty()) return kErrWrongState;
+    if (hwnd) hwnd_ = hwnd;
+    ++generation_;
+    queue_.clear();
+    queue_.push_back({});  // an empty block tells the thread to start afresh
+    listening_ = true;
+    state_ = kStateListening;
+    wake_.notify_all();
+    return kErrNone;
+}
+
+DWORD Recognizer::take(const int16_t* samples, size_t count) {
+    if (!samples && count) return kErrBadArgument;
+    std::lock_guard lock(mutex_);
+    if (count) level_ = static_cast<int16_t>(block_level(samples, count));
+    if (!listening_) return kErrNone;
+    if (state_ == kStateResults) {
+        if (mode_ == 2) return kErrNone;  // one utterance: later samples are ignored
+        state_ = kStateListening;
+    }
+    queue_.emplace_back(samples, samples + count);
+    wake_.notify_all();
+    return kErrNone;
+}
+
+DWORD Recognizer::stop() {
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    queue_.clear();
+    listening_ = false;
+    armed_ = false;
+    state_ = kStateIdle;
+    return kErrNone;
+}
+
+DWORD Recognizer::end_utterance() {
+    std::lock_guard lock(mutex_);
+    if (state_ == kStateMeasuring) state_ = kStateIdle;
+    listening_ = listening_ && state_ != kStateIdle;
+    return kErrNone;
+}
+
+DWORD Recognizer::begin_measuring() {
+    std::lock_guard lock(mutex_);
+    if (state_ != kStateIdle) return kErrWrongState;
+    state_ = kStateMeasuring;
+    return kErrNone;
+}
+
+void Recognizer::post(UINT msg, WPARAM w, LPARAM l) {
+    if (hwnd_) PostMessageA(hwnd_, msg, w, l);
+}
+
+void Recognizer::run() {
+    Worker& wk = *worker_;
+    if (use_model_ && !is_scripted()) {
+        wk.decoder = std::make_unique<SphinxDecoder>(english_model());
+        if (wk.decoder->ok() && !extra_words_.empty()) wk.decoder->add_pronunciations(extra_words_);
+    }
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return quit_ || !queue_.empty(); });
+        if (quit_) return;
+        std::vector<int16_t> block = std::move(queue_.front());
+        queue_.pop_front();
+        if (block.empty()) {
+            // A new listening: settings and phrases as they are now.
+            wk.vad.reset(static_cast<int32_t>(params_[kParamNoiseFloor]), params_[kParamTsCount]);
+            wk.input_rate = input_rate_;
+            wk.resampler = std::make_unique<Resampler>(wk.input_rate, kModelRate);
+            wk.scripted_samples = 0;
+            wk.scripted_speech = wk.scripted_done = false;
+            wk.outcome.reset();
+            wk.grammar_phrases = phrases_;
+            continue;
+        }
+        lock.unlock();
+        handle_block(block);
+        lock.lock();
+    }
+}
+
+void Recognizer::handle_block(std::vector<int16_t>& block) {
+    Worker& wk = *worker_;
+    auto still_current = [&](uint64_t gen) {
+        std::lock_guard lock(mutex_);
+        return gen == generation_ && listening_;
+    };
+    uint64_t gen;
+    {
+        std::lock_guard lock(mutex_);
+        gen = generation_;
+    }
+    if (is_scripted()) {
+        if (wk.scripted_done) return;
+        if (!wk.outcome) wk.outcome = next_scripted_outcome();
+        if (!wk.outcome || wk.outcome->kind == ScriptedOutcome::Kind::silence) return;
+        wk.scripted_samples += block.size();
+        uint64_t ms = wk.scripted_samples * 1000 / wk.input_rate;
+        if (!wk.scripted_speech && ms >= wk.outcome->speech_after_ms) {
+            wk.scripted_speech = true;
+            std::lock_guard lock(mutex_);
+            if (gen != generation_) return;
+            state_ = kStateSpeech;
+            post(kAsrmStatus, handle_, kStatusSpeechBegins);
+        }
+        if (wk.scripted_speech && ms >= wk.outcome->result_after_ms) {
+            ScriptedOutcome o = *wk.outcome;
+            wk.outcome.reset();
+            wk.scripted_speech = false;
+            if (!still_current(gen)) return;
+            switch (o.kind) {
+            case ScriptedOutcome::Kind::error: {
+                std::lock_guard lock(mutex_);
+                state_ = kStateIdle;
+                listening_ = false;
+                post(kAsrmError, handle_, static_cast<LPARAM>(MAKELONG(0, o.error)));
+                wk.scripted_done = true;
+                return;
+            }
+            case ScriptedOutcome::Kind::reject: post_results({}, true); break;
+            case ScriptedOutcome::Kind::stuck: post_results(o.results, false); break;
+            default: post_results(o.results, true); break;
+            }
+            std::lock_guard lock(mutex_);
+            if (mode_ == 2) wk.scripted_done = true;
+        }
+        return;
+    }
+    wk.converted.clear();
+    if (wk.resampler) wk.resampler->push(block.data(), block.size(), wk.converted);
+    size_t at = 0;
+    while (at < wk.converted.size()) {
+        size_t used = 0;
+        auto event = wk.vad.feed(wk.converted.data() + at, wk.converted.size() - at, &used);
+        at += used;
+        std::unique_lock lock(mutex_);
+        if (gen != generation_ || !listening_) return;
+        if (state_ == kStateResults && mode_ == 2) return;
+        switch (event) {
+        case VoiceActivity::Event::begins:
+            state_ = kStateSpeech;
+            post(kAsrmStatus, handle_, kStatusSpeechBegins);
+            break;
+        case VoiceActivity::Event::dropped:
+            state_ = kStateListening;
+            post(kAsrmStatus, handle_, kStatusReset);
+            break;
+        case VoiceActivity::Event::ends: {
+            state_ = kStateDecoding;
+            lock.unlock();
+            finish_utterance(wk.vad.utterance());
+            break;
+        }
+        case VoiceActivity::Event::none: break;
+        }
+    }
+}
+
+void Recognizer::finish_utterance(const std::vector<int16_t>& utterance16k) {
+    Worker& wk = *worker_;
+    std::vector<std::pair<std::string, WORD>> results;
+    if (wk.decoder && wk.decoder->ok()) {
+        std::vector<std::string> transcripts;
+        std::string key;
+        for (const auto& p : wk.grammar_phrases) {
+            transcripts.push_back(p.transcript);
+            key += p.transcript + '\n';
+        }
+        bool ready = key == grammar_key_ || wk.decoder->set_phrases(transcripts);
+        if (ready) {
+            grammar_key_ = key;
+            Hypothesis h = wk.decoder->decode(reinterpret_cast<const short*>(utterance16k.data()),
+                                               utterance16k.size());
+            if (!h.rejected && h.phrase >= 0 && static_cast<size_t>(h.phrase) < wk.grammar_phrases.size())
+                results.emplace_back(wk.grammar_phrases[static_cast<size_t>(h.phrase)].name,
+                                     goodness_to_score(h.goodness));
+        } else {
+            grammar_key_.clear();
+            std::lock_guard lock(mutex_);
+            post(kAsrmError, handle_, static_cast<LPARAM>(MAKELONG(0, kErrBadGrammar)));
+        }
+    }
+    post_results(std::move(results), true);
+}
+
+void Recognizer::post_results(std::vector<std::pair<std::string, WORD>> results, bool reach_results_state) {
+    std::lock_guard lock(mutex_);
+    if (!listening_) return;
+    Block& b = blocks_[next_block_];
+    next_block_ ^= 1;
+    b.texts.clear();
+    b.scores.clear();
+    for (auto& [name, score] : results) {
+        b.texts += name;
+        b.texts.push_back('\0');
+        b.scores.push_back(score);
+    }
+    b.texts.push_back('\0');
+    b.scores.push_back(0);
+    b.block = AsrResultBlock{static_cast<WORD>(results.size()), b.texts.data(), b.scores.data()};
+    // The state says "results" before the message is on its way.
+    if (reach_results_state) state_ = kStateResults;
+    if (mode_ == 2) queue_.clear();
+    post(kAsrmResults, handle_, reinterpret_cast<LPARAM>(&b.block));
+}
+
+}  // namespace kestrova::speech

@@ -1,0 +1,78 @@
+#pragma once
+// One recognizer: its state word, parameters and the listening thread that
+// cuts utterances out of the samples handed to it, decodes them (or plays
+// the script) and posts the messages. Inside the engine only.
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/speech/asr_api.h"
+#include "platform/speech/asr_database.h"
+#include "platform/ui/ui_types.h"
+
+namespace kestrova::speech {
+
+class Recognizer {
+public:
+    Recognizer(AsrHandle handle, HWND hwnd, bool use_model, std::vector<std::pair<std::string, std::string>> extra);
+    ~Recognizer();
+
+    DWORD state() const;
+    void set_parameter(DWORD id, DWORD value);
+    DWORD parameter(DWORD id) const;
+
+    // What the next start listens for (names and transcripts).
+    void set_phrases(std::vector<Phrase> phrases);
+    DWORD begin_utterance(uint32_t input_rate);
+    DWORD arm(DWORD mode);
+    DWORD start(HWND hwnd);
+    DWORD take(const int16_t* samples, size_t count);
+    DWORD stop();
+    DWORD end_utterance();
+    DWORD begin_measuring();
+    int16_t level() const;
+
+private:
+    void run();
+    void handle_block(std::vector<int16_t>& block);
+    void finish_utterance(const std::vector<int16_t>& utterance16k);
+    void post_results(std::vector<std::pair<std::string, WORD>> results, bool reach_results_state);
+    void post(UINT msg, WPARAM w, LPARAM l);
+
+    const AsrHandle handle_;
+    const bool use_model_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::vector<int16_t>> queue_;
+    std::map<DWORD, DWORD> params_;
+    std::vector<Phrase> phrases_;
+    std::string grammar_key_;
+    HWND hwnd_ = nullptr;
+    DWORD state_ = kStateIdle;
+    DWORD mode_ = 2;
+    uint32_t input_rate_ = 11025;
+    bool armed_ = false;
+    bool listening_ = false;
+    bool quit_ = false;
+    uint64_t generation_ = 0;  // bumped by every start and stop: stale work is dropped
+    int16_t level_ = -7200;
+    // Result blocks alternate so one being read survives the next result.
+    struct Block {
+        std::string texts;
+        std::vector<WORD> scores;
+        AsrResultBlock block{};
+    } blocks_[2];
+    int next_block_ = 0;
+
+    struct Worker;
+    std::unique_ptr<Worker> worker_;  // thread-only state (decoder, VAD, resampler)
+    std::vector<std::pair<std::string, std::string>> extra_words_;
+    std::thread thread_;
+};
+
+}  // namespace kestrova::speech

@@ -1,0 +1,248 @@
+// The engine as the wrapper drives it: loaded by name, entries by ordinal,
+// messages posted to a window, the state word before the results message.
+#include "platform/speech/asr_api.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/registry/registry.h"
+#include "platform/resources/library.h"
+#include "platform/ui/display.h"
+#include "platform/ui/ui.h"
+#include "spoken_fixtures.h"
+#include "tests/support/temp_folder.h"
+
+namespace kestrova::test {
+namespace {
+
+using namespace kestrova::speech;
+
+struct Posted {
+    UINT msg;
+    WPARAM w;
+    LPARAM l;
+};
+std::vector<Posted>& posted() {
+    static std::vector<Posted> p;
+    return p;
+}
+std::vector<std::string> g_texts;
+std::vector<WORD> g_scores;
+DWORD g_state_at_results = 99;
+FnGetState g_get_state = nullptr;
+
+LRESULT sink_proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    if (msg >= kAsrmError && msg <= kAsrmGain) {
+        posted().push_back({msg, w, l});
+        if (msg == kAsrmResults) {
+            auto* b = reinterpret_cast<const AsrResultBlock*>(l);
+            g_texts.clear();
+            g_scores.clear();
+            const char* t = b->texts;
+            for (WORD i = 0; i < b->count; ++i, t += strlen(t) + 1) {
+                g_texts.emplace_back(t);
+                g_scores.push_back(b->scores[i]);
+            }
+            g_get_state(static_cast<AsrHandle>(w), &g_state_at_results);
+        }
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, w, l);
+}
+
+class AsrModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(ui::start_display({"headless"}), nullptr);
+        register_asr_engine();
+        module_ = LoadLibraryA("ASRAPI.DLL");
+        ASSERT_NE(module_, nullptr);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = sink_proc;
+        wc.lpszClassName = "AsrSink";
+        RegisterClassA(&wc);
+        hwnd_ = CreateWindowExA(0, "AsrSink", "sink", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(hwnd_, nullptr);
+        posted().clear();
+        g_get_state = fn<FnGetState>(kOrdGetState);
+        // The program folder, registered where the engine looks for it.
+        home_.folder().write("prog/ASRAPI.INI",
+                             "[Databases]\r\nNbrOfDatabases=1\r\nDBDir1=" + home_.folder().str() +
+                                 "db\\\r\nDBDir1Name=QV\r\n");
+        std::string voc;
+        const auto& q = learner_questions()[0];
+        for (size_t i = 0; i < q.answers.size(); ++i)
+            voc += "001" + std::to_string(i + 1) + "1\t" + q.answers[i] + "\r\n";
+        home_.folder().write("db/DIALOG.voc", voc);
+        home_.folder().write("db/Asr.ini", "[User]\r\nName=ANG10001\r\n[Engine]\r\nLanguage=en-US\r\n");
+        home_.folder().write("fr/DIALOG.voc", voc);
+        home_.folder().write("fr/Asr.ini", "[User]\r\nName=FRA10001\r\n[Engine]\r\nLanguage=fr-FR\r\n");
+        registry_reset_for_tests();  // the hive of this test's home
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kAsrRegistryKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        std::string dir = home_.folder().str() + "prog";
+        RegSetValueExA(key, kAsrDirectoryValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(dir.c_str()),
+                       static_cast<DWORD>(dir.size() + 1));
+        RegCloseKey(key);
+    }
+    void TearDown() override {
+        set_scripted(false);
+        clear_script();
+        if (hwnd_) DestroyWindow(hwnd_);
+        if (module_) FreeLibrary(module_);
+    }
+    template <typename F>
+    F fn(WORD ordinal) {
+        return asr_entry<F>(GetProcAddress(module_, MAKEINTRESOURCEA(ordinal)));
+    }
+    // Pumps the window's messages until one of `msg` arrives or time is up.
+    bool wait_for(UINT msg, int ms = 20000) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+            for (auto& p : posted())
+                if (p.msg == msg) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    struct Listening {
+        AsrHandle e = 0, r = 0, v = 0;
+    };
+    Listening open_and_listen(const char* database, DWORD mode, const std::vector<std::string>& names) {
+        Listening l;
+        l.e = fn<FnOpenEngine>(kOrdOpenEngine)(database);
+        EXPECT_GE(l.e, 200u);
+        l.r = fn<FnOpenRecognizer>(kOrdOpenRecognizer)(l.e, "Win32", hwnd_, 0, 0);
+        EXPECT_GE(l.r, 200u);
+        l.v = fn<FnOpenVocabulary>(kOrdOpenVocabulary)(l.e, "ANG10001", "DIALOG", 0);
+        if (l.v < 200) return l;
+        AsrActiveEntry entry{l.v, 0};
+        EXPECT_EQ(fn<FnActivate>(kOrdActivate)(l.r, &entry, 1, 0), 0u);
+        std::string list;
+        for (auto& n : names) list += n + '\0';
+        list += '\0';
+        EXPECT_EQ(fn<FnRestrict>(kOrdRestrict)(l.r, l.v, 0, 0, list.c_str()), 0u);
+        BYTE format[16] = {1, 0, 1, 0, 0x11, 0x2B, 0, 0, 0x22, 0x56, 0, 0, 2, 0, 16, 0};
+        EXPECT_EQ(fn<FnBeginUtterance>(kOrdBeginUtterance)(l.r, format, 0), 0u);
+        EXPECT_EQ(fn<FnArm>(kOrdArm)(l.r, mode), 0u);
+        EXPECT_EQ(fn<FnStart>(kOrdStart)(l.r, hwnd_, 0), 0u);
+        return l;
+    }
+    void feed(AsrHandle r, const std::vector<int16_t>& s) {
+        auto take = fn<FnTakeSamples>(kOrdTakeSamples);
+        for (size_t i = 0; i < s.size(); i += 220) {
+            size_t n = std::min<size_t>(220, s.size() - i);
+            ASSERT_EQ(take(r, s.data() + i, static_cast<DWORD>(n * 2)), 0u);
+        }
+    }
+    void close(const Listening& l) {
+        fn<FnHandle>(kOrdStop)(l.r);
+        fn<FnHandle>(kOrdCloseRecognizer)(l.r);
+        fn<FnHandle>(kOrdCloseEngine)(l.e);
+    }
+
+    TempHome home_;
+    HMODULE module_ = nullptr;
+    HWND hwnd_ = nullptr;
+};
+
+TEST_F(AsrModuleTest, EveryOrdinalTheWrapperCallsIsThere) {
+    for (WORD o : {3, 4, 9, 12, 15, 21, 22, 24, 29, 31, 35, 36, 37, 39, 40, 41, 44, 45, 48, 50, 53, 55, 57, 58, 59})
+        EXPECT_NE(GetProcAddress(module_, MAKEINTRESOURCEA(o)), nullptr) << o;
+    EXPECT_EQ(GetProcAddress(module_, MAKEINTRESOURCEA(1)), nullptr);
+}
+
+TEST_F(AsrModuleTest, HandlesAreAbove200AndErrorsBelow) {
+    set_scripted(true);
+    AsrHandle e = fn<FnOpenEngine>(kOrdOpenEngine)("QV");
+    EXPECT_GE(e, 200u);
+    EXPECT_NE(FindWindowA(nullptr, kAsrWindowTitle), nullptr);
+    set_scripted(false);
+    EXPECT_LT(fn<FnOpenEngine>(kOrdOpenEngine)("NOSUCH"), 200u);
+    EXPECT_LT(fn<FnOpenRecognizer>(kOrdOpenRecognizer)(12345, "Win32", hwnd_, 0, 0), 200u);
+    AsrHandle r = fn<FnOpenRecognizer>(kOrdOpenRecognizer)(e, "Win32", hwnd_, 0, 0);
+    ASSERT_GE(r, 200u);
+    DWORD v = 0, size = 4;
+    DWORD noise = static_cast<DWORD>(-1500);
+    EXPECT_EQ(fn<FnSetParameter>(kOrdSetParameter)(r, kParamNoiseFloor, &noise, 4), 0u);
+    EXPECT_EQ(fn<FnGetParameter>(kOrdGetParameter)(r, kParamNoiseFloor, &v, &size), 0u);
+    EXPECT_EQ(static_cast<int32_t>(v), -1500);
+    DWORD too_loud = 1801;
+    EXPECT_NE(fn<FnSetParameter>(kOrdSetParameter)(r, kParamNoiseFloor, &too_loud, 4), 0u);
+    fn<FnHandle>(kOrdCloseRecognizer)(r);
+    fn<FnHandle>(kOrdCloseEngine)(e);
+}
+
+TEST_F(AsrModuleTest, RestrictionRefusesUnknownNamesAndEmptyLists) {
+    Listening l = open_and_listen("QV", 2, {"00111"});
+    ASSERT_GE(l.v, 200u);
+    auto restrict = fn<FnRestrict>(kOrdRestrict);
+    EXPECT_EQ(restrict(l.r, l.v, 0, 0, "99999\0"), kErrUnknownPhrase);
+    EXPECT_EQ(restrict(l.r, l.v, 0, 0, "\0"), kErrBadArgument);
+    close(l);
+}
+
+TEST_F(AsrModuleTest, LanguageWithoutModelHasNoVocabulary) {
+    home_.folder().write("prog/ASRAPI.INI",
+                         "[Databases]\r\nNbrOfDatabases=1\r\nDBDir1=" + home_.folder().str() +
+                             "fr\\\r\nDBDir1Name=QV\r\n");
+    AsrHandle e = fn<FnOpenEngine>(kOrdOpenEngine)("QV");
+    ASSERT_GE(e, 200u);
+    EXPECT_EQ(fn<FnOpenVocabulary>(kOrdOpenVocabulary)(e, "FRA10001", "DIALOG", 0), 0u);
+    EXPECT_EQ(fn<FnNewWordVocabulary>(kOrdNewWordVocabulary)(e, "FRA10001", "Français", "Mots"), 0u);
+    fn<FnHandle>(kOrdCloseEngine)(e);
+}
+
+TEST_F(AsrModuleTest, ScriptedResultsArriveWithStateFourAlready) {
+    set_scripted(true);
+    script_outcome({ScriptedOutcome::Kind::results, {{"00121", 7000}, {"00111", 2000}}});
+    Listening l = open_and_listen("QV", 2, {"00111", "00121"});
+    feed(l.r, std::vector<int16_t>(11025, 0));
+    ASSERT_TRUE(wait_for(kAsrmResults));
+    EXPECT_EQ(posted().front().msg, kAsrmStatus);
+    EXPECT_EQ(LOWORD(posted().front().l), kStatusSpeechBegins);
+    EXPECT_EQ(g_texts, (std::vector<std::string>{"00121", "00111"}));
+    EXPECT_EQ(g_scores, (std::vector<WORD>{7000, 2000}));
+    EXPECT_EQ(g_state_at_results, kStateResults);
+    close(l);
+}
+
+TEST_F(AsrModuleTest, ScriptedErrorsAndCallFailures) {
+    set_scripted(true);
+    script_outcome({ScriptedOutcome::Kind::error, {}, 42});
+    Listening l = open_and_listen("QV", 2, {"00111"});
+    feed(l.r, std::vector<int16_t>(11025, 0));
+    ASSERT_TRUE(wait_for(kAsrmError));
+    EXPECT_EQ(HIWORD(posted().back().l), 42);
+    script_failure({kOrdOpenRecognizer, 1, 2});
+    auto open_r = fn<FnOpenRecognizer>(kOrdOpenRecognizer);
+    EXPECT_EQ(open_r(l.e, "Win32", hwnd_, 0, 0), 1u);
+    EXPECT_EQ(open_r(l.e, "Win32", hwnd_, 0, 0), 1u);
+    EXPECT_GE(open_r(l.e, "Win32", hwnd_, 0, 0), 200u);
+    close(l);
+}
+
+TEST_F(AsrModuleTest, SpokenAnswerIsRecognisedThroughTheEntryPoints) {
+    if (!speech_tools_present()) GTEST_SKIP();
+    const auto& q = learner_questions()[0];
+    Listening l = open_and_listen("QV", 2, {"00111", "00121", "00131", "00141"});
+    auto s = spoken(q.answers[1], "en-gb-scotland", 11025);
+    feed(l.r, std::vector<int16_t>(5512, 0));
+    feed(l.r, s);
+    feed(l.r, std::vector<int16_t>(11025, 0));
+    ASSERT_TRUE(wait_for(kAsrmResults));
+    ASSERT_EQ(g_texts.size(), 1u);
+    EXPECT_EQ(g_texts[0], "00121");
+    EXPECT_GT(g_scores[0], 0);  // the level it earns is the accuracy check's business
+    EXPECT_EQ(g_state_at_results, kStateResults);
+    close(l);
+}
+
+}  // namespace
+}  // namespace kestrova::test

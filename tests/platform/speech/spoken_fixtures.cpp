@@ -1,0 +1,123 @@
+#include "spoken_fixtures.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace kestrova::test {
+
+const std::vector<LearnerQuestion>& learner_questions() {
+    static const std::vector<LearnerQuestion> q = {
+        {"drinks",
+         {"I would like a cup of tea", "A glass of water, please", "I'll have an orange juice",
+          "Nothing for me, thank you"}},
+        {"origin",
+         {"I come from France", "I live in London", "I am from a small town in Spain",
+          "My family lives near the sea"}},
+        {"day",
+         {"I get up at seven o'clock", "We are going to the cinema tonight", "I usually take the bus to work",
+          "The train leaves in ten minutes"}},
+        {"shop",
+         {"How much does this shirt cost?", "Do you have it in a larger size?", "I'm just looking, thanks",
+          "Can I pay by credit card?"}},
+        {"way",
+         {"Turn left at the traffic lights", "The station is straight ahead", "Is there a bank near here?",
+          "It takes about five minutes on foot"}},
+        {"free time",
+         {"It's raining again today", "I enjoy playing tennis at the weekend", "My favourite season is summer",
+          "I read a lot of books"}},
+    };
+    return q;
+}
+
+const std::vector<std::string>& calibration_voices() {
+    static const std::vector<std::string> v = {"en-us", "en", "en-us+m3", "en-gb-x-rp+f2"};
+    return v;
+}
+const std::vector<std::string>& check_voices() {
+    static const std::vector<std::string> v = {"en-gb-scotland", "en-us+f3", "en+m7", "en-029", "en-us-nyc+f4"};
+    return v;
+}
+
+bool speech_tools_present() {
+    return std::system("command -v espeak-ng >/dev/null 2>&1 && command -v sox >/dev/null 2>&1") == 0;
+}
+
+std::vector<int16_t> read_wav_samples(const std::string& path, uint32_t* rate) {
+    std::ifstream f(path, std::ios::binary);
+    std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    auto u32 = [&](size_t o) {
+        return uint32_t(uint8_t(b[o])) | uint32_t(uint8_t(b[o + 1])) << 8 | uint32_t(uint8_t(b[o + 2])) << 16 |
+               uint32_t(uint8_t(b[o + 3])) << 24;
+    };
+    auto u16 = [&](size_t o) { return uint16_t(uint8_t(b[o]) | uint8_t(b[o + 1]) << 8); };
+    if (b.size() < 12 || std::string(b.data(), 4) != "RIFF" || std::string(b.data() + 8, 4) != "WAVE") return {};
+    size_t o = 12;
+    uint32_t r = 0;
+    bool pcm16 = false;
+    while (o + 8 <= b.size()) {
+        std::string id(b.data() + o, 4);
+        uint32_t size = u32(o + 4);
+        o += 8;
+        if (size > b.size() - o) size = static_cast<uint32_t>(b.size() - o);
+        if (id == "fmt " && size >= 16) {
+            pcm16 = u16(o) == 1 && u16(o + 2) == 1 && u16(o + 14) == 16;
+            r = u32(o + 4);
+        } else if (id == "data" && pcm16) {
+            std::vector<int16_t> s(size / 2);
+            for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>(u16(o + 2 * i));
+            if (rate) *rate = r;
+            return s;
+        }
+        o += size + (size & 1);
+    }
+    return {};
+}
+
+void add_noise_floor(std::vector<int16_t>& samples, double dbfs, uint32_t seed) {
+    // Uniform white noise whose RMS is the asked level.
+    double amplitude = 32768.0 * std::pow(10.0, dbfs / 20.0) * std::sqrt(3.0);
+    uint32_t x = seed ? seed : 1;
+    for (auto& s : samples) {
+        x = x * 1664525u + 1013904223u;
+        double u = (static_cast<double>(x >> 8) / 16777216.0) * 2.0 - 1.0;
+        long v = std::lround(s + amplitude * u);
+        s = static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+    }
+}
+
+namespace {
+std::string shell_quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+}  // namespace
+
+std::vector<int16_t> spoken(const std::string& text, const std::string& voice, uint32_t rate) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(KESTROVA_BINARY_DIR) / "test-data" / "spoken";
+    fs::create_directories(dir);
+    size_t key = std::hash<std::string>{}(text + "|" + voice + "|" + std::to_string(rate));
+    fs::path wav = dir / (std::to_string(key) + ".wav");
+    if (!fs::exists(wav)) {
+        fs::path raw = dir / (std::to_string(key) + ".espeak.wav");
+        std::string cmd = "espeak-ng -v " + shell_quote(voice) + " -w " + shell_quote(raw.string()) + " " +
+                          shell_quote(text) + " && sox " + shell_quote(raw.string()) + " -r " +
+                          std::to_string(rate) + " -b 16 -c 1 " + shell_quote(wav.string() + ".part.wav") +
+                          " pad 0.4 0.8 && mv " + shell_quote(wav.string() + ".part.wav") + " " +
+                          shell_quote(wav.string());
+        if (std::system(cmd.c_str()) != 0) return {};
+        fs::remove(raw);
+    }
+    uint32_t got = 0;
+    std::vector<int16_t> s = read_wav_samples(wav.string(), &got);
+    if (got != rate) return {};
+    add_noise_floor(s, -59.0, static_cast<uint32_t>(key));
+    return s;
+}
+
+}  // namespace kestrova::test

@@ -1,0 +1,36 @@
+#pragma once
+// Learner sentences spoken by espeak-ng voices, as a microphone would give
+// them: a little padding each side and a -59 dBFS noise floor (exact digital
+// silence makes the decoder put everything into fillers). The noise comes
+// from a fixed seed so every run hears the same samples.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrova::test {
+
+// A question and the answers a learner may give to it.
+struct LearnerQuestion {
+    std::string topic;
+    std::vector<std::string> answers;
+};
+const std::vector<LearnerQuestion>& learner_questions();
+
+// Voices the score scale was calibrated on, and voices kept apart for the
+// accuracy checks.
+const std::vector<std::string>& calibration_voices();
+const std::vector<std::string>& check_voices();
+
+bool speech_tools_present();  // espeak-ng and sox on the PATH
+
+// The sentence spoken at the given rate (16-bit mono), cached below the
+// build tree by text, voice and rate.
+std::vector<int16_t> spoken(const std::string& text, const std::string& voice, uint32_t rate);
+
+// Adds the noise floor (same seed each call) to samples in place.
+void add_noise_floor(std::vector<int16_t>& samples, double dbfs, uint32_t seed);
+
+// Reads a 16-bit mono PCM WAV file; empty on any problem.
+std::vector<int16_t> read_wav_samples(const std::string& path, uint32_t* rate);
+
+}  // namespace kestrova::test
