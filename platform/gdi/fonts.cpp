@@ -1,0 +1,436 @@
+// Fonts: logical fonts, the faces fontconfig finds for them (Windows faces
+// mapped to metric-compatible ones first), FreeType faces at their pixel
+// size, GDI text metrics, and fonts a course brings, registered for this
+// process only.
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <strings.h>
+
+#include "platform/base/code_page.h"
+#include "platform/fs/native_file.h"
+#include "platform/gdi/font_face.h"
+
+namespace kestrova::gdi {
+
+namespace {
+
+FT_Library library() {
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        FT_Init_FreeType(&l);
+        return l;
+    }();
+    return lib;
+}
+
+// Faces the program and its courses name, mapped to installed faces of the
+// same metrics (Liberation) or, for the bitmap faces of Windows, to the
+// nearest scalable face.
+const char* mapped_family(const char* face, BYTE pitch_and_family) {
+    static const std::pair<const char*, const char*> map[] = {
+        {"Arial", "Liberation Sans"},
+        {"Helvetica", "Liberation Sans"},
+        {"MS Sans Serif", "Liberation Sans"},
+        {"Microsoft Sans Serif", "Liberation Sans"},
+        {"Small Fonts", "Liberation Sans"},
+        {"System", "Liberation Sans"},
+        {"Arial Narrow", "Liberation Sans Narrow"},
+        {"Times New Roman", "Liberation Serif"},
+        {"Times", "Liberation Serif"},
+        {"MS Serif", "Liberation Serif"},
+        {"Courier New", "Liberation Mono"},
+        {"Courier", "Liberation Mono"},
+        {"Fixedsys", "Liberation Mono"},
+        {"Terminal", "Liberation Mono"},
+        {"Lucida Console", "Liberation Mono"},
+        {"Tahoma", "DejaVu Sans"},
+        {"Verdana", "DejaVu Sans"},
+        {"Comic Sans MS", "DejaVu Sans"},
+        {"Symbol", "DejaVu Sans"},
+        {"Wingdings", "DejaVu Sans"},
+    };
+    if (face && *face) {
+        for (const auto& [from, to] : map)
+            if (strcasecmp(face, from) == 0) return to;
+        return face;
+    }
+    // No face: the font mapper's choice by pitch and family.
+    if ((pitch_and_family & 0x03) == FIXED_PITCH || (pitch_and_family & 0xF0) == FF_MODERN) return "Liberation Mono";
+    if ((pitch_and_family & 0xF0) == FF_ROMAN) return "Liberation Serif";
+    return "Liberation Sans";
+}
+
+const char* language_for_charset(BYTE cs) {
+    switch (cs) {
+        case SHIFTJIS_CHARSET: return "ja";
+        case HANGUL_CHARSET: return "ko";
+        case GB2312_CHARSET: return "zh-cn";
+        case CHINESEBIG5_CHARSET: return "zh-tw";
+        case RUSSIAN_CHARSET: return "ru";
+        case GREEK_CHARSET: return "el";
+        case HEBREW_CHARSET: return "he";
+        case ARABIC_CHARSET: return "ar";
+        case THAI_CHARSET: return "th";
+        default: return nullptr;
+    }
+}
+
+struct FaceKey {
+    std::string file;
+    int index;
+    int ppem;
+    int x_ppem;
+    bool bold;
+    bool italic;
+    BYTE charset;
+    bool operator<(const FaceKey& o) const {
+        return std::tie(file, index, ppem, x_ppem, bold, italic, charset) <
+               std::tie(o.file, o.index, o.ppem, o.x_ppem, o.bold, o.italic, o.charset);
+    }
+};
+
+std::map<FaceKey, std::weak_ptr<FontFace>>& face_cache() {
+    static std::map<FaceKey, std::weak_ptr<FontFace>> c;
+    return c;
+}
+
+struct Resolved {
+    ResolvedFace face;
+    bool has_bold = false;
+    bool has_italic = false;
+};
+
+Resolved resolve(const LOGFONTA& lf) {
+    Resolved r;
+    FcInit();
+    FcPattern* pat = FcPatternCreate();
+    char face[LF_FACESIZE + 1] = {};
+    std::memcpy(face, lf.lfFaceName, LF_FACESIZE);
+    const char* family = mapped_family(face, lf.lfPitchAndFamily);
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    bool bold = lf.lfWeight >= FW_SEMIBOLD;
+    FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pat, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    if (const char* lang = language_for_charset(lf.lfCharSet))
+        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult res;
+    FcPattern* match = FcFontMatch(nullptr, pat, &res);
+    if (match) {
+        FcChar8* s = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &s) == FcResultMatch) r.face.file = reinterpret_cast<char*>(s);
+        if (FcPatternGetString(match, FC_FAMILY, 0, &s) == FcResultMatch) r.face.family = reinterpret_cast<char*>(s);
+        int v = 0;
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &v) == FcResultMatch) r.face.index = v;
+        if (FcPatternGetInteger(match, FC_WEIGHT, 0, &v) == FcResultMatch) r.has_bold = v >= FC_WEIGHT_DEMIBOLD;
+        if (FcPatternGetInteger(match, FC_SLANT, 0, &v) == FcResultMatch) r.has_italic = v != FC_SLANT_ROMAN;
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pat);
+    return r;
+}
+
+int scale(long units, int ppem, int upem) { return static_cast<int>(std::lround(static_cast<double>(units) * ppem / upem)); }
+
+void fill_metrics(FontFace& f, FT_Face face, const LOGFONTA& lf) {
+    int upem = face->units_per_EM ? face->units_per_EM : 2048;
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+    long win_asc = os2 && os2->usWinAscent ? os2->usWinAscent : face->ascender;
+    long win_desc = os2 && os2->usWinDescent ? os2->usWinDescent : -face->descender;
+    TEXTMETRICA& tm = f.tm;
+    // GDI's cell: OS/2 Windows ascent and descent scaled to the em size.
+    tm.tmAscent = scale(win_asc, f.ppem, upem);
+    tm.tmDescent = scale(win_desc, f.ppem, upem);
+    tm.tmHeight = tm.tmAscent + tm.tmDescent;
+    tm.tmInternalLeading = tm.tmHeight > f.ppem ? tm.tmHeight - f.ppem : 0;
+    long gap = 0;
+    if (hhea) gap = hhea->Line_Gap - ((win_asc + win_desc) - (hhea->Ascender - hhea->Descender));
+    tm.tmExternalLeading = gap > 0 ? scale(gap, f.ppem, upem) : 0;
+    tm.tmAveCharWidth = os2 && os2->xAvgCharWidth > 0 ? scale(os2->xAvgCharWidth, f.x_ppem, upem) : f.x_ppem / 2;
+    tm.tmMaxCharWidth = scale(face->bbox.xMax - face->bbox.xMin, f.x_ppem, upem);
+    tm.tmWeight = lf.lfWeight >= FW_SEMIBOLD ? FW_BOLD : FW_NORMAL;
+    tm.tmOverhang = 0;
+    tm.tmDigitizedAspectX = 96;
+    tm.tmDigitizedAspectY = 96;
+    tm.tmFirstChar = 0x20;
+    tm.tmLastChar = 0xFF;
+    tm.tmDefaultChar = 0x1F;
+    tm.tmBreakChar = 0x20;
+    tm.tmItalic = lf.lfItalic ? 1 : 0;
+    tm.tmUnderlined = lf.lfUnderline ? 1 : 0;
+    tm.tmStruckOut = lf.lfStrikeOut ? 1 : 0;
+    bool fixed = FT_IS_FIXED_WIDTH(face);
+    // As in GDI, the "fixed pitch" bit is set for variable-pitch fonts.
+    BYTE family = static_cast<BYTE>(lf.lfPitchAndFamily & 0xF0);
+    if (!family) family = fixed ? FF_MODERN : FF_SWISS;
+    tm.tmPitchAndFamily = static_cast<BYTE>(family | TMPF_TRUETYPE | TMPF_VECTOR | (fixed ? 0 : TMPF_FIXED_PITCH));
+    tm.tmCharSet = lf.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : lf.lfCharSet;
+    int pos = face->underline_position ? scale(-face->underline_position, f.ppem, upem) : 1;
+    f.underline_offset = pos < 1 ? 1 : pos;
+    int th = face->underline_thickness ? scale(face->underline_thickness, f.ppem, upem) : 1;
+    f.underline_thickness = th < 1 ? 1 : th;
+    f.strike_offset = os2 && os2->yStrikeoutPosition ? scale(os2->yStrikeoutPosition, f.ppem, upem) : tm.tmAscent / 3;
+}
+
+std::shared_ptr<FontFace> realise(const LOGFONTA& lf) {
+    Resolved r = resolve(lf);
+    if (r.face.file.empty()) return nullptr;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library(), r.face.file.c_str(), r.face.index, &face) != 0) return nullptr;
+    int upem = face->units_per_EM ? face->units_per_EM : 2048;
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    long cell = os2 && os2->usWinAscent ? os2->usWinAscent + os2->usWinDescent : face->ascender - face->descender;
+    if (cell <= 0) cell = upem;
+    int ppem;
+    if (lf.lfHeight < 0) ppem = -lf.lfHeight;  // the em size
+    else if (lf.lfHeight > 0) ppem = static_cast<int>(std::lround(static_cast<double>(lf.lfHeight) * upem / cell));  // the cell
+    else ppem = static_cast<int>(std::lround(16.0 * upem / cell));
+    if (ppem < 1) ppem = 1;
+    if (ppem > 1000) ppem = 1000;
+    int x_ppem = ppem;
+    if (lf.lfWidth > 0) {
+        // lfWidth asks for an average character width.
+        double avg = os2 && os2->xAvgCharWidth > 0 ? static_cast<double>(os2->xAvgCharWidth) * ppem / upem : ppem / 2.0;
+        x_ppem = static_cast<int>(std::lround(ppem * lf.lfWidth / (avg > 0 ? avg : 1)));
+        if (x_ppem < 1) x_ppem = 1;
+        if (x_ppem > 1000) x_ppem = 1000;
+    }
+    bool bold = lf.lfWeight >= FW_SEMIBOLD;
+    FaceKey key{r.face.file, r.face.index, ppem, x_ppem, bold, lf.lfItalic != 0, lf.lfCharSet};
+    auto& cache = face_cache();
+    if (auto it = cache.find(key); it != cache.end())
+        if (auto live = it->second.lock()) {
+            FT_Done_Face(face);
+            return live;
+        }
+    FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(x_ppem), static_cast<FT_UInt>(ppem));
+    auto f = std::make_shared<FontFace>();
+    f->ft_face = face;
+    f->family = r.face.family;
+    f->file = r.face.file;
+    f->ppem = ppem;
+    f->x_ppem = x_ppem;
+    f->embolden = bold && !r.has_bold;
+    f->oblique = lf.lfItalic && !r.has_italic;
+    f->code_page = code_page_for_charset(lf.lfCharSet);
+    f->symbol = lf.lfCharSet == SYMBOL_CHARSET;
+    fill_metrics(*f, face, lf);
+    cache[key] = f;
+    return f;
+}
+
+std::array<char32_t, 256> single_byte_table(UINT cp) {
+    std::array<char32_t, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+        char c = static_cast<char>(b);
+        WCHAR w = 0;
+        if (MultiByteToWideChar(cp, 0, &c, 1, &w, 1) == 1) t[static_cast<size_t>(b)] = w;
+        else t[static_cast<size_t>(b)] = static_cast<char32_t>(b);
+    }
+    return t;
+}
+
+}  // namespace
+
+FontFace::~FontFace() {
+    if (ft_face) FT_Done_Face(static_cast<FT_Face>(ft_face));
+}
+
+const Glyph& FontFace::glyph(char32_t c) {
+    auto it = glyphs.find(c);
+    if (it != glyphs.end()) return it->second;
+    Glyph g;
+    auto face = static_cast<FT_Face>(ft_face);
+    FT_UInt gi = FT_Get_Char_Index(face, c);
+    if (!gi && symbol) gi = FT_Get_Char_Index(face, 0xF000 + c);
+    if (FT_Load_Glyph(face, gi, FT_LOAD_TARGET_MONO) == 0) {
+        FT_GlyphSlot slot = face->glyph;
+        if (embolden) FT_GlyphSlot_Embolden(slot);
+        if (oblique) FT_GlyphSlot_Oblique(slot);
+        g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0) {
+            const FT_Bitmap& bm = slot->bitmap;
+            g.left = slot->bitmap_left;
+            g.top = slot->bitmap_top;
+            g.width = static_cast<int>(bm.width);
+            g.height = static_cast<int>(bm.rows);
+            g.ink.assign(static_cast<size_t>(g.width) * g.height, 0);
+            for (int y = 0; y < g.height; ++y) {
+                const uint8_t* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+                for (int x = 0; x < g.width; ++x)
+                    g.ink[static_cast<size_t>(y) * g.width + x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+            }
+        }
+    }
+    return glyphs.emplace(c, std::move(g)).first->second;
+}
+
+DecodedText decode_text(const FontFace& face, const char* bytes, int count) {
+    DecodedText d;
+    if (!bytes || count <= 0) return d;
+    UINT cp = face.code_page;
+    bool dbcs = cp == 932 || cp == 936 || cp == 949 || cp == 950;
+    if (!dbcs || face.symbol) {
+        static std::map<UINT, std::array<char32_t, 256>> tables;
+        auto it = tables.find(face.symbol ? 0 : cp);
+        if (it == tables.end()) {
+            std::array<char32_t, 256> t{};
+            if (face.symbol) {
+                for (int b = 0; b < 256; ++b) t[static_cast<size_t>(b)] = static_cast<char32_t>(b);
+            } else {
+                t = single_byte_table(cp);
+            }
+            it = tables.emplace(face.symbol ? 0 : cp, t).first;
+        }
+        for (int i = 0; i < count; ++i) {
+            d.chars.push_back(it->second[static_cast<uint8_t>(bytes[i])]);
+            d.first_byte.push_back(i);
+        }
+        return d;
+    }
+    for (int i = 0; i < count;) {
+        int n = (i + 1 < count && IsDBCSLeadByteEx(cp, static_cast<BYTE>(bytes[i]))) ? 2 : 1;
+        WCHAR w[2] = {};
+        int k = MultiByteToWideChar(cp, 0, bytes + i, n, w, 2);
+        d.chars.push_back(k >= 1 ? static_cast<char32_t>(w[0]) : U'?');
+        d.first_byte.push_back(i);
+        i += n;
+    }
+    return d;
+}
+
+std::shared_ptr<FontFace> face_for(Font* font) {
+    if (!font) return nullptr;
+    if (!font->face) font->face = realise(font->log);
+    return font->face;
+}
+
+Font* selected_font(Dc* dc) {
+    Font* f = find<Font>(dc->s.font, Kind::font);
+    return f ? f : find<Font>(GetStockObject(SYSTEM_FONT), Kind::font);
+}
+
+UINT code_page_for_charset(BYTE cs) {
+    switch (cs) {
+        case ANSI_CHARSET: return 1252;
+        case DEFAULT_CHARSET: return GetACP();
+        case SHIFTJIS_CHARSET: return 932;
+        case HANGUL_CHARSET: return 949;
+        case GB2312_CHARSET: return 936;
+        case CHINESEBIG5_CHARSET: return 950;
+        case EASTEUROPE_CHARSET: return 1250;
+        case RUSSIAN_CHARSET: return 1251;
+        case GREEK_CHARSET: return 1253;
+        case TURKISH_CHARSET: return 1254;
+        case HEBREW_CHARSET: return 1255;
+        case ARABIC_CHARSET: return 1256;
+        case BALTIC_CHARSET: return 1257;
+        case VIETNAMESE_CHARSET: return 1258;
+        case THAI_CHARSET: return 874;
+        case OEM_CHARSET: return 437;
+        default: return 1252;
+    }
+}
+
+ResolvedFace resolve_face(const LOGFONTA& font) {
+    Guard g(gdi_mutex());
+    return resolve(font).face;
+}
+
+}  // namespace kestrova::gdi
+
+using namespace kestrova::gdi;
+
+HFONT CreateFontIndirectA(const LOGFONTA* lf) {
+    if (!lf) return nullptr;
+    Guard g(gdi_mutex());
+    auto f = std::make_unique<Font>();
+    f->log = *lf;
+    f->log.lfFaceName[LF_FACESIZE - 1] = 0;
+    return static_cast<HFONT>(register_object(std::move(f)));
+}
+
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strike_out, DWORD charset, DWORD out_precision, DWORD clip_precision, DWORD quality,
+                  DWORD pitch_and_family, LPCSTR face) {
+    LOGFONTA lf{};
+    lf.lfHeight = height;
+    lf.lfWidth = width;
+    lf.lfEscapement = escapement;
+    lf.lfOrientation = orientation;
+    lf.lfWeight = weight;
+    lf.lfItalic = static_cast<BYTE>(italic);
+    lf.lfUnderline = static_cast<BYTE>(underline);
+    lf.lfStrikeOut = static_cast<BYTE>(strike_out);
+    lf.lfCharSet = static_cast<BYTE>(charset);
+    lf.lfOutPrecision = static_cast<BYTE>(out_precision);
+    lf.lfClipPrecision = static_cast<BYTE>(clip_precision);
+    lf.lfQuality = static_cast<BYTE>(quality);
+    lf.lfPitchAndFamily = static_cast<BYTE>(pitch_and_family);
+    if (face) std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    return CreateFontIndirectA(&lf);
+}
+
+BOOL GetTextMetricsA(HDC hdc, LPTEXTMETRICA out) {
+    Guard g(gdi_mutex());
+    Dc* dc = find_dc(hdc);
+    if (!dc || !out) return FALSE;
+    auto face = face_for(selected_font(dc));
+    if (!face) return FALSE;
+    *out = face->tm;
+    return TRUE;
+}
+
+int GetTextFaceA(HDC hdc, int count, LPSTR out) {
+    Guard g(gdi_mutex());
+    Dc* dc = find_dc(hdc);
+    if (!dc) return 0;
+    Font* f = selected_font(dc);
+    const char* name = f ? f->log.lfFaceName : "";
+    int n = static_cast<int>(std::strlen(name));
+    if (!out) return n + 1;
+    if (count <= 0) return 0;
+    int k = n < count - 1 ? n : count - 1;
+    std::memcpy(out, name, static_cast<size_t>(k));
+    out[k] = 0;
+    return k;
+}
+
+int GetTextCharset(HDC hdc) {
+    Guard g(gdi_mutex());
+    Dc* dc = find_dc(hdc);
+    if (!dc) return DEFAULT_CHARSET;
+    Font* f = selected_font(dc);
+    return f ? (f->log.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : f->log.lfCharSet) : ANSI_CHARSET;
+}
+
+DWORD GetTextCharsetInfo(HDC hdc, void*, DWORD) { return static_cast<DWORD>(GetTextCharset(hdc)); }
+
+int AddFontResourceExA(LPCSTR path, DWORD, PVOID) {
+    if (!path) return 0;
+    std::string native = kestrova::fs::native_path(path);
+    Guard g(gdi_mutex());
+    FcInit();
+    // Registered for this process only: the fonts are never installed.
+    if (!FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(native.c_str()))) return 0;
+    face_cache().clear();
+    return 1;
+}
+
+int AddFontResourceA(LPCSTR path) { return AddFontResourceExA(path, FR_PRIVATE, nullptr); }
+
+BOOL RemoveFontResourceA(LPCSTR path) {
+    // Fontconfig keeps application fonts until the process ends.
+    return path ? TRUE : FALSE;
+}
