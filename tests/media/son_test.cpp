@@ -43,7 +43,14 @@ TEST_F(SonTest, ChunksBeforeTheDataAreSkippedUpTo550BytesAndTheDataIsFoundWhereI
     EXPECT_EQ(son.GetSample(0), samples[0]);
     EXPECT_EQ(son.GetSample(99), samples[99]);
     EXPECT_EQ(son.GetSample(100), 0);
-    EXPECT_THROW(CSon(big, 0, CSon::kOrdinary), CFileException*);
+    bool refused = false;
+    try {
+        CSon refusedSon(big, 0, CSon::kOrdinary);
+    } catch (CFileException* e) {
+        refused = true;
+        e->Delete();
+    }
+    EXPECT_TRUE(refused);
     CSon missing(CString(folder.str().c_str()) + "none.wav", 0, CSon::kOrdinary);
     EXPECT_EQ(missing.m_wFlags, 0);
     EXPECT_FALSE(missing.Play(0, 0.0, 1.0, FALSE));
