@@ -21,7 +21,7 @@ struct PcmSpec {
 // The rates, channel counts and widths our devices take.
 bool is_supported(const PcmSpec& spec);
 // A WAVEFORMATEX that is plain PCM, consistent (block and byte rate) and
-// supported; the spec it describes.
+// supported; fills `spec` with the sample layout it describes.
 bool spec_from_format(const WAVEFORMATEX* format, PcmSpec& spec);
 
 // The mono 16-bit value of frame `index` of `data` (channels averaged, 8-bit
