@@ -11,11 +11,6 @@ namespace {
 // must not start another.
 std::atomic<bool> g_probeRunning{false};
 
-constexpr DWORD kProbedBit = 0x40000000u;
-constexpr DWORD kCatalogueBit = 0x80000000u;
-constexpr DWORD kSomeMediaBit = 1u;
-constexpr DWORD kHelpBit = 2u;
-
 const char* const kPictureSuffix[3] = {"_320", "", "_512"};
 
 }  // namespace
