@@ -188,7 +188,13 @@ TEST_F(CatalogueTest, MismatchingProgressStreamIsRefused) {
     CListeExercice other;
     ASSERT_TRUE(other.Load(CString((folder.str() + "EXERCICE\\EXERCICE.INI").c_str())));
     CMemFile in(stream.data(), static_cast<UINT>(stream.size()));
-    EXPECT_THROW(other.LoadProgress(&in, FALSE), CFileException*);
+    try {
+        other.LoadProgress(&in, FALSE);
+        ADD_FAILURE() << "a stream of two exercises loaded into a catalogue of three";
+    } catch (CFileException* e) {
+        EXPECT_EQ(e->m_cause, CFileException::generic);
+        e->Delete();
+    }
 
     // A part count written twice that disagrees, and a huge one for the
     // crossword: refused, no allocation of the count.
