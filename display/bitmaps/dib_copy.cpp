@@ -1,0 +1,272 @@
+// CDib::Copy and its relatives: rectangles of pictures onto pictures, with
+// a transparent index, a background picture for transparent pixels, 1-bit
+// masks, SpriteRle sources and conversion to deeper pictures.
+//
+// Both rectangles are clipped to their pictures (the coordinates of several
+// callers come from files), which changes nothing for callers that stay
+// inside.
+#include <algorithm>
+#include <cstring>
+
+#include "display/bitmaps/dib.h"
+
+namespace {
+
+struct Span {
+    int dx, dy, sx, sy, w, h;
+};
+
+// Clips the copy of w x h from (sx, sy) of a source sw x sh to (dx, dy) of
+// a destination dw x dh; false when nothing is left.
+bool clip(Span& s, int dw, int dh, int sw, int sh) {
+    if (s.w <= 0 || s.h <= 0) return false;
+    auto cut_low = [](int& d, int& src, int& len) {
+        int k = d < 0 ? -d : 0;
+        if (src < 0 && -src > k) k = -src;
+        d += k;
+        src += k;
+        len -= k;
+    };
+    cut_low(s.dx, s.sx, s.w);
+    cut_low(s.dy, s.sy, s.h);
+    if (s.dx + s.w > dw) s.w = dw - s.dx;
+    if (s.sx + s.w > sw) s.w = sw - s.sx;
+    if (s.dy + s.h > dh) s.h = dh - s.dy;
+    if (s.sy + s.h > sh) s.h = sh - s.sy;
+    return s.w > 0 && s.h > 0;
+}
+
+bool usable(CDib* d) { return d && d->m_pInfo && d->m_pBits && !d->m_bRleBits; }
+
+WORD to555(const RGBQUAD& q) {
+    return static_cast<WORD>(((q.rgbRed >> 3) << 10) | ((q.rgbGreen >> 3) << 5) | (q.rgbBlue >> 3));
+}
+
+// Eight 8-bit pixels at a time: the bytes of s that are not the key replace
+// those of d.
+inline uint64_t keyed_merge(uint64_t s, uint64_t d, uint64_t key8) {
+    const uint64_t lo7 = 0x7F7F7F7F7F7F7F7Full;
+    uint64_t x = s ^ key8;  // zero bytes: key pixels
+    uint64_t nonzero = ((x & lo7) + lo7) | x;
+    uint64_t high = nonzero & ~lo7;          // 0x80 in every byte that is not the key
+    uint64_t mask = (high >> 7) * 0xFF;      // 0xFF in those bytes
+    return (s & mask) | (d & ~mask);
+}
+
+void copy_row8_keyed(BYTE* d, const BYTE* s, int w, BYTE key) {
+    uint64_t key8 = 0x0101010101010101ull * key;
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        uint64_t sv, dv;
+        std::memcpy(&sv, s + x, 8);
+        std::memcpy(&dv, d + x, 8);
+        dv = keyed_merge(sv, dv, key8);
+        std::memcpy(d + x, &dv, 8);
+    }
+    for (; x < w; ++x)
+        if (s[x] != key) d[x] = s[x];
+}
+
+// Row pointers from the top row of a rectangle: stored rows run bottom-up,
+// so the row below is one line earlier in memory.
+struct Rows {
+    BYTE* top;
+    ptrdiff_t step;
+};
+Rows rows_of(CDib* d, int x_bytes, int y) {
+    int bpl = d->GetBytesPerLine();
+    return Rows{d->m_pBits + static_cast<ptrdiff_t>(d->GetHeight() - 1 - y) * bpl + x_bytes, -static_cast<ptrdiff_t>(bpl)};
+}
+
+// The 1-bit source: clear bits paint, set bits leave the destination.
+template <class Paint>
+void copy_from_mask(CDib* src, Span s, Paint&& paint) {
+    Rows sr = rows_of(src, 0, s.sy);
+    for (int j = 0; j < s.h; ++j) {
+        const BYTE* row = sr.top + sr.step * j;
+        for (int i = 0; i < s.w; ++i) {
+            int x = s.sx + i;
+            if (!((row[x >> 3] >> (7 - (x & 7))) & 1)) paint(j, i);
+        }
+    }
+}
+
+}  // namespace
+
+void CDib256::Copy(int dstX, int dstY, int width, int height, CDib* source, int srcX, int srcY, int transparent,
+                   CDib* background) {
+    if (!usable(this) || !usable(source)) return;
+    Span s{dstX, dstY, srcX, srcY, width, height};
+    if (!clip(s, GetWidth(), GetHeight(), source->GetWidth(), source->GetHeight())) return;
+    Rows dr = rows_of(this, s.dx, s.dy);
+    if (source->IsKindOf(RUNTIME_CLASS(CDib2))) {
+        copy_from_mask(source, s, [&](int j, int i) { dr.top[dr.step * j + i] = 0; });
+        return;
+    }
+    if (!source->IsKindOf(RUNTIME_CLASS(CDib256))) return;
+    Rows sr = rows_of(source, s.sx, s.sy);
+    if (transparent == -1) {
+        for (int j = 0; j < s.h; ++j) std::memcpy(dr.top + dr.step * j, sr.top + sr.step * j, static_cast<size_t>(s.w));
+        return;
+    }
+    BYTE key = static_cast<BYTE>(transparent & 0xFF);
+    if (!usable(background) || background->GetWidth() < GetWidth() || background->GetHeight() < GetHeight() ||
+        !background->IsKindOf(RUNTIME_CLASS(CDib256))) {
+        for (int j = 0; j < s.h; ++j) copy_row8_keyed(dr.top + dr.step * j, sr.top + sr.step * j, s.w, key);
+        return;
+    }
+    // Transparent pixels show the background at the destination position.
+    Rows br = rows_of(background, s.dx, s.dy);
+    for (int j = 0; j < s.h; ++j) {
+        BYTE* d = dr.top + dr.step * j;
+        const BYTE* p = sr.top + sr.step * j;
+        const BYTE* b = br.top + br.step * j;
+        for (int i = 0; i < s.w; ++i) d[i] = p[i] == key ? b[i] : p[i];
+    }
+}
+
+void CDibDirect::Copy(int dstX, int dstY, int width, int height, CDib* source, int srcX, int srcY, int transparent,
+                      CDib* background) {
+    if (!usable(this) || !usable(source)) return;
+    Span s{dstX, dstY, srcX, srcY, width, height};
+    if (!clip(s, GetWidth(), GetHeight(), source->GetWidth(), source->GetHeight())) return;
+    int bytes = m_nClassBits / 8;
+    Rows dr = rows_of(this, s.dx * bytes, s.dy);
+    auto put = [&](BYTE* d, const RGBQUAD& q) {
+        if (bytes == 2) {
+            WORD v = to555(q);
+            d[0] = static_cast<BYTE>(v);
+            d[1] = static_cast<BYTE>(v >> 8);
+        } else {
+            d[0] = q.rgbBlue;
+            d[1] = q.rgbGreen;
+            d[2] = q.rgbRed;
+            if (bytes == 4) d[3] = 0;
+        }
+    };
+    if (source->IsKindOf(RUNTIME_CLASS(CDib2))) {
+        RGBQUAD ink = source->GetColorTable()[0];
+        copy_from_mask(source, s, [&](int j, int i) { put(dr.top + dr.step * j + i * bytes, ink); });
+        return;
+    }
+    if (!source->IsKindOf(RUNTIME_CLASS(CDib256))) return;
+    const RGBQUAD* table = source->GetColorTable();
+    Rows sr = rows_of(source, s.sx, s.sy);
+    // Colours are converted through tables made once per copy.
+    BYTE converted[256][4];
+    for (int i = 0; i < 256; ++i) put(converted[i], table[i]);
+    bool keyed = transparent != -1;
+    int key = transparent & 0xFF;
+    bool transparent_of[256] = {};
+    if (keyed) {
+        if (bytes == 2) {
+            // Any index of the key's 5-5-5 colour is transparent too.
+            WORD kv = to555(table[key]);
+            for (int i = 0; i < 256; ++i) transparent_of[i] = to555(table[i]) == kv;
+        } else {
+            transparent_of[key] = true;
+        }
+    }
+    bool with_background = keyed && usable(background) && background->IsKindOf(RUNTIME_CLASS(CDib256)) &&
+                           background->GetWidth() >= GetWidth() && background->GetHeight() >= GetHeight();
+    BYTE bg_converted[256][4];
+    if (with_background) {
+        // 16 bits read the background through its own colours, deeper ones through the source's.
+        const RGBQUAD* bt = bytes == 2 ? background->GetColorTable() : table;
+        for (int i = 0; i < 256; ++i) put(bg_converted[i], bt[i]);
+    }
+    Rows br = with_background ? rows_of(background, s.dx, s.dy) : Rows{nullptr, 0};
+    for (int j = 0; j < s.h; ++j) {
+        BYTE* d = dr.top + dr.step * j;
+        const BYTE* p = sr.top + sr.step * j;
+        const BYTE* b = with_background ? br.top + br.step * j : nullptr;
+        for (int i = 0; i < s.w; ++i, d += bytes) {
+            BYTE v = p[i];
+            if (keyed && transparent_of[v]) {
+                if (b) std::memcpy(d, bg_converted[b[i]], static_cast<size_t>(bytes));
+                continue;
+            }
+            std::memcpy(d, converted[v], static_cast<size_t>(bytes));
+        }
+    }
+}
+
+void CDib16::Copy(int dstX, int dstY, int width, int height, CDib* source, int srcX, int srcY, int, CDib*) {
+    if (!usable(this) || !usable(source) || !source->IsKindOf(RUNTIME_CLASS(CDib16))) return;
+    Span s{dstX, dstY, srcX, srcY, width, height};
+    if (!clip(s, GetWidth(), GetHeight(), source->GetWidth(), source->GetHeight())) return;
+    for (int j = 0; j < s.h; ++j)
+        for (int i = 0; i < s.w; ++i) {
+            int sx = s.sx + i, dx = s.dx + i;
+            BYTE* sp = source->GetPixelAddress(sx, s.sy + j);
+            BYTE n = (sx & 1) ? (*sp & 0x0F) : (*sp >> 4);
+            BYTE* dp = GetPixelAddress(dx, s.dy + j);
+            *dp = (dx & 1) ? static_cast<BYTE>((*dp & 0xF0) | n) : static_cast<BYTE>((*dp & 0x0F) | (n << 4));
+        }
+}
+
+void CDib2::Copy(int dstX, int dstY, int width, int height, CDib* source, int srcX, int srcY, int, CDib*) {
+    if (!usable(this) || !usable(source) || !source->IsKindOf(RUNTIME_CLASS(CDib2))) return;
+    Span s{dstX, dstY, srcX, srcY, width, height};
+    if (!clip(s, GetWidth(), GetHeight(), source->GetWidth(), source->GetHeight())) return;
+    for (int j = 0; j < s.h; ++j)
+        for (int i = 0; i < s.w; ++i) {
+            bool set = source->IsPixelSet(s.sx + i, s.sy + j);
+            int dx = s.dx + i;
+            BYTE* dp = GetPixelAddress(dx, s.dy + j);
+            BYTE bit = static_cast<BYTE>(0x80 >> (dx & 7));
+            *dp = set ? static_cast<BYTE>(*dp | bit) : static_cast<BYTE>(*dp & ~bit);
+        }
+}
+
+void CDib256::CopyFromRle(int dstX, int dstY, int, int, CDib* source, int, int, int transparent, CDib* background) {
+    if (!usable(this) || !source || !source->m_pInfo || !source->m_pBits || !source->m_bRleBits) return;
+    int w = source->GetWidth(), h = source->GetHeight();
+    int dw = GetWidth(), dh = GetHeight();
+    bool keyed = transparent != -1;
+    BYTE key = static_cast<BYTE>(transparent & 0xFF);
+    bool with_background = keyed && usable(background) && background->IsKindOf(RUNTIME_CLASS(CDib256)) &&
+                           background->GetWidth() >= dw && background->GetHeight() >= dh;
+    auto write = [&](int x, int y, BYTE v) {
+        // Only pixels inside both the source and this picture are written.
+        if (x < 0 || x >= w) return;
+        int px = dstX + x, py = dstY + y;
+        if (px < 0 || py < 0 || px >= dw || py >= dh) return;
+        if (keyed && v == key) {
+            if (with_background) *GetPixelAddress(px, py) = *background->GetPixelAddress(px, py);
+            return;
+        }
+        *GetPixelAddress(px, py) = v;
+    };
+    const BYTE* p = source->m_pBits;
+    size_t n = source->GetBitsSize(), i = 0;
+    for (int y = 0; y < h && i < n; ++y) {
+        int x = 0;
+        while (i < n) {
+            BYTE op = p[i++];
+            int count = op & 0x3F, kind = op & 0xC0;
+            if (kind == 0x00) break;
+            if (kind == 0x40) {
+                for (int k = 0; k < count && i < n; ++k) write(x++, y, p[i++]);
+            } else {
+                if (i >= n) break;
+                BYTE v = p[i++];
+                if (kind == 0xC0) x += count;
+                else
+                    for (int k = 0; k < count; ++k) write(x++, y, v);
+            }
+        }
+    }
+}
+
+void CDib256::CopyMasked(int dstX, int dstY, int width, int height, CDib* source, int srcX, int srcY) {
+    if (!usable(this) || !usable(source) || !source->m_pMask || !usable(source->m_pMask)) return;
+    Span s{dstX, dstY, srcX, srcY, width, height};
+    int sw = std::min(source->GetWidth(), source->m_pMask->GetWidth());
+    int sh = std::min(source->GetHeight(), source->m_pMask->GetHeight());
+    if (!clip(s, GetWidth(), GetHeight(), sw, sh)) return;
+    for (int j = 0; j < s.h; ++j)
+        for (int i = 0; i < s.w; ++i)
+            if (!source->m_pMask->IsPixelSet(s.sx + i, s.sy + j))
+                *GetPixelAddress(s.dx + i, s.dy + j) = source->GetPixel(s.sx + i, s.sy + j);
+}
