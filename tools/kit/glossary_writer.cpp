@@ -53,7 +53,8 @@ GlossaryFiles write_glossary(const std::vector<GlossaryWord>& words, std::vector
         txt.text(t);
         return r;
     };
-    uint32_t sound_at = 0, context_at = 0;
+    // Offsets into the whole file: the samples follow its header.
+    uint32_t sound_at = kWaveHeaderBytes, context_at = 0;
     int last_letter = -1;
     for (size_t i = 0; i < words.size(); ++i) {
         const GlossaryWord& w = words[i];

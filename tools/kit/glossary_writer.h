@@ -5,8 +5,9 @@
 //
 // Word i is also neutral form i (its headword), words in alphabetical order,
 // so that a letter's first word is also its first form. A word's sound range
-// counts bytes from the start of the sample data of "Tout.wav", not of the
-// file. Until the recogniser defines its word data, a word's block in
+// counts bytes from the first byte of "Tout.wav" (docs/sound-ranges.md): the
+// word of samples s to s + n - 1 of the data has start 44 + 2s and end
+// 44 + 2(s + n), the file's header being 44 bytes. A word's block in
 // "Tout.ctx" is its spelling. Bytes 0-7 of a neutral form hold its note (the
 // translation): u32 offset and u16 length in N.txt, then u16 0.
 #include <cstdint>

@@ -9,6 +9,9 @@
 
 namespace kestrova::kit {
 
+// Where write_wave puts the first sample byte.
+constexpr uint32_t kWaveHeaderBytes = 44;
+
 struct Sound {
     uint32_t rate = 11025;
     std::vector<int16_t> samples;

@@ -47,7 +47,9 @@ TEST(PackedFolderWriterTest, SystemUnpacksWhatTheKitPacks) {
 GlossaryWord word(const char* text, size_t samples, std::vector<std::string> forms = {}) {
     GlossaryWord w{text, std::move(forms), std::string("note ") + text, {}};
     w.sound.samples.assign(samples, 0);
-    for (size_t i = samples / 4; i < samples * 3 / 4; ++i) w.sound.samples[i] = 8000;
+    // Each word's own values, so that a range shifted into a neighbour shows.
+    for (size_t i = samples / 4; i < samples * 3 / 4; ++i)
+        w.sound.samples[i] = static_cast<int16_t>(8000 + 16 * text[0] + static_cast<int>(i));
     return w;
 }
 
@@ -62,13 +64,20 @@ TEST(GlossaryWriterTest, RecordsPointIntoTextsSoundsAndContext) {
     ASSERT_EQ(f.sup.size(), 3u * 20);
     ASSERT_EQ(f.wrd.size(), 2u * 8);
     std::string txt(f.txt.begin(), f.txt.end());
-    uint32_t sound = 0, context = 0;
+    // Sound ranges count from the first byte of Tout.wav, whose samples start at byte 44.
+    const std::vector<uint8_t> tout = write_glossary_sounds(words);
+    uint32_t sound = 44, context = 0;
     for (size_t i = 0; i < 3; ++i) {
         const size_t m = i * 28, s = i * 20;
         EXPECT_EQ(txt.substr(u32(f.mot, m), u16(f.mot, m + 4)), words[i].word);
         EXPECT_EQ(u32(f.mot, m + 8), sound) << "sounds follow each other in the data of Tout.wav";
         sound += static_cast<uint32_t>(words[i].sound.samples.size() * 2);
         EXPECT_EQ(u32(f.mot, m + 12), sound);
+        const uint32_t start = u32(f.mot, m + 8), end = u32(f.mot, m + 12);
+        ASSERT_LE(end, tout.size());
+        std::vector<int16_t> cut;
+        for (uint32_t at = start; at < end; at += 2) cut.push_back(static_cast<int16_t>(u16(tout, at)));
+        EXPECT_EQ(cut, words[i].sound.samples) << "the range of " << words[i].word << " is its own sound";
         EXPECT_EQ(u16(f.mot, m + 16), 65535 / 4);  // the speech starts a quarter in
         EXPECT_EQ(u32(f.mot, m + 20), context);
         EXPECT_EQ(u16(f.mot, m + 24), words[i].word.size());
@@ -84,9 +93,10 @@ TEST(GlossaryWriterTest, RecordsPointIntoTextsSoundsAndContext) {
     EXPECT_EQ(u16(f.idx, 4), 'T');
     EXPECT_EQ(u16(f.idx, 6), 2);
     EXPECT_LT(u32(f.wrd, 0), u32(f.wrd, 8)) << "links sorted by place code";
-    const auto wave = parse_wave(write_glossary_sounds(words));
+    EXPECT_EQ(tout.size(), sound) << "the last range ends with the file";
+    const auto wave = parse_wave(tout);
     ASSERT_TRUE(wave);
-    EXPECT_EQ(wave->samples.size() * 2, sound);
+    EXPECT_EQ(44 + wave->samples.size() * 2, sound);
     EXPECT_EQ(write_glossary_context(words).size(), context);
     EXPECT_THROW(write_glossary(words, {{255, 0, 0}}), std::runtime_error);
     EXPECT_THROW(write_glossary(words, {{300, 3, 0}}), std::runtime_error);
