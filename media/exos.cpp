@@ -7,15 +7,28 @@
 #include "platform/base/clock.h"
 #include "platform/base/crt_rand.h"
 #include "platform/media/mmsystem.h"
+#include "platform/resources/library.h"
+#include "platform/resources/resource.h"
 
 namespace {
 
-// The program's resource strings 4, 5, 6, 8 and 9.
-constexpr LPCSTR kGood = "GOOD";
-constexpr LPCSTR kBad = "BAD";
-constexpr LPCSTR kHangman = "PENDU";
-constexpr LPCSTR kWav = "WAV";
-constexpr LPCSTR kIntro = "INTRO";
+// The program's resource strings naming the sound files; the texts beside
+// them are used only when the program's string table lacks one.
+struct SoundName {
+    UINT id;
+    LPCSTR fallback;
+};
+constexpr SoundName kGood{4, "GOOD"};
+constexpr SoundName kBad{5, "BAD"};
+constexpr SoundName kHangman{6, "PENDU"};
+constexpr SoundName kWav{8, "WAV"};
+constexpr SoundName kIntro{9, "INTRO"};
+
+CString ProgramString(const SoundName& name) {
+    char text[64] = {};
+    if (LoadString(GetModuleHandle(nullptr), name.id, text, sizeof text) > 0) return CString(text);
+    return CString(name.fallback);
+}
 
 std::atomic<CExos*> g_current{nullptr};
 
@@ -62,12 +75,13 @@ void CExos::FillList(CStringArray& list, const CString& folder, LPCSTR prefix, L
 
 void CExos::LoadSoundLists(const CString& folder) {
     m_strFolder = folder;
-    FillList(m_bad, folder, kBad, kWav);
-    FillList(m_good, folder, kGood, kWav);
-    FillList(m_hangman, folder, kHangman, kWav);
-    FillList(m_intro, folder, kIntro, "MID");
+    const CString wav = ProgramString(kWav), intro = ProgramString(kIntro);
+    FillList(m_bad, folder, ProgramString(kBad), wav);
+    FillList(m_good, folder, ProgramString(kGood), wav);
+    FillList(m_hangman, folder, ProgramString(kHangman), wav);
+    FillList(m_intro, folder, intro, "MID");
     if (m_intro.GetSize() == 0) {
-        FillList(m_intro, folder, kIntro, kWav);
+        FillList(m_intro, folder, intro, wav);
         m_bIntroWave = 1;
     } else {
         m_bIntroWave = 0;
@@ -109,7 +123,7 @@ void CExos::PlayHangmanSound() {
 void CExos::PlayIntroSound() {
     if (!Setting("IntroEnable")) return;
     if (m_bIntroWave) {
-        CString path = m_strFolder + kIntro + ".wav";
+        CString path = m_strFolder + ProgramString(kIntro) + ".wav";
         if (FileExists(path)) sndPlaySoundA(path, SND_NODEFAULT);
     } else {
         PlaySound(m_intro, FALSE);

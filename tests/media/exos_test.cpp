@@ -4,6 +4,8 @@
 
 #include "platform/base/crt_rand.h"
 #include "platform/media/mci_devices.h"
+#include "platform/resources/library.h"
+#include "platform/resources/resource.h"
 #include "tests/platform/media/audio_fixture.h"
 
 namespace kestrova::test {
@@ -13,6 +15,19 @@ class ExosTest : public AudioTest {
 protected:
     CString Folder() { return CString(folder.str().c_str()); }
 };
+
+// The file names come from the program's string table.
+TEST(ExosNamesTest, ProgramStringsNameTheSoundFiles) {
+    const struct {
+        UINT id;
+        const char* text;
+    } names[] = {{4, "GOOD"}, {5, "BAD"}, {6, "PENDU"}, {7, "WAIT"}, {8, "WAV"}, {9, "INTRO"}};
+    for (const auto& n : names) {
+        char text[32] = {};
+        EXPECT_GT(LoadString(GetModuleHandle(nullptr), n.id, text, sizeof text), 0) << n.id;
+        EXPECT_STREQ(text, n.text) << n.id;
+    }
+}
 
 TEST_F(ExosTest, ListsStopAtTheFirstGapAndMidiIntroWinsOverWave) {
     for (const char* name : {"GOOD1.WAV", "GOOD2.WAV", "GOOD4.WAV", "INTRO1.MID", "INTRO1.WAV", "BAD1.WAV"})
