@@ -15,10 +15,14 @@
 #include <vector>
 
 #include "platform/afx/command_line_info.h"
+#include "platform/afx/win_thread.h"
 #include "platform/base/cstring.h"
 #include "platform/base/win_types.h"
 
-class CWinApp {
+class CDocManager;
+class CDocTemplate;
+
+class CWinApp : public CWinThread {
 public:
     // The one application object: AfxGetApp() answers with it from here on.
     explicit CWinApp(LPCSTR lpszAppName = nullptr);
@@ -28,9 +32,8 @@ public:
 
     virtual BOOL InitApplication() { return TRUE; }
     virtual BOOL InitInstance() { return TRUE; }
-    // The message loop arrives with the framework's threads; until then
-    // running ends the program at once.
-    virtual int Run() { return ExitInstance(); }
+    // The standard message loop of the main thread (CWinThread::Run).
+    int Run() override;
     virtual int ExitInstance() { return 0; }
 
     // The command line given to kestrova::afx_win_init, parameter by
@@ -67,6 +70,36 @@ public:
 
 private:
     void select_profile() const;
+
+    // ---- the framework's application: documents, help, wait cursor, commands
+public:
+    // Help through the help service (platform/afx/help.h) with the
+    // application's help file; the main window's handle goes along.
+    virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
+    void AddDocTemplate(CDocTemplate* pTemplate);
+    // +1 shows the wait cursor, -1 ends one request, 0 shows it again.
+    virtual void DoWaitCursor(int nCode);
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    HCURSOR LoadCursor(UINT nIDResource) const;
+    HCURSOR LoadStandardCursor(LPCSTR lpszCursorName) const;
+    HICON LoadIcon(UINT nIDResource) const;
+    // The dialogs' background colour and text colour (the plain look draws
+    // dialogs with it).
+    void SetDialogBkColor(COLORREF clrCtlBk = RGB(192, 192, 192), COLORREF clrCtlText = RGB(0, 0, 0));
+    COLORREF m_crDlgBk = RGB(192, 192, 192);
+    COLORREF m_crDlgText = RGB(0, 0, 0);
+    CDocManager* m_pDocManager = nullptr;
+
+    afx_msg void OnFileNew();
+    afx_msg void OnFileOpen();
+    afx_msg void OnHelp();
+    afx_msg void OnHelpIndex();
+    afx_msg void OnHelpFinder();
+    afx_msg void OnHelpUsing();
+    afx_msg void OnContextHelp();
+    afx_msg void OnAppExit();
+
+    DECLARE_MESSAGE_MAP()
 };
 
 // The application title's string resource.

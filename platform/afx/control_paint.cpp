@@ -1,0 +1,47 @@
+#include "platform/afx/control_paint.h"
+
+#include "platform/backend/screen_surface.h"
+#include "platform/ui/gdi_seam.h"
+#include "platform/ui/ui.h"
+
+namespace kestrova::afx {
+
+PlainPainter::PlainPainter(HWND hwnd) : clip_(ui::paint_clip_region(hwnd)), origin_(ui::client_origin(hwnd)) {}
+
+void PlainPainter::fill(const RECT& r, COLORREF colour) {
+    RECT screen{r.left + origin_.x, r.top + origin_.y, r.right + origin_.x, r.bottom + origin_.y};
+    if (screen.right <= screen.left || screen.bottom <= screen.top) return;
+    const uint32_t value = ui::surface_value_for(colour);
+    display::SurfaceLock lock;
+    for (const RECT& c : clip_.rects()) {
+        RECT part{std::max(c.left, screen.left), std::max(c.top, screen.top), std::min(c.right, screen.right),
+                  std::min(c.bottom, screen.bottom)};
+        if (part.right > part.left && part.bottom > part.top) lock.fill(part, value);
+    }
+}
+
+void PlainPainter::frame(const RECT& r, COLORREF colour) {
+    fill(RECT{r.left, r.top, r.right, r.top + 1}, colour);
+    fill(RECT{r.left, r.bottom - 1, r.right, r.bottom}, colour);
+    fill(RECT{r.left, r.top, r.left + 1, r.bottom}, colour);
+    fill(RECT{r.right - 1, r.top, r.right, r.bottom}, colour);
+}
+
+void PlainPainter::bevel(const RECT& r, bool sunken) {
+    const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), dark = GetSysColor(COLOR_BTNSHADOW);
+    const COLORREF tl = sunken ? dark : light, br = sunken ? light : dark;
+    fill(RECT{r.left, r.top, r.right, r.top + 1}, tl);
+    fill(RECT{r.left, r.top, r.left + 1, r.bottom}, tl);
+    fill(RECT{r.left, r.bottom - 1, r.right, r.bottom}, br);
+    fill(RECT{r.right - 1, r.top, r.right, r.bottom}, br);
+}
+
+void PlainPainter::vline(int x, int top, int bottom, COLORREF colour) { fill(RECT{x, top, x + 1, bottom}, colour); }
+
+void notify_parent(HWND control, UINT code) {
+    HWND parent = GetParent(control);
+    if (!parent) return;
+    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code), reinterpret_cast<LPARAM>(control));
+}
+
+}  // namespace kestrova::afx

@@ -1,0 +1,36 @@
+#pragma once
+// The plain look of the standard controls: flat faces, one-pixel frames and
+// bevels, drawn straight into the screen surface within the area being
+// painted (until the drawing layer's device contexts take over). Text is
+// left to the drawing layer; without it a caption shows as nothing.
+#include "platform/ui/rect_region.h"
+#include "platform/ui/ui_types.h"
+
+namespace kestrova::afx {
+
+class PlainPainter {
+public:
+    // Paints a window during WM_PAINT (BeginPaint already called): the
+    // clip is the area being painted.
+    explicit PlainPainter(HWND hwnd);
+    // Rectangles in the window's client coordinates.
+    void fill(const RECT& r, COLORREF colour);
+    void frame(const RECT& r, COLORREF colour);
+    // Raised (a button at rest) or sunken (pressed, or an edit's well).
+    void bevel(const RECT& r, bool sunken);
+    // The caret or a focus mark: a one-pixel vertical line.
+    void vline(int x, int top, int bottom, COLORREF colour);
+
+private:
+    ui::RectRegion clip_;
+    POINT origin_{};
+};
+
+// Plain-look metrics: the average character cell of the control font.
+inline constexpr int kPlainCharWidth = 6;
+inline constexpr int kPlainLineHeight = 13;
+
+// Sends the control's notification code to its parent as WM_COMMAND.
+void notify_parent(HWND control, UINT code);
+
+}  // namespace kestrova::afx

@@ -1,0 +1,23 @@
+#pragma once
+// Where the framework meets the drawing layer's C++ objects (CDC, CFont)
+// without depending on it: the drawing layer installs the two conversions
+// below; until it does, handlers that take a CDC* get nullptr and SetFont
+// passes no font.
+#include "platform/ui/ui_types.h"
+
+class CDC;
+class CFont;
+
+namespace kestrova::afx {
+
+struct GdiBridge {
+    CDC* (*dc_from_handle)(HDC) = nullptr;
+    HFONT (*font_handle)(CFont*) = nullptr;
+    CFont* (*font_from_handle)(HFONT) = nullptr;
+};
+void set_gdi_bridge(const GdiBridge& bridge);
+const GdiBridge& gdi_bridge();
+HFONT font_handle(CFont* font);
+CFont* font_from_handle(HFONT font);
+
+}  // namespace kestrova::afx
