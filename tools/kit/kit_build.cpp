@@ -13,6 +13,7 @@
 #include "tools/kit/course_folder.h"
 #include "tools/kit/ini_writer.h"
 #include "tools/kit/output_files.h"
+#include "tools/kit/program_sounds.h"
 
 namespace kestrova::kit {
 namespace {
@@ -46,13 +47,43 @@ void write_credits(const CourseSourceFile& c, const fs::path& root) {
     }
 }
 
-void write_bundle(const json& manifest, const BuildPaths& paths) {
+std::vector<std::string> texts(const json& j, const char* key) {
+    std::vector<std::string> out;
+    for (const auto& t : j.value(key, json::array())) out.push_back(t.get<std::string>());
+    return out;
+}
+
+ProgramSoundsSource sounds_source(const json& j) {
+    ProgramSoundsSource s;
+    const json& tone = j.at("tone");
+    s.tone_hz = tone.at("hz").get<double>();
+    s.tone_ms = tone.at("ms").get<uint32_t>();
+    s.voice = j.at("voice").get<std::string>();
+    s.good = texts(j, "GOOD");
+    s.bad = texts(j, "BAD");
+    s.hangman = texts(j, "PENDU");
+    s.greeting = j.value("INTRO", "");
+    if (j.contains("music")) {
+        const json& music = j["music"];
+        s.note_ms = music.value("note_ms", s.note_ms);
+        for (const auto& tune : music.at("tunes")) s.music.push_back(tune.get<std::vector<int>>());
+    }
+    return s;
+}
+
+void write_bundle(const json& manifest, const BuildPaths& paths, SpeechMaker& speech) {
     write_output(paths.bundle / "Configur.cfg", configuration_file(entries(manifest.at("program_config"))));
     // One table for both: every picture is quantised to it, whichever
     // of the two the screen takes its colours from.
     const std::vector<uint8_t> palette = write_palette_bmp(display_palette());
     write_output(paths.bundle / "palette.bmp", palette);
     write_output(paths.bundle / "palacc.bmp", palette);
+    try {
+        for (const auto& [name, bytes] : program_sounds(sounds_source(manifest.at("sounds")), speech))
+            write_output(paths.bundle / name, bytes);
+    } catch (const json::exception& e) {
+        throw std::runtime_error(std::string("bundle.json, \"sounds\": ") + e.what());
+    }
     if (paths.require_languages)
         for (const char* lan : {"ANG40.LAN", "FRA40.LAN"})
             if (!fs::exists(paths.bundle / lan))
@@ -65,7 +96,7 @@ void write_bundle(const json& manifest, const BuildPaths& paths) {
 BuildReport build_sample(const BuildPaths& paths) {
     const json manifest = read_json(paths.sample / "bundle.json");
     SpeechMaker speech(paths.cache);
-    write_bundle(manifest, paths);
+    write_bundle(manifest, paths, speech);
     write_output(paths.courses / "Configur.cfg", configuration_file(entries(manifest.at("root_config"))));
     for (const auto& name : manifest.at("courses")) {
         const CourseSourceFile course = load_course_source(paths.sample / name.get<std::string>());

@@ -42,7 +42,9 @@ TEST(BuildSampleTest, TwoRunsWriteTheSameBytes) {
                              "courses/ANG10001/FRA.QV", "courses/ANG10001/LOCU/00111.WAV",
                              "courses/ANG10001/ASR32.RES", "courses/ANG10001/Glossary/Tout.ctx",
                              "courses/ANG10001/EXERCICE/Type11.cfg", "courses/ANG10002/cours.qv",
-                             "bundle/palette.bmp", "bundle/palacc.bmp", "bundle/Configur.cfg"})
+                             "bundle/palette.bmp", "bundle/palacc.bmp", "bundle/Configur.cfg", "bundle/tone.wav",
+                             "bundle/GOOD1.WAV", "bundle/BAD1.WAV", "bundle/PENDU1.WAV", "bundle/INTRO.wav",
+                             "bundle/INTRO1.WAV"})
         EXPECT_TRUE(a.count(must)) << must;
 }
 
