@@ -2,6 +2,7 @@
 
 #include "platform/afx/app.h"
 #include "platform/afx/frame_wnd.h"
+#include "platform/afx/menu_object.h"
 #include "platform/afx/wnd.h"
 #include "platform/base/sync.h"
 
@@ -20,7 +21,9 @@ struct EndThread {
 };
 }  // namespace
 
-CWinThread::CWinThread() = default;
+// The creating thread until CreateThread names the new one: the
+// application object is made on the program's main thread.
+CWinThread::CWinThread() : m_nThreadID(GetCurrentThreadId()) {}
 
 CWinThread::CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam)
     : m_pfnThreadProc(pfnThreadProc), m_pThreadParams(pParam) {}
@@ -112,6 +115,7 @@ BOOL CWinThread::OnIdle(LONG lCount) {
         return TRUE;
     }
     kestrova::afx::delete_temporary_windows();
+    kestrova::afx::delete_temporary_menus();
     return FALSE;
 }
 

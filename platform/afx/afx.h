@@ -1,0 +1,16 @@
+#pragma once
+// The whole application framework, for code written against it.
+#include "platform/afx/accelerators.h"
+#include "platform/afx/app.h"
+#include "platform/afx/control_bar.h"
+#include "platform/afx/controls.h"
+#include "platform/afx/dialog.h"
+#include "platform/afx/dialog_manager.h"
+#include "platform/afx/document.h"
+#include "platform/afx/frame_wnd.h"
+#include "platform/afx/help.h"
+#include "platform/afx/menu_object.h"
+#include "platform/afx/view.h"
+#include "platform/afx/wide_window.h"
+#include "platform/afx/win_thread.h"
+#include "platform/afx/wnd.h"

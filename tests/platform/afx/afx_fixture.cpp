@@ -1,0 +1,49 @@
+#include "afx_fixture.h"
+
+#include "platform/backend/screen_surface.h"
+#include "platform/backend/system_palette.h"
+
+namespace kestrova::test {
+
+void AfxTest::SetUp() {
+    clock::use_manual(1'000'000'000'000LL);
+    display::ScreenSurface::instance().set_format({640, 480, 8});
+    display::SystemPalette::instance().reset();
+    ASSERT_NE(ui::start_display({"headless"}), nullptr);
+    ASSERT_NE(ui::headless_display(), nullptr);
+    app_ = make_app();
+}
+
+void AfxTest::TearDown() {
+    if (app_ && app_->m_pMainWnd && app_->m_pMainWnd->m_hWnd) app_->m_pMainWnd->DestroyWindow();
+    pump();
+    app_.reset();
+    ReleaseCapture();
+    kestrova::afx::delete_temporary_windows();
+    ui::stop_display();
+    clock::use_real();
+}
+
+void AfxTest::pump() {
+    MSG m;
+    for (int guard = 0; guard < 10000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++guard) {
+        if (m.message == WM_QUIT) continue;
+        if (!AfxPreTranslateMessage(&m)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+    }
+}
+
+POINT AfxTest::centre(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+void AfxTest::click(HWND hwnd) {
+    const POINT p = centre(hwnd);
+    screen().click(p.x, p.y);
+}
+
+}  // namespace kestrova::test
