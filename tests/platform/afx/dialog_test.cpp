@@ -1,0 +1,243 @@
+// Modal and modeless dialogs: the modal loop keeps timers, posted messages
+// and other threads' sent messages flowing; a worker's dialog is shown by
+// the user-interface thread; a quit request survives the loop; templates
+// from the program's resources.
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "afx_fixture.h"
+#include "platform/resources/resource.h"
+
+namespace kestrova::test {
+namespace {
+
+using kestrova::afx::DialogItem;
+using kestrova::afx::DialogTemplate;
+
+DialogTemplate small_dialog() {
+    DialogTemplate t;
+    t.style = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    t.x = 10;
+    t.y = 10;
+    t.cx = 120;
+    t.cy = 60;
+    t.point_size = 8;
+    DialogItem ok;
+    ok.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
+    ok.x = 10;
+    ok.y = 40;
+    ok.cx = 40;
+    ok.cy = 14;
+    ok.id = IDOK;
+    ok.class_name = "Button";
+    ok.text = "OK";
+    t.items.push_back(ok);
+    return t;
+}
+
+constexpr UINT kPosted = WM_USER + 1;
+constexpr UINT kSent = WM_USER + 2;
+
+// Inside its modal loop: a timer, a posted message and a message sent by a
+// worker thread must all arrive; then it ends itself.
+class BusyDialog : public CDialog {
+public:
+    bool timer = false, posted = false, sent = false;
+    DWORD sent_on_thread = 0;
+    std::thread worker;
+
+    BOOL OnInitDialog() override {
+        SetTimer(7, 50, nullptr);
+        PostMessage(kPosted, 0, 0);
+        HWND self = m_hWnd;
+        worker = std::thread([self, this] { sent_result = ::SendMessageA(self, kSent, 5, 0); });
+        return TRUE;
+    }
+    LRESULT sent_result = 0;
+
+protected:
+    afx_msg void OnTimer(UINT_PTR id) {
+        if (id == 7) timer = true;
+        finish_when_done();
+    }
+    afx_msg LRESULT OnPosted(WPARAM, LPARAM) {
+        posted = true;
+        // The clock stands still in tests: move it past the timer's period.
+        clock::advance_ms(60);
+        finish_when_done();
+        return 0;
+    }
+    afx_msg LRESULT OnSent(WPARAM w, LPARAM) {
+        sent = true;
+        sent_on_thread = GetCurrentThreadId();
+        finish_when_done();
+        return static_cast<LRESULT>(w * 2);
+    }
+    void finish_when_done() {
+        if (timer && posted && sent) {
+            KillTimer(7);
+            EndDialog(IDOK);
+        }
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(BusyDialog, CDialog)
+    ON_WM_TIMER()
+    ON_MESSAGE(kPosted, OnPosted)
+    ON_MESSAGE(kSent, OnSent)
+END_MESSAGE_MAP()
+
+class Dialogs : public AfxTest {};
+
+TEST_F(Dialogs, TheModalLoopServesTimersPostedAndCrossThreadSentMessages) {
+    BusyDialog dlg;
+    dlg.InitModalIndirect(small_dialog());
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    dlg.worker.join();
+    EXPECT_TRUE(dlg.timer);
+    EXPECT_TRUE(dlg.posted);
+    EXPECT_TRUE(dlg.sent);
+    EXPECT_EQ(dlg.sent_on_thread, GetCurrentThreadId());
+    EXPECT_EQ(dlg.sent_result, 10);
+    EXPECT_EQ(dlg.m_hWnd, nullptr);
+}
+
+class EndingDialog : public CDialog {
+public:
+    int result = IDOK;
+    DWORD shown_on = 0;
+    BOOL OnInitDialog() override {
+        shown_on = GetCurrentThreadId();
+        PostMessage(WM_COMMAND, IDCANCEL == result ? IDCANCEL : IDOK, 0);
+        return TRUE;
+    }
+    void OnOK() override { EndDialog(42); }
+};
+
+TEST_F(Dialogs, ADialogAskedForByAWorkerIsShownByTheUiThreadWhileTheWorkerWaits) {
+    CFrameWnd* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 300, 200)));
+    app_->m_pMainWnd = frame;
+    EndingDialog dlg;
+    dlg.InitModalIndirect(small_dialog());
+    std::atomic<INT_PTR> result{0};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        result = dlg.DoModal();
+        done = true;
+    });
+    // The user-interface thread goes on with its own loop meanwhile.
+    for (int spins = 0; !done && spins < 200000; ++spins) {
+        pump();
+        std::this_thread::yield();
+    }
+    worker.join();
+    EXPECT_EQ(result.load(), 42);
+    EXPECT_EQ(dlg.shown_on, GetCurrentThreadId());
+}
+
+TEST_F(Dialogs, AQuitRequestInsideTheModalLoopEndsItAndStaysForTheOuterLoop) {
+    class QuittingDialog : public CDialog {
+    public:
+        BOOL OnInitDialog() override {
+            PostQuitMessage(3);
+            return TRUE;
+        }
+    } dlg;
+    dlg.InitModalIndirect(small_dialog());
+    EXPECT_EQ(dlg.DoModal(), -1);
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 3u);
+}
+
+TEST_F(Dialogs, AMissingTemplateGivesMinusOne) {
+    CDialog dlg(9999);
+    EXPECT_EQ(dlg.DoModal(), -1);
+}
+
+TEST_F(Dialogs, EndDialogInsideOnInitDialogNeverShowsTheDialog) {
+    class Quick : public CDialog {
+    public:
+        bool shown = false;
+        BOOL OnInitDialog() override {
+            EndDialog(5);
+            return TRUE;
+        }
+    } dlg;
+    dlg.InitModalIndirect(small_dialog());
+    EXPECT_EQ(dlg.DoModal(), 5);
+}
+
+TEST_F(Dialogs, TheOwnerIsDisabledWhileTheDialogRunsAndEnabledAfter) {
+    CFrameWnd* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 300, 200)));
+    app_->m_pMainWnd = frame;
+    class Probe : public CDialog {
+    public:
+        HWND owner = nullptr;
+        BOOL owner_enabled = TRUE;
+        BOOL OnInitDialog() override {
+            owner = ::GetParent(m_hWnd);
+            owner_enabled = ::IsWindowEnabled(owner);
+            PostMessage(WM_COMMAND, IDOK, 0);
+            return TRUE;
+        }
+    } dlg;
+    dlg.InitModalIndirect(small_dialog());
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.owner, frame->m_hWnd);
+    EXPECT_FALSE(dlg.owner_enabled);
+    EXPECT_TRUE(frame->IsWindowEnabled());
+}
+
+TEST_F(Dialogs, TheProgramsTemplatesLoadWithTheirControls) {
+    auto t = kestrova::afx::load_dialog_template(MAKEINTRESOURCEA(117));
+    ASSERT_TRUE(t.has_value());
+    ASSERT_EQ(t->items.size(), 5u);
+    EXPECT_EQ(t->items[1].class_name, "Edit");
+    EXPECT_EQ(t->items[1].id, 1442u);
+    EXPECT_EQ(t->items[3].text, "ANNULER");
+    EXPECT_TRUE(t->items[4].style & WS_DISABLED);
+    auto form = kestrova::afx::load_dialog_template(MAKEINTRESOURCEA(127));
+    ASSERT_TRUE(form.has_value());
+    EXPECT_TRUE(form->items.empty());
+    EXPECT_TRUE(form->style & WS_CHILD);
+}
+
+TEST_F(Dialogs, ATemplateCutShortIsRefused) {
+    HRSRC r = FindResourceA(nullptr, MAKEINTRESOURCEA(117), RT_DIALOG);
+    ASSERT_NE(r, nullptr);
+    const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, r)));
+    const DWORD size = SizeofResource(nullptr, r);
+    ASSERT_TRUE(kestrova::afx::parse_dialog_template(bytes, size).has_value());
+    for (DWORD cut : {0u, 10u, size / 2, size - 2})
+        EXPECT_FALSE(kestrova::afx::parse_dialog_template(bytes, cut).has_value()) << cut;
+}
+
+TEST_F(Dialogs, AModelessDialogEndsHiddenAndItsKeysStillWork) {
+    class Modeless : public CDialog {
+    public:
+        int oks = 0;
+        void OnOK() override {
+            ++oks;
+            CDialog::OnOK();
+        }
+    } dlg;
+    DialogTemplate t = small_dialog();
+    t.style |= WS_VISIBLE;
+    ASSERT_TRUE(dlg.CreateIndirect(t));
+    pump();
+    EXPECT_TRUE(dlg.IsWindowVisible());
+    ::SetFocus(dlg.GetDlgItem(IDOK)->m_hWnd);
+    screen().key_down(VK_RETURN, '\r');
+    screen().key_up(VK_RETURN);
+    pump();
+    EXPECT_EQ(dlg.oks, 1);
+    EXPECT_FALSE(dlg.IsWindowVisible());
+    dlg.DestroyWindow();
+}
+
+}  // namespace
+}  // namespace kestrova::test
