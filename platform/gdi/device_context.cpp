@@ -361,7 +361,17 @@ int GetDeviceCaps(HDC hdc, int index) {
         Guard g(gdi_mutex());
         if (!find_dc(hdc)) return 0;
     }
-    return kestrova::ui::screen_device_caps(index);
+    // The screen surface is the device: its format answers for the mode.
+    auto f = kestrova::display::ScreenSurface::instance().format();
+    switch (index) {
+        case HORZRES: return f.width;
+        case VERTRES: return f.height;
+        case BITSPIXEL: return f.bits_per_pixel;
+        case PLANES: return 1;
+        case SIZEPALETTE: return f.bits_per_pixel == 8 ? 256 : 0;
+        case NUMRESERVED: return f.bits_per_pixel == 8 ? 20 : 0;
+        default: return kestrova::ui::screen_device_caps(index);
+    }
 }
 
 HWND WindowFromDC(HDC hdc) {
