@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <stdexcept>
 
+#include "platform/speech/asr_database_writer.h"
 #include "tools/kit/bmp_writer.h"
 #include "tools/kit/glossary_writer.h"
 #include "tools/kit/ini_writer.h"
 #include "tools/kit/output_files.h"
-#include "tools/kit/packed_folder_writer.h"
 #include "tools/kit/pcx_writer.h"
 #include "tools/kit/scenes.h"
 
@@ -184,16 +186,94 @@ void write_exercises(const CourseSourceFile& c, const fs::path& folder, SpeechMa
     }
 }
 
-// Until the recogniser defines its database, the resource holds the
-// engine's user file naming the course.
+std::string key_value(const KeyValues& keys, const std::string& name) {
+    for (const auto& [k, v] : keys)
+        if (k == name) return v;
+    return {};
+}
+
+// Numbered keys PREFIX1, PREFIX2, ... up to the first missing or empty one.
+std::vector<std::string> numbered_keys(const KeyValues& keys, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (int i = 1;; ++i) {
+        std::string v = key_value(keys, prefix + std::to_string(i));
+        if (v.empty()) return out;
+        out.push_back(std::move(v));
+    }
+}
+
+// The phrases an exercise answered by voice listens for. Every result is a
+// phrase name of digits: the choice numbered n is "n" (types 7 and 9), and
+// the ordering exercise (type 2) takes each digit as a part said, so the
+// parts one by one and the whole sentence in order ("123") are its phrases.
+std::vector<speech::Phrase> exercise_phrases(const SourceExercise& x) {
+    std::vector<std::string> choices;
+    if (x.type == 2) {
+        choices = numbered_keys(x.keys, "RECOPART");
+        if (choices.empty()) choices = numbered_keys(x.keys, "PART");
+    } else if (x.type == 7) {
+        choices = numbered_keys(x.keys, "PART");
+    } else if (x.type == 9) {
+        choices = numbered_keys(x.keys, "DEST");
+    }
+    if (choices.size() > 9) throw std::runtime_error("an exercise answered by voice has more than 9 choices");
+    std::vector<speech::Phrase> phrases;
+    for (size_t i = 0; i < choices.size(); ++i) phrases.push_back({std::to_string(i + 1), to_1252(choices[i])});
+    if (x.type == 2 && choices.size() > 1) {
+        speech::Phrase whole;
+        for (size_t i = 0; i < choices.size(); ++i) {
+            whole.name += std::to_string(i + 1);
+            whole.transcript += (i ? " " : "") + to_1252(choices[i]);
+        }
+        phrases.push_back(std::move(whole));
+    }
+    return phrases;
+}
+
+bool answered_by_voice(const SourceExercise& x) {
+    return (x.type == 2 || x.type == 7 || x.type == 9) && std::atoi(key_value(x.keys, "RECO").c_str()) != 0;
+}
+
+// The engine's language tag of a course language.
+std::string engine_language(const std::string& code) {
+    static const std::map<std::string, std::string> tags = {{"ANG", "en-GB"}, {"AME", "en-US"}, {"FRA", "fr-FR"},
+                                                            {"ALL", "de-DE"}, {"ITA", "it-IT"}, {"ESP", "es-ES"}};
+    auto it = tags.find(code);
+    if (it == tags.end()) throw std::runtime_error("no engine language for the course language " + code);
+    return it->second;
+}
+
+}  // namespace
+
+std::vector<speech::CourseVocabulary> recognition_vocabularies(const CourseSourceFile& c) {
+    std::vector<speech::CourseVocabulary> out;
+    speech::CourseVocabulary dialog{"DIALOG", {}};
+    for (size_t l = 0; l < c.lessons.size(); ++l)
+        for (size_t a = 0; a < c.lessons[l].answers.size(); ++a) {
+            const SourceAnswer& answer = c.lessons[l].answers[a];
+            for (size_t p = 0; p < answer.parts.size(); ++p)
+                dialog.phrases.push_back({format("%03d%d%d", static_cast<int>(l + 1), static_cast<int>(a + 1),
+                                                 static_cast<int>(p + 1)),
+                                          to_1252(answer.parts[p])});
+        }
+    out.push_back(std::move(dialog));
+    std::map<int, int> numbers;  // type -> exercises of the type so far
+    for (const SourceExercise& x : c.exercises) {
+        const int number = ++numbers[x.type];
+        if (!answered_by_voice(x)) continue;
+        out.push_back({format("type%d.%03d", x.type, number), exercise_phrases(x)});
+    }
+    return out;
+}
+
+namespace {
+
 void write_recognition_resource(const CourseSourceFile& c, const fs::path& folder) {
-    IniWriter asr;
-    asr.section("User");
-    asr.key("Name", c.folder);
-    const std::string text = asr.bytes();
-    PackedFolderWriter packed;
-    packed.file("Asr.ini", std::vector<uint8_t>(text.begin(), text.end()));
-    write_output(folder / "ASR32.RES", packed.bytes());
+    const std::vector<uint8_t> packed =
+        speech::packed_course_database(c.folder, engine_language(c.language), recognition_vocabularies(c));
+    if (packed.empty())
+        throw std::runtime_error(c.folder + ": a phrase of the recognition database does not fit on one line");
+    write_output(folder / "ASR32.RES", packed);
 }
 
 CourseSource header(const CourseSourceFile& c) {

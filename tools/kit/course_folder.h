@@ -2,12 +2,13 @@
 // Writes one course folder of a course root from its source: the course
 // file "cours.qv" and the language course file, the sounds (LOCU\,
 // QUESTION\, REPONSE\), the pictures (IMAGE\, image\), the exercises
-// (EXERCICE\), the glossary (Glossary\) and the recognition resources
+// (EXERCICE\), the glossary (Glossary\) and the recognition database
 // ("ASR32.RES").
 #include <filesystem>
 #include <vector>
 
 #include "core/course/course_file_writer.h"
+#include "platform/speech/asr_database_writer.h"
 #include "tools/kit/course_source.h"
 #include "tools/kit/raster.h"
 #include "tools/kit/speech.h"
@@ -35,6 +36,13 @@ struct CoursePicture {
 };
 std::vector<CoursePicture> course_pictures(const CourseSourceFile& source);
 IndexedPicture draw_course_picture(const CoursePicture& picture);
+
+// The vocabularies of the course's recognition database "ASR32.RES": "DIALOG"
+// with every answer part named as the dialogue expects it ("LLLAP": lesson,
+// answer and part numbers), then one per exercise answered by voice (RECO
+// not 0), named as the exercise loads it ("type2.001"), its phrases named
+// by the digits the exercise reads.
+std::vector<speech::CourseVocabulary> recognition_vocabularies(const CourseSourceFile& source);
 
 void write_course_folder(const CourseSourceFile& source, const std::filesystem::path& root, SpeechMaker& speech);
 

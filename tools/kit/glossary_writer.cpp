@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/speech/asr_database_writer.h"
 #include "tools/kit/byte_writer.h"
 
 namespace kestrova::kit {
@@ -79,11 +80,13 @@ GlossaryFiles write_glossary(const std::vector<GlossaryWord>& words, std::vector
         mot.u16(start);
         mot.u8(per_char);
         mot.u8(0);
+        const size_t block = speech::word_grammar_block(w.word).size();
+        if (block > 0xFFFF) throw std::runtime_error("glossary word too long");
         mot.u32(context_at);
-        mot.u16(static_cast<uint32_t>(w.word.size()));
+        mot.u16(static_cast<uint32_t>(block));
         mot.u16(0);
         sound_at += sound_bytes;
-        context_at += static_cast<uint32_t>(w.word.size());
+        context_at += static_cast<uint32_t>(block);
 
         sup.u32(note.offset);
         sup.u16(note.length);
@@ -126,7 +129,10 @@ std::vector<uint8_t> write_glossary_sounds(const std::vector<GlossaryWord>& word
 
 std::vector<uint8_t> write_glossary_context(const std::vector<GlossaryWord>& words) {
     std::vector<uint8_t> out;
-    for (const auto& w : words) out.insert(out.end(), w.word.begin(), w.word.end());
+    for (const auto& w : words) {
+        const std::string block = speech::word_grammar_block(w.word);
+        out.insert(out.end(), block.begin(), block.end());
+    }
     return out;
 }
 

@@ -8,7 +8,8 @@
 // counts bytes from the first byte of "Tout.wav" (docs/sound-ranges.md): the
 // word of samples s to s + n - 1 of the data has start 44 + 2s and end
 // 44 + 2(s + n), the file's header being 44 bytes. A word's block in
-// "Tout.ctx" is its spelling. Bytes 0-7 of a neutral form hold its note (the
+// "Tout.ctx" is the recogniser's grammar block of its spelling
+// (speech::word_grammar_block), which the single-word listening compiles. Bytes 0-7 of a neutral form hold its note (the
 // translation): u32 offset and u16 length in N.txt, then u16 0.
 #include <cstdint>
 #include <map>

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/registry/app_profile.h"
+#include "platform/speech/asr_database_writer.h"
 #include "platform/registry/registry.h"
 #include "tools/kit/bmp_writer.h"
 #include "tools/kit/course_folder.h"
@@ -20,6 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+
+constexpr const char* kEngineFolder = "K:\\ASR\\";
 
 json read_json(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -78,6 +81,10 @@ void write_bundle(const json& manifest, const BuildPaths& paths, SpeechMaker& sp
     const std::vector<uint8_t> palette = write_palette_bmp(display_palette());
     write_output(paths.bundle / "palette.bmp", palette);
     write_output(paths.bundle / "palacc.bmp", palette);
+    // The engine's configuration registers the default engine folder, the
+    // program folder's "ASR\" (the program folder is drive K: when the
+    // player runs from it); the player rewrites it for any other folder.
+    write_output(paths.bundle / "ASRAPI.INI", speech::asrapi_ini_text(kEngineFolder, "QV"));
     try {
         for (const auto& [name, bytes] : program_sounds(sounds_source(manifest.at("sounds")), speech))
             write_output(paths.bundle / name, bytes);

@@ -5,6 +5,7 @@
 #include "core/storage/packed_folder.h"
 #include "platform/registry/app_profile.h"
 #include "platform/registry/registry.h"
+#include "platform/speech/asr_database_writer.h"
 #include "tests/support/temp_folder.h"
 #include "tools/kit/glossary_writer.h"
 #include "tools/kit/ini_writer.h"
@@ -67,6 +68,8 @@ TEST(GlossaryWriterTest, RecordsPointIntoTextsSoundsAndContext) {
     // Sound ranges count from the first byte of Tout.wav, whose samples start at byte 44.
     const std::vector<uint8_t> tout = write_glossary_sounds(words);
     uint32_t sound = 44, context = 0;
+    const std::vector<uint8_t> ctx_bytes = write_glossary_context(words);
+    const std::string ctx(ctx_bytes.begin(), ctx_bytes.end());
     for (size_t i = 0; i < 3; ++i) {
         const size_t m = i * 28, s = i * 20;
         EXPECT_EQ(txt.substr(u32(f.mot, m), u16(f.mot, m + 4)), words[i].word);
@@ -79,9 +82,10 @@ TEST(GlossaryWriterTest, RecordsPointIntoTextsSoundsAndContext) {
         for (uint32_t at = start; at < end; at += 2) cut.push_back(static_cast<int16_t>(u16(tout, at)));
         EXPECT_EQ(cut, words[i].sound.samples) << "the range of " << words[i].word << " is its own sound";
         EXPECT_EQ(u16(f.mot, m + 16), 65535 / 4);  // the speech starts a quarter in
+        // The word's block of Tout.ctx is what the single-word listening compiles.
         EXPECT_EQ(u32(f.mot, m + 20), context);
-        EXPECT_EQ(u16(f.mot, m + 24), words[i].word.size());
-        context += static_cast<uint32_t>(words[i].word.size());
+        EXPECT_EQ(ctx.substr(u32(f.mot, m + 20), u16(f.mot, m + 24)), speech::word_grammar_block(words[i].word));
+        context += u16(f.mot, m + 24);
         EXPECT_EQ(u16(f.sup, s + 16), i) << "form i's headword is word i";
         EXPECT_EQ(txt.substr(u32(f.sup, s), u16(f.sup, s + 4)), words[i].note);
     }
@@ -97,7 +101,7 @@ TEST(GlossaryWriterTest, RecordsPointIntoTextsSoundsAndContext) {
     const auto wave = parse_wave(tout);
     ASSERT_TRUE(wave);
     EXPECT_EQ(44 + wave->samples.size() * 2, sound);
-    EXPECT_EQ(write_glossary_context(words).size(), context);
+    EXPECT_EQ(ctx.size(), context);
     EXPECT_THROW(write_glossary(words, {{255, 0, 0}}), std::runtime_error);
     EXPECT_THROW(write_glossary(words, {{300, 3, 0}}), std::runtime_error);
 }
