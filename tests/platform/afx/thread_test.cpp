@@ -1,0 +1,146 @@
+// Framework threads: a user-interface thread with its own window runs its
+// loop, ends when the window is destroyed and deletes its object; worker
+// threads run their function and go away.
+#include <atomic>
+#include <chrono>
+#include <future>
+
+#include "afx_fixture.h"
+
+namespace kestrova::test {
+namespace {
+
+std::atomic<int> g_destroyed{0};
+std::promise<HWND>* g_window_made = nullptr;
+std::promise<void>* g_thread_gone = nullptr;
+std::atomic<DWORD> g_handled_on{0};
+
+class SplashWindow : public CWnd {
+protected:
+    afx_msg LRESULT OnStatus(WPARAM, LPARAM) {
+        g_handled_on = GetCurrentThreadId();
+        return 1;
+    }
+    void PostNcDestroy() override { delete this; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(SplashWindow, CWnd)
+    ON_MESSAGE(WM_USER + 23, OnStatus)
+END_MESSAGE_MAP()
+
+class SplashLikeThread : public CWinThread {
+    DECLARE_DYNCREATE(SplashLikeThread)
+public:
+    ~SplashLikeThread() override {
+        ++g_destroyed;
+        if (g_thread_gone) g_thread_gone->set_value();
+    }
+    BOOL InitInstance() override {
+        auto* w = new SplashWindow;
+        if (!w->CreateEx(0, nullptr, "Splash", WS_POPUP | WS_VISIBLE, 100, 100, 200, 100, nullptr, nullptr)) return FALSE;
+        m_pMainWnd = w;
+        g_window_made->set_value(w->m_hWnd);
+        return TRUE;
+    }
+};
+IMPLEMENT_DYNCREATE(SplashLikeThread, CWinThread)
+
+class Threads : public AfxTest {};
+
+TEST_F(Threads, AUiThreadRunsItsLoopEndsWithItsWindowAndDeletesItself) {
+    std::promise<HWND> made;
+    std::promise<void> gone;
+    g_window_made = &made;
+    g_thread_gone = &gone;
+    g_destroyed = 0;
+    CWinThread* thread = AfxBeginThread(RUNTIME_CLASS(SplashLikeThread));
+    ASSERT_NE(thread, nullptr);
+    const DWORD thread_id = thread->m_nThreadID;
+    auto window = made.get_future();
+    ASSERT_EQ(window.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const HWND hwnd = window.get();
+    // A message sent from here is served by the thread's own loop.
+    EXPECT_EQ(SendMessageA(hwnd, WM_USER + 23, 0, 0), 1);
+    EXPECT_EQ(g_handled_on.load(), thread_id);
+    EXPECT_EQ(g_destroyed.load(), 0);
+    PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    auto ended = gone.get_future();
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(g_destroyed.load(), 1);
+    EXPECT_FALSE(IsWindow(hwnd));
+    g_window_made = nullptr;
+    g_thread_gone = nullptr;
+}
+
+UINT worker(LPVOID param) {
+    auto* p = static_cast<std::promise<DWORD>*>(param);
+    p->set_value(GetCurrentThreadId());
+    return 9;
+}
+
+TEST_F(Threads, AWorkerRunsItsFunctionOnItsOwnThreadAndEndsWithItsCode) {
+    std::promise<DWORD> ran;
+    auto ran_on = ran.get_future();
+    // Started suspended and kept, so its handle stays valid after it ends.
+    CWinThread* thread = AfxBeginThread(worker, &ran, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    ASSERT_NE(thread, nullptr);
+    thread->m_bAutoDelete = FALSE;
+    thread->ResumeThread();
+    ASSERT_EQ(ran_on.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(ran_on.get(), thread->m_nThreadID);
+    EXPECT_NE(thread->m_nThreadID, GetCurrentThreadId());
+    DWORD code = STILL_ACTIVE;
+    for (int i = 0; i < 100000 && code == STILL_ACTIVE; ++i) {
+        GetExitCodeThread(thread->m_hThread, &code);
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(code, 9u);
+    delete thread;
+}
+
+std::atomic<int> g_pings{0};
+std::promise<void>* g_ping_thread_ready = nullptr;
+
+class PingThread : public CWinThread {
+    DECLARE_DYNCREATE(PingThread)
+public:
+    BOOL InitInstance() override {
+        // A queue exists from the first call that touches it.
+        MSG m;
+        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+        g_ping_thread_ready->set_value();
+        return TRUE;
+    }
+    ~PingThread() override {
+        if (g_thread_gone) g_thread_gone->set_value();
+    }
+
+protected:
+    afx_msg void OnPing(WPARAM w, LPARAM) { g_pings += static_cast<int>(w); }
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(PingThread, CWinThread)
+BEGIN_MESSAGE_MAP(PingThread, CWinThread)
+    ON_THREAD_MESSAGE(WM_USER + 50, OnPing)
+END_MESSAGE_MAP()
+
+TEST_F(Threads, ThreadMessagesReachTheThreadsMapAndQuitEndsItsLoop) {
+    std::promise<void> ready, gone;
+    g_ping_thread_ready = &ready;
+    g_thread_gone = &gone;
+    g_pings = 0;
+    CWinThread* thread = AfxBeginThread(RUNTIME_CLASS(PingThread));
+    ASSERT_NE(thread, nullptr);
+    const DWORD id = thread->m_nThreadID;
+    ASSERT_EQ(ready.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    PostThreadMessageA(id, WM_USER + 50, 4, 0);
+    PostThreadMessageA(id, WM_USER + 50, 3, 0);
+    PostThreadMessageA(id, WM_QUIT, 0, 0);
+    ASSERT_EQ(gone.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(g_pings.load(), 7);
+    g_thread_gone = nullptr;
+    g_ping_thread_ready = nullptr;
+}
+
+}  // namespace
+}  // namespace kestrova::test
