@@ -1,0 +1,314 @@
+// CReco2's listening: starting the recognizer, recording through the wave
+// input into the ring, the engine's status events, and the utterance kept,
+// trimmed, normalised and saved when the recording ends.
+#include <cstring>
+
+#include "media/engine_locator.h"
+#include "media/reco_owner.h"
+#include "media/reco_wrapper.h"
+#include "platform/base/clock.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/file.h"
+#include "platform/fs/file_ops.h"
+#include "platform/media/capture.h"
+#include "platform/ui/message.h"
+
+using namespace kestrova::speech;
+
+BOOL CReco2::StartDialogueRecognition(HWND, WORD acceptLevel, const CString& wavePath) {
+    if (m_bRunning) {
+        CheckEngine(__LINE__, kRecoErrRunning, 0);
+        return FALSE;
+    }
+    m_strWavePath = wavePath;
+    m_wAcceptLevel = acceptLevel;
+    m_bDialogue = TRUE;
+    SendAcceptance(m_wDialogueAcceptance, FALSE);
+    return StartRecognizer();
+}
+
+BOOL CReco2::StartPronunciationRecognition(HWND, const CString& wavePath) {
+    if (m_bRunning) {
+        CheckEngine(__LINE__, kRecoErrRunning, 0);
+        return FALSE;
+    }
+    m_strWavePath = wavePath;
+    m_bDialogue = FALSE;
+    SendAcceptance(m_wOtherAcceptance, FALSE);
+    return StartRecognizer();
+}
+
+BOOL CReco2::StartRecognizer() {
+    if (!m_hActive || !IsAsrEngineLoaded()) {
+        CheckEngine(__LINE__, kRecoErrEngine, 0);
+        return FALSE;
+    }
+    m_scores.RemoveAll();
+    m_matched.RemoveAll();
+    if (m_bRunning) AsrApi().stop(m_hRecognizer);
+    m_bRunning = FALSE;
+    FinEnregistrement();
+    // A fresh ring: what an earlier recording left must not lead this one.
+    m_nStart = m_nWrite = m_nReceived = 0;
+    m_bKeeping = FALSE;
+    if (!DebutEnregistrement()) return FALSE;
+    if (!CheckLH(AsrApi().beginUtterance(m_hRecognizer, &m_format, 0), __LINE__)) {
+        StopRecognizer();
+        return FALSE;
+    }
+    DWORD mode = m_bKeepListening ? 3 : 2;
+    if (!CheckLH(AsrApi().arm(m_hRecognizer, mode), __LINE__)) {
+        StopRecognizer();
+        return FALSE;
+    }
+    m_nStartMode = mode;
+    if (!CheckLH(AsrApi().start(m_hRecognizer, m_hWnd, 0), __LINE__)) {
+        AsrApi().stop(m_hRecognizer);
+        FinEnregistrement();
+        return FALSE;
+    }
+    m_bRunning = TRUE;
+    return TRUE;
+}
+
+void CReco2::StopRecognizer() {
+    if (m_bRunning && IsAsrEngineLoaded()) AsrApi().stop(m_hRecognizer);
+    m_bRunning = FALSE;
+    FinEnregistrement();
+}
+
+void CReco2::FinReco() { StopRecognizer(); }
+
+// ----- recording -------------------------------------------------------------
+
+BOOL CReco2::DebutEnregistrement() {
+    if (!m_ring) {
+        m_ring.reset(new (std::nothrow) short[kRingSamples]());
+        if (!m_ring) {
+            CheckEngine(__LINE__, kRecoErrMemory, 0);
+            return FALSE;
+        }
+    }
+    if (!m_headers || !m_data) {
+        CheckEngine(__LINE__, kRecoErrMemory, 0);
+        return FALSE;
+    }
+    MMRESULT r = MMSYSERR_ALLOCATED;
+    for (int i = 0; i < 20 && r == MMSYSERR_ALLOCATED; ++i) {
+        if (i > 0) PumpWindowFor(500);
+        r = waveInOpen(&m_hWaveIn, WAVE_MAPPER, &m_format, reinterpret_cast<DWORD_PTR>(m_hWnd), 0, CALLBACK_WINDOW);
+    }
+    if (r == MMSYSERR_ALLOCATED) {
+        m_hWaveIn = nullptr;
+        CheckEngine(__LINE__, kRecoErrWaveBusy, r);
+        return FALSE;
+    }
+    if (!CheckMM(r, __LINE__)) {
+        m_hWaveIn = nullptr;
+        return FALSE;
+    }
+    if (!AddBuffers()) return FALSE;
+    // A recording of the student: the headless microphone plays its next file.
+    kestrova::media::mark_as_recording(m_hWaveIn);
+    if (!CheckMM(waveInStart(m_hWaveIn), __LINE__)) {
+        for (int i = 0; i < kBufferCount; ++i) waveInUnprepareHeader(m_hWaveIn, &m_headers[i], sizeof(WAVEHDR));
+        waveInClose(m_hWaveIn);
+        m_hWaveIn = nullptr;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CReco2::AddBuffers() {
+    for (int i = 0; i < kBufferCount; ++i) {
+        WAVEHDR& h = m_headers[i];
+        h = WAVEHDR{};
+        h.lpData = reinterpret_cast<LPSTR>(m_data.get() + i * kBufferBytes);
+        h.dwBufferLength = kBufferBytes;
+        if (!CheckMM(waveInPrepareHeader(m_hWaveIn, &h, sizeof h), __LINE__) ||
+            !CheckMM(waveInAddBuffer(m_hWaveIn, &h, sizeof h), __LINE__)) {
+            waveInReset(m_hWaveIn);
+            for (int j = 0; j <= i; ++j) waveInUnprepareHeader(m_hWaveIn, &m_headers[j], sizeof(WAVEHDR));
+            waveInClose(m_hWaveIn);
+            m_hWaveIn = nullptr;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+void CReco2::CloseWaveIn() {
+    if (!m_hWaveIn) return;
+    HWAVEIN hwi = m_hWaveIn;
+    m_hWaveIn = nullptr;
+    CheckMM(waveInReset(hwi), __LINE__);
+    for (int i = 0; i < kBufferCount; ++i) waveInUnprepareHeader(hwi, &m_headers[i], sizeof(WAVEHDR));
+    MMRESULT r = waveInClose(hwi);
+    uint64_t end = kestrova::clock::monotonic_ms() + 10000;
+    while (r == WAVERR_STILLPLAYING && kestrova::clock::monotonic_ms() < end) {
+        kestrova::clock::sleep_ms(10);
+        r = waveInClose(hwi);
+    }
+    CheckMM(r, __LINE__);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, MM_WIM_OPEN, MM_WIM_DATA, PM_REMOVE)) {
+    }
+}
+
+void CReco2::FinEnregistrement() {
+    if (!m_hWaveIn) return;
+    m_bKeeping = FALSE;
+    CloseWaveIn();
+    if (IsAsrEngineLoaded() && m_hRecognizer) CheckLH(AsrApi().endUtterance(m_hRecognizer), __LINE__);
+    if (m_nMode != kModeExercise) {
+        ExtractUtterance();
+        SaveRecording();
+    }
+}
+
+LRESULT CReco2::OnWaveInData(WPARAM wParam, LPARAM lParam) {
+    auto* h = reinterpret_cast<WAVEHDR*>(lParam);
+    if (!m_hWaveIn || reinterpret_cast<HWAVEIN>(wParam) != m_hWaveIn || !h || !m_headers ||
+        h < &m_headers[0] || h >= &m_headers[kBufferCount])
+        return 0;
+    // Inside one of our own loops the samples are dropped, but the buffer
+    // goes back to the device: otherwise every result would cost the input
+    // buffers and a long listening would starve.
+    if (m_bBusy) {
+        waveInAddBuffer(m_hWaveIn, h, sizeof(WAVEHDR));
+        return 0;
+    }
+    m_bBusy = TRUE;
+    auto done = [this] { m_bBusy = FALSE; };
+    DWORD bytes = h->dwBytesRecorded > kBufferBytes ? kBufferBytes : h->dwBytesRecorded;
+    if (!CheckLH(AsrApi().takeSamples(m_hRecognizer, h->lpData, bytes), __LINE__)) {
+        done();
+        return 0;
+    }
+    if (m_nMode != kModeExercise && m_ring) {
+        DWORD n = bytes / 2;
+        // The kept utterance and the new samples must fit the ring (one
+        // sample spare, so a full ring is never taken for an empty one),
+        // also when the utterance starts at the ring's first sample.
+        DWORD kept = (m_nWrite + kRingSamples - m_nStart) % kRingSamples;
+        if (m_bKeeping && kept + n >= kRingSamples) {
+            if (m_bRunning) AsrApi().stop(m_hRecognizer);
+            m_bRunning = FALSE;
+            m_bBusy = FALSE;
+            FinEnregistrement();
+            CheckEngine(__LINE__, kRecoErrTooLong, 0);
+            return 0;
+        }
+        const short* in = reinterpret_cast<const short*>(h->lpData);
+        for (DWORD i = 0; i < n; ++i) m_ring[(m_nWrite + i) % kRingSamples] = in[i];
+        m_nReceived += n;
+        m_nWrite = (m_nWrite + n) % kRingSamples;
+    }
+    if (m_hWaveIn) CheckMM(waveInAddBuffer(m_hWaveIn, h, sizeof(WAVEHDR)), __LINE__);
+    done();
+    return 0;
+}
+
+LRESULT CReco2::OnAsrmIdle(WPARAM, LPARAM lParam) {
+    if (m_bBusy) return 0;
+    switch (LOWORD(lParam)) {
+    case kStatusReset:
+        m_bKeeping = FALSE;
+        m_nStart = m_nWrite = 0;
+        break;
+    case kStatusSpeechBegins:
+        if (m_nStartMode == 2) {
+            m_nStart = m_nReceived < m_nBeforeSpeech ? 0
+                                                     : (m_nWrite + kRingSamples - m_nBeforeSpeech) % kRingSamples;
+            m_bKeeping = TRUE;
+        }
+        if (m_pOwner) m_pOwner->StartBlinkThread();
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+// ----- the utterance -----------------------------------------------------------
+
+void CReco2::ExtractUtterance() {
+    if (!m_ring || m_nStart == 0) {
+        m_nLength = (m_nWrite + kRingSamples - m_nStart) % kRingSamples;
+    } else {
+        m_nLength = (m_nWrite + kRingSamples - m_nStart) % kRingSamples;
+        if (m_nLength == 0) {
+            m_nStart = m_nWrite = 0;
+        } else {
+            DWORD end = m_nWrite % kRingSamples;
+            if (end == 0) end = kRingSamples;
+            if (m_nStart < end) {
+                std::memmove(m_ring.get(), m_ring.get() + m_nStart, (end - m_nStart) * sizeof(short));
+            } else {
+                std::vector<short> head(m_ring.get(), m_ring.get() + end);
+                DWORD tail = kRingSamples - m_nStart;
+                std::memmove(m_ring.get(), m_ring.get() + m_nStart, tail * sizeof(short));
+                std::memcpy(m_ring.get() + tail, head.data(), head.size() * sizeof(short));
+            }
+            m_nStart = m_nWrite = 0;
+        }
+    }
+    if (m_ring && m_nLength > 0 && m_pOwner) m_pOwner->TrimRecording(*this, 100);
+}
+
+BOOL CReco2::GetRecordedSamples(short*& samples, DWORD& count, DWORD& rate, WORD& bytesPerSample) {
+    if (!m_ring) return FALSE;
+    samples = m_ring.get();
+    count = m_nLength;
+    rate = kRate;
+    bytesPerSample = 2;
+    return TRUE;
+}
+
+DWORD CReco2::SetSampleCount(DWORD count) {
+    m_nLength = count > kRingSamples ? kRingSamples : count;
+    return m_nLength;
+}
+
+void CReco2::WriteWaveHeader(BYTE* out, DWORD dataBytes) {
+    auto u32 = [&](int at, DWORD v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<BYTE>(v >> (8 * i));
+    };
+    auto u16 = [&](int at, WORD v) {
+        out[at] = static_cast<BYTE>(v);
+        out[at + 1] = static_cast<BYTE>(v >> 8);
+    };
+    std::memcpy(out, "RIFF", 4);
+    u32(4, dataBytes + 36);
+    std::memcpy(out + 8, "WAVEfmt ", 8);
+    u32(16, 16);
+    u16(20, 1);
+    u16(22, 1);
+    u32(24, kRate);
+    u32(28, kRate * 2);
+    u16(32, 2);
+    u16(34, 16);
+    std::memcpy(out + 36, "data", 4);
+    u32(40, dataBytes);
+}
+
+BOOL CReco2::SaveRecording() {
+    if (m_strWavePath.IsEmpty()) return FALSE;
+    if (!m_ring || m_nLength == 0) {
+        DeleteFileA(m_strWavePath);
+        return FALSE;
+    }
+    if (m_pOwner) m_pOwner->NormalizeRecording(*this, 70, 4, 2);
+    BYTE header[44];
+    WriteWaveHeader(header, m_nLength * 2);
+    CFile file;
+    if (!file.Open(m_strWavePath, CFile::modeCreate | CFile::modeWrite)) return FALSE;
+    try {
+        file.Write(header, sizeof header);
+        file.Write(m_ring.get(), m_nLength * 2);
+        file.Close();
+    } catch (CFileException* e) {
+        e->Delete();
+        return FALSE;
+    }
+    return TRUE;
+}

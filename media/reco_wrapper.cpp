@@ -1,0 +1,364 @@
+// CReco2's life: construction, the hidden window, opening and closing the
+// engine, the error checks and the local message loops.
+#include "media/reco_wrapper.h"
+
+#include <cstring>
+
+#include "core/config/course_config.h"
+#include "core/config/settings.h"
+#include "core/config/trace.h"
+#include "media/engine_locator.h"
+#include "media/reco_capture.h"
+#include "media/reco_owner.h"
+#include "platform/base/clock.h"
+#include "core/config/file_utils.h"
+#include "platform/fs/file_ops.h"
+#include "platform/ui/message.h"
+#include "platform/ui/window.h"
+
+using namespace kestrova::speech;
+
+namespace {
+
+constexpr UINT_PTR kWaitTimer = 5645;
+constexpr const char* kWindowClass = "KsReco2";
+
+LRESULT RecoWindowProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    auto* reco = reinterpret_cast<CReco2*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (reco) {
+        switch (msg) {
+        case kAsrmError: return reco->OnAsrmError(w, l);
+        case kAsrmStatus: return reco->OnAsrmIdle(w, l);
+        case kAsrmResults: return reco->OnResults(w, l);
+        case kAsrmGain: return reco->OnAsrmGain(w, l);
+        case MM_WIM_DATA: return reco->OnWaveInData(w, l);
+        default: break;
+        }
+    }
+    return DefWindowProcA(hwnd, msg, w, l);
+}
+
+BOOL RegisterRecoClass() {
+    WNDCLASSA existing{};
+    if (GetClassInfoA(nullptr, kWindowClass, &existing)) return TRUE;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = RecoWindowProc;
+    wc.lpszClassName = kWindowClass;
+    return RegisterClassA(&wc) != 0;
+}
+
+CString WithBackslash(CString s) {
+    if (!s.IsEmpty() && s[s.GetLength() - 1] != '\\') s += "\\";
+    return s;
+}
+
+RecoSettings DefaultSettings() {
+    RecoSettings s;
+    s.adaptMixer = [] { return g_Parametres.GetProfileBool("MAIN", "AdaptMixer", TRUE); };
+    s.tsCount = [] { return g_Parametres.GetProfileInt("ASR", "TSCount", 0); };
+    s.asrPath = [] { return g_Parametres.GetProfileString("MAIN", "AsrPath", ""); };
+    s.setAsrPath = [](const CString& p) { return g_Parametres.WriteProfileString("MAIN", "AsrPath", p); };
+    s.writableFolder = [] { return WithBackslash(g_Parametres.GetWritableFolder()); };
+    s.configFolder = [] { return WithBackslash(g_CourseConfig.GetFolder()); };
+    s.testMode = [] { return static_cast<BOOL>(g_Parametres.TestMode); };
+    return s;
+}
+
+}  // namespace
+
+RecoSettings& CReco2::Settings() {
+    static RecoSettings s = DefaultSettings();
+    return s;
+}
+
+void CReco2::SetSettings(RecoSettings settings) {
+    RecoSettings d = DefaultSettings();
+    if (!settings.adaptMixer) settings.adaptMixer = d.adaptMixer;
+    if (!settings.tsCount) settings.tsCount = d.tsCount;
+    if (!settings.asrPath) settings.asrPath = d.asrPath;
+    if (!settings.setAsrPath) settings.setAsrPath = d.setAsrPath;
+    if (!settings.writableFolder) settings.writableFolder = d.writableFolder;
+    if (!settings.configFolder) settings.configFolder = d.configFolder;
+    if (!settings.testMode) settings.testMode = d.testMode;
+    Settings() = std::move(settings);
+}
+
+CReco2::CReco2() {
+    m_format.wFormatTag = WAVE_FORMAT_PCM;
+    m_format.nChannels = 1;
+    m_format.nSamplesPerSec = kRate;
+    m_format.nAvgBytesPerSec = kRate * 2;
+    m_format.nBlockAlign = 2;
+    m_format.wBitsPerSample = 16;
+    // The gain device would be an auxiliary device with volume control: this
+    // platform has none, so automatic gain stays off whatever AdaptMixer says.
+    (void)Settings().adaptMixer();
+}
+
+CReco2::~CReco2() {
+    CloseWaveIn();
+    CloseEngine();
+    if (m_hWnd) {
+        SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
+        DestroyWindow(m_hWnd);
+    }
+}
+
+BOOL CReco2::Init(CRecoOwner* owner) {
+    m_pOwner = owner;
+    if (m_strConfigPath.IsEmpty()) {
+        m_strConfigPath = Settings().configFolder() + "ASRAPI.INI";
+        if (!FileExists(m_strConfigPath)) m_strConfigPath.Empty();
+    }
+    if (m_strConfigPath.IsEmpty()) {
+        m_nStatus = kEngineMissing;
+        return FALSE;
+    }
+    m_nStatus = kNoWindow;
+    if (!m_hWnd) {
+        if (!RegisterRecoClass()) return FALSE;
+        m_hWnd = CreateWindowExA(WS_EX_TRANSPARENT, kWindowClass, "Invisible", WS_DISABLED, 0, 0, 1, 1, nullptr,
+                                 nullptr, nullptr, nullptr);
+        if (!m_hWnd) return FALSE;
+        SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    // The wave input may still be held by the sound that played last.
+    for (int i = 0;; ++i) {
+        if (waveInOpen(nullptr, WAVE_MAPPER, &m_format, 0, 0, WAVE_FORMAT_QUERY) == MMSYSERR_NOERROR) break;
+        if (i == 10) {
+            m_nStatus = kWaveInBusy;
+            return FALSE;
+        }
+        PumpWindowFor(static_cast<DWORD>(i * i * 10));
+    }
+    m_nStatus = kOutOfMemory;
+    m_data.reset(new (std::nothrow) BYTE[kBufferCount * kBufferBytes]);
+    m_headers.reset(new (std::nothrow) WAVEHDR[kBufferCount]);
+    if (!m_data || !m_headers) {
+        m_data.reset();
+        m_headers.reset();
+        return FALSE;
+    }
+    std::memset(m_headers.get(), 0, sizeof(WAVEHDR) * kBufferCount);
+    InstallAsrCaptureHooks();
+    m_nStatus = kReady;
+    return TRUE;
+}
+
+// ----- reports ---------------------------------------------------------------
+
+void CReco2::CheckEngine(int step, int category, DWORD error) {
+    if (category == 0) return;
+    DWORD code = static_cast<DWORD>(category) << 24 | (error & 0xFF) << 16 | (static_cast<DWORD>(step) & 0xFFFF);
+    switch (category) {
+    case kRecoErrEngine: DebugTrace("CReco2 Ligne %d: Erreur LH: %u\n", step, error); break;
+    case kRecoErrWaveIn: DebugTrace("CReco2 Ligne %d: Erreur MM: %u\n", step, error); break;
+    case kRecoErrMemory: DebugTrace("CReco2 Ligne %d: Erreur Memoire: %u\n", step, error); break;
+    default: DebugTrace("CReco2 Ligne %d: Erreur autre: %u\n", step, error); break;
+    }
+    if (!m_pOwner) return;
+    m_pOwner->OnError(code);
+    m_pOwner->NotifyView(category);
+}
+
+BOOL CReco2::CheckLH(DWORD error, int step, BOOL report) {
+    if (error == 0) return TRUE;
+    if (report) CheckEngine(step, kRecoErrEngine, error);
+    return FALSE;
+}
+
+BOOL CReco2::CheckMM(MMRESULT error, int step) {
+    if (error == MMSYSERR_NOERROR) return TRUE;
+    CheckEngine(step, kRecoErrWaveIn, error);
+    return FALSE;
+}
+
+// ----- local loops -----------------------------------------------------------
+
+BOOL CReco2::PumpThreadFor(DWORD ms) {
+    BOOL wasBusy = m_bBusy;
+    m_bBusy = TRUE;
+    BOOL quit = FALSE;
+    uint64_t end = kestrova::clock::monotonic_ms() + ms;
+    do {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                // Taken from the queue, it is put back so the main loop ends.
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                quit = TRUE;
+                break;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        if (quit) break;
+        kestrova::clock::sleep_ms(10);
+    } while (kestrova::clock::monotonic_ms() < end);
+    m_bBusy = wasBusy;
+    return !quit;
+}
+
+void CReco2::PumpWindowFor(DWORD ms) {
+    if (ms == 0) return;
+    if (m_hWnd) SetTimer(m_hWnd, kWaitTimer, ms / 5 ? ms / 5 : 1, nullptr);
+    uint64_t end = kestrova::clock::monotonic_ms() + ms;
+    do {
+        MSG msg;
+        while (m_hWnd && PeekMessageA(&msg, m_hWnd, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_TIMER && msg.wParam == kWaitTimer) continue;
+            DispatchMessageA(&msg);
+        }
+        kestrova::clock::sleep_ms(10);
+    } while (kestrova::clock::monotonic_ms() < end);
+    if (m_hWnd) KillTimer(m_hWnd, kWaitTimer);
+}
+
+// ----- opening and closing -----------------------------------------------------
+
+BOOL CReco2::OpenEngineHandle(const CString& database) {
+    m_hEngine = AsrApi().openEngine(database);
+    if (m_hEngine < 200) {
+        CheckLH(m_hEngine, __LINE__);
+        m_hEngine = 0;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+AsrHandle CReco2::AskRecognizer() {
+    return AsrApi().openRecognizer(m_hEngine, "Win32", m_hWnd, 0, 0);
+}
+
+BOOL CReco2::OpenEngine(const CString& database, const CString& recognizer) {
+    (void)recognizer;  // one recognizer kind: "Win32"
+    if (m_nStatus == kEngineMissing) return FALSE;
+    m_bBusy = TRUE;
+    if (IsAsrEngineLoaded()) {
+        if (m_hRecognizer) CheckLH(AsrApi().closeRecognizer(m_hRecognizer), __LINE__);
+        if (m_hEngine) CheckLH(AsrApi().closeEngine(m_hEngine), __LINE__);
+    }
+    m_hRecognizer = m_hEngine = 0;
+    m_hActive = m_hDialogue = m_hWord = m_hExercise = 0;
+    m_wSentAcceptance = kNoParameter;
+    m_bBusy = FALSE;
+    UnloadAsrEngine();
+    if (!LoadAsrEngine()) {
+        m_nStatus = kEngineMissing;
+        return FALSE;
+    }
+    auto fail = [this] {
+        if (m_hRecognizer) AsrApi().closeRecognizer(m_hRecognizer);
+        if (m_hEngine) AsrApi().closeEngine(m_hEngine);
+        m_hRecognizer = m_hEngine = 0;
+        m_wSentAcceptance = kNoParameter;
+        m_bBusy = FALSE;
+        UnloadAsrEngine();
+        m_nStatus = kEngineFailed;
+        return FALSE;
+    };
+    if (!OpenEngineHandle(database)) return fail();
+    AsrHandle r = AskRecognizer();
+    // Not ready yet: wait longer each round, then reopen the engine, then
+    // reload the library, before giving up.
+    for (DWORD wait : {100u, 1000u, 5000u}) {
+        if (r != 1) break;
+        if (!PumpThreadFor(wait)) break;
+        r = AskRecognizer();
+    }
+    if (r == 1) {
+        AsrApi().closeEngine(m_hEngine);
+        m_hEngine = 0;
+        if (!OpenEngineHandle(database)) return fail();
+        r = AskRecognizer();
+    }
+    if (r == 1) {
+        CheckLH(AsrApi().closeEngine(m_hEngine), __LINE__);
+        m_hEngine = 0;
+        UnloadAsrEngine();
+        if (!LoadAsrEngine()) {
+            m_nStatus = kEngineMissing;
+            return FALSE;
+        }
+        if (!OpenEngineHandle(database)) return fail();
+        r = AskRecognizer();
+    }
+    if (r < 200) {
+        CheckLH(r, __LINE__);
+        return fail();
+    }
+    m_hRecognizer = r;
+    SetParameters();
+    return TRUE;
+}
+
+void CReco2::SendAcceptance(WORD value, BOOL report) {
+    if (m_wSentAcceptance == value || !m_hRecognizer) return;
+    DWORD v = value;
+    if (CheckLH(AsrApi().setParameter(m_hRecognizer, kParamAcceptance, &v, 4), __LINE__, report))
+        m_wSentAcceptance = value;
+}
+
+void CReco2::SetParameters() {
+    auto set = [this](DWORD id, DWORD value, int step) {
+        CheckLH(AsrApi().setParameter(m_hRecognizer, id, &value, 4), step);
+    };
+    int ts = Settings().tsCount();
+    set(0, 200, __LINE__);
+    set(5, 6, __LINE__);
+    set(kParamNoiseFloor, 0, __LINE__);
+    set(3, 30, __LINE__);
+    set(1, 0, __LINE__);
+    set(8, 40, __LINE__);
+    set(kParamTsCount, ts ? static_cast<DWORD>(ts) : 500u, __LINE__);
+    m_nBeforeSpeech = kRate * 600 / 1000 + 1;
+    SendAcceptance(m_wDialogueAcceptance, FALSE);
+    set(7, 0, __LINE__);
+    set(12, 1, __LINE__);
+    if (!m_bNoGainDevice)
+        CheckLH(AsrApi().gainMessages(m_hRecognizer, 1, m_hWnd, 0), __LINE__);
+    else
+        CheckLH(AsrApi().gainMessages(m_hRecognizer, 0, nullptr, 0), __LINE__);
+}
+
+BOOL CReco2::ReopenEngine() { return OpenEngine(m_strDatabase, "Win32"); }
+
+DWORD CReco2::EngineState() {
+    DWORD state = 0;
+    if (!IsAsrEngineLoaded() || !m_hRecognizer || AsrApi().getState(m_hRecognizer, &state) != 0) return 0;
+    return state;
+}
+
+void CReco2::StopIfBusy() {
+    DWORD s = EngineState();
+    if (s == 2 || s == 5 || s == 6 || s == 7) AsrApi().stop(m_hRecognizer);
+}
+
+void CReco2::CloseEngine() {
+    m_bBusy = FALSE;
+    if (IsAsrEngineLoaded()) {
+        if (m_hActive) {
+            m_nMode = kModeNone;
+            StopIfBusy();
+            m_wQuestion = 0;
+            CheckLH(AsrApi().activate(m_hRecognizer, nullptr, 0, 0), __LINE__);
+            m_hActive = 0;
+        }
+        for (AsrHandle* v : {&m_hExercise, &m_hWord, &m_hDialogue})
+            if (*v) {
+                CheckLH(AsrApi().releaseVocabulary(*v, 0), __LINE__);
+                *v = 0;
+            }
+        m_bBusy = TRUE;
+        if (m_hRecognizer) CheckLH(AsrApi().closeRecognizer(m_hRecognizer), __LINE__);
+        if (m_hEngine) CheckLH(AsrApi().closeEngine(m_hEngine), __LINE__);
+    }
+    m_hRecognizer = m_hEngine = 0;
+    m_hActive = m_hDialogue = m_hWord = m_hExercise = 0;
+    m_bRunning = FALSE;
+    m_wSentAcceptance = kNoParameter;
+    m_bBusy = FALSE;
+    UnloadAsrEngine();
+    m_pCourse = nullptr;
+    m_wCurrentPhrase = 0;
+}

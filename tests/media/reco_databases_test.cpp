@@ -1,0 +1,118 @@
+// Installing a course's recognition database, the expected phrases of each
+// kind of listening, and which folders may be emptied.
+#include <filesystem>
+
+#include "media/reco_folders.h"
+#include "reco_fixture.h"
+
+namespace kestrova::test {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+using RecoDatabases = RecoTest;
+
+TEST_F(RecoDatabases, FirstOpeningInstallsIntoTheWritableFolderAndRegistersIt) {
+    OpenCourse();
+    EXPECT_EQ(reco->GetStatus(), 0);
+    EXPECT_EQ(asrPath, data + "ASR\\");
+    EXPECT_TRUE(stdfs::exists(Native(data + "ASR/DIALOG.voc")));
+    EXPECT_EQ(home.folder().read("prog/ASRAPI.INI").find("DBDir1=" + data + "ASR\\") != std::string::npos, true);
+    EXPECT_EQ(reco->GetQuestion(), 1);
+    EXPECT_EQ(reco->GetDatabaseName(), CString("QV"));
+
+    // Installed and registered: a second opening extracts nothing again.
+    home.folder().write("data/ASR/kept.txt", "x");
+    ASSERT_TRUE(reco->InitDatabases(course.get(), nullptr));
+    EXPECT_TRUE(stdfs::exists(Native(data + "ASR/kept.txt")));
+}
+
+TEST_F(RecoDatabases, AFolderHoldingSomeoneElsesFilesIsNeverEmptied) {
+    home.folder().write("mine/letter.txt", "dear");
+    asrPath = home.folder().str() + "mine\\";
+    WriteCourse(SmallCourse(), {{"00111", "a cup of tea"}});
+    reco = std::make_unique<CReco2>();
+    ASSERT_TRUE(reco->Init(&owner));
+    EXPECT_FALSE(reco->InitDatabases(course.get(), nullptr));
+    EXPECT_EQ(home.folder().read("mine/letter.txt"), "dear");
+    EXPECT_EQ(reco->GetStatus(), CReco2::kEngineFailed);
+}
+
+TEST_F(RecoDatabases, SafeFoldersAreEmptyOrOursAndNeverAKeptOne) {
+    stdfs::create_directories(home.folder().path() / "empty2");
+    home.folder().write("ours/ASR.INI", "[User]\r\nName=X\r\n");
+    home.folder().write("theirs/a.doc", "");
+    home.folder().write("outer/inner/keep.txt", "");
+    const CString root = home.folder().str().c_str();
+    struct Case {
+        std::string folder;
+        bool safe;
+    } cases[] = {
+        {"empty2", true}, {"ours", true}, {"theirs", false}, {"outer", false}, {"missing", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSafeEngineFolder(root + c.folder.c_str(), {root + "outer\\inner\\"}), c.safe ? TRUE : FALSE)
+            << c.folder;
+    // A kept folder itself, and the root, even when empty.
+    EXPECT_FALSE(IsSafeEngineFolder(root + "empty2", {root + "empty2\\"}));
+    EXPECT_FALSE(IsSafeEngineFolder("/", {}));
+}
+
+TEST_F(RecoDatabases, AnswerPartsListTheNamesOfTheQuestion) {
+    OpenCourse();
+    ASSERT_TRUE(reco->PrepareAnswerPart(0, 1));
+    ASSERT_EQ(reco->GetExpectedPhrases().GetSize(), 3);
+    EXPECT_EQ(reco->GetExpectedPhrases()[0], CString("00111"));
+    EXPECT_EQ(reco->GetExpectedPhrases()[1], CString("00121"));
+    EXPECT_EQ(reco->GetExpectedPhrases()[2], CString("00131"));
+    ASSERT_TRUE(reco->PrepareAnswerPart(2, 2));
+    ASSERT_EQ(reco->GetExpectedPhrases().GetSize(), 1);
+    EXPECT_EQ(reco->GetExpectedPhrases()[0], CString("00122"));
+    EXPECT_FALSE(reco->PrepareAnswerPart(2, 3));
+    EXPECT_EQ(reco->GetExpectedPhrases().GetSize(), 0);
+    CWordArray list;
+    list.Add(4);
+    list.Add(1);
+    ASSERT_TRUE(reco->PrepareAnswerList(list));
+    EXPECT_EQ(reco->GetExpectedPhrases()[0], CString("00131"));
+    EXPECT_EQ(reco->GetMode(), CReco2::kModeAnswerList);
+}
+
+TEST_F(RecoDatabases, AWordInBetweenMakesTheSamePhraseBePreparedAgain) {
+    OpenCourse();
+    ASSERT_TRUE(reco->PreparePhrase(2, TRUE));
+    speech::clear_script();
+    EXPECT_TRUE(reco->PreparePhrase(2, TRUE));
+    EXPECT_TRUE(speech::scripted_call_log().empty());  // already prepared
+    ASSERT_TRUE(reco->PrepareWord("tea", 0));
+    EXPECT_EQ(reco->GetExpectedPhrases()[0], CString("SINGLE WORD"));
+    ASSERT_TRUE(reco->PreparePhrase(2, TRUE));
+    ASSERT_EQ(reco->GetExpectedPhrases().GetSize(), 1);
+    EXPECT_EQ(reco->GetExpectedPhrases()[0], CString("00121"));
+    auto log = speech::scripted_call_log();
+    EXPECT_NE(std::find(log.begin(), log.end(), speech::kOrdRestrict), log.end());
+}
+
+TEST_F(RecoDatabases, ExerciseVocabularyNamesSetTheBonusWithoutRegardToCase) {
+    OpenCourse();
+    ASSERT_TRUE(reco->LoadExerciseVocabulary("Type9.001"));
+    EXPECT_EQ(reco->GetExerciseBonus(), 10);
+    reco->UnloadExerciseVocabulary();
+    ASSERT_TRUE(reco->LoadExerciseVocabulary("TYPE7.001"));
+    EXPECT_EQ(reco->GetExerciseBonus(), 0);
+}
+
+TEST_F(RecoDatabases, ACourseWithoutItsDatabaseLeavesTheEngineClosed) {
+    WriteCourse(SmallCourse(), {{"00111", "a cup of tea"}});
+    stdfs::remove(Native(courseDir + "ASR32.RES"));
+    course = std::make_unique<CBaseCours>(9);
+    ASSERT_NE(LoadCourseFileWithRetry(*course, CString((courseDir + "cours.qv").c_str()), 1), 0u);
+    reco = std::make_unique<CReco2>();
+    ASSERT_TRUE(reco->Init(&owner));
+    EXPECT_FALSE(reco->InitDatabases(course.get(), nullptr));
+    EXPECT_EQ(reco->GetStatus(), CReco2::kEngineFailed);
+    EXPECT_FALSE(reco->StartPronunciationRecognition(nullptr, ""));
+}
+
+}  // namespace
+}  // namespace kestrova::test

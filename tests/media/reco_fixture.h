@@ -1,0 +1,164 @@
+#pragma once
+// The engine wrapper on the headless audio and the scripted engine (or the
+// real one): a program folder with ASRAPI.INI, a course folder with its
+// course file and packed recognition database, a frozen program clock that
+// the test moves on in 10 ms steps, and an owner that logs what it is told.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/course/course_file.h"
+#include "core/course/course_file_writer.h"
+#include "media/engine_locator.h"
+#include "media/reco_owner.h"
+#include "media/reco_wrapper.h"
+#include "platform/base/clock.h"
+#include "platform/fs/windows_path.h"
+#include "platform/media/audio_engine.h"
+#include "platform/registry/registry.h"
+#include "platform/speech/asr_database_writer.h"
+#include "platform/ui/display.h"
+#include "platform/ui/message.h"
+#include "platform/ui/ui.h"
+#include "tests/support/temp_folder.h"
+
+namespace kestrova::test {
+
+class LoggingOwner : public CRecoOwner {
+public:
+    void OnError(DWORD code) override { errors.push_back(code); }
+    void NotifyView(int code) override { events.push_back(code); }
+    void StartBlinkThread() override { ++blinks; }
+    std::vector<DWORD> errors;
+    std::vector<int> events;
+    int blinks = 0;
+};
+
+inline BYTE Category(DWORD code) { return static_cast<BYTE>(code >> 24); }
+
+// A course of two questions: question 1 has answers of 1, 2 and 1 parts,
+// question 2 one answer; sentence weights as given.
+inline CourseSource SmallCourse(std::vector<WORD> weights = {0, 0, 0, 0, 0}) {
+    CourseSource s;
+    s.language = 15;
+    s.level = 1;
+    s.course_number = 1;
+    s.title1 = "Test";
+    s.recognition_kind = 3;
+    s.word_timing = false;
+    CourseLesson q1, q2;
+    q1.title = "Q1";
+    q2.title = "Q2";
+    auto sentence = [&](const char* text, BYTE end, size_t i) {
+        CourseSentence c;
+        c.text = text;
+        c.end = end;
+        c.length_value = i < weights.size() ? weights[i] : 0;
+        return c;
+    };
+    q1.sentences = {sentence("A cup of tea", 2, 0), sentence("Some water", 0, 1), sentence("please", 2, 2),
+                    sentence("Nothing", 1, 3)};
+    q2.sentences = {sentence("Goodbye", 1, 4)};
+    s.lessons = {q1, q2};
+    return s;
+}
+
+class RecoTest : public ::testing::Test {
+protected:
+    void SetUp() override { Prepare(true); }
+    void Prepare(bool scripted) {
+        clock::use_manual(1'000'000'000'000LL);
+        ASSERT_NE(ui::start_display({"headless"}), nullptr);
+        registry_reset_for_tests();
+        speech::set_scripted(scripted);
+        speech::clear_script();
+        program = home.folder().str() + "prog/";
+        data = home.folder().str() + "data/";
+        courseDir = home.folder().str() + "course/";
+        home.folder().write("prog/ASRAPI.INI", "[Databases]\r\nNbrOfDatabases=0\r\n");
+        home.folder().write("data/.keep", "");
+        RecoSettings s;
+        s.adaptMixer = [] { return TRUE; };
+        s.tsCount = [] { return 0; };
+        s.asrPath = [this] { return CString(asrPath.c_str()); };
+        s.setAsrPath = [this](const CString& p) {
+            asrPath = static_cast<LPCSTR>(p);
+            return TRUE;
+        };
+        s.writableFolder = [this] { return CString(data.c_str()); };
+        s.configFolder = [this] { return CString(program.c_str()); };
+        s.testMode = [] { return FALSE; };
+        CReco2::SetSettings(s);
+        media::AudioSettings audio;
+        audio.backend = "headless";
+        audio.mix_rate = 11025;
+        audio.lead_in_ms = 300;
+        media::configure_audio(audio);
+    }
+    void TearDown() override {
+        reco.reset();
+        media::AudioSettings quiet;
+        quiet.backend = "headless";
+        media::configure_audio(quiet);
+        speech::set_scripted(false);
+        speech::clear_script();
+        CReco2::SetSettings({});
+        ui::stop_display();
+        clock::use_real();
+    }
+    // The course file and its database (phrase names and transcripts).
+    void WriteCourse(const CourseSource& source, const std::vector<speech::Phrase>& dialog) {
+        home.folder().write("course/.keep", "");
+        write_course_file(source, CString((courseDir + "cours.qv").c_str()));
+        auto bytes = speech::packed_course_database("AME10001", "en-US", {{"DIALOG", dialog}});
+        home.folder().write("course/ASR32.RES", std::string(bytes.begin(), bytes.end()));
+        course = std::make_unique<CBaseCours>(9);
+        ASSERT_NE(LoadCourseFileWithRetry(*course, CString((courseDir + "cours.qv").c_str()), 1), 0u);
+    }
+    void OpenCourse(const CourseSource& source = SmallCourse()) {
+        WriteCourse(source, {{"00111", "a cup of tea"},
+                             {"00121", "some water"},
+                             {"00122", "please"},
+                             {"00131", "nothing"},
+                             {"00211", "goodbye"}});
+        reco = std::make_unique<CReco2>();
+        ASSERT_TRUE(reco->Init(&owner));
+        ASSERT_TRUE(reco->InitDatabases(course.get(), nullptr));
+    }
+    // Moves the program clock on in 10 ms steps while the thread's messages
+    // run, until `done` or `ms` of program time; gives the engine's thread
+    // real time to answer after each step.
+    bool RunUntil(const std::function<bool()>& done, uint32_t ms) {
+        for (uint32_t t = 0; t <= ms; t += 10) {
+            Pump();
+            if (done()) return true;
+            clock::advance_ms(10);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        Pump();
+        return done();
+    }
+    void Pump() {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    }
+    bool ResultsArrived() {
+        for (int e : owner.events)
+            if (e == 0) return true;
+        return false;
+    }
+    std::string Native(const std::string& windows) { return fs::resolve_path(windows.c_str()).native; }
+
+    TempHome home;
+    std::string program, data, courseDir, asrPath;
+    LoggingOwner owner;
+    std::unique_ptr<CBaseCours> course;
+    std::unique_ptr<CReco2> reco;
+};
+
+}  // namespace kestrova::test
