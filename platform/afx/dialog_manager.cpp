@@ -94,6 +94,26 @@ HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
 
 LONG GetDialogBaseUnits() { return MAKELONG(8, 16); }
 
+LRESULT SendDlgItemMessageA(HWND hDlg, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND h = GetDlgItem(hDlg, id);
+    return h ? SendMessageA(h, message, wParam, lParam) : 0;
+}
+BOOL SetDlgItemTextA(HWND hDlg, int id, LPCSTR text) { return SetWindowTextA(GetDlgItem(hDlg, id), text); }
+UINT GetDlgItemTextA(HWND hDlg, int id, LPSTR buffer, int max_count) {
+    HWND h = GetDlgItem(hDlg, id);
+    if (!h) {
+        if (buffer && max_count > 0) buffer[0] = 0;
+        return 0;
+    }
+    return static_cast<UINT>(GetWindowTextA(h, buffer, max_count));
+}
+BOOL CheckDlgButton(HWND hDlg, int id, UINT check) {
+    return SendDlgItemMessageA(hDlg, id, BM_SETCHECK, check, 0), TRUE;
+}
+UINT IsDlgButtonChecked(HWND hDlg, int id) {
+    return static_cast<UINT>(SendDlgItemMessageA(hDlg, id, BM_GETCHECK, 0, 0));
+}
+
 BOOL MapDialogRect(HWND hDlg, LPRECT rect) {
     if (!rect) return FALSE;
     const LONG units = static_cast<LONG>(reinterpret_cast<INT_PTR>(GetPropA(hDlg, kUnitsProp)));
@@ -252,6 +272,9 @@ HWND create_dialog(const DialogTemplate& t, HWND parent, CWnd* dialog, LPARAM in
             dialog->DestroyWindow();
             return nullptr;
         }
+        // Each control goes below the ones before: the template's order is
+        // the z-order from the top and the tab order.
+        if (ctl) SetWindowPos(ctl, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
     }
     HWND first = GetNextDlgTabItem(hDlg, nullptr, FALSE);
     if (SendMessageA(hDlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), init_param) && first && IsWindow(hDlg))

@@ -20,6 +20,14 @@ BOOL MapDialogRect(HWND hDlg, LPRECT rect);
 // Hides a modeless dialog; a modal one ends through its CDialog.
 BOOL EndDialog(HWND hDlg, INT_PTR result);
 LONG GetDialogBaseUnits();
+LRESULT SendDlgItemMessageA(HWND hDlg, int id, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL SetDlgItemTextA(HWND hDlg, int id, LPCSTR text);
+UINT GetDlgItemTextA(HWND hDlg, int id, LPSTR buffer, int max_count);
+BOOL CheckDlgButton(HWND hDlg, int id, UINT check);
+UINT IsDlgButtonChecked(HWND hDlg, int id);
+inline LRESULT SendDlgItemMessage(HWND h, int i, UINT m, WPARAM w, LPARAM l) { return SendDlgItemMessageA(h, i, m, w, l); }
+inline BOOL SetDlgItemText(HWND h, int i, LPCSTR t) { return SetDlgItemTextA(h, i, t); }
+inline UINT GetDlgItemText(HWND h, int i, LPSTR b, int n) { return GetDlgItemTextA(h, i, b, n); }
 
 namespace kestrova::afx {
 
