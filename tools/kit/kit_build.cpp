@@ -81,9 +81,9 @@ void write_bundle(const json& manifest, const BuildPaths& paths, SpeechMaker& sp
     const std::vector<uint8_t> palette = write_palette_bmp(display_palette());
     write_output(paths.bundle / "palette.bmp", palette);
     write_output(paths.bundle / "palacc.bmp", palette);
-    // The engine's configuration registers the default engine folder, the
-    // program folder's "ASR\" (the program folder is drive K: when the
-    // player runs from it); the player rewrites it for any other folder.
+    // The engine's configuration, with one database "QV" in the program
+    // folder's "ASR\" (drive K: is the program's own folder). The player
+    // registers the student's engine folder in its place when that differs.
     write_output(paths.bundle / "ASRAPI.INI", speech::asrapi_ini_text(kEngineFolder, "QV"));
     try {
         for (const auto& [name, bytes] : program_sounds(sounds_source(manifest.at("sounds")), speech))
