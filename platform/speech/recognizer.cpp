@@ -96,7 +96,8 @@ DWORD Recognizer::arm(DWORD mode) {
 DWORD Recognizer::start(HWND hwnd) {
     std::lock_guard lock(mutex_);
     if (!armed_) return kErrWrongState;
-    if (phrases_.empty()) return kErrWrongState;
+    // A scripted vocabulary of open names may listen before any restriction.
+    if (phrases_.empty() && !is_scripted()) return kErrWrongState;
     if (hwnd) hwnd_ = hwnd;
     ++generation_;
     queue_.clear();
