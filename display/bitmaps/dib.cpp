@@ -107,8 +107,9 @@ BOOL CDib::MapToPalette(CPalette*) { return FALSE; }
 
 int CDib::GetHeight() const {
     if (!m_pInfo) return 0;
-    LONG h = m_pInfo->bmiHeader.biHeight;
-    return h < 0 ? -h : h;
+    int64_t h = m_pInfo->bmiHeader.biHeight;
+    h = h < 0 ? -h : h;
+    return h > 32768 ? 0 : static_cast<int>(h);  // a height no picture has reads as none
 }
 
 int CDib::GetColorCount() const {
@@ -175,7 +176,8 @@ void CDib::Draw(CDC* dc, int x, int y, int width, int height) {
 namespace {
 
 int line_bytes(const BITMAPINFO* info, int bits) {
-    if (!info) return 0;
+    // Widths come from files: one no picture has gives no rows at all.
+    if (!info || info->bmiHeader.biWidth <= 0 || info->bmiHeader.biWidth > 32768) return 0;
     return ((info->bmiHeader.biWidth * bits + 31) / 32) * 4;
 }
 

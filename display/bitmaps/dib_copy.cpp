@@ -7,6 +7,9 @@
 // inside.
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "display/bitmaps/dib.h"
 
@@ -54,8 +57,19 @@ inline uint64_t keyed_merge(uint64_t s, uint64_t d, uint64_t key8) {
 }
 
 void copy_row8_keyed(BYTE* d, const BYTE* s, int w, BYTE key) {
-    uint64_t key8 = 0x0101010101010101ull * key;
     int x = 0;
+#if defined(__SSE2__)
+    // Sixteen at a time: compare with the key, keep the destination there.
+    const __m128i k = _mm_set1_epi8(static_cast<char>(key));
+    for (; x + 16 <= w; x += 16) {
+        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+        __m128i is_key = _mm_cmpeq_epi8(sv, k);
+        __m128i out = _mm_or_si128(_mm_and_si128(is_key, dv), _mm_andnot_si128(is_key, sv));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), out);
+    }
+#endif
+    uint64_t key8 = 0x0101010101010101ull * key;
     for (; x + 8 <= w; x += 8) {
         uint64_t sv, dv;
         std::memcpy(&sv, s + x, 8);

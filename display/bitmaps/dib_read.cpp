@@ -199,13 +199,15 @@ BOOL CDib::ReadBmp(CFile* file) {
         } else {
             throw Failure{};
         }
-        int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-        if (h.biWidth <= 0 || h.biWidth > kMaxSide || height == 0 || height > kMaxSide || h.biPlanes != 1) throw Failure{};
+        int64_t height64 = h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
+        if (h.biWidth <= 0 || h.biWidth > kMaxSide || height64 == 0 || height64 > kMaxSide || h.biPlanes != 1) throw Failure{};
+        int height = static_cast<int>(height64);
         int bits = h.biBitCount;
         if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) throw Failure{};
         if (static_cast<int>(GetDibColorCount(&h)) != GetColorCount()) throw Failure{};
         bool rle = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
-        if (rle && ((h.biCompression == BI_RLE8) != (bits == 8) || h.biHeight < 0)) throw Failure{};
+        bool rle_depth_ok = (h.biCompression == BI_RLE8 && bits == 8) || (h.biCompression == BI_RLE4 && bits == 4);
+        if (rle && (!rle_depth_ok || h.biHeight < 0)) throw Failure{};
         if (!rle && h.biCompression != BI_RGB) throw Failure{};
         DWORD count = bits <= 8 ? GetDibColorCount(&h) : 0;
         // The table holds biClrUsed entries when that is smaller; the rest stay black.
@@ -511,7 +513,8 @@ BOOL load_resource(CDib& d, LPCTSTR name, int bits) {
         std::memcpy(&h, res.data(), 40);
     }
     int count = 1 << bits;
-    int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    int64_t height64 = h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
+    int height = height64 > kMaxSide ? 0 : static_cast<int>(height64);
     if (h.biBitCount != bits || h.biWidth <= 0 || h.biWidth > kMaxSide || height == 0 || height > kMaxSide ||
         h.biCompression != BI_RGB) {
         d.m_nStatus = DIB_RESOURCE_ERROR;
@@ -605,8 +608,11 @@ CDib* CreateDibFromImage(CFile* file) {
         DWORD off = le32(fh + 10);
         DWORD length = file->GetLength();
         BITMAPINFOHEADER& h = d->m_pInfo->bmiHeader;
-        int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+        int height = d->GetHeight();
         if (h.biWidth <= 0 || h.biWidth > kMaxSide || height == 0 || height > kMaxSide || h.biPlanes != 1)
+            throw_picture(file, ": Format not supported");
+        bool rle_depth_ok = (h.biCompression == BI_RLE8 && h.biBitCount == 8) || (h.biCompression == BI_RLE4 && h.biBitCount == 4);
+        if ((h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) && !rle_depth_ok)
             throw_picture(file, ": Format not supported");
         int stride = d->GetBytesPerLine();
         size_t need = static_cast<size_t>(stride) * height;

@@ -291,6 +291,7 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, cons
         height = c->bcHeight;
     } else {
         width = header->biWidth;
+        if (header->biHeight < -32768 || header->biHeight > 32768) return nullptr;
         height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
     }
     HBITMAP result;
