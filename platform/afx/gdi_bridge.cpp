@@ -18,4 +18,6 @@ CFont* font_from_handle(HFONT font) {
     return font && g_bridge.font_from_handle ? g_bridge.font_from_handle(font) : nullptr;
 }
 
+int font_charset(HFONT font) { return font && g_bridge.font_charset ? g_bridge.font_charset(font) : -1; }
+
 }  // namespace kestrova::afx
