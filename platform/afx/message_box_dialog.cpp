@@ -31,7 +31,14 @@ std::vector<BoxButton> buttons_of(UINT type) {
 
 class MessageBoxDialog : public CDialog {
 public:
-    MessageBoxDialog(std::vector<BoxButton> buttons, UINT help_id) : buttons_(std::move(buttons)), help_id_(help_id) {}
+    MessageBoxDialog(std::vector<BoxButton> buttons, UINT help_id, int default_id)
+        : buttons_(std::move(buttons)), help_id_(help_id), default_id_(default_id) {}
+
+    // The default button starts with the focus, so Enter presses it.
+    BOOL OnInitDialog() override {
+        if (CWnd* b = GetDlgItem(default_id_)) GotoDlgCtrl(b);
+        return FALSE;
+    }
 
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
         const int id = LOWORD(wParam);
@@ -57,6 +64,7 @@ public:
 private:
     std::vector<BoxButton> buttons_;
     UINT help_id_;
+    int default_id_;
 };
 
 std::string text_of(const MessageBoxRequest& r) {
@@ -131,7 +139,7 @@ int show_dialog_message_box(const MessageBoxRequest& request) {
         t.items.push_back(b);
         x = static_cast<short>(x + button_w + gap);
     }
-    MessageBoxDialog box(buttons, request.help_id);
+    MessageBoxDialog box(buttons, request.help_id, buttons[def < buttons.size() ? def : 0].id);
     box.InitModalIndirect(t, CWnd::FromHandle(request.owner));
     const INT_PTR r = box.DoModal();
     return r <= 0 ? (request.unanswered ? request.unanswered : default_message_box_answer(request.type))
