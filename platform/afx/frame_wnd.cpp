@@ -151,11 +151,13 @@ void CFrameWnd::AddControlBar(CControlBar* pBar) {
         return;
     m_listControlBars.push_back(pBar);
     pBar->m_pDockSite = this;
+    m_bDelayedLayout = TRUE;
 }
 
 void CFrameWnd::RemoveControlBar(CControlBar* pBar) {
     m_listControlBars.erase(std::remove(m_listControlBars.begin(), m_listControlBars.end(), pBar),
                             m_listControlBars.end());
+    m_bDelayedLayout = TRUE;
 }
 
 CControlBar* CFrameWnd::GetControlBar(UINT nID) {
@@ -167,15 +169,20 @@ CControlBar* CFrameWnd::GetControlBar(UINT nID) {
 void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay) {
     if (!pBar) return;
     pBar->ShowWindow(bShow ? SW_SHOWNA : SW_HIDE);
-    if (!bDelay) RecalcLayout();
+    if (bDelay)
+        m_bDelayedLayout = TRUE;
+    else
+        RecalcLayout();
 }
 
 void CFrameWnd::RecalcLayout(BOOL) {
     if (!m_hWnd) return;
+    m_bDelayedLayout = FALSE;
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     for (CControlBar* bar : m_listControlBars) {
-        if (!bar->m_hWnd || !bar->IsWindowVisible()) continue;
+        // The bar's own style counts: the frame itself may not show yet.
+        if (!bar->m_hWnd || !(bar->GetStyle() & WS_VISIBLE)) continue;
         const DWORD align = bar->GetBarStyle() & CBRS_ALIGN_ANY;
         const bool horz = align == CBRS_ALIGN_TOP || align == CBRS_ALIGN_BOTTOM || align == 0;
         const CSize size = bar->CalcFixedLayout(TRUE, horz ? TRUE : FALSE);
@@ -239,7 +246,10 @@ void CFrameWnd::OnDestroy() {
     Default();
 }
 
-LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) { return 0; }
+LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
+    if (m_bDelayedLayout) RecalcLayout();
+    return 0;
+}
 
 BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     // The active view (and through it its document), then the frame, then the application.

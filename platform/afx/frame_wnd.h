@@ -77,6 +77,8 @@ public:
     CString m_strTitle;
     int m_nShowCmd = -1;
     std::vector<CControlBar*> m_listControlBars;
+    // Set when the bars changed: the next idle time lays the frame out again.
+    BOOL m_bDelayedLayout = FALSE;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
