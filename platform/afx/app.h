@@ -11,6 +11,7 @@
 // (m_pszRegistryKey), the profile name and the section, one below the other
 // (platform/registry/app_profile.h); before
 // SetRegistryKey reads give their defaults and writes fail.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,11 @@ public:
     COLORREF m_crDlgBk = RGB(192, 192, 192);
     COLORREF m_crDlgText = RGB(0, 0, 0);
     CDocManager* m_pDocManager = nullptr;
+    // Owns the document manager (and through it the templates).
+    struct DocManagerDeleter {
+        void operator()(CDocManager* manager) const;
+    };
+    std::unique_ptr<CDocManager, DocManagerDeleter> m_docManagerOwner;
 
     afx_msg void OnFileNew();
     afx_msg void OnFileOpen();

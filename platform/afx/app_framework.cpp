@@ -18,8 +18,13 @@ void CWinApp::WinHelp(DWORD_PTR dwData, UINT nCmd) {
     ::WinHelpA(main ? main->m_hWnd : nullptr, m_pszHelpFilePath, nCmd, dwData);
 }
 
+void CWinApp::DocManagerDeleter::operator()(CDocManager* manager) const { delete manager; }
+
 void CWinApp::AddDocTemplate(CDocTemplate* pTemplate) {
-    if (m_pDocManager == nullptr) m_pDocManager = new CDocManager;
+    if (m_pDocManager == nullptr) {
+        m_pDocManager = new CDocManager;
+        m_docManagerOwner.reset(m_pDocManager);
+    }
     m_pDocManager->AddDocTemplate(pTemplate);
 }
 

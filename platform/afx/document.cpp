@@ -228,6 +228,8 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeV
 // ---- the application's templates
 
 CDocManager::~CDocManager() {
+    // The documents still open go with their templates.
+    CloseAllDocuments(TRUE);
     for (CDocTemplate* t : m_templateList) delete t;
 }
 

@@ -234,13 +234,12 @@ LRESULT AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kestrova::afx::ui_thread_call_message()) return kestrova::afx::serve_ui_thread_call(lParam);
     MSG msg{hWnd, message, wParam, lParam, 0, {}};
+    // The message being handled is the thread's, not the object's: an
+    // object may be deleted inside its own handler (WM_NCDESTROY sent by a
+    // DestroyWindow it called), and nothing of it may be touched after.
     const MSG* outer = t_current_msg;
     t_current_msg = &msg;
-    const MSG* outer_obj = pWnd->m_pCurrentMsg;
-    pWnd->m_pCurrentMsg = &msg;
     LRESULT r = pWnd->WindowProc(message, wParam, lParam);
-    // After WM_NCDESTROY the object may be gone (PostNcDestroy deleted it).
-    if (message != WM_NCDESTROY) pWnd->m_pCurrentMsg = outer_obj;
     t_current_msg = outer;
     return r;
 }
@@ -258,7 +257,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::Default() {
-    const MSG* m = m_pCurrentMsg;
+    const MSG* m = t_current_msg;
     return m ? DefWindowProc(m->message, m->wParam, m->lParam) : 0;
 }
 
@@ -344,7 +343,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
 }
 
 LRESULT CWnd::ReflectOrDefault() {
-    const MSG* m = m_pCurrentMsg;
+    const MSG* m = t_current_msg;
     if (m == nullptr) return 0;
     LRESULT r = 0;
     HWND child = reflect_target(m_hWnd, m->message, m->wParam, m->lParam);

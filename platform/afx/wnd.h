@@ -228,8 +228,6 @@ protected:
     // The procedure that was the window's before the framework took it.
     virtual WNDPROC* GetSuperWndProcAddr() { return &m_pfnSuper; }
     WNDPROC m_pfnSuper = nullptr;
-    // The message being handled now (Default sends it on).
-    const MSG* m_pCurrentMsg = nullptr;
     int m_nModalResult = -1;
     DWORD m_nFlags = 0;
 

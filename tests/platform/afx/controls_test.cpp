@@ -59,9 +59,11 @@ public:
     std::vector<UINT> draw_states;  // itemState of each WM_DRAWITEM of the drawn button
 
     BOOL OnInitDialog() override {
-        CListBox* list = static_cast<CListBox*>(GetDlgItem(kList));
+        CListBox list;
+        list.Attach(::GetDlgItem(m_hWnd, kList));
         for (const char* word : {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel"})
-            list->AddString(word);
+            list.AddString(word);
+        list.Detach();
         // The script runs from a timer: WM_TIMER comes only when the input
         // of the step before has been handled.
         SetTimer(kScriptTimer, 10, nullptr);
