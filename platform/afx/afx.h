@@ -14,3 +14,8 @@
 #include "platform/afx/wide_window.h"
 #include "platform/afx/win_thread.h"
 #include "platform/afx/wnd.h"
+
+// Left for later, with their places kept: the read-only rich-edit control
+// (an RTF subset) as another control class beside controls.h; printing
+// (the print dialog and printer device contexts) with the drawing layer;
+// the help viewer, which installs itself as the help service of help.h.

@@ -38,6 +38,16 @@ void PlainPainter::bevel(const RECT& r, bool sunken) {
 
 void PlainPainter::vline(int x, int top, int bottom, COLORREF colour) { fill(RECT{x, top, x + 1, bottom}, colour); }
 
+std::optional<COLORREF> parent_background(HWND control, HDC dc, UINT ctl_color_message, COLORREF fallback) {
+    HWND parent = GetParent(control);
+    if (!parent) return fallback;
+    const LRESULT brush = SendMessageA(parent, ctl_color_message, reinterpret_cast<WPARAM>(dc),
+                                       reinterpret_cast<LPARAM>(control));
+    if (brush == 0) return fallback;
+    if (brush >= 1 && brush <= COLOR_INFOBK + 1) return GetSysColor(static_cast<int>(brush - 1));
+    return std::nullopt;
+}
+
 void notify_parent(HWND control, UINT code) {
     HWND parent = GetParent(control);
     if (!parent) return;

@@ -3,6 +3,8 @@
 // bevels, drawn straight into the screen surface within the area being
 // painted (until the drawing layer's device contexts take over). Text is
 // left to the drawing layer; without it a caption shows as nothing.
+#include <optional>
+
 #include "platform/ui/rect_region.h"
 #include "platform/ui/ui_types.h"
 
@@ -29,6 +31,12 @@ private:
 // Plain-look metrics: the average character cell of the control font.
 inline constexpr int kPlainCharWidth = 6;
 inline constexpr int kPlainLineHeight = 13;
+
+// The background a control's parent chooses (WM_CTLCOLORxxx): nothing
+// answered gives `fallback`; a system-colour brush ((HBRUSH)(COLOR_x + 1))
+// gives that colour; any other brush belongs to the drawing layer (a
+// hollow brush: the parent's picture shows through), and nothing is filled.
+std::optional<COLORREF> parent_background(HWND control, HDC dc, UINT ctl_color_message, COLORREF fallback);
 
 // Sends the control's notification code to its parent as WM_COMMAND.
 void notify_parent(HWND control, UINT code);

@@ -299,12 +299,14 @@ void typed(HWND h, EditState& s, char16_t c) {
     replace_selection(h, s, std::u16string(1, c), true);
 }
 
-void paint(HWND h, EditState& s) {
+void paint(HWND h, EditState& s, HDC dc) {
     PlainPainter p(h);
     RECT r;
     GetClientRect(h, &r);
     const bool enabled = IsWindowEnabled(h) && !(style_of(h) & ES_READONLY);
-    p.fill(r, GetSysColor(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
+    // Read-only and disabled edits ask as statics do.
+    const UINT ask = enabled ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC;
+    if (auto c = parent_background(h, dc, ask, GetSysColor(enabled ? COLOR_WINDOW : COLOR_BTNFACE))) p.fill(r, *c);
     // The selection shows as highlighted cells (the glyphs are the drawing layer's).
     const bool show_sel = s.focus || (style_of(h) & ES_NOHIDESEL);
     if (show_sel && s.anchor != s.caret) {
@@ -607,8 +609,8 @@ LRESULT edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             return 1;
         case WM_PAINT: {
             PAINTSTRUCT ps;
-            BeginPaint(h, &ps);
-            paint(h, *s);
+            HDC dc = BeginPaint(h, &ps);
+            paint(h, *s, dc);
             EndPaint(h, &ps);
             return 0;
         }

@@ -180,8 +180,10 @@ void paint(HWND h, ListState& s, HDC dc) {
             if (s.focus && i == s.cur) p.frame(r, GetSysColor(COLOR_WINDOWTEXT));
         }
     }
-    if (y_end < area.bottom) p.fill(RECT{area.left, std::max<LONG>(y_end, area.top), area.right, area.bottom},
-                                    GetSysColor(COLOR_WINDOW));
+    if (y_end < area.bottom) {
+        if (auto c = parent_background(h, dc, WM_CTLCOLORLISTBOX, GetSysColor(COLOR_WINDOW)))
+            p.fill(RECT{area.left, std::max<LONG>(y_end, area.top), area.right, area.bottom}, *c);
+    }
     if (shows_scroll_bar(h, s)) {
         const RECT bar{area.right, client.top, client.right, client.bottom};
         p.fill(bar, GetSysColor(COLOR_SCROLLBAR));

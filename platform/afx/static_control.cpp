@@ -49,9 +49,8 @@ LRESULT static_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
                         // A label: its background (the parent may choose it with WM_CTLCOLORSTATIC;
                         // a transparent one leaves the parent's picture).
                         if (!(GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TRANSPARENT)) {
-                            const LRESULT brush = SendMessageA(GetParent(h), WM_CTLCOLORSTATIC,
-                                                               reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h));
-                            if (brush == 0) p.fill(r, GetSysColor(COLOR_BTNFACE));
+                            if (auto c = parent_background(h, dc, WM_CTLCOLORSTATIC, GetSysColor(COLOR_BTNFACE)))
+                                p.fill(r, *c);
                         }
                         break;
                 }

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "afx_fixture.h"
+#include "platform/afx/control_paint.h"
+#include "platform/backend/screen_surface.h"
+#include "platform/ui/gdi_seam.h"
 
 namespace kestrova::test {
 namespace {
@@ -354,6 +357,80 @@ TEST_F(Controls, OwnerDrawnRowsAreMeasuredSortedAndDrawnByTheParent) {
     EXPECT_EQ(list.GetItemData(2), 30u);
     pump();
     EXPECT_EQ(frame->drawn, 3);
+}
+
+HBRUSH g_edit_brush = nullptr;
+
+class ColourParent : public CWnd {
+protected:
+    afx_msg HBRUSH OnCtlColor(CDC*, CWnd*, UINT kind) { return kind == CTLCOLOR_EDIT ? g_edit_brush : nullptr; }
+    afx_msg BOOL OnEraseBkgnd(CDC*) {
+        // The parent's own picture: palette index 3 over its whole client area.
+        RECT r;
+        GetClientRect(&r);
+        display::SurfaceLock lock;
+        POINT o = ui::client_origin(m_hWnd);
+        lock.fill(RECT{o.x, o.y, o.x + r.right, o.y + r.bottom}, 3);
+        return TRUE;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ColourParent, CWnd)
+    ON_WM_CTLCOLOR()
+    ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+TEST_F(Controls, AnEditsBackgroundIsTheOneItsParentChooses) {
+    struct Case {
+        HBRUSH brush;
+        bool parent_shows;
+        int colour;
+    };
+    for (const Case& c : {Case{nullptr, false, COLOR_WINDOW},
+                          Case{reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_HIGHLIGHT + 1)), false, COLOR_HIGHLIGHT},
+                          Case{reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(0x5000)), true, 0}}) {
+        g_edit_brush = c.brush;
+        ColourParent parent;
+        ASSERT_TRUE(parent.CreateEx(0, nullptr, "P", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr));
+        CEdit edit;
+        ASSERT_TRUE(edit.Create(WS_VISIBLE, CRect(10, 10, 110, 30), &parent, 1));
+        pump();
+        display::SurfaceLock lock;
+        const uint32_t inside = lock.pixel(60, 25);
+        if (c.parent_shows)
+            EXPECT_EQ(inside, 3u);
+        else
+            EXPECT_EQ(inside, ui::surface_value_for(GetSysColor(c.colour)));
+        edit.DestroyWindow();
+        parent.DestroyWindow();
+    }
+}
+
+TEST_F(Controls, EnterInAMultiLineEditIsANewLineOnlyWithWantReturn) {
+    for (bool want_return : {false, true}) {
+        DialogTemplate t = form_dialog();
+        t.items[0].style |= ES_MULTILINE | (want_return ? ES_WANTRETURN : 0);
+        FormDialog dlg;
+        dlg.InitModalIndirect(t);
+        dlg.script = {
+            [](CDialog& d, display::HeadlessBackend& s) {
+                click_on(d, s, kEdit);
+                s.type_text("ab");
+                key(s, VK_RETURN, '\r');
+                s.type_text("c");
+            },
+            [](CDialog& d, display::HeadlessBackend&) {
+                if (::IsWindow(d.m_hWnd)) d.EndDialog(IDCANCEL);
+            },
+        };
+        const INT_PTR r = dlg.DoModal();
+        if (want_return) {
+            EXPECT_EQ(r, IDCANCEL);
+        } else {
+            EXPECT_EQ(r, IDOK);
+            EXPECT_STREQ(dlg.typed, "ab");
+        }
+    }
 }
 
 }  // namespace
