@@ -231,9 +231,11 @@ void CFrameWnd::OnClose() {
     if (doc && !doc->CanCloseFrame(this)) return;
     CWinApp* app = AfxGetApp();
     if (app && app->m_pMainWnd == this && app->m_pDocManager) {
-        // Closing the main window ends the program: the documents go first.
+        // Closing the main window ends the program: the documents go first,
+        // and with them this frame (deleted: only its handle may be looked at).
+        HWND self = m_hWnd;
         app->m_pDocManager->CloseAllDocuments(FALSE);
-        if (!::IsWindow(m_hWnd)) return;
+        if (!::IsWindow(self)) return;
     } else if (doc && doc->m_viewList.size() <= 1) {
         doc->OnCloseDocument();
         return;

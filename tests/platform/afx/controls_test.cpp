@@ -433,5 +433,40 @@ TEST_F(Controls, EnterInAMultiLineEditIsANewLineOnlyWithWantReturn) {
     }
 }
 
+class EditParent : public CFrameWnd {
+public:
+    int vscrolls = 0, updates = 0;
+
+protected:
+    afx_msg void OnVScroll2() { ++vscrolls; }
+    afx_msg void OnUpdate2() { ++updates; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(EditParent, CFrameWnd)
+    ON_EN_VSCROLL(2, OnVScroll2)
+    ON_EN_UPDATE(2, OnUpdate2)
+END_MESSAGE_MAP()
+
+TEST_F(Controls, AMultiLineEditScrollsToItsCaretAndSaysSo) {
+    auto* frame = new EditParent;
+    ASSERT_TRUE(frame->Create(nullptr, "Main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200)));
+    app_->m_pMainWnd = frame;
+    CEdit multi;
+    // Three lines of the plain look (13 pixels each) show at a time.
+    ASSERT_TRUE(multi.Create(WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL, CRect(0, 0, 200, 40), frame, 2));
+    multi.SetWindowText("1\r\n2\r\n3\r\n4\r\n5\r\n6");
+    EXPECT_EQ(multi.GetFirstVisibleLine(), 0);
+    const int updates_before = frame->updates;
+    multi.SetSel(-1, -1);
+    multi.SetSel(multi.LineIndex(5), multi.LineIndex(5));
+    EXPECT_EQ(multi.GetFirstVisibleLine(), 3);
+    EXPECT_EQ(frame->vscrolls, 1);
+    multi.LineScroll(-2);
+    EXPECT_EQ(multi.GetFirstVisibleLine(), 1);
+    EXPECT_EQ(frame->vscrolls, 2);
+    multi.ReplaceSel("x");
+    EXPECT_GT(frame->updates, updates_before);
+}
+
 }  // namespace
 }  // namespace kestrova::test

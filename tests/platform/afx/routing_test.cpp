@@ -15,8 +15,13 @@ std::vector<std::string>& calls() {
 }
 bool g_enable_204 = false;
 
+int g_docs_deleted = 0;
+
 class RouteDoc : public CDocument {
     DECLARE_DYNCREATE(RouteDoc)
+public:
+    ~RouteDoc() override { ++g_docs_deleted; }
+
 protected:
     afx_msg void OnDocCommand() { calls().push_back("doc"); }
     DECLARE_MESSAGE_MAP()
@@ -136,6 +141,22 @@ TEST_F(Routing, FileNewMakesDocumentFrameAndFirstViewByClass) {
     CString title;
     frame->GetWindowText(title);
     EXPECT_STREQ(title, "Kestrova");
+}
+
+TEST_F(Routing, ClosingTheMainFrameClosesItsDocumentAndEndsTheLoop) {
+    g_docs_deleted = 0;
+    const HWND h = frame->m_hWnd;
+    frame->PostMessage(WM_CLOSE);
+    MSG m;
+    bool quit = false;
+    for (int i = 0; i < 1000 && !quit && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+        if (m.message == WM_QUIT) quit = true;
+        else DispatchMessageA(&m);
+    }
+    EXPECT_TRUE(quit);
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(g_docs_deleted, 1);
+    EXPECT_EQ(app_->m_pMainWnd, nullptr);
 }
 
 TEST_F(Routing, ACommandReachesTheViewAClickMadeActiveBeforeTheFrame) {
