@@ -1,8 +1,8 @@
 #pragma once
-// Where the framework meets the drawing layer's C++ objects (CDC, CFont)
-// without depending on it: the drawing layer installs the two conversions
-// below; until it does, handlers that take a CDC* get nullptr and SetFont
-// passes no font.
+// Where the framework meets the drawing layer's C++ objects (CDC, CFont):
+// by default the drawing layer's own (CDC::FromHandle, the font's handle
+// and LOGFONT); a bridge set here replaces each conversion it names (tests
+// use it to stand fonts in).
 #include "platform/ui/ui_types.h"
 
 class CDC;
