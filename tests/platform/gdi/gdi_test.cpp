@@ -305,10 +305,12 @@ TEST(GdiMetafiles, PlaybackUsesTheTargetOriginAndClip) {
 }
 
 TEST(GdiObjects, StaleHandlesAreRefused) {
+    // The DC is made first: a handle is only stale while nothing new has been
+    // made in its place, as with Windows handle values.
+    HDC dc = CreateCompatibleDC(nullptr);
     HPEN pen = CreatePen(PS_SOLID, 1, 0);
     EXPECT_TRUE(DeleteObject(pen));
     EXPECT_FALSE(DeleteObject(pen));
-    HDC dc = CreateCompatibleDC(nullptr);
     EXPECT_EQ(SelectObject(dc, pen), nullptr);
     DeleteDC(dc);
     EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);
