@@ -5,6 +5,9 @@
 #include "platform/afx/control_paint.h"
 #include "platform/afx/controls.h"
 #include "platform/afx/dialog_manager.h"
+#include "platform/gdi/gdi.h"
+
+#include <string>
 
 namespace kestrova::afx {
 
@@ -46,7 +49,15 @@ void redraw(HWND h, UINT action) {
     }
 }
 
-void paint_plain(HWND h, ButtonState* s) {
+std::string caption(HWND h) {
+    char buf[256] = {};
+    GetWindowTextA(h, buf, sizeof buf);
+    return buf;
+}
+
+COLORREF text_colour(HWND h) { return GetSysColor(IsWindowEnabled(h) ? COLOR_BTNTEXT : COLOR_GRAYTEXT); }
+
+void paint_plain(HWND h, ButtonState* s, HDC dc) {
     PlainPainter p(h);
     RECT r;
     GetClientRect(h, &r);
@@ -61,8 +72,13 @@ void paint_plain(HWND h, ButtonState* s) {
         p.bevel(inner, s->pushed || (s->check & BST_CHECKED));
         if (s->focus) p.frame(RECT{inner.left + 3, inner.top + 3, inner.right - 3, inner.bottom - 3},
                               GetSysColor(COLOR_BTNSHADOW));
+        RECT label = inner;
+        if (s->pushed) OffsetRect(&label, 1, 1);
+        p.text(dc, label, caption(h).c_str(), DT_CENTER | DT_VCENTER | DT_SINGLELINE, text_colour(h));
     } else if (type == BS_GROUPBOX) {
         p.frame(RECT{r.left, r.top + kPlainLineHeight / 2, r.right, r.bottom}, GetSysColor(COLOR_BTNSHADOW));
+        p.text(dc, RECT{r.left + 8, r.top, r.right - 8, r.top + kPlainLineHeight}, caption(h).c_str(),
+               DT_LEFT | DT_SINGLELINE, text_colour(h));
     } else {
         // Check boxes and radio buttons: the box at the left, filled when checked.
         const int box = std::min<int>(13, r.bottom - r.top);
@@ -72,6 +88,8 @@ void paint_plain(HWND h, ButtonState* s) {
         p.bevel(b, true);
         if (s->check & BST_CHECKED) p.fill(RECT{b.left + 3, b.top + 3, b.right - 3, b.bottom - 3},
                                            GetSysColor(COLOR_WINDOWTEXT));
+        p.text(dc, RECT{b.right + 4, r.top, r.right, r.bottom}, caption(h).c_str(), DT_LEFT | DT_VCENTER | DT_SINGLELINE,
+               text_colour(h));
     }
 }
 
@@ -234,7 +252,7 @@ LRESULT button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             if (type_of(h) == BS_OWNERDRAW)
                 draw_owner(h, dc, ODA_DRAWENTIRE);
             else
-                paint_plain(h, s);
+                paint_plain(h, s, dc);
             EndPaint(h, &ps);
             return 0;
         }

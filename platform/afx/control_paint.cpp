@@ -1,6 +1,7 @@
 #include "platform/afx/control_paint.h"
 
 #include "platform/backend/screen_surface.h"
+#include "platform/gdi/gdi.h"
 #include "platform/ui/gdi_seam.h"
 #include "platform/ui/ui.h"
 
@@ -34,6 +35,17 @@ void PlainPainter::bevel(const RECT& r, bool sunken) {
     fill(RECT{r.left, r.top, r.left + 1, r.bottom}, tl);
     fill(RECT{r.left, r.bottom - 1, r.right, r.bottom}, br);
     fill(RECT{r.right - 1, r.top, r.right, r.bottom}, br);
+}
+
+void PlainPainter::text(HDC dc, const RECT& r, const char* text, UINT format, COLORREF colour, HFONT font) {
+    if (!dc || !text || !*text) return;
+    const int saved = SaveDC(dc);
+    if (font) SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, colour);
+    RECT box = r;
+    DrawTextA(dc, text, -1, &box, format);
+    RestoreDC(dc, saved);
 }
 
 void PlainPainter::vline(int x, int top, int bottom, COLORREF colour) { fill(RECT{x, top, x + 1, bottom}, colour); }

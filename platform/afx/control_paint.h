@@ -20,6 +20,9 @@ public:
     void frame(const RECT& r, COLORREF colour);
     // Raised (a button at rest) or sunken (pressed, or an edit's well).
     void bevel(const RECT& r, bool sunken);
+    // Text through the drawing layer's device context (nothing without one),
+    // on a transparent background, in the control's font when it has one.
+    void text(HDC dc, const RECT& r, const char* text, UINT format, COLORREF colour, HFONT font = nullptr);
     // The caret or a focus mark: a one-pixel vertical line.
     void vline(int x, int top, int bottom, COLORREF colour);
 
@@ -28,7 +31,8 @@ private:
     POINT origin_{};
 };
 
-// Plain-look metrics: the average character cell of the control font.
+// Plain-look metrics: the average character cell of the control font
+// (the edit's caret and selection are placed by them).
 inline constexpr int kPlainCharWidth = 6;
 inline constexpr int kPlainLineHeight = 13;
 

@@ -11,6 +11,7 @@
 #include "platform/afx/control_paint.h"
 #include "platform/afx/controls.h"
 #include "platform/afx/wide_window.h"
+#include "platform/gdi/gdi.h"
 
 namespace kestrova::afx {
 
@@ -318,6 +319,19 @@ void paint(HWND h, EditState& s, HDC dc) {
             const POINT a = point_from_char(h, s, lo), b = point_from_char(h, s, hi);
             p.fill(RECT{a.x, a.y, b.x, a.y + kPlainLineHeight}, GetSysColor(COLOR_HIGHLIGHT));
         }
+    }
+    const auto lines = lines_of(h, s);
+    const int first = multiline(h) ? s.first_line : 0;
+    for (int i = first; i < static_cast<int>(lines.size()); ++i) {
+        const Line& l = lines[static_cast<size_t>(i)];
+        const int skip = multiline(h) ? 0 : std::min(s.first_char, l.length);
+        std::u16string part = s.text.substr(static_cast<size_t>(l.start + skip), static_cast<size_t>(l.length - skip));
+        if (style_of(h) & ES_PASSWORD) part.assign(part.size(), u'*');
+        const int y = (i - first) * kPlainLineHeight;
+        if (y >= r.bottom) break;
+        p.text(dc, RECT{1, y, r.right, y + kPlainLineHeight}, from_utf16(part).c_str(),
+               DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS,
+               GetSysColor(IsWindowEnabled(h) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT), s.font);
     }
     if (s.focus) {
         const POINT c = point_from_char(h, s, s.caret);

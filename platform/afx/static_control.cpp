@@ -2,6 +2,7 @@
 // statics, and (SS_NOTIFY) clicks reported to the parent.
 #include "platform/afx/control_paint.h"
 #include "platform/afx/controls.h"
+#include "platform/gdi/gdi.h"
 
 namespace kestrova::afx {
 
@@ -51,6 +52,14 @@ LRESULT static_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
                         if (!(GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TRANSPARENT)) {
                             if (auto c = parent_background(h, dc, WM_CTLCOLORSTATIC, GetSysColor(COLOR_BTNFACE)))
                                 p.fill(r, *c);
+                        }
+                        {
+                            char text[1024] = {};
+                            GetWindowTextA(h, text, sizeof text);
+                            const UINT align = type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT;
+                            const UINT wrap = (type == SS_LEFTNOWORDWRAP || type == SS_SIMPLE) ? DT_SINGLELINE : DT_WORDBREAK;
+                            p.text(dc, r, text, align | wrap | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0),
+                                   GetSysColor(IsWindowEnabled(h) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
                         }
                         break;
                 }

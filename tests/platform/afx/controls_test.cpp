@@ -468,5 +468,27 @@ TEST_F(Controls, AMultiLineEditScrollsToItsCaretAndSaysSo) {
     EXPECT_GT(frame->updates, updates_before);
 }
 
+TEST_F(Controls, CaptionsAndRowsAreDrawnInTheTextColour) {
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "P", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+    CButton button;
+    ASSERT_TRUE(button.Create("Continue", WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 40), &parent, 1));
+    CListBox list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, CRect(10, 60, 110, 120), &parent, 2));
+    list.AddString("Wordlist");
+    pump();
+    auto count = [](const RECT& r, COLORREF colour) {
+        const uint32_t value = ui::surface_value_for(colour);
+        display::SurfaceLock lock;
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) n += lock.pixel(x, y) == value;
+        return n;
+    };
+    EXPECT_GT(count(RECT{14, 14, 106, 36}, GetSysColor(COLOR_BTNTEXT)), 10);
+    EXPECT_GT(count(RECT{12, 60, 108, 74}, GetSysColor(COLOR_WINDOWTEXT)), 10);
+    parent.DestroyWindow();
+}
+
 }  // namespace
 }  // namespace kestrova::test
