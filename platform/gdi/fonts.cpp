@@ -9,6 +9,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -108,9 +109,27 @@ struct Resolved {
     bool has_italic = false;
 };
 
+void release_fontconfig() {
+    Guard g(gdi_mutex());
+    FcFini();
+}
+
+// Fontconfig's configuration is loaded once and given back at exit: the
+// library keeps part of what it parsed where a leak checker cannot see it,
+// and only FcFini frees that. Every fontconfig call runs under the layer's
+// lock, so the release never meets a lookup in progress.
+void ensure_fontconfig() {
+    static const bool ready = [] {
+        FcInit();
+        std::atexit(release_fontconfig);
+        return true;
+    }();
+    (void)ready;
+}
+
 Resolved resolve(const LOGFONTA& lf) {
     Resolved r;
-    FcInit();
+    ensure_fontconfig();
     FcPattern* pat = FcPatternCreate();
     char face[LF_FACESIZE + 1] = {};
     std::memcpy(face, lf.lfFaceName, LF_FACESIZE);
@@ -421,7 +440,7 @@ int AddFontResourceExA(LPCSTR path, DWORD, PVOID) {
     if (!path) return 0;
     std::string native = kestrova::fs::native_path(path);
     Guard g(gdi_mutex());
-    FcInit();
+    ensure_fontconfig();
     // Registered for this process only: the fonts are never installed.
     if (!FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(native.c_str()))) return 0;
     face_cache().clear();

@@ -37,8 +37,22 @@ POINT rotate(int escapement, POINT ref, int u, int v) {
     }
 }
 
+void fill_opaque_rect(Dc* dc, Target& t, const RECT& rect) {
+    BrushPaint bk;
+    bk.none = false;
+    bk.value = t.value(dc->s.bk);
+    fill_canvas_rect(t, RECT{rect.left + t.offset.x, rect.top + t.offset.y, rect.right + t.offset.x, rect.bottom + t.offset.y}, bk, 0xF0);
+}
+
 // Draws a string with its reference point at logical (x, y).
 bool draw_string(Dc* dc, int x, int y, UINT options, const RECT* rect, const char* s, int n, const INT* dx) {
+    if (n == 0) {
+        // No text: only the opaque rectangle (FillSolidRect), which needs no font.
+        Target t;
+        if (!t.open(dc)) return false;
+        if (rect && (options & ETO_OPAQUE)) fill_opaque_rect(dc, t, *rect);
+        return true;
+    }
     Font* font = selected_font(dc);
     auto face = face_for(font);
     if (!face) return false;
@@ -65,12 +79,7 @@ bool draw_string(Dc* dc, int x, int y, UINT options, const RECT* rect, const cha
         t.clip.intersect(RECT{rect->left + t.offset.x, rect->top + t.offset.y, rect->right + t.offset.x, rect->bottom + t.offset.y});
         t.clip_box = t.clip.empty() ? RECT{} : t.clip.bounds();
     }
-    if (rect && (options & ETO_OPAQUE)) {
-        BrushPaint bk;
-        bk.none = false;
-        bk.value = t.value(dc->s.bk);
-        fill_canvas_rect(t, RECT{rect->left + t.offset.x, rect->top + t.offset.y, rect->right + t.offset.x, rect->bottom + t.offset.y}, bk, 0xF0);
-    }
+    if (rect && (options & ETO_OPAQUE)) fill_opaque_rect(dc, t, *rect);
     auto fill_frame_rect = [&](int u1, int v1, int u2, int v2, uint32_t value) {
         POINT a = rotate(escapement, ref, u1, v1), b = rotate(escapement, ref, u2, v2);
         RECT r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
