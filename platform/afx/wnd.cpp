@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/afx/app.h"
+#include "platform/afx/controls.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/gdi_bridge.h"
 #include "platform/afx/menu_object.h"
@@ -743,5 +744,7 @@ void AfxRegisterFrameworkClasses() {
         wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
         wc.lpszClassName = AFX_FRAME_OR_VIEW_CLASS;
         RegisterClassA(&wc);
+        // The standard controls exist as soon as the framework's windows do.
+        kestrova::afx::register_control_classes();
     });
 }

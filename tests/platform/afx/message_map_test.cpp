@@ -142,6 +142,7 @@ TEST_F(MessageMaps, AControlAnswersItsParentsColourAndNotificationItself) {
 TEST_F(MessageMaps, HandlesMapToTheirObjectsAndUnknownOnesGetTemporaryObjects) {
     EXPECT_EQ(CWnd::FromHandlePermanent(wnd.m_hWnd), &wnd);
     EXPECT_EQ(CWnd::FromHandle(wnd.m_hWnd), &wnd);
+    kestrova::afx::register_control_classes();
     HWND bare = CreateWindowExA(0, "Static", "", WS_CHILD, 0, 0, 5, 5, wnd.m_hWnd, nullptr, nullptr, nullptr);
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(CWnd::FromHandlePermanent(bare), nullptr);
