@@ -60,13 +60,36 @@ void copy_row8_keyed(BYTE* d, const BYTE* s, int w, BYTE key) {
     int x = 0;
 #if defined(__SSE2__)
     // Sixteen at a time: compare with the key, keep the destination there.
+    // Pictures have long opaque and long transparent stretches, so a block
+    // without a key pixel is stored as it is and a block of key pixels is
+    // skipped; only mixed blocks read the destination.
     const __m128i k = _mm_set1_epi8(static_cast<char>(key));
+    auto block = [&](int at, __m128i sv, __m128i is_key, int keys) {
+        if (keys == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + at), sv);
+        } else if (keys != 0xFFFF) {
+            __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
+            __m128i out = _mm_or_si128(_mm_and_si128(is_key, dv), _mm_andnot_si128(is_key, sv));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + at), out);
+        }
+    };
+    for (; x + 32 <= w; x += 32) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x + 16));
+        __m128i ka = _mm_cmpeq_epi8(a, k), kb = _mm_cmpeq_epi8(b, k);
+        int ma = _mm_movemask_epi8(ka), mb = _mm_movemask_epi8(kb);
+        if ((ma | mb) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), a);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 16), b);
+            continue;
+        }
+        block(x, a, ka, ma);
+        block(x + 16, b, kb, mb);
+    }
     for (; x + 16 <= w; x += 16) {
         __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
-        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
         __m128i is_key = _mm_cmpeq_epi8(sv, k);
-        __m128i out = _mm_or_si128(_mm_and_si128(is_key, dv), _mm_andnot_si128(is_key, sv));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), out);
+        block(x, sv, is_key, _mm_movemask_epi8(is_key));
     }
 #endif
     uint64_t key8 = 0x0101010101010101ull * key;

@@ -91,6 +91,41 @@ TEST(DibCopy, ColourKeyLeavesKeyPixelsAndClipsAtEveryEdge) {
     }
 }
 
+// Rows long enough for the block-wise paths: stretches of key pixels, of
+// opaque pixels and of both mixed, at every offset and width, and keys next
+// to the byte values a word-wise compare could confuse with them.
+TEST(DibCopy, ColourKeyOnWideRowsKeepsThePixelRule) {
+    const int w = 150;
+    for (int key : {0, 5, 0x7F, 0x80, 0xFF}) {
+        SCOPED_TRACE(key);
+        CDib256 src;
+        src.Create(w, 2);
+        for (int x = 0; x < w; ++x) {
+            int v;
+            if (x < 40) v = key;                                                  // all key
+            else if (x < 80) v = (key + 1 + x % 3) & 0xFF;                          // no key
+            else v = (x % 5 == 0) ? key : (x % 2 ? key ^ 0x80 : (key + 1) & 0xFF);  // mixed
+            *src.GetPixelAddress(x, 0) = BYTE(v);
+            *src.GetPixelAddress(w - 1 - x, 1) = BYTE(v);
+        }
+        for (int dx : {0, 3}) {
+            for (int width : {150, 147, 31, 17, 9}) {
+                CDib256 dst;
+                dst.Create(w + 3, 2);
+                fill(dst, 0x33);
+                dst.Copy(dx, 0, width, 2, &src, 0, 0, 0x01000000 | key, nullptr);
+                for (int y = 0; y < 2; ++y)
+                    for (int x = 0; x < w + 3; ++x) {
+                        int sx = x - dx;
+                        BYTE want = 0x33;
+                        if (sx >= 0 && sx < width && src.GetPixel(sx, y) != key) want = src.GetPixel(sx, y);
+                        ASSERT_EQ(dst.GetPixel(x, y), want) << "dx " << dx << " width " << width << " at " << x << "," << y;
+                    }
+            }
+        }
+    }
+}
+
 TEST(DibCopy, SourceRectanglesOutsideTheirPictureAreClippedToo) {
     CDib256 src, dst;
     src.Create(4, 4);
