@@ -73,7 +73,9 @@ BOOL IsAsrEngineLoaded() {
     return loaded().module != nullptr;
 }
 
-BOOL LoadAsrEngine() {
+BOOL LoadAsrEngine() { return LoadAsrEngine(g_CourseConfig.GetFolder()); }
+
+BOOL LoadAsrEngine(const CString& programFolder) {
     std::lock_guard lock(loader_mutex());
     Loaded& l = loaded();
     if (l.module) return FALSE;
@@ -85,7 +87,7 @@ BOOL LoadAsrEngine() {
         // it is kept, not overwritten by ours.
         if (!ReadString(key, kBackupValue, backup) && ReadString(key, kAsrDirectoryValue, current))
             WriteString(key, kBackupValue, current);
-        WriteString(key, kAsrDirectoryValue, std::string(g_CourseConfig.GetFolder()));
+        WriteString(key, kAsrDirectoryValue, std::string(programFolder));
         RegCloseKey(key);
     }
     register_asr_engine();

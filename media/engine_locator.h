@@ -3,6 +3,7 @@
 // time, its entry points fetched by ordinal. Only the engine wrapper calls
 // it. While loaded, the key's "directory" names the program folder, so the
 // engine reads that folder's ASRAPI.INI; unloading puts the old value back.
+#include "platform/base/cstring.h"
 #include "platform/base/win_types.h"
 #include "platform/speech/asr_api.h"
 
@@ -44,6 +45,8 @@ BOOL IsAsrEngineLoaded();
 // the program folder, loads the library and fetches every entry point;
 // FALSE when the library or one of its entry points is missing.
 BOOL LoadAsrEngine();
+// The same with the program folder given (the wrapper's settings say it).
+BOOL LoadAsrEngine(const CString& programFolder);
 // When loaded: the engine's stale window goes, the library is freed and
 // "directory" gets its backed-up value again.
 void UnloadAsrEngine();

@@ -243,7 +243,7 @@ BOOL CReco2::OpenEngine(const CString& database, const CString& recognizer) {
     m_wSentAcceptance = kNoParameter;
     m_bBusy = FALSE;
     UnloadAsrEngine();
-    if (!LoadAsrEngine()) {
+    if (!LoadAsrEngine(Settings().configFolder())) {
         m_nStatus = kEngineMissing;
         return FALSE;
     }
@@ -276,7 +276,7 @@ BOOL CReco2::OpenEngine(const CString& database, const CString& recognizer) {
         CheckLH(AsrApi().closeEngine(m_hEngine), __LINE__);
         m_hEngine = 0;
         UnloadAsrEngine();
-        if (!LoadAsrEngine()) {
+        if (!LoadAsrEngine(Settings().configFolder())) {
             m_nStatus = kEngineMissing;
             return FALSE;
         }

@@ -179,6 +179,9 @@ void script_failure(ScriptedFailure failure);
 void clear_script();
 // The ordinals called since the last clear_script, in order (for tests).
 std::vector<WORD> scripted_call_log();
+// Blocks of samples handed to a recognizer and not yet heard by its thread
+// (for tests and benches that pace the samples to the engine's speed).
+size_t pending_sample_blocks(AsrHandle recognizer);
 
 }  // namespace kestrova::speech
 

@@ -474,6 +474,11 @@ std::string error_text(DWORD error) {
     }
 }
 
+size_t pending_sample_blocks(AsrHandle r) {
+    auto rec = recognizer(r);
+    return rec ? rec->pending() : 0;
+}
+
 void set_capture_hooks(CaptureHooks hooks) {
     std::lock_guard lock(tables().mutex);
     tables().capture = std::move(hooks);

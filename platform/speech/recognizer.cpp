@@ -71,6 +71,11 @@ void Recognizer::set_phrases(std::vector<Phrase> phrases) {
     phrases_ = std::move(phrases);
 }
 
+size_t Recognizer::pending() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size() + in_hand_;
+}
+
 int16_t Recognizer::level() const {
     std::lock_guard lock(mutex_);
     return level_;
@@ -173,9 +178,11 @@ void Recognizer::run() {
             wk.grammar_phrases = phrases_;
             continue;
         }
+        in_hand_ = 1;
         lock.unlock();
         handle_block(block);
         lock.lock();
+        in_hand_ = 0;
     }
 }
 

@@ -36,6 +36,8 @@ public:
     DWORD end_utterance();
     DWORD begin_measuring();
     int16_t level() const;
+    // Blocks queued and the one being heard.
+    size_t pending() const;
 
 private:
     void run();
@@ -59,6 +61,7 @@ private:
     bool armed_ = false;
     bool listening_ = false;
     bool quit_ = false;
+    size_t in_hand_ = 0;       // a block taken from the queue and not yet heard
     uint64_t generation_ = 0;  // bumped by every start and stop: stale work is dropped
     int16_t level_ = -7200;
     // Result blocks alternate so one being read survives the next result.

@@ -16,11 +16,12 @@ TEST_F(RecoMeasuring, TheFloorOfTheHeadlessMicrophoneIsMeasured) {
     WAVEFORMATEX fmt{WAVE_FORMAT_PCM, 1, 11025, 22050, 2, 16, 0};
     EXPECT_EQ(waveInOpen(&other, WAVE_MAPPER, &fmt, 0, 0, CALLBACK_NULL), MMRESULT{MMSYSERR_ALLOCATED});
     RunUntil([] { return false; }, 300);
-    // The floor peaks at 57: about -60 dBFS, -4200 in hundredths of a
-    // decibel above the engine's -7200 floor, a third of the scale.
+    // The floor never passes 57 (-55 dBFS at most, -3700 in the engine's
+    // hundredths of a decibel above its -18 dBFS origin) and is no silence:
+    // a 20 ms block of it measures between -73 and -55 dBFS.
     const int level = reco->GetSignalLevel();
-    EXPECT_GT(level, 32150 * (-4500 + 7200) / 9000 + 150);
-    EXPECT_LT(level, 32150 * (-3900 + 7200) / 9000 + 150);
+    EXPECT_GT(level, 32150 * (-5500 + 7200) / 9000 + 150);
+    EXPECT_LT(level, 32150 * (-3700 + 7200) / 9000 + 150);
     reco->StopAcquisition();
     ASSERT_EQ(waveInOpen(&other, WAVE_MAPPER, &fmt, 0, 0, CALLBACK_NULL), 0u);
     waveInClose(other);
