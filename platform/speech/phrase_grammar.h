@@ -20,8 +20,8 @@ std::vector<std::string> dictionary_words(std::string_view transcript);
 
 // How much the loop costs: entering it, and each further phone.
 struct LoopPenalties {
-    double entry = 0.5;
-    double per_phone = 0.1;
+    double entry = 0.02;
+    double per_phone = 0.0001;
 };
 
 // The grammar in the decoder's FSG text form. Phrases are word lists; an

@@ -6,8 +6,8 @@
 
 namespace kestrova::speech {
 
-inline constexpr double kGoodnessCentre = -25.2;  // score 5000
-inline constexpr double kGoodnessWidth = 15.3;    // goodness units per e-fold
+inline constexpr double kGoodnessCentre = -19.6;  // score 5000
+inline constexpr double kGoodnessWidth = 8.8;     // goodness units per e-fold
 
 uint16_t goodness_to_score(double goodness);
 

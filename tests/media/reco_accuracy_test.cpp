@@ -85,6 +85,9 @@ protected:
             if ((state == speech::kStateListening || state == speech::kStateSpeech) &&
                 speech::pending_sample_blocks(reco->GetRecognizer()) == 0) {
                 clock::advance_ms(10);
+                // Every buffer the wave input filled is posted before the
+                // next step: the device never runs out of buffers.
+                media::audio_pump();
                 t += 10;
             } else {
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
@@ -99,7 +102,7 @@ protected:
     std::string sample;
 };
 
-TEST_F(RecoAccuracy, DISABLED_HeldOutVoicesReachTheirOwnPhraseAndNotTheOthers) {
+TEST_F(RecoAccuracy, HeldOutVoicesReachTheirOwnPhraseAndNotTheOthers) {
     if (!Ready()) GTEST_SKIP() << "speech model, espeak-ng/sox or the built sample course missing";
     OpenSampleCourse();
     int ownTotal = 0, ownAccepted = 0, otherTotal = 0, otherBelow = 0;

@@ -138,6 +138,7 @@ protected:
             Pump();
             if (done()) return true;
             clock::advance_ms(10);
+            media::audio_pump();
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
         Pump();
