@@ -245,6 +245,11 @@ bool start_locked(Engine& e) {
             while (!e.stop_worker) {
                 clock::wait_until(lock, e.worker_cv, clock::monotonic_ms() + 10, [&e] { return e.stop_worker; });
                 if (e.stop_worker) break;
+                // On a manual clock the thread that advances it brings the
+                // devices up to date itself (the advance listener); pumping
+                // here too would race it and could post filled buffers out
+                // of order.
+                if (clock::is_manual()) continue;
                 Completions done;
                 headless_pump_locked(e, done);
                 lock.unlock();

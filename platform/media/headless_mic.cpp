@@ -45,6 +45,7 @@ void HeadlessMic::begin(bool recording, uint32_t rate) {
     speech_.clear();
     speech_pos_ = 0;
     lead_in_left_ = 0;
+    noise_state_ = kNoiseSeed;
     if (!recording || next_file_ >= files_.size()) return;
     const std::string path = files_[next_file_];
     if (!single_file_) ++next_file_;

@@ -11,6 +11,10 @@
 // every other sample is the file's own. Any capture that is not a
 // recording (the noise measurement before a question) gets the floor alone
 // and does not use up a file.
+//
+// The floor restarts from the same state at every capture, so what one
+// capture hears depends only on how long it has run, never on how many
+// floor samples earlier captures happened to take.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,7 +38,8 @@ private:
     size_t lead_in_left_ = 0;
     std::vector<int16_t> speech_;
     size_t speech_pos_ = 0;
-    uint32_t noise_state_ = 0x2545F491u;
+    static constexpr uint32_t kNoiseSeed = 0x2545F491u;
+    uint32_t noise_state_ = kNoiseSeed;
 };
 
 // The floor's amplitude: samples lie in [-kFloorPeak, kFloorPeak] without 0.
