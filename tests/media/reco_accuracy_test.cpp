@@ -105,10 +105,6 @@ protected:
 };
 
 TEST_F(RecoAccuracy, HeldOutVoicesReachTheirOwnPhraseAndNotTheOthers) {
-    // Levels of the same utterance still move by one from run to run, and the
-    // 95% line sits within two misses of the measured rate: run on request
-    // (KESTROVA_ACCURACY=1) until the capture path is exactly repeatable.
-    if (!std::getenv("KESTROVA_ACCURACY")) GTEST_SKIP() << "set KESTROVA_ACCURACY=1 to measure recognition accuracy";
     if (!Ready()) GTEST_SKIP() << "speech model, espeak-ng/sox or the built sample course missing";
     OpenSampleCourse();
     int ownTotal = 0, ownAccepted = 0, otherTotal = 0, otherBelow = 0;
