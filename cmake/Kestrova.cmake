@@ -49,18 +49,23 @@ function(kestrova_library name)
   target_link_libraries(${name} PUBLIC kestrova_options ${K_DEPS})
 endfunction()
 
-# kestrova_test(<name> SOURCES ... [DEPS ...]): a GoogleTest program run by ctest.
+# kestrova_test(<name> SOURCES ... [DEPS ...] [TIMEOUT <seconds>]): a
+# GoogleTest program run by ctest; TIMEOUT replaces ctest's default for each
+# of its tests.
 function(kestrova_test name)
   if(NOT KESTROVA_TESTS)
     return()
   endif()
-  cmake_parse_arguments(K "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(K "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   find_package(GTest REQUIRED)
   add_executable(${name} ${K_SOURCES})
   target_link_libraries(${name} PRIVATE kestrova_options test_support ${K_DEPS} GTest::gmock GTest::gtest_main)
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KESTROVA_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
+  set(properties ENVIRONMENT "KESTROVA_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
+  if(K_TIMEOUT)
+    list(APPEND properties TIMEOUT ${K_TIMEOUT})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 # kestrova_fuzz(<name> SOURCE <file> CORPUS <folder> [DEPS ...]): a libFuzzer
@@ -90,13 +95,17 @@ function(kestrova_area name)
   target_link_libraries(${name} PUBLIC kestrova_options ${K_DEPS})
 endfunction()
 
-# kestrova_area_tests(<area library> [DEPS ...]): one test program,
-# test_<library>, from every *_test.cpp of the current folder.
+# kestrova_area_tests(<area library> [DEPS ...] [TIMEOUT <seconds>]): one
+# test program, test_<library>, from every *_test.cpp of the current folder.
 function(kestrova_area_tests name)
-  cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(K "" "TIMEOUT" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
-  kestrova_test(test_${name} SOURCES ${sources} DEPS ${name} ${K_DEPS})
+  if(K_TIMEOUT)
+    kestrova_test(test_${name} SOURCES ${sources} DEPS ${name} ${K_DEPS} TIMEOUT ${K_TIMEOUT})
+  else()
+    kestrova_test(test_${name} SOURCES ${sources} DEPS ${name} ${K_DEPS})
+  endif()
 endfunction()

@@ -77,7 +77,18 @@ SphinxDecoder::SphinxDecoder(const ModelPaths& model) {
 }
 
 SphinxDecoder::~SphinxDecoder() {
-    if (ps_) ps_free(as_ps(ps_));
+    if (ps_) {
+        // The library keeps the phone loop's last best path until the next
+        // walk and never frees it with the decoder: walk an empty utterance
+        // so that what it holds is nothing.
+        ps_decoder_t* ps = as_ps(ps_);
+        if (ps_set_search(ps, kLoopSearch) == 0 && ps_start_utt(ps) == 0) {
+            ps_end_utt(ps);
+            for (ps_seg_t* s = ps_seg_iter(ps); s; s = ps_seg_next(s)) {
+            }
+        }
+        ps_free(ps);
+    }
     if (config_) cmd_ln_free_r(static_cast<cmd_ln_t*>(config_));
 }
 

@@ -4,6 +4,7 @@
 // and the engine. Against a question's answer part, the part itself must
 // reach the default acceptance level (4) and the question's other parts
 // must stay below it.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,10 +20,21 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under the sanitisers a listening costs ten times as long: the whole
+// measurement would take half an hour. The rates are asserted by the
+// optimised build; here one voice goes through the first questions so that
+// the same path is still checked for memory faults.
+constexpr bool kMeasureRates = false;
+#else
+constexpr bool kMeasureRates = true;
+#endif
+
 // All five held-out voices: with fewer, a single extra miss would cross the
 // 95% line, so the check would say more about one voice than about the
 // recogniser. KESTROVA_ACCURACY_VOICES=quick runs three of them.
 std::vector<std::string> AccuracyVoices() {
+    if (!kMeasureRates) return {check_voices().front()};
     if (const char* v = std::getenv("KESTROVA_ACCURACY_VOICES"); v && std::string(v) == "quick")
         return {"en-gb-scotland", "en-us+f3", "en+m7"};
     return check_voices();
@@ -105,16 +117,13 @@ protected:
 };
 
 TEST_F(RecoAccuracy, HeldOutVoicesReachTheirOwnPhraseAndNotTheOthers) {
-    // The levels now repeat exactly, but the 95% line sits one miss below the
-    // measured rate and the sanitiser build rounds its own way: run on request
-    // (KESTROVA_ACCURACY=1) until the margin is wider.
-    if (!std::getenv("KESTROVA_ACCURACY")) GTEST_SKIP() << "set KESTROVA_ACCURACY=1 to measure recognition accuracy";
     if (!Ready()) GTEST_SKIP() << "speech model, espeak-ng/sox or the built sample course missing";
     OpenSampleCourse();
     int ownTotal = 0, ownAccepted = 0, otherTotal = 0, otherBelow = 0;
+    const WORD lessons = kMeasureRates ? course->GetLessonCount() : std::min<WORD>(course->GetLessonCount(), 2);
     for (const auto& voice : AccuracyVoices()) {
         int vo = 0, voa = 0, vt = 0, vtb = 0;
-        for (WORD l = 1; l <= course->GetLessonCount(); ++l) {
+        for (WORD l = 1; l <= lessons; ++l) {
             std::vector<std::pair<WORD, WORD>> parts;
             for (WORD a = 1; a <= course->GetAnswerCount(l); ++a)
                 for (WORD p = 1; p <= course->GetPartCount(l, a); ++p) parts.emplace_back(a, p);
@@ -125,6 +134,8 @@ TEST_F(RecoAccuracy, HeldOutVoicesReachTheirOwnPhraseAndNotTheOthers) {
                     Say(static_cast<LPCSTR>(course->GetPartText(l, sa, sp)), voice);
                     WORD phrase = 0;
                     const int level = Listen(phrase);
+                    ASSERT_GE(level, 0) << "the listening did not start";
+                    ASSERT_TRUE(owner.errors.empty()) << "engine error " << std::hex << owner.errors[0];
                     const bool own = sa == a && sp == p;
                     const bool accepted = phrase == 1 && level >= 4;
                     std::printf("ACC\t%s\t%u\t%u%u\t%u%u\t%s\t%u\t%d\n", voice.c_str(), l, a, p, sa, sp,
@@ -142,6 +153,8 @@ TEST_F(RecoAccuracy, HeldOutVoicesReachTheirOwnPhraseAndNotTheOthers) {
         otherBelow += vtb;
     }
     std::printf("TOTAL\town %d/%d\tother below %d/%d\n", ownAccepted, ownTotal, otherBelow, otherTotal);
+    ASSERT_GT(ownTotal, 0);
+    if (!kMeasureRates) return;
     EXPECT_GE(ownAccepted * 100, ownTotal * 95);
     EXPECT_GE(otherBelow * 100, otherTotal * 90);
 }

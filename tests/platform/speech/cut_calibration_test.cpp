@@ -52,7 +52,20 @@ TEST(CutCalibration, DISABLED_SampleCourseTable) {
     speech::SphinxDecoder d(speech::english_model());
     ASSERT_TRUE(d.ok()) << d.error();
     std::vector<std::string> voices = calibration_voices();
-    if (const char* v = std::getenv("KESTROVA_CAL_VOICES"); v && std::string(v) == "check") voices = check_voices();
+    // KESTROVA_CAL_VOICES: "check" for the held-out voices, or a comma list.
+    if (const char* v = std::getenv("KESTROVA_CAL_VOICES"); v && *v) {
+        if (std::string(v) == "check") {
+            voices = check_voices();
+        } else {
+            voices.clear();
+            std::string list = v;
+            for (size_t at = 0; at <= list.size();) {
+                size_t comma = std::min(list.find(',', at), list.size());
+                if (comma > at) voices.push_back(list.substr(at, comma - at));
+                at = comma + 1;
+            }
+        }
+    }
     speech::LoopPenalties loop;
     if (const char* e = std::getenv("KESTROVA_CAL_LOOP_ENTRY")) loop.entry = std::atof(e);
     if (const char* p = std::getenv("KESTROVA_CAL_LOOP_PHONE")) loop.per_phone = std::atof(p);

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <functional>
 
+#include <unistd.h>
+
 namespace kestrova::test {
 
 const std::vector<LearnerQuestion>& learner_questions() {
@@ -34,7 +36,12 @@ const std::vector<LearnerQuestion>& learner_questions() {
 }
 
 const std::vector<std::string>& calibration_voices() {
-    static const std::vector<std::string> v = {"en-us", "en", "en-us+m3", "en-gb-x-rp+f2"};
+    // The first four chose the score curve and the loop costs; the other
+    // four, added later, confirmed both (docs/speech-calibration.md).
+    static const std::vector<std::string> v = {"en-us",          "en",
+                                               "en-us+m3",       "en-gb-x-rp+f2",
+                                               "en-gb-x-gbclan", "en-gb-x-gbcwmd+m2",
+                                               "en-us+f1",       "en+m5"};
     return v;
 }
 const std::vector<std::string>& check_voices() {
@@ -104,14 +111,21 @@ std::vector<int16_t> spoken(const std::string& text, const std::string& voice, u
     size_t key = std::hash<std::string>{}(text + "|" + voice + "|" + std::to_string(rate));
     fs::path wav = dir / (std::to_string(key) + ".wav");
     if (!fs::exists(wav)) {
-        fs::path raw = dir / (std::to_string(key) + ".espeak.wav");
+        // Private names until the final rename: several test programs fill
+        // the cache at once.
+        const std::string mine = std::to_string(key) + "." + std::to_string(::getpid());
+        fs::path raw = dir / (mine + ".espeak.wav");
+        const std::string part = (dir / (mine + ".part.wav")).string();
         std::string cmd = "espeak-ng -v " + shell_quote(voice) + " -w " + shell_quote(raw.string()) + " " +
                           shell_quote(text) + " && sox " + shell_quote(raw.string()) + " -r " +
-                          std::to_string(rate) + " -b 16 -c 1 " + shell_quote(wav.string() + ".part.wav") +
-                          " pad 0.4 0.8 && mv " + shell_quote(wav.string() + ".part.wav") + " " +
+                          std::to_string(rate) + " -b 16 -c 1 " + shell_quote(part) +
+                          " pad 0.4 0.8 && mv " + shell_quote(part) + " " +
                           shell_quote(wav.string());
-        if (std::system(cmd.c_str()) != 0) return {};
-        fs::remove(raw);
+        const bool made = std::system(cmd.c_str()) == 0;
+        std::error_code ec;
+        fs::remove(raw, ec);
+        fs::remove(part, ec);
+        if (!made) return {};
     }
     uint32_t got = 0;
     std::vector<int16_t> s = read_wav_samples(wav.string(), &got);
