@@ -115,17 +115,22 @@ Engine& engine() {
     return e;
 }
 
-// From the block that completes the trailing silence to the results message.
+// From the block that completes the trailing silence to the results message,
+// the blocks handed at the pace a wave input records them (the engine may
+// work while the trailing silence runs out, as it would live).
 void BM_ResultLatency(benchmark::State& state) {
     Engine& en = engine();
     if (!en.ok) return state.SkipWithError("speech model or espeak-ng/sox missing");
     auto said = kestrova::test::spoken(kestrova::test::learner_questions()[0].answers[1], "en-us", 11025);
     said.insert(said.end(), 11025, 0);
     kestrova::test::add_noise_floor(said, -60.0, 7);
-    for (auto _ : state) {
+    auto listen = [&] {
         en.start();
         Clock::time_point ended{};
+        const auto t0 = Clock::now();
         for (size_t i = 0; i < said.size() && ended == Clock::time_point{}; i += 220) {
+            std::this_thread::sleep_until(t0 + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(static_cast<double>(i) / 11025.0)));
             auto handed = Clock::now();
             en.take(said.data() + i, std::min<size_t>(220, said.size() - i));
             DWORD s = en.state();
@@ -135,9 +140,13 @@ void BM_ResultLatency(benchmark::State& state) {
             en.pump();
             std::this_thread::yield();
         }
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - ended).count());
+        double seconds = std::chrono::duration<double>(Clock::now() - ended).count();
         en.stop();
-    }
+        return seconds;
+    };
+    // The first listening also waits for the decoder to load its model.
+    listen();
+    for (auto _ : state) state.SetIterationTime(listen());
 }
 BENCHMARK(BM_ResultLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -1,6 +1,7 @@
 #include "platform/speech/recognizer.h"
 
 #include <cstring>
+#include <future>
 
 #include "platform/speech/resampler.h"
 #include "platform/speech/score_scale.h"
@@ -29,6 +30,15 @@ struct Recognizer::Worker {
     bool scripted_done = false;
     std::optional<ScriptedOutcome> outcome;
     std::vector<Phrase> grammar_phrases;
+    // The decode of the cut as it stands once the speech has settled, begun
+    // while the trailing silence runs out; used when the final cut is the
+    // same. Declared last: it must finish before the decoder goes.
+    std::vector<int16_t> speculative_cut;
+    std::future<Decoded> speculation;
+    void settle() {
+        if (speculation.valid()) speculation.wait();
+        speculation = {};
+    }
 };
 
 Recognizer::Recognizer(AsrHandle handle, HWND hwnd, bool use_model,
@@ -48,6 +58,7 @@ Recognizer::~Recognizer() {
     }
     wake_.notify_all();
     thread_.join();
+    worker_->settle();  // a decode begun while the silence ran out
 }
 
 DWORD Recognizer::state() const {
@@ -175,6 +186,7 @@ void Recognizer::run() {
             wk.scripted_samples = 0;
             wk.scripted_speech = wk.scripted_done = false;
             wk.outcome.reset();
+            wk.settle();
             wk.grammar_phrases = phrases_;
             continue;
         }
@@ -252,6 +264,9 @@ void Recognizer::handle_block(std::vector<int16_t>& block) {
             state_ = kStateListening;
             post(kAsrmStatus, handle_, kStatusReset);
             break;
+        case VoiceActivity::Event::settles:
+            speculate();
+            break;
         case VoiceActivity::Event::ends: {
             state_ = kStateDecoding;
             lock.unlock();
@@ -263,31 +278,57 @@ void Recognizer::handle_block(std::vector<int16_t>& block) {
     }
 }
 
+Recognizer::Decoded Recognizer::decode_cut(const std::vector<int16_t>& cut16k, const std::vector<Phrase>& phrases) {
+    Worker& wk = *worker_;
+    Decoded d;
+    std::vector<std::string> transcripts;
+    std::string key;
+    for (const auto& p : phrases) {
+        transcripts.push_back(p.transcript);
+        key += p.transcript + '\n';
+    }
+    bool ready = key == grammar_key_ || wk.decoder->set_phrases(transcripts);
+    if (!ready) {
+        grammar_key_.clear();
+        d.bad_grammar = true;
+        return d;
+    }
+    grammar_key_ = key;
+    Hypothesis h = wk.decoder->decode(reinterpret_cast<const short*>(cut16k.data()), cut16k.size());
+    if (!h.rejected && h.phrase >= 0 && static_cast<size_t>(h.phrase) < phrases.size())
+        d.results.emplace_back(phrases[static_cast<size_t>(h.phrase)].name, goodness_to_score(h.goodness));
+    return d;
+}
+
+void Recognizer::speculate() {
+    Worker& wk = *worker_;
+    if (!wk.decoder || !wk.decoder->ok()) return;
+    wk.settle();
+    wk.speculative_cut = wk.vad.settled_cut();
+    wk.speculation = std::async(std::launch::async, [this, cut = wk.speculative_cut, phrases = wk.grammar_phrases] {
+        return decode_cut(cut, phrases);
+    });
+}
+
 void Recognizer::finish_utterance(const std::vector<int16_t>& utterance16k) {
     Worker& wk = *worker_;
-    std::vector<std::pair<std::string, WORD>> results;
+    Decoded d;
     if (wk.decoder && wk.decoder->ok()) {
-        std::vector<std::string> transcripts;
-        std::string key;
-        for (const auto& p : wk.grammar_phrases) {
-            transcripts.push_back(p.transcript);
-            key += p.transcript + '\n';
-        }
-        bool ready = key == grammar_key_ || wk.decoder->set_phrases(transcripts);
-        if (ready) {
-            grammar_key_ = key;
-            Hypothesis h = wk.decoder->decode(reinterpret_cast<const short*>(utterance16k.data()),
-                                               utterance16k.size());
-            if (!h.rejected && h.phrase >= 0 && static_cast<size_t>(h.phrase) < wk.grammar_phrases.size())
-                results.emplace_back(wk.grammar_phrases[static_cast<size_t>(h.phrase)].name,
-                                     goodness_to_score(h.goodness));
+        // The same samples give the same answer, so a speculation on the
+        // same cut is the answer; otherwise speech came back after it.
+        bool same = wk.speculation.valid() && wk.speculative_cut == utterance16k;
+        if (same) {
+            d = wk.speculation.get();
         } else {
-            grammar_key_.clear();
+            wk.settle();
+            d = decode_cut(utterance16k, wk.grammar_phrases);
+        }
+        if (d.bad_grammar) {
             std::lock_guard lock(mutex_);
             post(kAsrmError, handle_, static_cast<LPARAM>(MAKELONG(0, kErrBadGrammar)));
         }
     }
-    post_results(std::move(results), true);
+    post_results(std::move(d.results), true);
 }
 
 void Recognizer::post_results(std::vector<std::pair<std::string, WORD>> results, bool reach_results_state) {

@@ -1,7 +1,9 @@
 #pragma once
 // One recognizer: its state word, parameters and the listening thread that
 // cuts utterances out of the samples handed to it, decodes them (or plays
-// the script) and posts the messages. Inside the engine only.
+// the script) and posts the messages. Inside the engine only. The decode
+// starts when the speech has settled, on a task of its own, and its answer
+// is posted when the trailing silence has run out.
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -42,6 +44,14 @@ public:
 private:
     void run();
     void handle_block(std::vector<int16_t>& block);
+    struct Decoded {
+        std::vector<std::pair<std::string, WORD>> results;
+        bool bad_grammar = false;
+    };
+    // Runs on the listening thread or, while it only cuts, on the one
+    // speculative task: never two at once (one decoder).
+    Decoded decode_cut(const std::vector<int16_t>& cut16k, const std::vector<Phrase>& phrases);
+    void speculate();
     void finish_utterance(const std::vector<int16_t>& utterance16k);
     void post_results(std::vector<std::pair<std::string, WORD>> results, bool reach_results_state);
     void post(UINT msg, WPARAM w, LPARAM l);

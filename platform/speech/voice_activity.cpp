@@ -31,6 +31,11 @@ void VoiceActivity::reset(int32_t noise_level_cdb, uint32_t trailing_ms) {
     in_speech_ = false;
 }
 
+std::vector<int16_t> VoiceActivity::settled_cut() const {
+    size_t end = std::min(utterance_.size(), last_loud_end_ + kTail);
+    return std::vector<int16_t>(utterance_.begin(), utterance_.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
 VoiceActivity::Event VoiceActivity::feed(const int16_t* samples, size_t count, size_t* used) {
     size_t i = 0;
     Event e = Event::none;
@@ -78,7 +83,10 @@ VoiceActivity::Event VoiceActivity::frame(const int16_t* f) {
         ++quiet_frames_;
     }
     bool ended = static_cast<uint32_t>(quiet_frames_) * 10 >= trailing_ms_;
-    if (!ended && utterance_.size() < kMaxUtterance) return Event::none;
+    if (!ended && utterance_.size() < kMaxUtterance) {
+        bool settled = static_cast<size_t>(quiet_frames_) * kFrame == kTail && speech_frames_ >= kMinSpeechFrames;
+        return settled ? Event::settles : Event::none;
+    }
     in_speech_ = false;
     loud_run_ = 0;
     if (speech_frames_ < kMinSpeechFrames) {

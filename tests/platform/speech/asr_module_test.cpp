@@ -244,5 +244,41 @@ TEST_F(AsrModuleTest, SpokenAnswerIsRecognisedThroughTheEntryPoints) {
     close(l);
 }
 
+// The engine starts decoding once the speech has been quiet for 200 ms, so
+// that the answer is ready when the trailing silence ends. Speech that comes
+// back within the trailing silence belongs to the same utterance: the answer
+// is the decode of the whole, not of the part heard before the pause.
+TEST_F(AsrModuleTest, SpeechAfterAShortPauseIsPartOfTheAnswer) {
+    if (!speech_tools_present()) GTEST_SKIP();
+    home_.folder().write("db/DIALOG.voc", "00111\tNothing for me\r\n00121\tNothing for me thank you\r\n");
+    auto first = spoken("Nothing for me", "en-us", 11025);
+    auto second = spoken("thank you", "en-us", 11025);
+    ASSERT_GT(first.size(), 8820u);
+    ASSERT_GT(second.size(), 4410u);
+    // Without the 0.8 s of padding after the first words and the 0.4 s
+    // before the others, the voice's own silences make a pause of about
+    // 350 ms: longer than the 200 ms that start the decode, shorter than the
+    // 500 ms that end the utterance.
+    first.resize(first.size() - 8820);
+    std::vector<int16_t> both = first;
+    both.insert(both.end(), second.begin() + 4410, second.end());
+
+    struct Case {
+        const std::vector<int16_t>* said;
+        const char* expected;
+    } cases[] = {{&first, "00111"}, {&both, "00121"}};
+    for (const auto& c : cases) {
+        posted().clear();
+        Listening l = open_and_listen("QV", 2, {"00111", "00121"});
+        feed(l.r, std::vector<int16_t>(5512, 0));
+        feed(l.r, *c.said);
+        feed(l.r, std::vector<int16_t>(11025, 0));
+        ASSERT_TRUE(wait_for(kAsrmResults));
+        ASSERT_EQ(g_texts.size(), 1u) << c.expected;
+        EXPECT_EQ(g_texts[0], c.expected);
+        close(l);
+    }
+}
+
 }  // namespace
 }  // namespace kestrova::test
