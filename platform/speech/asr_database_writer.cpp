@@ -1,29 +1,20 @@
 #include "platform/speech/asr_database_writer.h"
 
+#include "platform/speech/packed_folder_writer.h"
+
 namespace kestrova::speech {
 
 namespace {
 bool one_line(const std::string& s) { return !s.empty() && s.find_first_of("\t\r\n") == std::string::npos; }
-
-void put_file(std::vector<uint8_t>& out, const std::string& name, const std::string& bytes) {
-    out.push_back('F');
-    uint16_t n = static_cast<uint16_t>(name.size() + 1);
-    out.push_back(static_cast<uint8_t>(n & 0xFF));
-    out.push_back(static_cast<uint8_t>(n >> 8));
-    out.insert(out.end(), name.begin(), name.end());
-    out.push_back(0);
-    uint32_t size = static_cast<uint32_t>(bytes.size());
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(size >> (8 * i)));
-    out.insert(out.end(), bytes.begin(), bytes.end());
-}
+std::vector<uint8_t> bytes_of(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 }  // namespace
 
 std::vector<uint8_t> packed_course_database(const std::string& course_id, const std::string& language,
                                             const std::vector<CourseVocabulary>& vocabularies,
                                             const std::vector<std::pair<std::string, std::string>>& extra_words) {
     if (!one_line(course_id) || !one_line(language)) return {};
-    std::vector<uint8_t> out = {'S', 'F'};
-    put_file(out, "Asr.ini", "[User]\r\nName=" + course_id + "\r\n[Engine]\r\nLanguage=" + language + "\r\n");
+    PackedFolderWriter out;
+    out.file("Asr.ini", bytes_of("[User]\r\nName=" + course_id + "\r\n[Engine]\r\nLanguage=" + language + "\r\n"));
     for (const auto& v : vocabularies) {
         if (!one_line(v.name) || v.name.find_first_of("\\/:") != std::string::npos || v.name.size() > 200) return {};
         std::string text;
@@ -31,7 +22,7 @@ std::vector<uint8_t> packed_course_database(const std::string& course_id, const 
             if (!one_line(p.name) || !one_line(p.transcript)) return {};
             text += p.name + "\t" + p.transcript + "\r\n";
         }
-        put_file(out, v.name + ".voc", text);
+        out.file(v.name + ".voc", bytes_of(text));
     }
     if (!extra_words.empty()) {
         std::string text;
@@ -39,9 +30,9 @@ std::vector<uint8_t> packed_course_database(const std::string& course_id, const 
             if (!one_line(word) || !one_line(phones) || word.find(' ') != std::string::npos) return {};
             text += word + " " + phones + "\r\n";
         }
-        put_file(out, "extra.dic", text);
+        out.file("extra.dic", bytes_of(text));
     }
-    return out;
+    return out.bytes();
 }
 
 std::string asrapi_ini_text(const std::string& database_folder, const std::string& database_name) {

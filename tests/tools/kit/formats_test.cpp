@@ -6,12 +6,12 @@
 #include "platform/registry/app_profile.h"
 #include "platform/registry/registry.h"
 #include "platform/speech/asr_database_writer.h"
+#include "platform/speech/packed_folder_writer.h"
 #include "tests/support/temp_folder.h"
 #include "tools/kit/glossary_writer.h"
 #include "tools/kit/ini_writer.h"
 #include "tools/kit/kit_build.h"
 #include "tools/kit/output_files.h"
-#include "tools/kit/packed_folder_writer.h"
 
 namespace kestrova::kit {
 namespace {
@@ -22,7 +22,7 @@ uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
 uint16_t u16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 
 TEST(PackedFolderWriterTest, SystemUnpacksWhatTheKitPacks) {
-    PackedFolderWriter w;
+    speech::PackedFolderWriter w;
     std::vector<uint8_t> big(40000);
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
     w.file("Asr.ini", {'[', 'U', ']'});

@@ -1,13 +1,12 @@
 #pragma once
 // Packed folder files ("SF", then records that enter a folder, leave it, or
-// hold a file), as the recognition subsystem unpacks them.
+// hold a file), as the recognition subsystem unpacks them: the course's
+// recognition database travels in one.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "tools/kit/byte_writer.h"
-
-namespace kestrova::kit {
+namespace kestrova::speech {
 
 class PackedFolderWriter {
 public:
@@ -17,12 +16,15 @@ public:
     void enter(const std::string& folder);
     void leave();  // back to the parent; throws std::logic_error at the top
     void file(const std::string& name, const std::vector<uint8_t>& content);
-    std::vector<uint8_t> bytes() const { return out_.bytes(); }
+    const std::vector<uint8_t>& bytes() const { return out_; }
 
 private:
     void name(const std::string& text);
-    mutable ByteWriter out_;
+    void u8(uint32_t v) { out_.push_back(static_cast<uint8_t>(v)); }
+    void u16(uint32_t v);
+    void u32(uint32_t v);
+    std::vector<uint8_t> out_;
     int depth_ = 0;
 };
 
-}  // namespace kestrova::kit
+}  // namespace kestrova::speech
