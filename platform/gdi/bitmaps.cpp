@@ -457,26 +457,34 @@ LONG SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits) {
     return static_cast<LONG>(done);
 }
 
+namespace {
+// The colour table of the DIB section selected into a memory DC, and how many
+// of `count` entries from `start` it holds; null where there is no such table.
+Bitmap* dib_colour_table(HDC hdc, UINT start, UINT count, UINT& n) {
+    Dc* dc = find_dc(hdc);
+    if (!dc || dc->type != DcType::memory) return nullptr;
+    Bitmap* bm = selected_bitmap(dc);
+    if (!bm->dib || bm->bpp > 8 || start >= bm->table.size()) return nullptr;
+    n = static_cast<UINT>(bm->table.size()) - start;
+    if (count < n) n = count;
+    return bm;
+}
+}  // namespace
+
 UINT SetDIBColorTable(HDC hdc, UINT start, UINT count, const RGBQUAD* colours) {
     Guard g(gdi_mutex());
-    Dc* dc = find_dc(hdc);
-    if (!dc || dc->type != DcType::memory || !colours) return 0;
-    Bitmap* bm = selected_bitmap(dc);
-    if (!bm->dib || bm->bpp > 8 || start >= bm->table.size()) return 0;
-    UINT n = static_cast<UINT>(bm->table.size()) - start;
-    if (count < n) n = count;
+    UINT n = 0;
+    Bitmap* bm = colours ? dib_colour_table(hdc, start, count, n) : nullptr;
+    if (!bm) return 0;
     for (UINT i = 0; i < n; ++i) bm->table[start + i] = RGBQUAD{colours[i].rgbBlue, colours[i].rgbGreen, colours[i].rgbRed, 0};
     return n;
 }
 
 UINT GetDIBColorTable(HDC hdc, UINT start, UINT count, RGBQUAD* colours) {
     Guard g(gdi_mutex());
-    Dc* dc = find_dc(hdc);
-    if (!dc || dc->type != DcType::memory || !colours) return 0;
-    Bitmap* bm = selected_bitmap(dc);
-    if (!bm->dib || bm->bpp > 8 || start >= bm->table.size()) return 0;
-    UINT n = static_cast<UINT>(bm->table.size()) - start;
-    if (count < n) n = count;
+    UINT n = 0;
+    Bitmap* bm = colours ? dib_colour_table(hdc, start, count, n) : nullptr;
+    if (!bm) return 0;
     std::memcpy(colours, bm->table.data() + start, n * sizeof(RGBQUAD));
     return n;
 }

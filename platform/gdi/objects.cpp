@@ -51,12 +51,16 @@ void set_handle_destroyed_listener(void (*listener)(void* handle)) {
     g_destroyed_listener = listener;
 }
 
-int nearest_entry(const RGBQUAD* t, int count, COLORREF c) {
+namespace {
+// Both colour tables are searched alike; `rgb` reads one entry's components.
+template <typename Entry, typename Rgb>
+int nearest_in(const Entry* t, int count, COLORREF c, Rgb rgb) {
     int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
     int best = 0;
     int best_d = 1 << 30;
     for (int i = 0; i < count; ++i) {
-        int dr = t[i].rgbRed - r, dg = t[i].rgbGreen - g, db = t[i].rgbBlue - b;
+        auto [er, eg, eb] = rgb(t[i]);
+        int dr = er - r, dg = eg - g, db = eb - b;
         int d = dr * dr + dg * dg + db * db;
         if (d < best_d) {
             best_d = d;
@@ -66,21 +70,15 @@ int nearest_entry(const RGBQUAD* t, int count, COLORREF c) {
     }
     return best;
 }
+}  // namespace
+
+int nearest_entry(const RGBQUAD* t, int count, COLORREF c) {
+    return nearest_in(t, count, c, [](const RGBQUAD& q) { return std::array<int, 3>{q.rgbRed, q.rgbGreen, q.rgbBlue}; });
+}
 
 int nearest_entry(const PALETTEENTRY* t, int count, COLORREF c) {
-    int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
-    int best = 0;
-    int best_d = 1 << 30;
-    for (int i = 0; i < count; ++i) {
-        int dr = t[i].peRed - r, dg = t[i].peGreen - g, db = t[i].peBlue - b;
-        int d = dr * dr + dg * dg + db * db;
-        if (d < best_d) {
-            best_d = d;
-            best = i;
-            if (d == 0) break;
-        }
-    }
-    return best;
+    return nearest_in(t, count, c,
+                      [](const PALETTEENTRY& e) { return std::array<int, 3>{e.peRed, e.peGreen, e.peBlue}; });
 }
 
 const std::array<COLORREF, 256>& system_colours() {
