@@ -37,6 +37,7 @@ struct Failure {};  // a file error inside a reader: status 3
 struct Owned {
     BITMAPINFO* info = nullptr;
     BYTE* bits = nullptr;
+    size_t size = 0;  // bytes of rows
     ~Owned() {
         FreeDibHeader(info);
         delete[] bits;
@@ -47,6 +48,56 @@ struct Owned {
     CString m = f ? f->GetFilePath() : CString();
     m += what;
     throw new CPictureException(m);
+}
+
+// The file readers' frame: `build` fills an Owned with a header and rows,
+// which `install` takes over only once all of it has been read. A malformed
+// or short file gives DIB_FILE_ERROR, a failed allocation DIB_NO_MEMORY,
+// and either way the picture keeps what it had.
+template <class Build, class Install>
+BOOL read_picture(int32_t& status, Build build, Install install) {
+    try {
+        Owned o;
+        build(o);
+        o.info->bmiHeader.biSizeImage = static_cast<DWORD>(o.size);
+        install(o.info, o.bits, o.size);
+        o.info = nullptr;
+        o.bits = nullptr;
+        return TRUE;
+    } catch (Failure&) {
+        status = DIB_FILE_ERROR;
+    } catch (CMemoryException* e) {
+        e->Delete();
+        status = DIB_NO_MEMORY;
+    } catch (CFileException* e) {
+        e->Delete();
+        status = DIB_FILE_ERROR;
+    }
+    return FALSE;
+}
+
+// A 12-byte OS/2 header (16-bit unsigned width and height) as a 40-byte one.
+BITMAPINFOHEADER from_core_header(const BYTE* p) {
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = le16(p + 4);
+    h.biHeight = le16(p + 6);
+    h.biPlanes = le16(p + 8);
+    h.biBitCount = le16(p + 10);
+    return h;
+}
+
+// A copy of `header` with room for `entries` colours, the first `stored` of
+// them read from the stream.
+BITMAPINFO* copy_header(const BITMAPINFOHEADER* header, DWORD entries, DWORD stored, CFile* stream) {
+    BITMAPINFO* info = AllocDib(40 + 4 * static_cast<size_t>(entries));
+    if (!info) AfxThrowMemoryException();
+    std::memcpy(info, header, 40);
+    if (stored && !read_exact(stream, info->bmiColors, 4 * stored)) {
+        FreeDibHeader(info);
+        AfxThrowFileException(CFileException::endOfFile, -1, stream->GetFilePath());
+    }
+    return info;
 }
 
 // Decodes BI_RLE8/BI_RLE4 rows into bottom-up rows of `stride` bytes.
@@ -119,36 +170,22 @@ void CDib256::ReadHeader(const BITMAPINFOHEADER* header, CFile* stream) {
     DWORD count = GetDibColorCount(header);
     if (header->biClrUsed > 0 && header->biClrUsed < count) count = header->biClrUsed;
     if (count < 1 || count > 256) throw_picture(stream, ": Format not supported");
-    BITMAPINFO* info = AllocDib(40 + 4 * 256);
-    if (!info) AfxThrowMemoryException();
-    std::memcpy(info, header, 40);
-    if (!read_exact(stream, info->bmiColors, 4 * count)) {
-        FreeDibHeader(info);
-        AfxThrowFileException(CFileException::endOfFile, -1, stream->GetFilePath());
-    }
+    BITMAPINFO* info = copy_header(header, 256, count, stream);
     FreeDibHeader(m_pInfo);
     m_pInfo = info;
 }
 
 void CDib2::ReadHeader(const BITMAPINFOHEADER* header, CFile* stream) {
     if (GetDibColorCount(header) != 2) throw_picture(stream, ": Format not supported");
-    BITMAPINFO* info = AllocDib(40 + 4 * 256);
-    if (!info) AfxThrowMemoryException();
-    std::memcpy(info, header, 40);
-    if (!read_exact(stream, info->bmiColors, 8)) {
-        FreeDibHeader(info);
-        AfxThrowFileException(CFileException::endOfFile, -1, stream->GetFilePath());
-    }
+    BITMAPINFO* info = copy_header(header, 256, 2, stream);
     info->bmiColors[0] = RGBQUAD{0, 0, 0, 0};
     info->bmiColors[1] = RGBQUAD{255, 255, 255, 0};
     FreeDibHeader(m_pInfo);
     m_pInfo = info;
 }
 
-void CDibDirect::ReadHeader(const BITMAPINFOHEADER* header, CFile*) {
-    BITMAPINFO* info = AllocDib(40);
-    if (!info) AfxThrowMemoryException();
-    std::memcpy(info, header, 40);
+void CDibDirect::ReadHeader(const BITMAPINFOHEADER* header, CFile* stream) {
+    BITMAPINFO* info = copy_header(header, 0, 0, stream);
     FreeDibHeader(m_pInfo);
     m_pInfo = info;
 }
@@ -177,7 +214,7 @@ BOOL CDib::Read(CFile* file) {
 }
 
 BOOL CDib::ReadBmp(CFile* file) {
-    try {
+    auto build = [&](Owned& o) {
         DWORD start = file->GetPosition();
         DWORD length = file->GetLength();
         BYTE fh[14], ih[40];
@@ -189,13 +226,8 @@ BOOL CDib::ReadBmp(CFile* file) {
         if (size == 40) {
             std::memcpy(&h, ih, 40);
         } else if (size == 12) {
-            // OS/2 header: 16-bit unsigned width and height.
             core = true;
-            h.biSize = 40;
-            h.biWidth = le16(ih + 4);
-            h.biHeight = le16(ih + 6);
-            h.biPlanes = le16(ih + 8);
-            h.biBitCount = le16(ih + 10);
+            h = from_core_header(ih);
         } else {
             throw Failure{};
         }
@@ -213,7 +245,6 @@ BOOL CDib::ReadBmp(CFile* file) {
         // The table holds biClrUsed entries when that is smaller; the rest stay black.
         DWORD stored = count;
         if (!core && h.biClrUsed > 0 && h.biClrUsed < count) stored = h.biClrUsed;
-        Owned o;
         o.info = AllocDib(40 + 4 * (bits <= 8 ? 256 : 0));
         if (!o.info) AfxThrowMemoryException();
         std::memcpy(o.info, &h, 40);
@@ -242,25 +273,13 @@ BOOL CDib::ReadBmp(CFile* file) {
             // Rows shorter than the picture would be read past later: refused.
             if (available < need || !read_exact(file, o.bits, static_cast<UINT>(need))) throw Failure{};
         }
-        o.info->bmiHeader.biSizeImage = static_cast<DWORD>(need);
-        Install(o.info, o.bits, need);
-        o.info = nullptr;
-        o.bits = nullptr;
-        return TRUE;
-    } catch (Failure&) {
-        m_nStatus = DIB_FILE_ERROR;
-    } catch (CMemoryException* e) {
-        e->Delete();
-        m_nStatus = DIB_NO_MEMORY;
-    } catch (CFileException* e) {
-        e->Delete();
-        m_nStatus = DIB_FILE_ERROR;
-    }
-    return FALSE;
+        o.size = need;
+    };
+    return read_picture(m_nStatus, build, [this](BITMAPINFO* info, BYTE* bits, size_t size) { Install(info, bits, size); });
 }
 
 BOOL CDib::ReadPcx(CFile* file) {
-    try {
+    auto build = [&](Owned& o) {
         DWORD start = file->GetPosition();
         DWORD length = file->GetLength();
         BYTE ph[128];
@@ -286,7 +305,6 @@ BOOL CDib::ReadPcx(CFile* file) {
         std::vector<BYTE> data(end - (start + 128));
         file->Seek(static_cast<LONG>(start + 128), CFile::begin);
         if (!data.empty() && !read_exact(file, data.data(), static_cast<UINT>(data.size()))) throw Failure{};
-        Owned o;
         o.info = AllocDib(40 + 4 * 256);
         if (!o.info) AfxThrowMemoryException();
         BITMAPINFOHEADER& h = o.info->bmiHeader;
@@ -311,21 +329,9 @@ BOOL CDib::ReadPcx(CFile* file) {
             if (!read_exact(file, pal, 769) || pal[0] != 0x0C) throw Failure{};
             for (int i = 0; i < 256; ++i) o.info->bmiColors[i] = RGBQUAD{pal[1 + 3 * i + 2], pal[1 + 3 * i + 1], pal[1 + 3 * i], 0};
         }
-        h.biSizeImage = static_cast<DWORD>(need);
-        Install(o.info, o.bits, need);
-        o.info = nullptr;
-        o.bits = nullptr;
-        return TRUE;
-    } catch (Failure&) {
-        m_nStatus = DIB_FILE_ERROR;
-    } catch (CMemoryException* e) {
-        e->Delete();
-        m_nStatus = DIB_NO_MEMORY;
-    } catch (CFileException* e) {
-        e->Delete();
-        m_nStatus = DIB_FILE_ERROR;
-    }
-    return FALSE;
+        o.size = need;
+    };
+    return read_picture(m_nStatus, build, [this](BITMAPINFO* info, BYTE* bits, size_t size) { Install(info, bits, size); });
 }
 
 // Picture streams.
@@ -342,6 +348,24 @@ bool stream_read_all(IStream* s, BYTE* buf, ULONG n, ULONG* got) {
     return *got == n;
 }
 
+// Reads `size` bytes of the stream into a block the picture takes over; a
+// stream that gives fewer leaves the picture's rows as they were.
+BOOL adopt_from_stream(CDib& d, IStream* stream, size_t size) {
+    BYTE* data = new (std::nothrow) BYTE[size];
+    if (!data) {
+        d.m_nStatus = DIB_NO_MEMORY;
+        return FALSE;
+    }
+    ULONG got = 0;
+    if (!stream_read_all(stream, data, static_cast<ULONG>(size), &got)) {
+        delete[] data;
+        d.m_nStatus = DIB_FILE_ERROR;
+        return FALSE;
+    }
+    d.AdoptBits(data, size);
+    return TRUE;
+}
+
 }  // namespace
 
 BOOL CDib::ReadBitsFromStream(IStream* stream) {
@@ -356,10 +380,7 @@ BOOL CDib::ReadBitsFromStream(IStream* stream) {
     }
     ULONG got = 0;
     stream_read_all(stream, rows, static_cast<ULONG>(need), &got);  // as many as it gives; the rest stays black
-    if (m_bOwnsBits) delete[] m_pBits;
-    m_pBits = rows;
-    m_bOwnsBits = TRUE;
-    m_nBitsSize = need;
+    AdoptBits(rows, need);
     FlipRows();
     return TRUE;
 }
@@ -372,23 +393,7 @@ BOOL CDib::ReadRaw(IStream* stream) {
         m_nStatus = DIB_FILE_ERROR;
         return FALSE;
     }
-    size_t need = static_cast<size_t>(bpl) * h;
-    BYTE* rows = new (std::nothrow) BYTE[need];
-    if (!rows) {
-        m_nStatus = DIB_NO_MEMORY;
-        return FALSE;
-    }
-    ULONG got = 0;
-    if (!stream_read_all(stream, rows, static_cast<ULONG>(need), &got)) {
-        delete[] rows;
-        m_nStatus = DIB_FILE_ERROR;
-        return FALSE;
-    }
-    if (m_bOwnsBits) delete[] m_pBits;
-    m_pBits = rows;
-    m_bOwnsBits = TRUE;
-    m_nBitsSize = need;
-    return TRUE;
+    return adopt_from_stream(*this, stream, static_cast<size_t>(bpl) * h);
 }
 
 BOOL CDib::ReadWholeStream(IStream* stream) {
@@ -404,22 +409,7 @@ BOOL CDib::ReadWholeStream(IStream* stream) {
         m_nStatus = DIB_FILE_ERROR;
         return FALSE;
     }
-    BYTE* data = new (std::nothrow) BYTE[size];
-    if (!data) {
-        m_nStatus = DIB_NO_MEMORY;
-        return FALSE;
-    }
-    ULONG got = 0;
-    if (!stream_read_all(stream, data, static_cast<ULONG>(size), &got)) {
-        delete[] data;
-        m_nStatus = DIB_FILE_ERROR;
-        return FALSE;
-    }
-    if (m_bOwnsBits) delete[] m_pBits;
-    m_pBits = data;
-    m_bOwnsBits = TRUE;
-    m_nBitsSize = static_cast<size_t>(size);
-    return TRUE;
+    return adopt_from_stream(*this, stream, static_cast<size_t>(size));
 }
 
 BOOL CDib::LoadBits(IStream* stream, BOOL rle, BOOL expand) {
@@ -479,10 +469,7 @@ BOOL CDib::ExpandRle() {
             }
         }
     }
-    if (m_bOwnsBits) delete[] m_pBits;
-    m_pBits = rows;
-    m_bOwnsBits = TRUE;
-    m_nBitsSize = need;
+    AdoptBits(rows, need);
     m_bRleBits = FALSE;
     return TRUE;
 }
@@ -503,15 +490,8 @@ BOOL load_resource(CDib& d, LPCTSTR name, int bits) {
         d.m_nStatus = DIB_RESOURCE_ERROR;
         return FALSE;
     }
-    if (core) {
-        h.biSize = 40;
-        h.biWidth = le16(res.data() + 4);
-        h.biHeight = le16(res.data() + 6);
-        h.biPlanes = le16(res.data() + 8);
-        h.biBitCount = le16(res.data() + 10);
-    } else {
-        std::memcpy(&h, res.data(), 40);
-    }
+    if (core) h = from_core_header(res.data());
+    else std::memcpy(&h, res.data(), 40);
     int count = 1 << bits;
     int64_t height64 = h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
     int height = height64 > kMaxSide ? 0 : static_cast<int>(height64);
