@@ -18,6 +18,19 @@
 
 using namespace kestrova::speech;
 
+namespace {
+// The engine's code for listening to `vocabulary` alone; once it listens,
+// that vocabulary is the active one.
+DWORD ActivateAlone(AsrHandle recognizer, AsrHandle vocabulary, AsrHandle& active) {
+    AsrActiveEntry entry{vocabulary, 0};
+    const DWORD error = AsrApi().activate(recognizer, &entry, 1, 0);
+    if (error == 0) active = vocabulary;
+    return error;
+}
+// Opening a vocabulary hands back its handle, or an error code below 200.
+DWORD OpenError(AsrHandle v) { return v < 200 ? v : 0; }
+}  // namespace
+
 // ----- activation --------------------------------------------------------------
 
 BOOL CReco2::DeactivateVocabularies() {
@@ -37,18 +50,12 @@ BOOL CReco2::DeactivateVocabularies() {
 BOOL CReco2::ActivateDialogueVocabulary() {
     if (!m_hDialogue || m_hActive == m_hDialogue) return m_hDialogue != 0;
     if (!DeactivateVocabularies()) return FALSE;
-    AsrActiveEntry entry{m_hDialogue, 0};
-    if (!CheckLH(AsrApi().activate(m_hRecognizer, &entry, 1, 0), __LINE__)) return FALSE;
-    m_hActive = m_hDialogue;
-    return TRUE;
+    return CheckLH(ActivateAlone(m_hRecognizer, m_hDialogue, m_hActive), __LINE__);
 }
 
 BOOL CReco2::ActivateExerciseVocabulary() {
     if (m_hActive || !m_hExercise) return FALSE;
-    AsrActiveEntry entry{m_hExercise, 0};
-    if (!CheckLH(AsrApi().activate(m_hRecognizer, &entry, 1, 0), __LINE__)) return FALSE;
-    m_hActive = m_hExercise;
-    return TRUE;
+    return CheckLH(ActivateAlone(m_hRecognizer, m_hExercise, m_hActive), __LINE__);
 }
 
 // The expected phrases as the engine's names list: each name ended by a
@@ -166,10 +173,7 @@ BOOL CReco2::InitDatabases(CBaseCours* course, HWND window) {
         return FALSE;
     }
     AsrHandle v = AsrApi().openVocabulary(m_hEngine, courseId, "DIALOG", 0);
-    if (v != 0 && v < 200) {
-        CheckLH(v, __LINE__);
-        return FALSE;
-    }
+    if (!CheckLH(OpenError(v), __LINE__)) return FALSE;
     m_hDialogue = v;
     m_bKeepListening = FALSE;
     ActivateDialogueVocabulary();
@@ -289,10 +293,7 @@ BOOL CReco2::PrepareWord(const CString& grammarText, int) {
     if (courseId.IsEmpty()) return FALSE;
     DeactivateVocabularies();
     AsrHandle v = AsrApi().newWordVocabulary(m_hEngine, courseId, lang.name, lang.description);
-    if (v != 0 && v < 200) {
-        CheckLH(v, __LINE__);
-        return FALSE;
-    }
+    if (!CheckLH(OpenError(v), __LINE__)) return FALSE;
     m_hWord = v;
     if (m_hWord &&
         !CheckLH(AsrApi().compileGrammar(m_hWord, 0, "Word", "SINGLE WORD", 0, 0, grammar,
@@ -301,10 +302,7 @@ BOOL CReco2::PrepareWord(const CString& grammarText, int) {
         return FALSE;
     m_bKeepListening = FALSE;
     if (m_hActive || !m_hWord) return FALSE;
-    AsrActiveEntry entry{m_hWord, 0};
-    if (!CheckLH(AsrApi().activate(m_hRecognizer, &entry, 1, 0), __LINE__)) return FALSE;
-    m_hActive = m_hWord;
-    return TRUE;
+    return CheckLH(ActivateAlone(m_hRecognizer, m_hWord, m_hActive), __LINE__);
 }
 
 // ----- exercises -----------------------------------------------------------------
@@ -317,10 +315,7 @@ BOOL CReco2::LoadExerciseVocabulary(const CString& name) {
     lower.MakeLower();
     m_nExerciseBonus = lower.Left(5) == "type9" ? 10 : 0;
     AsrHandle v = AsrApi().openVocabulary(m_hEngine, courseId, lower, 0);
-    if (v != 0 && v < 200) {
-        CheckLH(v, __LINE__);
-        return FALSE;
-    }
+    if (!CheckLH(OpenError(v), __LINE__)) return FALSE;
     m_hExercise = v;
     return TRUE;
 }
@@ -361,18 +356,14 @@ BOOL CReco2::StartExerciseRecognitionOn(const CStringArray& texts, BOOL single) 
 }
 
 BOOL CReco2::StopExerciseRecognition() {
-    if (m_bRunning && IsAsrEngineLoaded()) AsrApi().stop(m_hRecognizer);
-    m_bRunning = FALSE;
-    FinEnregistrement();
+    StopRecognizer();
     if (IsAsrEngineLoaded()) DeactivateVocabularies();
     return m_nMode == kModeExercise;
 }
 
 BOOL CReco2::UnloadExerciseVocabulary() {
     BOOL wasExercise = m_nMode == kModeExercise;
-    if (m_bRunning && IsAsrEngineLoaded()) AsrApi().stop(m_hRecognizer);
-    m_bRunning = FALSE;
-    FinEnregistrement();
+    StopRecognizer();
     BOOL ok = IsAsrEngineLoaded() && DeactivateVocabularies();
     if (m_hExercise && IsAsrEngineLoaded()) {
         if (!CheckLH(AsrApi().releaseVocabulary(m_hExercise, 0), __LINE__)) ok = FALSE;
