@@ -21,6 +21,7 @@
 #include "platform/fs/windows_path.h"
 #include "platform/media/audio_engine.h"
 #include "platform/registry/registry.h"
+#include "platform/speech/asr_api.h"
 #include "platform/speech/asr_database_writer.h"
 #include "platform/ui/display.h"
 #include "platform/ui/message.h"
@@ -136,6 +137,8 @@ protected:
     bool RunUntil(const std::function<bool()>& done, uint32_t ms) {
         for (uint32_t t = 0; t <= ms; t += 10) {
             Pump();
+            AwaitEngine();
+            Pump();
             if (done()) return true;
             clock::advance_ms(10);
             media::audio_pump();
@@ -143,6 +146,14 @@ protected:
         }
         Pump();
         return done();
+    }
+    // The engine hears every block it was handed before the clock moves on,
+    // so a loaded machine cannot leave it behind the program's time.
+    void AwaitEngine() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (reco && reco->GetRecognizer() && speech::pending_sample_blocks(reco->GetRecognizer()) > 0 &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     void Pump() {
         MSG m;

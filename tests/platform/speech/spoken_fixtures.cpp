@@ -109,7 +109,9 @@ std::vector<int16_t> spoken(const std::string& text, const std::string& voice, u
     fs::path dir = fs::path(KESTROVA_BINARY_DIR) / "test-data" / "spoken";
     fs::create_directories(dir);
     size_t key = std::hash<std::string>{}(text + "|" + voice + "|" + std::to_string(rate));
-    fs::path wav = dir / (std::to_string(key) + ".wav");
+    // "r": made by the repeatable conversion (sox dithers at random unless
+    // told otherwise, and every fresh cache would hear other sentences).
+    fs::path wav = dir / ("r" + std::to_string(key) + ".wav");
     if (!fs::exists(wav)) {
         // Private names until the final rename: several test programs fill
         // the cache at once.
@@ -117,7 +119,7 @@ std::vector<int16_t> spoken(const std::string& text, const std::string& voice, u
         fs::path raw = dir / (mine + ".espeak.wav");
         const std::string part = (dir / (mine + ".part.wav")).string();
         std::string cmd = "espeak-ng -v " + shell_quote(voice) + " -w " + shell_quote(raw.string()) + " " +
-                          shell_quote(text) + " && sox " + shell_quote(raw.string()) + " -r " +
+                          shell_quote(text) + " && sox -R " + shell_quote(raw.string()) + " -r " +
                           std::to_string(rate) + " -b 16 -c 1 " + shell_quote(part) +
                           " pad 0.4 0.8 && mv " + shell_quote(part) + " " +
                           shell_quote(wav.string());
