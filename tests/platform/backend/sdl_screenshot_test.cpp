@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -50,29 +51,35 @@ pid_t spawn(const std::vector<std::string>& args, const std::string& out_file = 
     return rc == 0 ? pid : -1;
 }
 
-// An X server of our own on a free display number, stopped at the end.
+// An X server of our own on a free display number, stopped at the end. The
+// server picks the number itself and names it once it takes connections, so
+// test programs that start at the same time never share one.
 struct Xvfb {
     pid_t pid = -1;
     int display = 0;
     bool start(const std::string& program) {
-        for (int n = 91; n < 140; ++n) {
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-                std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-                continue;
-            pid = spawn({program, ":" + std::to_string(n), "-screen", "0", "800x600x24", "-nolisten", "tcp"});
-            if (pid < 0) return false;
-            for (int i = 0; i < 100; ++i) {
-                if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-                    display = n;
-                    return true;
-                }
-                int status;
-                if (waitpid(pid, &status, WNOHANG) == pid) break;  // that number was taken after all
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            stop();
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return false;
+        fcntl(fds[1], F_SETFD, 0);  // the server writes the number here
+        pid = spawn({program, "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+        close(fds[1]);
+        std::string said;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (pid > 0 && said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buf[32];
+            ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;  // the server went away
+            said.append(buf, static_cast<size_t>(n));
         }
-        return false;
+        close(fds[0]);
+        if (said.find('\n') == std::string::npos) {
+            stop();
+            return false;
+        }
+        display = std::atoi(said.c_str());
+        return true;
     }
     void stop() {
         if (pid <= 0) return;
