@@ -320,7 +320,7 @@ BOOL CReco2::LoadExerciseVocabulary(const CString& name) {
     return TRUE;
 }
 
-BOOL CReco2::StartExerciseRecognition(BOOL single) {
+BOOL CReco2::BeginExerciseRecognition(BOOL single, BOOL reportAcceptance) {
     if (m_bRunning) {
         CheckEngine(__LINE__, kRecoErrRunning, 0);
         return FALSE;
@@ -333,26 +333,16 @@ BOOL CReco2::StartExerciseRecognition(BOOL single) {
     m_nExerciseScore = 0;
     m_strWavePath.Empty();
     m_bDialogue = FALSE;
-    SendAcceptance(m_wOtherAcceptance, TRUE);
-    return StartRecognizer();
+    SendAcceptance(m_wOtherAcceptance, reportAcceptance);
+    return TRUE;
+}
+
+BOOL CReco2::StartExerciseRecognition(BOOL single) {
+    return BeginExerciseRecognition(single, TRUE) && StartRecognizer();
 }
 
 BOOL CReco2::StartExerciseRecognitionOn(const CStringArray& texts, BOOL single) {
-    if (m_bRunning) {
-        CheckEngine(__LINE__, kRecoErrRunning, 0);
-        return FALSE;
-    }
-    m_bKeepListening = !single;
-    m_wCurrentPhrase = 0;
-    if (!ActivateExerciseVocabulary()) return FALSE;
-    m_nMode = kModeExercise;
-    m_strExerciseText.Empty();
-    m_nExerciseScore = 0;
-    m_strWavePath.Empty();
-    m_bDialogue = FALSE;
-    SendAcceptance(m_wOtherAcceptance, FALSE);
-    if (!RestrictTo(texts)) return FALSE;
-    return StartRecognizer();
+    return BeginExerciseRecognition(single, FALSE) && RestrictTo(texts) && StartRecognizer();
 }
 
 BOOL CReco2::StopExerciseRecognition() {

@@ -155,6 +155,8 @@ private:
     kestrova::speech::AsrHandle AskRecognizer();
     void SetParameters();
     void SendAcceptance(WORD value, BOOL report);
+    // What both exercise listenings do before the engine starts.
+    BOOL BeginExerciseRecognition(BOOL single, BOOL reportAcceptance);
     void StopRecognizer();
     void StopIfBusy();
     DWORD EngineState();

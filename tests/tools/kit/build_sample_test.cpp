@@ -5,6 +5,7 @@
 #include <map>
 
 #include "tests/support/temp_folder.h"
+#include "tests/tools/kit/sample_build.h"
 #include "tools/kit/kit_build.h"
 #include "tools/kit/output_files.h"
 
@@ -20,16 +21,10 @@ std::map<std::string, std::vector<uint8_t>> tree(const fs::path& top) {
     return files;
 }
 
-BuildPaths paths_in(const test::TempFolder& out) {
-    // The build's own speech cache: what it holds is reused, the rest is made.
-    return {fs::path(KESTROVA_SOURCE_DIR) / "sample", out.path() / "courses", out.path() / "bundle",
-            fs::path(KESTROVA_BINARY_DIR) / "kit-cache/speech"};
-}
-
 TEST(BuildSampleTest, TwoRunsWriteTheSameBytes) {
     test::TempFolder first, second;
-    build_sample(paths_in(first));
-    const BuildReport again = build_sample(paths_in(second));
+    build_sample(sample_paths_in(first));
+    const BuildReport again = build_sample(sample_paths_in(second));
     EXPECT_EQ(again.speech_generated, 0);
     const auto a = tree(first.path()), b = tree(second.path());
     EXPECT_EQ(a.size(), b.size());
@@ -50,7 +45,7 @@ TEST(BuildSampleTest, TwoRunsWriteTheSameBytes) {
 
 TEST(BuildSampleTest, MissingLanguageLibrariesAreReported) {
     test::TempFolder out;
-    BuildPaths paths = paths_in(out);
+    BuildPaths paths = sample_paths_in(out);
     paths.require_languages = true;
     try {
         build_sample(paths);

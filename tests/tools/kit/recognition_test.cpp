@@ -9,6 +9,7 @@
 #include "platform/speech/asr_database.h"
 #include "tests/support/temp_folder.h"
 #include "tools/kit/course_folder.h"
+#include "tests/tools/kit/sample_build.h"
 #include "tools/kit/kit_build.h"
 #include "tools/kit/output_files.h"
 
@@ -62,8 +63,7 @@ class SampleRecognitionTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         out = new test::TempFolder;
-        build_sample({fs::path(KESTROVA_SOURCE_DIR) / "sample", out->path() / "courses", out->path() / "bundle",
-                      fs::path(KESTROVA_BINARY_DIR) / "kit-cache/speech"});
+        build_sample(sample_paths_in(*out));
     }
     static void TearDownTestSuite() { delete out; }
     static std::string windows(const fs::path& p) { return kestrova::fs::to_windows_path(p.string()); }

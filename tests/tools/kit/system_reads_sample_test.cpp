@@ -5,6 +5,7 @@
 #include "core/course/course_file.h"
 #include "platform/fs/windows_path.h"
 #include "tests/support/temp_folder.h"
+#include "tests/tools/kit/sample_build.h"
 #include "tools/kit/kit_build.h"
 
 namespace kestrova::kit {
@@ -16,8 +17,7 @@ class SystemReadsSampleTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         out = new test::TempFolder;
-        build_sample({fs::path(KESTROVA_SOURCE_DIR) / "sample", out->path() / "courses", out->path() / "bundle",
-                      fs::path(KESTROVA_BINARY_DIR) / "kit-cache/speech"});
+        build_sample(sample_paths_in(*out));
     }
     static void TearDownTestSuite() { delete out; }
     static CString path(const char* relative) { return CString((out->path() / "courses" / relative).string().c_str()); }
