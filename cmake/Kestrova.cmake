@@ -81,11 +81,17 @@ function(kestrova_fuzz name)
   file(APPEND ${PROJECT_BINARY_DIR}/fuzz-targets.txt "${name} ${CMAKE_CURRENT_SOURCE_DIR}/${K_CORPUS}\n")
 endfunction()
 
-# kestrova_area(<library> [DEPS ...]): the static library of the current
-# folder, made of every .cpp in it (flat folders: one idea per file).
+# kestrova_area(<library> [FOLDERS ...] [DEPS ...]): the static library of the
+# current folder, made of every .cpp in it (flat folders: one idea per file).
+# FOLDERS names further folders (from the top of the tree) whose sources
+# belong to the same library, for areas that use each other's classes.
 function(kestrova_area name)
-  cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(K "" "" "FOLDERS;DEPS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(folder IN LISTS K_FOLDERS)
+    list(APPEND globs ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${globs})
   if(NOT sources)
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
     file(WRITE ${stub} "// ${name} has no sources yet\n")
@@ -95,17 +101,21 @@ function(kestrova_area name)
   target_link_libraries(${name} PUBLIC kestrova_options ${K_DEPS})
 endfunction()
 
-# kestrova_area_tests(<area library> [DEPS ...] [TIMEOUT <seconds>]): one
-# test program, test_<library>, from every *_test.cpp of the current folder.
+# kestrova_area_tests(<area library> [PROGRAM <name>] [DEPS ...]
+# [TIMEOUT <seconds>]): one test program, test_<library> unless PROGRAM names
+# it, from every *_test.cpp of the current folder.
 function(kestrova_area_tests name)
-  cmake_parse_arguments(K "" "TIMEOUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(K "" "TIMEOUT;PROGRAM" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
+  if(NOT K_PROGRAM)
+    set(K_PROGRAM test_${name})
+  endif()
   if(K_TIMEOUT)
-    kestrova_test(test_${name} SOURCES ${sources} DEPS ${name} ${K_DEPS} TIMEOUT ${K_TIMEOUT})
+    kestrova_test(${K_PROGRAM} SOURCES ${sources} DEPS ${name} ${K_DEPS} TIMEOUT ${K_TIMEOUT})
   else()
-    kestrova_test(test_${name} SOURCES ${sources} DEPS ${name} ${K_DEPS})
+    kestrova_test(${K_PROGRAM} SOURCES ${sources} DEPS ${name} ${K_DEPS})
   endif()
 endfunction()
