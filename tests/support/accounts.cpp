@@ -2,8 +2,12 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 
 namespace kestrova::test {
 
@@ -16,6 +20,15 @@ uid_t unused_uid(int which) {
         if (seen++ == which) return uid;
     }
     return 65000 + static_cast<uid_t>(which);
+}
+
+std::string file_facts(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return "";
+    std::string out = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + " " + std::to_string(st.st_nlink) + ":";
+    std::ifstream in(path, std::ios::binary);
+    out.append(std::istreambuf_iterator<char>(in), {});
+    return out;
 }
 
 int run_as(uid_t uid, const std::function<int()>& body) {
