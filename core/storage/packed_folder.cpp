@@ -163,11 +163,11 @@ int OpenTarget(const CString& target) {
     return fd.release();
 }
 
-// Empties the folder of fd (which is closed). Only one descriptor is open
-// at a time, however deep the tree: a sub-folder is entered through its own
-// descriptor, and its parent opened again through its "..", checked.
-int DeleteContent(int folderFd) {
-    Fd fd(folderFd);
+// Empties the folder of fd. Only one descriptor is open at a time, however
+// deep the tree: a folder's descriptor is closed while a sub-folder is
+// emptied, and opened again through the sub-folder's "..", checked to be the
+// same folder. On return fd is the folder again, or -1.
+int DeleteContent(Fd& fd) {
     Identity self;
     std::vector<std::string> names;
     if (!IdentityOf(fd.get(), self) || !ListNames(fd.get(), names)) return kFileError;
@@ -176,13 +176,13 @@ int DeleteContent(int folderFd) {
         struct stat st {};
         if (::fstatat(fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
-            int child = OpenFolderAt(fd.get(), name.c_str());
-            if (child < 0) return kFileError;
+            Fd child(OpenFolderAt(fd.get(), name.c_str()));
+            if (child.get() < 0) return kFileError;
             fd.reset();
-            Fd childFd(::dup(child));
             result = DeleteContent(child);
-            if (childFd.get() < 0) return kFileError;
-            fd.reset(ReturnToParent(childFd.get(), self));
+            if (child.get() < 0) return kFileError;
+            fd.reset(ReturnToParent(child.get(), self));
+            child.reset();
             if (fd.get() < 0) return kFileError;
             if (result == kDone && ::unlinkat(fd.get(), name.c_str(), AT_REMOVEDIR) != 0) result = 1;
         } else if (::unlinkat(fd.get(), name.c_str(), 0) != 0) {
@@ -363,8 +363,8 @@ int CPackedFolder::Extract(LPCTSTR packedFile, LPCTSTR targetFolder) {
 int CPackedFolder::DeleteTree(LPCTSTR folder) {
     std::string native;
     if (KindOf(CString(folder), &native) != Kind::folder) return kBadFile;
-    const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return kBadFile;
+    Fd fd(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) return kBadFile;
     return DeleteContent(fd);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -235,8 +236,18 @@ TEST_F(PackedFolderTest, AFolderSwappedDuringTheExtractionIsCaught) {
     }
 }
 
-// Deep trees go in and out with one descriptor at a time.
+// Deep trees go in and out with one descriptor at a time: far fewer than
+// the levels are allowed here.
 TEST_F(PackedFolderTest, AThousandLevelsDeepExtractAndDelete) {
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit few = saved;
+    few.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    struct Restore {
+        rlimit limit;
+        ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{saved};
     Packed p;
     for (int i = 0; i < 1000; ++i) p.enter("d");
     p.file("leaf", "deep");
