@@ -1,4 +1,5 @@
 #include "core/course/glossary.h"
+#include "platform/base/byte_order.h"
 
 #include <algorithm>
 
@@ -18,11 +19,6 @@ kestrova::GlossarySoundSeam g_soundSeam;
 // Record files larger than this are not glossaries (word indexes are 16 bits).
 constexpr DWORD kMaxRecordFile = 16u << 20;
 
-DWORD u32(const BYTE* p) {
-    return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
-           static_cast<DWORD>(p[3]) << 24;
-}
-WORD u16(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
 
 bool read_whole(const CString& path, std::vector<BYTE>& out) {
     CFile file;
@@ -51,33 +47,33 @@ bool read_records(const CString& path, std::vector<T>& out, Decode decode) {
     return true;
 }
 
-CLienContexte decode_link(const BYTE* p) { return {u32(p), u16(p + 4), u16(p + 6)}; }
+CLienContexte decode_link(const BYTE* p) { return {kestrova::load_le32(p), kestrova::load_le16(p + 4), kestrova::load_le16(p + 6)}; }
 CMot decode_word(const BYTE* p) {
     CMot m;
-    m.textOffset = u32(p);
-    m.textLength = u16(p + 4);
-    m.unused1 = u16(p + 6);
-    m.soundStart = u32(p + 8);
-    m.soundEnd = u32(p + 12);
-    m.timingStart = u16(p + 16);
+    m.textOffset = kestrova::load_le32(p);
+    m.textLength = kestrova::load_le16(p + 4);
+    m.unused1 = kestrova::load_le16(p + 6);
+    m.soundStart = kestrova::load_le32(p + 8);
+    m.soundEnd = kestrova::load_le32(p + 12);
+    m.timingStart = kestrova::load_le16(p + 16);
     m.timingChar = p[18];
     m.unused2 = p[19];
-    m.contextOffset = u32(p + 20);
-    m.contextLength = u16(p + 24);
-    m.unused3 = u16(p + 26);
+    m.contextOffset = kestrova::load_le32(p + 20);
+    m.contextLength = kestrova::load_le16(p + 24);
+    m.unused3 = kestrova::load_le16(p + 26);
     return m;
 }
 CFormeNeutre decode_form(const BYTE* p) {
     CFormeNeutre f;
     std::copy(p, p + 8, f.unused1);
-    f.textOffset = u32(p + 8);
-    f.textLength = u16(p + 12);
-    f.unused2 = u16(p + 14);
-    f.word = u16(p + 16);
-    f.unused3 = u16(p + 18);
+    f.textOffset = kestrova::load_le32(p + 8);
+    f.textLength = kestrova::load_le16(p + 12);
+    f.unused2 = kestrova::load_le16(p + 14);
+    f.word = kestrova::load_le16(p + 16);
+    f.unused3 = kestrova::load_le16(p + 18);
     return f;
 }
-CLettre decode_letter(const BYTE* p) { return {u16(p), u16(p + 2)}; }
+CLettre decode_letter(const BYTE* p) { return {kestrova::load_le16(p), kestrova::load_le16(p + 2)}; }
 
 // Reads [offset, offset + length) of a file, clipped to the file.
 CString read_range(const CString& path, DWORD offset, DWORD length) {

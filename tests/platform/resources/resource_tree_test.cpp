@@ -22,7 +22,7 @@ void put_u16(Bytes& b, size_t at, WORD v) {
     b.at(at) = static_cast<uint8_t>(v);
     b.at(at + 1) = static_cast<uint8_t>(v >> 8);
 }
-DWORD get_u32(const Bytes& b, size_t at) { return kestrova::pe::read_u32(&b.at(at)); }
+DWORD get_u32(const Bytes& b, size_t at) { return kestrova::load_le32(&b.at(at)); }
 
 // Where the parts of the good file are, found with the reader itself.
 struct Layout {
@@ -39,7 +39,7 @@ Layout layout_of(const Bytes& good) {
     EXPECT_TRUE(image.has_value()) << error;
     Layout l{};
     l.pe_offset = get_u32(good, 0x3C);
-    l.section_table = l.pe_offset + 24 + kestrova::pe::read_u16(&good.at(l.pe_offset + 20));
+    l.section_table = l.pe_offset + 24 + kestrova::load_le16(&good.at(l.pe_offset + 20));
     l.root = *image->file_offset(image->resource_rva(), 16);
     l.first_type = l.root + 16;
     const size_t names = l.root + (get_u32(good, l.first_type + 4) & 0x7FFFFFFFu);
