@@ -159,7 +159,9 @@ std::vector<BYTE> write_course_file(const CourseSource& s) {
     require(packed.size() <= cf::kMaxPackedLength, "packed part longer than 32767 bytes");
     const size_t total = cf::kHeaderSize + packed.size() + strings.size() + cf::kTrailerSize;
 
-    std::vector<BYTE> out(cf::kHeaderSize, 0);
+    std::vector<BYTE> out;
+    out.reserve(total);
+    out.resize(cf::kHeaderSize, 0);
     std::memcpy(&out[cf::kOffMagic], cf::kMagic, 4);
     put_u16(out, cf::kOffHeaderSize, cf::kHeaderSize);
     put_u16(out, cf::kOffVersion, cf::kCurrentVersion);

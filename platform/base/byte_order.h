@@ -25,7 +25,8 @@ inline uint64_t load_le64(const uint8_t* p) { return uint64_t(load_le32(p)) | (u
 inline uint16_t load_be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 inline void store_le16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
 inline void store_le32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+    store_le16(p, uint16_t(v));
+    store_le16(p + 2, uint16_t(v >> 16));
 }
 inline void store_le64(uint8_t* p, uint64_t v) {
     store_le32(p, uint32_t(v));
