@@ -139,13 +139,7 @@ private:
         for (size_t i = 0; i < count; ++i) {
             const BYTE* e = dir.data() + i * kDirEntrySize;
             DirEntry& d = entries_[i];
-            WORD name_bytes = load_le16(e + 64);
-            size_t max_chars = name_bytes ? std::min<size_t>(32, name_bytes / 2) : 32;
-            for (size_t c = 0; c < max_chars; ++c) {
-                char16_t ch = load_le16(e + 2 * c);
-                if (ch == 0) break;
-                d.name.push_back(ch);
-            }
+            d.name = read_entry_name(e);
             d.type = e[66];
             d.left = load_le32(e + 68);
             d.right = load_le32(e + 72);

@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "platform/storage/compound_format.h"
+#include "platform/storage/element_name.h"
 #include "platform/storage/storage_interfaces.h"
 
 namespace kestrova::storage {
@@ -198,8 +199,7 @@ private:
         const OutEntry& e = entries_[i];
         BYTE* p = sector(first_dir_) + i * kDirEntrySize;
         std::u16string name = i == 0 ? std::u16string(u"Root Entry") : e.element->name;
-        for (size_t c = 0; c < name.size() && c < 31; ++c) store_le16(p + 2 * c, name[c]);
-        store_le16(p + 64, static_cast<WORD>((std::min<size_t>(name.size(), 31) + 1) * 2));
+        write_entry_name(p, name);
         p[66] = e.type;
         p[67] = e.colour;
         store_le32(p + 68, e.left);

@@ -8,6 +8,7 @@
 #include "platform/storage/compound_format.h"
 #include "platform/storage/compound_reader.h"
 #include "platform/storage/compound_writer.h"
+#include "platform/storage/docfile.h"
 #include "platform/storage/element_name.h"
 #include "platform/storage/storage_interfaces.h"
 #include "tests/platform/storage/storage_test_util.h"
@@ -236,6 +237,49 @@ TEST(CompoundFormat, TolerantOfHarmlessOddities) {
     ReadResult r = read_compound_file(f.data(), f.size());
     ASSERT_EQ(r.hr, S_OK);
     EXPECT_EQ(r.root->children.size(), 3u);
+}
+
+// A stream of 90 bytes whose name field holds 32 units of U+FFFF, no
+// terminator, and a name length of 0xFFFF.
+std::vector<BYTE> unterminated_name_file() {
+    auto root = new_root();
+    add(*root, std::u16string(31, u'\xFFFF'), STGTY_STREAM, pattern_bytes(90, 9));
+    std::vector<BYTE> f = write_compound_file(*root);
+    const Dir dir(f);
+    BYTE* e = f.data() + (dir.entry(1) - dir.file.data());
+    store_le16(e + 62, 0xFFFF);
+    store_le16(e + 64, 0xFFFF);
+    return f;
+}
+
+TEST(CompoundFormat, ANameIsListedOpenedAndWrittenBackByOneRule) {
+    const std::vector<BYTE> f = unterminated_name_file();
+    const std::u16string name(31, u'\xFFFF');
+    IStorage* root = nullptr;
+    ASSERT_EQ(open_storage_in_memory(f.data(), f.size(), &root), S_OK);
+    IEnumSTATSTG* listing = nullptr;
+    ASSERT_EQ(root->EnumElements(0, nullptr, 0, &listing), S_OK);
+    STATSTG st;
+    ASSERT_EQ(listing->Next(1, &st, nullptr), S_OK);
+    EXPECT_EQ(std::u16string(st.pwcsName), name);
+    IStream* stream = nullptr;
+    EXPECT_EQ(root->OpenStream(st.pwcsName, nullptr, STGM_SHARE_EXCLUSIVE, 0, &stream), S_OK);
+    if (stream) {
+        char buf[100];
+        ULONG got = 0;
+        EXPECT_EQ(stream->Read(buf, sizeof buf, &got), S_OK);
+        EXPECT_EQ(got, 90u);
+        stream->Release();
+    }
+    CoTaskMemFree(st.pwcsName);
+    listing->Release();
+    root->Release();
+
+    const ReadResult first = read_compound_file(f.data(), f.size());
+    ASSERT_EQ(first.hr, S_OK);
+    const std::vector<BYTE> again = write_compound_file(*first.root);
+    EXPECT_EQ(Dir(again).name(1), name);
+    EXPECT_EQ(contents(again), contents(f));
 }
 
 TEST(CompoundFormat, DifatLoopIsAnError) {
