@@ -158,22 +158,28 @@ void CBaseCours::ReadTitles() {
 DWORD CBaseCours::ReadHeader(const CString& path) {
     Reset(FALSE);
     SetPath(path);
+    std::array<BYTE, cf::kHeaderSize> header{};
     UINT got = 0;
     {
         CFile file;
         if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return 0;
         try {
-            got = file.Read(m_header.data(), cf::kHeaderSize);
+            got = file.Read(header.data(), cf::kHeaderSize);
         } catch (CFileException* raw) {
             CaughtException<CFileException> e(raw);
             got = 0;
         }
         file.Abort();
     }
-    if (got < cf::kHeaderSize) {
+    return ReadHeaderBytes(header.data(), got);
+}
+
+DWORD CBaseCours::ReadHeaderBytes(const BYTE* bytes, size_t size) {
+    if (size < cf::kHeaderSize) {
         Reset(FALSE);
         return 0;
     }
+    std::memcpy(m_header.data(), bytes, cf::kHeaderSize);
     if (GetVersion() < cf::kFirstNewHeaderVersion) {
         set_u32(cf::kOffCounts, u32(cf::kOffCounts) & 0xFFFF);
         set_u32(cf::kOffCreated, 0);

@@ -31,6 +31,9 @@ public:
     // Header only, for course lists: 1, or 0 (object empty) when the file
     // cannot be opened, is shorter than 256 bytes or has the wrong magic.
     DWORD ReadHeader(const CString& path);
+    // The same checks over the first `size` bytes of a file already read
+    // (the stored path is left as it is).
+    DWORD ReadHeaderBytes(const BYTE* bytes, size_t size);
     // The whole file at the stored path: its size, or 0 (object empty, path
     // kept) for a file that cannot be read or fails a check.
     DWORD Load();

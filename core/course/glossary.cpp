@@ -1,11 +1,12 @@
 #include "core/course/glossary.h"
-#include "platform/base/byte_order.h"
 
 #include <algorithm>
 
 #include "core/config/context.h"
 #include "core/config/file_utils.h"
 #include "core/config/settings.h"
+#include "platform/base/byte_order.h"
+#include "platform/base/exception_owner.h"
 #include "platform/base/file.h"
 
 CString g_GlossarySoundFile;
@@ -29,22 +30,19 @@ bool read_whole(const CString& path, std::vector<BYTE>& out) {
         const UINT got = length == 0 ? 0 : file.Read(out.data(), length);
         out.resize(got);
         file.Close();
-    } catch (CFileException* e) {
-        e->Delete();
+    } catch (CFileException* raw) {
+        CaughtException<CFileException> e(raw);
         file.Abort();
         return false;
     }
     return true;
 }
 
-// The file's records; a remainder shorter than a record is ignored.
+// The records of a file's bytes; a remainder shorter than a record is ignored.
 template <class T, size_t Size, class Decode>
-bool read_records(const CString& path, std::vector<T>& out, Decode decode) {
-    std::vector<BYTE> bytes;
-    if (!read_whole(path, bytes)) return false;
+void decode_records(const std::vector<BYTE>& bytes, std::vector<T>& out, Decode decode) {
     out.clear();
     for (size_t at = 0; at + Size <= bytes.size(); at += Size) out.push_back(decode(&bytes[at]));
-    return true;
 }
 
 CLienContexte decode_link(const BYTE* p) { return {kestrova::load_le32(p), kestrova::load_le16(p + 4), kestrova::load_le16(p + 6)}; }
@@ -90,8 +88,8 @@ CString read_range(const CString& path, DWORD offset, DWORD length) {
             text = CString(bytes.data(), static_cast<int>(got));
         }
         file.Close();
-    } catch (CFileException* e) {
-        e->Delete();
+    } catch (CFileException* raw) {
+        CaughtException<CFileException> e(raw);
         file.Abort();
     }
     return text;
@@ -134,15 +132,23 @@ int CGlossaire::Load(const CString& folder, CString name, DWORD courseCharset) {
     m_strFolder = folder;
     m_strName = name;
     m_courseCharset = courseCharset;
-    if (!read_records<CLienContexte, 8>(g + name + ".wrd", m_links, decode_link) ||
-        !read_records<CMot, 28>(g + name + ".mot", m_words, decode_word) ||
-        !read_records<CFormeNeutre, 20>(g + name + ".sup", m_forms, decode_form) ||
-        !read_records<CLettre, 4>(g + name + ".idx", m_letters, decode_letter) || m_words.empty()) {
+    GlossaryRecordFiles files;
+    if (!read_whole(g + name + ".wrd", files.links) || !read_whole(g + name + ".mot", files.words) ||
+        !read_whole(g + name + ".sup", files.forms) || !read_whole(g + name + ".idx", files.letters) ||
+        !DecodeRecords(files)) {
         Clear();
         return 0;
     }
     m_state = name.CompareNoCase("Default") == 0 ? 1 : 2;
     return 1;
+}
+
+BOOL CGlossaire::DecodeRecords(const GlossaryRecordFiles& files) {
+    decode_records<CLienContexte, 8>(files.links, m_links, decode_link);
+    decode_records<CMot, 28>(files.words, m_words, decode_word);
+    decode_records<CFormeNeutre, 20>(files.forms, m_forms, decode_form);
+    decode_records<CLettre, 4>(files.letters, m_letters, decode_letter);
+    return m_words.empty() ? FALSE : TRUE;
 }
 
 const CLienContexte* CGlossaire::FindLink(DWORD code) const {

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/base/code_page.h"
 #include "platform/base/byte_order.h"
+#include "platform/base/code_page.h"
 #include "platform/base/last_error.h"
 #include "platform/resources/module_table.h"
 #include "platform/resources/resource.h"
