@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "display/bitmaps/dib.h"
+#include "platform/base/byte_order.h"
 #include "platform/base/mem_file.h"
 #include "platform/storage/storage_api.h"
 #include "tests/platform/storage/storage_test_util.h"
@@ -175,7 +176,7 @@ TEST(DibCopy, ConvertsIndicesToDeeperPictures) {
     const BYTE* p = d16.GetPixelAddress(0, 0);
     EXPECT_EQ(p[0], 0xFF);
     EXPECT_EQ(p[1], 0x7F);
-    EXPECT_EQ(p[2] | (p[3] << 8), 0x0443);
+    EXPECT_EQ(kestrova::load_le16(p + 2), 0x0443);
     EXPECT_EQ(p[4], 0xAA);  // entry 7 is transparent in 16 bits
     CDib24 d24;
     d24.Create(3, 1);

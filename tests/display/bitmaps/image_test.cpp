@@ -14,6 +14,7 @@
 #include "display/bitmaps/dib_dc.h"
 #include "display/bitmaps/image.h"
 #include "platform/backend/screen_surface.h"
+#include "platform/base/byte_order.h"
 #include "platform/backend/system_palette.h"
 #include "tests/support/temp_folder.h"
 
@@ -25,13 +26,9 @@ using kestrova::test::TempFolder;
 using Pixel = std::function<uint32_t(int x, int y)>;
 
 void put16(std::string& s, size_t at, uint32_t v) {
-    s[at] = static_cast<char>(v);
-    s[at + 1] = static_cast<char>(v >> 8);
+    kestrova::store_le16(reinterpret_cast<uint8_t*>(s.data() + at), static_cast<uint16_t>(v));
 }
-void put32(std::string& s, size_t at, uint32_t v) {
-    put16(s, at, v);
-    put16(s, at + 2, v >> 16);
-}
+void put32(std::string& s, size_t at, uint32_t v) { kestrova::store_le32(reinterpret_cast<uint8_t*>(s.data() + at), v); }
 
 // A BMP file: 40-byte header, the table, rows bottom-up (or top-down).
 // value(x, y) is an index for 1 to 8 bits and 0xRRGGBB for 24.

@@ -15,13 +15,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void put_u32(Bytes& b, size_t at, DWORD v) {
-    for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
-}
-void put_u16(Bytes& b, size_t at, WORD v) {
-    b.at(at) = static_cast<uint8_t>(v);
-    b.at(at + 1) = static_cast<uint8_t>(v >> 8);
-}
+// A field outside the bytes throws (at() on its last byte).
+void put_u32(Bytes& b, size_t at, DWORD v) { kestrova::store_le32(&b.at(at + 3) - 3, v); }
+void put_u16(Bytes& b, size_t at, WORD v) { kestrova::store_le16(&b.at(at + 1) - 1, v); }
 DWORD get_u32(const Bytes& b, size_t at) { return kestrova::load_le32(&b.at(at)); }
 
 // Where the parts of the good file are, found with the reader itself.
