@@ -10,12 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/course/course_file.h"
-#include "platform/base/byte_order.h"
+#include "fuzz/course/course_walk.h"
 
 namespace {
-
-volatile size_t g_sink;
 
 const std::string& fuzz_file() {
     static const std::string path = [] {
@@ -27,57 +24,18 @@ const std::string& fuzz_file() {
     return path;
 }
 
-void walk(CBaseCours& c) {
-    size_t sink = 0;
-    const WORD lessons = c.GetLessonCount();
-    sink += c.GetMaxAnswerCount() + c.GetCourseId().GetLength();
-    for (WORD l = 0; l <= lessons + 1; ++l) {
-        for (WORD a = 0; a <= 16; ++a) {
-            sink += c.GetPartCount(l, a) + c.GetNextLesson(l, a) + c.GetAnswerComment(l, a).GetLength();
-            for (WORD p = 0; p <= 16; ++p) sink += c.GetPartId(l, a, p) + c.GetPartText(l, a, p).GetLength();
-        }
-        sink += c.GetLessonTitle(l).GetLength() + c.GetPicturePath(l, 0).GetLength() + c.GetVideoPath(l).GetLength();
-    }
-    for (WORD s = 0; s <= c.GetTotalSentenceCount() + 1; ++s) {
-        WORD l, a, p;
-        sink += c.LocateSentence(s, &l, &a, &p) + c.GetSentenceSoundPath(s).GetLength();
-        CStringArray words;
-        CWordArray offsets;
-        const int n = c.SplitWords(s, &words, &offsets);
-        for (int w = -1; w <= n; ++w) sink += c.GetWordDuration(1000, s, w) + c.GetWordStart(1024, s, w);
-        CString word;
-        for (int t = 0; t <= 1000; t += 50) sink += c.WordAtTime(s, t, 1000, &word, nullptr, nullptr, nullptr);
-    }
-    g_sink = sink;
-}
-
-void load(const std::vector<uint8_t>& bytes) {
-    {
-        std::ofstream out(fuzz_file(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    CBaseCours course(9);
-    course.SetPath(fuzz_file().c_str());
-    if (course.Load() != 0) walk(course);
-    if (course.ReadHeader(fuzz_file().c_str()) != 0) walk(course);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<uint8_t> bytes(data, data + size);
-    load(bytes);
-    // Again with the file size and checksum made right, so that the
-    // decoder behind them meets the damage too.
-    if (bytes.size() >= 260) {
-        const uint32_t n = static_cast<uint32_t>(bytes.size());
-        kestrova::store_le32(&bytes[36], n);
-        kestrova::store_le32(&bytes[40], 0);
-        kestrova::course_file::Checksum sum;
-        sum.start();
-        sum.feed(bytes.data(), bytes.size());
-        kestrova::store_le32(&bytes[40], sum.value());
-        load(bytes);
-    }
+    kestrova::fuzz::try_course_input(data, size, [](const std::vector<uint8_t>& bytes) {
+        {
+            std::ofstream out(fuzz_file(), std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        CBaseCours course(9);
+        course.SetPath(fuzz_file().c_str());
+        if (course.Load() != 0) kestrova::fuzz::walk_course(course, true);
+        if (course.ReadHeader(fuzz_file().c_str()) != 0) kestrova::fuzz::walk_course(course, true);
+    });
     return 0;
 }

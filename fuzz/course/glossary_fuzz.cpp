@@ -9,8 +9,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "core/config/context.h"
-#include "core/course/glossary.h"
+#include "fuzz/course/glossary_walk.h"
 
 namespace {
 
@@ -41,17 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t sink = 0;
     for (int w = -1; w <= static_cast<int>(g.m_words.size()); ++w)
         sink += g.GetMotText(w).GetLength() + g.GetLetterOfWord(w) + g.HasSound(w);
-    for (int f = -1; f <= static_cast<int>(g.m_forms.size()); ++f)
-        sink += g.GetFormeNeutreText(f).GetLength() + g.GetFormeNeutreForms(f).GetLength();
-    for (const CLienContexte& link : g.m_links) {
-        CContexte place(link.code);
-        place.SetText(context_text.c_str());
-        int index = 0;
-        sink += g.FindWordOfContext(link.code) + g.FindFormOfContext(link.code);
-        sink += g.IsWordAvailable(&place, &index) + g.IsFormAvailable(&place, &index);
-        place.SetGlossaryIndex(link.word);
-        sink += g.IsWordAvailable(&place, &index) + g.IsFormAvailable(&place, &index);
-    }
+    sink += kestrova::fuzz::walk_forms_and_links(g, context_text);
     g_sink = sink;
     return 0;
 }
