@@ -83,7 +83,7 @@ Fault read(const BYTE* data, size_t size, Picture& out, RowsAt rows_at) {
     if (rle) {
         rows.assign(need, 0);
         if (!decode_rle(data + rows_offset, available, bits, h.biWidth, height, stride, rows.data()))
-            return Fault::truncated;
+            return Fault::bad_runs;
         h.biCompression = BI_RGB;
     } else {
         // Rows shorter than the picture would be read past later: refused.

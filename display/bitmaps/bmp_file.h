@@ -20,6 +20,7 @@ enum class Fault {
     bad_header,     // an info header of another size
     unknown_depth,  // bits per pixel not 1, 4, 8, 16, 24 or 32
     unsupported,    // sizes, planes or compression no screen of the system uses
+    bad_runs,       // run-length data that is not a picture of that size
 };
 
 struct Picture {

@@ -519,7 +519,8 @@ CDib* CreateDibFromImage(CFile* file) {
         switch (kestrova::bmp::read(bytes.data(), bytes.size(), picture)) {
             case kestrova::bmp::Fault::none: break;
             case kestrova::bmp::Fault::unknown_depth: throw_picture(file, ": Unknown number of colors");
-            case kestrova::bmp::Fault::unsupported: throw_picture(file, ": Format not supported");
+            case kestrova::bmp::Fault::unsupported:
+            case kestrova::bmp::Fault::bad_runs: throw_picture(file, ": Format not supported");
             case kestrova::bmp::Fault::truncated:
             case kestrova::bmp::Fault::bad_header: return nullptr;
         }
