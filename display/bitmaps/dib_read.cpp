@@ -202,7 +202,8 @@ BOOL CDib::ReadBmp(CFile* file) {
         if (!o.info) AfxThrowMemoryException();
         std::memcpy(o.info, &h, 40);
         // A table shorter than the depth's leaves the other entries black.
-        if (indexed) std::memcpy(o.info->bmiColors, picture.table.data(), 4 * picture.table.size());
+        if (indexed && !picture.table.empty())
+            std::memcpy(o.info->bmiColors, picture.table.data(), 4 * picture.table.size());
         o.bits = new (std::nothrow) BYTE[picture.rows.size()];
         if (!o.bits) AfxThrowMemoryException();
         std::memcpy(o.bits, picture.rows.data(), picture.rows.size());
@@ -528,7 +529,7 @@ CDib* CreateDibFromImage(CFile* file) {
         // (room for a whole table: a class may read more entries than are stored).
         std::vector<BYTE> header(40 + 4 * std::max<size_t>(picture.table.size(), 256));
         std::memcpy(header.data(), &picture.header, 40);
-        std::memcpy(header.data() + 40, picture.table.data(), 4 * picture.table.size());
+        if (!picture.table.empty()) std::memcpy(header.data() + 40, picture.table.data(), 4 * picture.table.size());
         CMemFile info(header.data(), static_cast<UINT>(header.size()));
         info.SetFilePath(file->GetFilePath());
         d.reset(CreateDibForBitCount(&info));
