@@ -31,7 +31,9 @@ kestrova::media::WaveRules CourseSoundRules() {
     rules.max_format_bytes = kMaxFormatChunk;
     rules.max_skipped_chunk = kMaxSkippedChunk;
     rules.pad_odd_chunks = false;
-    // Mono 16-bit only; a rate of 0 would divide every position by zero.
+    // Mono 16-bit only; a rate of 0 would divide every position by zero. The
+    // format tag is not asked, as it never was: a mono 16-bit sound whose
+    // header names another tag (an extensible header, say) keeps playing.
     rules.accept_format = [](const kestrova::media::WaveChunks& c) {
         return c.channels == 1 && c.bits == 16 && c.rate != 0;
     };
