@@ -41,8 +41,8 @@ public:
     ~CChrono() override;
 
     // CInterfaceControle
-    BOOL Attach(CBufferView* view) override;
-    BOOL LoadFromScreen(CBufferView* view, StorageStack* stack) override;
+    void Attach(CBufferView* view) override;
+    BOOL LoadFromScreen(CVueSprite* view, StorageStack* stack) override;
     void Draw(const RECT* clip) override;
 
     // mode bit 0: time bar, bit 1: question bar. limit 0: nothing counts.

@@ -25,7 +25,7 @@ public:
     const CString& GetPrefix() const { return m_strPrefix; }
 
 private:
-    UINT32 m_reserved = 0;
+    [[maybe_unused]] uint32_t m_reserved = 0;
     CString m_strPrefix;
     CStringArray m_chapters;
     HMODULE m_hLibrary = nullptr;

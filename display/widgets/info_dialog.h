@@ -18,15 +18,15 @@ constexpr UINT kInfoDlgButtonArea = 10581;
 // One button of the row: its command id and the interface text of its label.
 // A list ends with a pair whose command id is 0.
 struct InfoDlgButton {
-    UINT32 commandId;
-    UINT32 textId;
+    uint32_t commandId;
+    uint32_t textId;
 };
 
 class InfoDlg : public CDialogue256 {
 public:
     // Title: the course's format name; text: the interface text of textId.
     // The list holds at least one button.
-    InfoDlg(UINT textId, const InfoDlgButton* buttons, UINT type, UINT32 buttonSizeIndex, CWnd* parent,
+    InfoDlg(UINT textId, const InfoDlgButton* buttons, UINT type, uint32_t buttonSizeIndex, CWnd* parent,
             UINT helpId);
     ~InfoDlg() override;
 
@@ -46,7 +46,7 @@ private:
     std::vector<InfoDlgButton> m_descriptions;
     CString m_title;
     CString m_text;
-    UINT32 m_nSizeIndex;
+    uint32_t m_nSizeIndex;
     UINT m_type;
     UINT m_helpId;
     std::unique_ptr<CImage> m_icon;
