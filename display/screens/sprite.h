@@ -28,6 +28,9 @@ struct SpriteInfo {
 // Reads INFO of the stack's top; throws the storage layer's CFileException
 // when the stream is missing or shorter than its nine first bytes.
 SpriteInfo ReadSpriteInfo(StorageStack* storage);
+// The picture exists and holds the rows its header promises (a failed
+// reload can leave fewer).
+bool SpriteRowsUsable(CDib* dib);
 
 class CSprite : public CObject {
     DECLARE_DYNAMIC(CSprite)
