@@ -7,6 +7,8 @@
 #include "platform/base/cstring.h"
 #include "platform/base/win_types.h"
 
+class CContexte;
+
 class DisplayHost {
 public:
     virtual ~DisplayHost() = default;
@@ -19,6 +21,25 @@ public:
     virtual BOOL HasSeveralHomeImages() { return FALSE; }
     // The current course has a usable video folder.
     virtual BOOL HasVideo() { return FALSE; }
+
+    // Dialogs and menus.
+    // CPravettoApp::StopSplash: the splash closes (and is no longer wanted)
+    // while a system dialog exists.
+    virtual void StopSplash() {}
+    // CPravettoApp::StartSplash: with FALSE the splash comes back only when
+    // it was marked wanted meanwhile.
+    virtual void StartSplash(BOOL wanted) { (void)wanted; }
+    // The character set of the current course's language (0 without one).
+    virtual BYTE GetCourseCharset() { return 0; }
+    // The current course has an exercise catalogue (its media probed).
+    virtual BOOL IsCatalogueLoaded() { return FALSE; }
+    // CListeExercice::CountExercises with the settings' recognition switch.
+    virtual int CountExercises(int state, int type, const CContexte* context, BOOL useHighest) {
+        (void)state, (void)type, (void)context, (void)useHighest;
+        return 0;
+    }
+    // The number of words of the course's glossary.
+    virtual int GetGlossaryWordCount() { return 0; }
 };
 
 // The installed host, or the default one; never null.
