@@ -14,6 +14,7 @@
 #include "platform/storage/compound_reader.h"
 #include "platform/storage/storage_interfaces.h"
 #include "tests/support/temp_folder.h"
+#include "tests/tools/kit/sample_build.h"
 #include "tools/kit/output_files.h"
 #include "tools/kit/palette.h"
 #include "tools/kit/screen_source.h"
@@ -475,10 +476,13 @@ TEST_F(ScreenFilesTest, OutsideReadersOpenEveryFile) {
 }
 
 TEST(ScreenFileWriterTest, TwoBuildsGiveTheSameBytes) {
-    for (const char* screen : {"Acc", "Barre"}) {
-        const fs::path source = kSources / (std::string(screen) + ".json");
-        EXPECT_EQ(build_screen_file(source, 1024).bytes(), build_screen_file(source, 1024).bytes()) << screen;
+    test::TempFolder a, b;
+    for (const char* screen : {"Acc", "Barre", "GraDi"}) {
+        const fs::path first = write_sample_screen(a, screen, 1024), second = write_sample_screen(b, screen, 1024);
+        EXPECT_EQ(first.filename(), screen_file_name(screen, 1024));
+        EXPECT_EQ(read_bytes(first), read_bytes(second)) << screen;
     }
+    EXPECT_EQ(write_sample_screen(a, "Acc", 640, "E06Acc.ECR").filename(), "E06Acc.ECR");
 }
 
 TEST(ScreenFileWriterTest, RefusesWhatTheFormatCannotHold) {
