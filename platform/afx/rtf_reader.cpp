@@ -96,6 +96,9 @@ private:
             return;
         }
         const Dest closing = st().dest;
+        // The document's group ends: its last paragraph keeps the
+        // properties it was written with.
+        if (stack_.size() == 2 && !current_.runs.empty()) finish_paragraph(false, false);
         stack_.pop_back();
         if (closing == Dest::font_table && st().dest != Dest::font_table) font_open_ = false;
         if (stack_.size() == 1) closed_outer_ = true;
@@ -405,10 +408,12 @@ private:
         append(std::u16string(1, c));
     }
 
-    void append(const std::u16string& text) {
+    void append(std::u16string text) {
         if (text_size_ + text.size() > limits_.max_text) {
+            // What fits is kept; the rest of the page is dropped.
             result_.damaged = true;
-            return;
+            text.resize(limits_.max_text > text_size_ ? limits_.max_text - text_size_ : 0);
+            if (text.empty()) return;
         }
         text_size_ += text.size();
         CharFormat f = st().format;
