@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace kestrova::rtf {
 
@@ -31,10 +33,59 @@ int twips_to_pixels(int twips, int dpi) {
     return static_cast<int>(v >= 0 ? (v + 720) / 1440 : -((-v + 720) / 1440));
 }
 
-FontSet::~FontSet() {
-    for (Realised& r : fonts_)
-        if (r.handle) DeleteObject(r.handle);
+struct SharedFont {
+    HFONT handle = nullptr;
+    int ascent = 0;
+    int descent = 0;
+    std::mutex m;
+    std::vector<int> latin = std::vector<int>(kLatinSpan, -1);
+    std::unordered_map<char16_t, int> other;
+    ~SharedFont() {
+        if (handle) DeleteObject(handle);
+    }
+};
+
+namespace {
+
+// The fonts of the process's layouts by what decides their look. Fonts no
+// layout holds are let go when the cache grows past its bound.
+struct FontCache {
+    std::mutex m;
+    std::map<std::string, std::shared_ptr<SharedFont>> fonts;
+};
+FontCache& font_cache() {
+    static FontCache* c = new FontCache;  // outlives every layout, whatever the exit order
+    return *c;
 }
+constexpr size_t kCachedFonts = 64;
+
+std::shared_ptr<SharedFont> shared_font(const LOGFONTA& lf, HDC measure) {
+    std::string key(lf.lfFaceName);
+    key += '|' + std::to_string(lf.lfHeight) + '|' + std::to_string(lf.lfWeight) + '|' + std::to_string(lf.lfItalic) +
+           std::to_string(lf.lfUnderline) + std::to_string(lf.lfStrikeOut) + '|' + std::to_string(lf.lfCharSet);
+    FontCache& c = font_cache();
+    std::lock_guard g(c.m);
+    if (auto it = c.fonts.find(key); it != c.fonts.end()) return it->second;
+    if (c.fonts.size() >= kCachedFonts)
+        std::erase_if(c.fonts, [](const auto& entry) { return entry.second.use_count() == 1; });
+    auto f = std::make_shared<SharedFont>();
+    f->handle = CreateFontIndirectA(&lf);
+    HGDIOBJ old = SelectObject(measure, f->handle);
+    TEXTMETRICA tm{};
+    if (GetTextMetricsA(measure, &tm)) {
+        f->ascent = tm.tmAscent;
+        f->descent = tm.tmDescent;
+    }
+    SelectObject(measure, old);
+    c.fonts.emplace(key, f);
+    return f;
+}
+
+}  // namespace
+
+FontSet::~FontSet() = default;
+
+HFONT FontSet::handle(int i) const { return fonts_[static_cast<size_t>(i)].shared->handle; }
 
 int FontSet::font_for(const CharFormat& f, HDC measure) {
     const Key key{f.font, f.size, f.bold, f.italic, f.underline, f.strike, f.script != 0};
@@ -57,36 +108,38 @@ int FontSet::font_for(const CharFormat& f, HDC measure) {
     }
     std::strncpy(lf.lfFaceName, face.c_str(), sizeof(lf.lfFaceName) - 1);
     Realised r;
-    r.handle = CreateFontIndirectA(&lf);
-    r.latin.assign(kLatinSpan, -1);
-    HGDIOBJ old = SelectObject(measure, r.handle);
-    TEXTMETRICA tm{};
-    if (GetTextMetricsA(measure, &tm)) {
-        r.ascent = tm.tmAscent;
-        r.descent = tm.tmDescent;
+    r.shared = shared_font(lf, measure);
+    r.ascent = r.shared->ascent;
+    r.descent = r.shared->descent;
+    {
+        std::lock_guard g(r.shared->m);
+        r.latin = r.shared->latin;
     }
-    SelectObject(measure, old);
-    selected_ = nullptr;
     keys_.push_back(key);
     fonts_.push_back(std::move(r));
     return static_cast<int>(fonts_.size() - 1);
 }
 
-int FontSet::advance(int i, char16_t c, HDC measure) {
-    Realised& r = fonts_[static_cast<size_t>(i)];
+int FontSet::advance_slow(Realised& r, char16_t c, HDC measure) {
+    SharedFont& s = *r.shared;
+    std::lock_guard g(s.m);
     int* slot = nullptr;
     if (c < kLatinSpan) {
-        slot = &r.latin[c];
-        if (*slot >= 0) return *slot;
-    } else if (auto it = r.other.find(c); it != r.other.end()) {
+        slot = &s.latin[c];
+        if (*slot >= 0) return r.latin[c] = *slot;
+    } else if (auto it = s.other.find(c); it != s.other.end()) {
         return it->second;
     }
-    HGDIOBJ old = SelectObject(measure, r.handle);
+    HGDIOBJ old = SelectObject(measure, s.handle);
     INT w = 0;
     if (!GetCharWidth32W(measure, c, c, &w)) w = 0;
     SelectObject(measure, old);
-    if (slot) *slot = w;
-    else r.other[c] = w;
+    if (slot) {
+        *slot = w;
+        r.latin[c] = w;
+    } else {
+        s.other[c] = w;
+    }
     return w;
 }
 
@@ -107,8 +160,10 @@ Layout::Layout(const Document& doc, HDC measure, int width)
 }
 
 void Layout::lay_out_paragraph(const Paragraph& p, HDC measure, int& y, int& cp) {
-    const int para_start_cp = cp;
-    std::vector<Glyph> glyphs;
+    // Scratch space kept from paragraph to paragraph.
+    static thread_local std::vector<Glyph> glyphs;
+    static thread_local std::vector<int> xs, extra;
+    glyphs.clear();
     for (size_t r = 0; r < p.runs.size(); ++r) {
         const Run& run = p.runs[r];
         const int font = fonts_.font_for(run.format, measure);
@@ -134,7 +189,7 @@ void Layout::lay_out_paragraph(const Paragraph& p, HDC measure, int& y, int& cp)
 
     y += twips_to_pixels(p.space_before, dpi_y_);
     const size_t n = glyphs.size();
-    std::vector<int> xs(n, 0);
+    xs.assign(n, 0);
     size_t start = 0;
     bool first_line = true;
     do {
@@ -191,7 +246,7 @@ void Layout::lay_out_paragraph(const Paragraph& p, HDC measure, int& y, int& cp)
         const int content_right = shown_end > start ? xs[shown_end - 1] + glyphs[shown_end - 1].width : line_left;
         const int slack = std::max(0, right_edge - content_right);
         int offset = 0;
-        std::vector<int> extra(end - start, 0);
+        extra.assign(end - start, 0);
         if (p.align == Align::center) offset = slack / 2;
         else if (p.align == Align::right) offset = slack;
         else if (p.align == Align::justify && !last_of_paragraph && !forced) {
@@ -305,7 +360,6 @@ void Layout::lay_out_paragraph(const Paragraph& p, HDC measure, int& y, int& cp)
         line.end_char = cp;
         lines_.push_back(std::move(line));
     } while (true);
-    (void)para_start_cp;
     y += twips_to_pixels(p.space_after, dpi_y_);
 }
 

@@ -38,7 +38,10 @@ struct Line {
     std::vector<Piece> pieces;
 };
 
-// Fonts realised for the formats of one document at one resolution.
+// Fonts realised for the formats of one document at one resolution. The
+// fonts and their advances are shared by every layout of the process (a
+// page streamed in again measures nothing twice).
+struct SharedFont;
 class FontSet {
 public:
     FontSet(const Document& doc, int dpi_y) : doc_(doc), dpi_y_(dpi_y) {}
@@ -48,29 +51,32 @@ public:
 
     // The font of a format (size and script decide its height).
     int font_for(const CharFormat& f, HDC measure);
-    HFONT handle(int i) const { return fonts_[static_cast<size_t>(i)].handle; }
+    HFONT handle(int i) const;
     int ascent(int i) const { return fonts_[static_cast<size_t>(i)].ascent; }
     int descent(int i) const { return fonts_[static_cast<size_t>(i)].descent; }
     // A character's advance, asked of the device once per font.
-    int advance(int i, char16_t c, HDC measure);
+    int advance(int i, char16_t c, HDC measure) {
+        Realised& r = fonts_[static_cast<size_t>(i)];
+        if (c < r.latin.size() && r.latin[c] >= 0) return r.latin[c];
+        return advance_slow(r, c, measure);
+    }
 
 private:
     struct Realised {
-        HFONT handle = nullptr;
+        std::shared_ptr<SharedFont> shared;
         int ascent = 0;
         int descent = 0;
         std::vector<int> latin;  // advances of U+0000..U+2FFF, -1 unknown
-        std::unordered_map<char16_t, int> other;
     };
     struct Key {
         int font, size, bold, italic, underline, strike, script;
         bool operator==(const Key&) const = default;
     };
+    int advance_slow(Realised& r, char16_t c, HDC measure);
     const Document& doc_;
     int dpi_y_;
     std::vector<Key> keys_;
     std::vector<Realised> fonts_;
-    HFONT selected_ = nullptr;
 };
 
 class Layout {
