@@ -61,11 +61,9 @@ void CFenTexte::Clear(BOOL redraw) {
     m_GapPositions.SetSize(0, 5);
     m_dwStyle &= ~(kGapMode | kPressable);
     m_nId = 0;
-    if (m_bOwnsFont) {
-        delete m_pFont;
-        m_pFont = &TableFont(0);
-        m_bOwnsFont = FALSE;
-    }
+    if (m_bOwnsFont) delete m_pFont;
+    m_pFont = &TableFont(0);
+    m_bOwnsFont = FALSE;
     if (redraw && m_hWnd) Invalidate();
 }
 
