@@ -8,6 +8,7 @@
 #include "platform/base/coll_array.h"
 #include "platform/base/cstring.h"
 
+class CDC;
 class CPolice;
 class CVueBase;
 
@@ -50,6 +51,12 @@ public:
 
     // The menu background (for tests: forget it so the next menu loads it).
     static void ForgetBackground();
+    // The CMonMenu of a menu handle, or null (the dialogs' measuring looks
+    // their menus up by handle).
+    static CMonMenu* FromMenuHandle(HMENU menu);
+    // The CMonMenu holding the item id: the menu being tracked, else
+    // `windowMenu`, searched through their submenus at any depth.
+    static CMonMenu* FindHolderOf(UINT itemId, HMENU windowMenu);
 
 private:
     // Measures (dc given, draw FALSE) or draws the texts of item i from the

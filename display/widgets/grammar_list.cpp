@@ -1,5 +1,6 @@
 #include "display/widgets/grammar_list.h"
 
+#include "platform/afx/rich_edit.h"
 #include "platform/fs/find.h"
 #include "platform/resources/library.h"
 
@@ -7,6 +8,7 @@ CGrammaire::CGrammaire() {
     // The platform layer provides the rich-edit module under its own name;
     // loading it here keeps it in the process before any control is made.
     // Nothing is copied to or loaded from a temporary folder.
+    kestrova::afx::register_rich_edit_module();
     m_hLibrary = LoadLibraryA("RICHED32.DLL");
 }
 

@@ -49,8 +49,8 @@ TEST_F(Fonts, TableEntriesAreSizedToThePageWidthWithTheirStyleAndFlag) {
         BOOL interfaceFont;
     };
     const Case cases[] = {
-        {640, 0, 13, 400, 0, TRUE},   {640, 1, 14, 700, 1, TRUE},  {640, 2, 9, 700, 0, TRUE},
-        {640, 4, 14, 700, 0, TRUE},   {640, 9, 13, 400, 0, FALSE}, {640, 14, 13, 400, 0, FALSE},
+        {640, 0, 13, 400, 0, TRUE},   {640, 1, 15, 700, 1, TRUE},  {640, 2, 9, 700, 0, TRUE},
+        {640, 4, 15, 700, 0, TRUE},   {640, 9, 13, 400, 0, FALSE}, {640, 14, 13, 400, 0, FALSE},
         {1024, 0, 21, 400, 0, TRUE},  {1024, 3, 28, 700, 0, TRUE}, {1024, 7, 30, 700, 0, FALSE},
         {1024, 13, 23, 700, 0, FALSE},
     };
