@@ -175,6 +175,11 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
         PostNcDestroy();
         return FALSE;
     }
+    return CreateWithoutPreCreate(cs);
+}
+
+BOOL CWnd::CreateWithoutPreCreate(CREATESTRUCT& cs) {
+    if (m_hWnd) return FALSE;
     // The framework's procedure attaches this object at the window's first
     // message, so WM_NCCREATE and WM_CREATE already reach its map.
     CWnd* outer = t_creating;

@@ -44,6 +44,9 @@ public:
     BOOL CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                   CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+    // Creation as CreateEx does it, without asking PreCreateWindow: windows
+    // made from dialog templates keep the template's class, style and caption.
+    BOOL CreateWithoutPreCreate(CREATESTRUCT& cs);
     virtual BOOL DestroyWindow();
     // Runs after the window is gone (WM_NCDESTROY); windows the framework
     // allocates for itself delete themselves here.
