@@ -14,6 +14,7 @@
 IMPLEMENT_SERIAL(CVueAOnglet, CVueSprite, 1)
 
 BEGIN_MESSAGE_MAP(CVueAOnglet, CVueSprite)
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 namespace {
@@ -33,10 +34,9 @@ CVueAOnglet::CVueAOnglet(LPCTSTR name, UINT firstCommand, UINT lastCommand)
 CVueAOnglet::~CVueAOnglet() {
     delete m_pContext;
     m_pContext = nullptr;
-    // Tabs with a window end with it; tabs restored from the history but
-    // never given a window would be lost.
-    for (INT_PTR i = 0; i < m_Tabs.GetSize(); ++i)
-        if (m_Tabs[i] && !m_Tabs[i]->m_hWnd) delete m_Tabs[i];
+    // Still here only when the container never had a window: tabs restored
+    // from the history that were never given one.
+    for (INT_PTR i = 0; i < m_Tabs.GetSize(); ++i) delete m_Tabs[i];
     m_Tabs.RemoveAll();
     m_TabClasses.RemoveAll();
 }
@@ -233,6 +233,16 @@ void CVueAOnglet::DestroyTab(int tab) {
         delete screen;
     if (auto* frame = DYNAMIC_DOWNCAST(CFrameWnd, AfxGetMainWnd())) frame->SetActiveView(this);
     if (index == m_nCurrent) m_nCurrent = -1;
+}
+
+void CVueAOnglet::OnDestroy() {
+    for (INT_PTR i = 0; i < m_Tabs.GetSize(); ++i) {
+        // A tab with a window goes with it (a view deletes itself).
+        if (m_Tabs[i] && !m_Tabs[i]->m_hWnd) delete m_Tabs[i];
+        m_Tabs[i] = nullptr;
+    }
+    m_nCurrent = -1;
+    CVueSprite::OnDestroy();
 }
 
 void CVueAOnglet::OnTabCommand(UINT id) {

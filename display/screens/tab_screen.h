@@ -65,6 +65,9 @@ protected:
     void MarkButton(int index, BOOL selected);
     // The tab's layout into the container's back buffer at the tab area.
     void LayoutTab(CVueBase* tab);
+    // The tab windows end with the container's: their slots are emptied
+    // first, so that nothing reaches a tab after its window took it away.
+    afx_msg void OnDestroy();
 
     DECLARE_MESSAGE_MAP()
 };
