@@ -41,3 +41,7 @@ private:
     std::unique_ptr<CFenTexte> m_prompt;
     CString m_strName;
 };
+
+// What start-up's TrackingHost::RunNameDialog does: the dialog, modal; IDOK
+// with both results set, or IDCANCEL.
+INT_PTR RunNameDialog(const CString& usersFolder, BOOL obligatory, CString& trackingFolder, CString& folderName);

@@ -88,9 +88,12 @@ private:
     RECT m_bar{};
     RECT m_caption{};
     std::unique_ptr<CPolice> m_pFont;
-    CSemaphore m_endSemaphore{0, 2};
+    // Wakes the worker at once when the count stops (the key may never be
+    // signalled); the worker is joined, not waited for by a semaphore.
+    CEvent m_wake{FALSE, TRUE};
     std::atomic<HWND> m_hWndShared{nullptr};
     std::atomic<bool> m_bViewGone{false};
+    void JoinWorker();
 };
 
 class CCercle : public CWnd {

@@ -9,6 +9,7 @@
 #include "platform/afx/win_thread.h"
 #include "platform/afx/wnd.h"
 #include "platform/base/cstring.h"
+#include "platform/base/sync.h"
 
 class CDib256;
 class CPaletteDib256;
@@ -67,14 +68,19 @@ public:
     ~SplashThread() override;
 
     BOOL InitInstance() override;
+    int ExitInstance() override;
     // Main thread: allows closing and closes the window; waits at most 5 s
     // for the window, none once the thread has ended or creation failed.
+    // The object is not deleted by its thread: the starter deletes it after
+    // Close.
     void Close();
     // Main thread: the status line (interface text id; 0 clears it).
     void SetStatus(UINT textId);
 
     SplashWnd m_wnd;
     std::atomic<BYTE> m_bEnded{0};
+    // Set once the window exists, its creation failed, or the thread ended.
+    CEvent m_settled{FALSE, TRUE};
 
     static constexpr DWORD kCloseWaitMs = 5000;
 };

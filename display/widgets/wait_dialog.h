@@ -9,6 +9,7 @@
 #include "core/storage/storage_stack.h"
 #include "platform/afx/dialog.h"
 #include "platform/base/object.h"
+#include "platform/base/sync.h"
 
 class CDib;
 
@@ -21,10 +22,12 @@ public:
     explicit DialogueAttente(CWnd* parent);
     ~DialogueAttente() override;
 
-    // Called by the worker once its function has returned: allows closing,
-    // stops the animation (through the dialog's own thread) and posts
-    // WM_CLOSE.
+    // Called by the worker once its function has returned: allows closing
+    // and, once the window exists, posts WM_CLOSE; the dialog's own thread
+    // stops the animation when it closes.
     void WorkerDone();
+    // The window exists (or never will: `made` FALSE); WorkerDone waits for it.
+    void WindowReady(BOOL made);
 
     int GetFrameCount() const { return m_nFrameCount; }
     int GetCurrentFrame() const { return m_nCurrentFrame; }
@@ -37,7 +40,6 @@ public:
     static constexpr BYTE kTimerStarted = 0x01;
     static constexpr BYTE kClosingAllowed = 0x02;
     static constexpr BYTE kRleFrames = 0x04;
-    static constexpr UINT kStopAnimation = WM_USER + 60;
 
 protected:
     BOOL OnInitDialog() override;
@@ -48,7 +50,6 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnPaletteChanged(CWnd* pFocusWnd);
     afx_msg BOOL OnQueryNewPalette();
-    afx_msg LRESULT OnStopAnimation(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -67,6 +68,8 @@ private:
     int m_nCurrentFrame = 0;
     UINT m_nPeriod = 0;
     std::atomic<BYTE> m_bFlags{0};
+    std::atomic<HWND> m_hWndShared{nullptr};
+    CEvent m_windowReady{FALSE, TRUE};
 };
 
 // Handed to the worker thread; lives on RunWithWaitDialog's stack.
