@@ -189,6 +189,15 @@ int AddFontResourceExA(LPCSTR path, DWORD flags, PVOID reserved);
 BOOL RemoveFontResourceA(LPCSTR path);
 DWORD GetTextCharsetInfo(HDC hdc, void* signature, DWORD flags);
 int GetTextCharset(HDC hdc);
+// The installed font families (fontconfig's, this process's added fonts,
+// and the Windows names the face map gives an installed face) with each
+// charset their characters cover: DEFAULT_CHARSET asks for every charset,
+// an empty face for one entry a family, a face for each of its styles.
+// Returns the callback's last answer (0 stops), or 1 when it never ran.
+int EnumFontFamiliesExA(HDC hdc, LOGFONTA* font, FONTENUMPROCA proc, LPARAM param, DWORD flags);
+inline int EnumFontFamiliesEx(HDC h, LOGFONTA* f, FONTENUMPROCA p, LPARAM l, DWORD fl) {
+    return EnumFontFamiliesExA(h, f, p, l, fl);
+}
 // UTF-16 text, whatever the selected font's code page: characters the
 // face lacks are drawn as its missing glyph.
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count);
