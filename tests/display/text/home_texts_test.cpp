@@ -1,0 +1,116 @@
+// The home screen's text windows on the page, from the kit's "Acc" screen
+// file and the sample English interface texts: where the words land, and
+// how a selected word looks on the screen.
+#include "core/config/interface_texts.h"
+#include "core/config/language_table.h"
+#include "display/text/font_table.h"
+#include "display/text/text_window_list.h"
+#include "platform/resources/library.h"
+#include "tests/display/screens/screen_fixture.h"
+#include "tests/tools/kit/sample_build.h"
+
+namespace kestrova::test {
+namespace {
+
+std::string lines_of_window(const CFenTexte& w) {
+    std::string out;
+    for (INT_PTR l = 0; l < w.m_Lignes.GetSize(); ++l) {
+        if (l) out += '|';
+        for (INT_PTR k = 0; k < w.m_Lignes[l].m_Mots.GetSize(); ++k) out += w.m_Lignes[l].m_Mots[k].m_strText.GetString();
+    }
+    return out;
+}
+
+class HomeTexts : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        english = LoadLibraryA((std::string(KESTROVA_BUNDLE) + "/ANG40.LAN").c_str());
+        ASSERT_NE(english, nullptr);
+        g_TexteLangue.SetLanguage("ANG", english);
+        LoadInterfaceFonts(LanguageIndexFromCode("ANG"), 17);
+        const auto path = kit::write_sample_screen(files, "Acc");
+        screen = new FileScreen(CString(path.string().c_str()));
+        ASSERT_TRUE(frame().Show(screen));
+        pump();
+    }
+    void TearDown() override {
+        ScreenTest::TearDown();
+        g_TexteLangue.SetLanguage("ANG", nullptr);
+        if (english) FreeLibrary(english);
+    }
+    // A high-colour page, so that colours read back exactly.
+    PageFormat page() const override { return PageFormat{640, 480, 32}; }
+    static bool is(uint32_t pixel, COLORREF c) {
+        return ((pixel >> 16) & 0xFF) == GetRValue(c) && ((pixel >> 8) & 0xFF) == GetGValue(c) &&
+               (pixel & 0xFF) == GetBValue(c);
+    }
+    CFenTexte* window(UINT id) {
+        CListeFenTexte& list = screen->GetTextWindows();
+        for (INT_PTR i = 0; i < list.GetCount(); ++i)
+            if (static_cast<UINT>(list.GetAt(i)->GetDlgCtrlID()) == id) return list.GetAt(i);
+        return nullptr;
+    }
+    TempFolder files;
+    HMODULE english = nullptr;
+    FileScreen* screen = nullptr;
+};
+
+TEST_F(HomeTexts, WordsLieWhereTheRecordsAndTheFontPutThem) {
+    EXPECT_EQ(screen->GetTextWindows().GetCount(), 12);
+    CFenTexte* choose = window(3002);  // "Choose a course", centred in (36, 238, 172, 260)
+    ASSERT_NE(choose, nullptr);
+    ASSERT_EQ(lines_of_window(*choose), "Choose a course");
+    CPolice& font = TableFont(0);
+    CClientDC dc(choose);
+    CFont* old = dc.SelectObject(&font);
+    const int width = dc.GetTextExtent("Choose a course", 15).cx;
+    const int a = dc.GetTextExtent("Choose ", 7).cx;
+    dc.SelectObject(old);
+    // One line: left margin 2 plus half the room left of 136 - 4.
+    const int x = 2 + (132 - width) / 2;
+    const auto& words = choose->m_Lignes[0].m_Mots;
+    EXPECT_EQ(words[0].m_nX, x);
+    EXPECT_EQ(words[2].m_nX, x + a);
+    EXPECT_EQ(choose->m_Lignes[0].m_nTop, font.GetExternalLeading());
+    // On the page: ink only inside that box.
+    int left = 640, right = -1;
+    for (int py = 238; py < 260; ++py)
+        for (int px = 36; px < 172; ++px)
+            if (is(pixel(px, py), RGB(0, 0, 0))) {
+                left = std::min(left, px);
+                right = std::max(right, px);
+            }
+    EXPECT_GE(left, 36 + x);
+    EXPECT_LE(right, 36 + x + width);
+    EXPECT_LE(left, 36 + x + 2);
+}
+
+TEST_F(HomeTexts, ASelectedWordIsWhiteOnTheTextColour) {
+    CFenTexte* choose = window(3002);
+    ASSERT_NE(choose, nullptr);
+    choose->m_dwStyle |= CFenTexte::kPressable;
+    const auto& word = choose->m_Lignes[0].m_Mots[4];  // "course"
+    click(choose, word.m_nX + 2, choose->m_Lignes[0].m_nTop + 3);
+    advance(50);
+    ASSERT_EQ(choose->m_nSelWord, 4);
+    int blacks = 0, whites = 0, others = 0;
+    const int h = TableFont(0).GetAscent() + TableFont(0).GetDescent();
+    const int top = 238 + choose->m_Lignes[0].m_nTop;
+    for (int py = top; py < top + h; ++py)
+        for (int px = 36 + word.m_nX; px < 36 + word.m_nX + word.m_nWidth; ++px) {
+            const uint32_t p = pixel(px, py);
+            if (is(p, RGB(0, 0, 0)))
+                ++blacks;
+            else if (is(p, RGB(255, 255, 255)))
+                ++whites;
+            else
+                ++others;
+        }
+    EXPECT_GT(whites, 0);
+    EXPECT_GT(blacks, whites);  // the opaque cell in the text colour
+    EXPECT_LT(others, (blacks + whites) / 4);  // smoothing at the glyphs' edges only
+}
+
+}  // namespace
+}  // namespace kestrova::test
