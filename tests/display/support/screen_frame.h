@@ -81,12 +81,13 @@ public:
     CDibDC buffer;
     CVueBase* current = nullptr;
     BOOL translation_shown = FALSE;
-    // WM_COMMAND ids posted or sent to the frame, in arrival order.
+    // Commands posted or sent to the frame (WM_COMMAND with lParam 0), in
+    // arrival order; notifications of child controls are not commands.
     std::vector<UINT> commands;
 
 protected:
-    BOOL OnCommand(WPARAM wParam, LPARAM) override {
-        commands.push_back(LOWORD(wParam));
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        if (lParam == 0) commands.push_back(LOWORD(wParam));
         return TRUE;
     }
 };
