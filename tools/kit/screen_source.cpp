@@ -137,6 +137,15 @@ Picture picture(const json& j, Context cx) {
         dx = dy = s.shift;
     }
     draw_ops(canvas, j.value("draw", json::array()), cx, dx, dy);
+    if (j.value("mask", false)) {
+        // A mask picture: index 0 where it is drawn black, 255 elsewhere,
+        // whatever the palette holds there.
+        out.pixels = quantise(canvas, display_palette());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                out.pixels.pixels[static_cast<size_t>(y) * w + x] = canvas.at(x, y) == Rgb{0, 0, 0} ? 0 : 255;
+        return out;
+    }
     out.pixels = to_indexed(canvas);
     return out;
 }
@@ -298,6 +307,10 @@ void screen_part(ScreenFile& file, const std::string& prefix, const json& j, con
     const json rects = j.value("rects", json::object());
     for (const auto& [name, r] : rects.items()) file.stream(at(name), rect_stream(rect(r, s)));
     if (j.contains("utile")) file.stream(at("UTILE"), rect_stream(rect(j["utile"], s)));
+    // Pictures alone (BITMAPINFO and DONNEES), read by screens of their own.
+    const json pictures = j.value("pictures", json::object());
+    for (const auto& [name, p] : pictures.items())
+        put_plain_picture(file, at(name), picture(p, cx).pixels, display_palette());
     const json sprites = j.value("sprites", json::object());
     for (const auto& [name, sp] : sprites.items()) sprite(file, at(name), sp, cx);
     const json storages = j.value("storages", json::object());

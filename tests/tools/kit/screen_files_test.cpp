@@ -87,7 +87,7 @@ std::map<std::string, Tree>* ScreenFilesTest::trees = nullptr;
 
 TEST_F(ScreenFilesTest, OnlyTheEightBitFormsOfEveryScreenAreWritten) {
     std::set<std::string> want;
-    for (const char* s : {"Acc", "Titre", "Barre", "GraDi", "Att"})
+    for (const char* s : {"Acc", "Titre", "Barre", "GraDi", "Att", "CREDI", "Pave", "Synth"})
         for (const char* p : {"L06", "L10"}) want.insert(std::string(p) + s + ".ECR");
     const std::set<std::string> got(names->begin(), names->end());
     for (const auto& w : want) EXPECT_TRUE(got.count(w)) << w;
@@ -303,6 +303,12 @@ TEST_F(ScreenFilesTest, EveryScreenHoldsWhatItsScreenReads) {
           "Bouton2/FOCUS2/DONNEES", "Bouton2/DISABLED/DONNEES", "Bouton5/INFO", "Grammaire/Texte2",
           "Grammaire/2140/DONNEES"}},
         {"Att", {"IMAGE", "1751/INFO", "1751/FOCUS/TYPE", "1751/FOCUS/IMAGE007/DONNEES"}},
+        {"CREDI", {"IMAGE", "1750", "1752", "1751/INFO", "1751/DONNEES"}},
+        {"Pave",
+         {"IMAGE", "2010", "2011", "2012", "2020", "2021", "2022", "2032", "2030/BITMAPINFO", "2030/DONNEES",
+          "2031/DONNEES"}},
+        {"Synth",
+         {"IMAGE", "3132/DONNEES", "3144/INFO", "3145", "3150", "3155", "Bouton1/UP/DONNEES", "Bouton2/INFO"}},
     };
     for (const auto& [screen, paths] : must)
         for (const char* page : {"L06", "L10"}) {
@@ -323,6 +329,18 @@ TEST_F(ScreenFilesTest, EveryScreenHoldsWhatItsScreenReads) {
               (std::vector<uint32_t>{3784, 3785, 3787, 3789, 3790, 3791, 3794, 3795, 3796}));
     for (const char* lang : {"ANG/", "FRA/"}) EXPECT_EQ(commands("L06Barre.ECR", lang), (std::vector<uint32_t>{3793}));
     EXPECT_EQ(commands("L06GraDi.ECR", ""), (std::vector<uint32_t>{2100, 2101, 2102, 2110, 2111}));
+    EXPECT_EQ(commands("L06Synth.ECR", ""), (std::vector<uint32_t>{3130, 3131}));
+    // The statistics bars are masks: index 0 drawn on 255, which is also
+    // the key at (0, 0).
+    for (int bar = 3132; bar <= 3144; ++bar) {
+        const std::string dir = std::to_string(bar);
+        const Bytes& rows = stream("L06Synth.ECR", dir + "/DONNEES");
+        const std::set<uint8_t> indices(rows.begin(), rows.end());
+        EXPECT_EQ(indices, (std::set<uint8_t>{0, 255})) << bar;
+        const Header h = header_of(stream("L06Synth.ECR", dir + "/BITMAPINFO"));
+        EXPECT_EQ(rows[static_cast<size_t>((h.width + 3) & ~3) * (h.height - 1)], 255) << bar;
+        EXPECT_EQ(stream("L06Synth.ECR", dir + "/INFO")[9], 0) << bar;
+    }
     EXPECT_FALSE(tree("L06GraDi.ECR").count("Grammaire/IMAGE")) << "the tab draws over the container's background";
     // Bitmap-button pictures carry no sprite INFO.
     EXPECT_FALSE(tree("L06Barre.ECR").count("Bouton1/UP/INFO"));
