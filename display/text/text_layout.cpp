@@ -295,11 +295,15 @@ int CFenTexte::PlaceLinesVertically() {
 
 CSize CFenTexte::SetText(CString text, CPolice* font, UINT id, BOOL shrinkToFit, CStringArray* gapTexts, BOOL redraw,
                          BOOL ownsFont) {
+    // The window's own font handed back to it (a shrunk copy, say) survives
+    // the clearing and stays the window's.
+    const BOOL keepOwned = font && font == m_pFont && m_bOwnsFont;
+    if (keepOwned) m_bOwnsFont = FALSE;
     if (m_Lignes.GetSize() > 0) Clear(TRUE);
     if (font) {
         if (m_bOwnsFont && m_pFont != font) delete m_pFont;
         m_pFont = font;
-        m_bOwnsFont = FALSE;
+        m_bOwnsFont = keepOwned;
     }
     m_nId = id;
     CSize result(0, 0);

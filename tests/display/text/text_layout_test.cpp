@@ -132,6 +132,19 @@ TEST_F(TextLayout, TheWidestOverWideWordShrinksTheFontAndANarrowerOneIsStillCut)
     EXPECT_EQ(second, (std::vector<std::string>{"abcdefgh", "ij"}));
 }
 
+TEST_F(TextLayout, AShrunkFontHandedBackStaysTheWindows) {
+    CFenTexte* w = make(8, 1, FALSE);
+    w->SetText("aaa bbb ccc", &font, 0, TRUE, nullptr, FALSE, FALSE);
+    CPolice* shrunk = w->GetPolice();
+    ASSERT_TRUE(w->m_bOwnsFont);
+    const int size = shrunk->GetSize();
+    w->SetText("aaa bbb", shrunk, 0, FALSE, nullptr, FALSE, FALSE);
+    EXPECT_EQ(w->GetPolice(), shrunk);
+    EXPECT_TRUE(w->m_bOwnsFont);
+    EXPECT_EQ(w->GetPolice()->GetSize(), size);
+    EXPECT_EQ(lines_of(*w), "aaa bbb");
+}
+
 TEST_F(TextLayout, ASingleLineWindowShrinksOrShowsWhatItsHeightHolds) {
     {
         CFenTexte* w = make(8, 1, FALSE);
