@@ -152,11 +152,18 @@ void CVueSprite::ResetScreen() {
     Unfreeze();
 }
 
-BOOL CVueSprite::LoadScreen(CString fileName) {
+BOOL CVueSprite::LoadScreen(CString fileName) { return LoadScreenFrom(&fileName, nullptr); }
+
+BOOL CVueSprite::LoadScreenStorage(const StorageStack& file) { return LoadScreenFrom(nullptr, &file); }
+
+BOOL CVueSprite::LoadScreenFrom(const CString* fileName, const StorageStack* opened) {
     Freeze();
     try {
         ResetScreen();
-        m_screenFile.OpenFile(fileName, FALSE, TRUE, FALSE);
+        if (fileName)
+            m_screenFile.OpenFile(*fileName, FALSE, TRUE, FALSE);
+        else
+            m_screenFile = *opened;
         EnterViewStorage(&m_screenFile);
 
         m_controlHelp.clear();

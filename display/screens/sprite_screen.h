@@ -62,6 +62,8 @@ public:
     // TRUE, or the exception passes on (after the test-mode report) with
     // the freeze count given back.
     BOOL LoadScreen(CString fileName);
+    // The same from a file opened elsewhere (the stack is copied).
+    BOOL LoadScreenStorage(const StorageStack& file);
     void ResetScreen();
     void LoadSprite(StorageStack* screenFile, int id);
     void AddSprite(CSprite* sprite);
@@ -99,6 +101,8 @@ public:
 protected:
     CVueSprite();
 
+    // The loading, from the named file or from the stack given.
+    BOOL LoadScreenFrom(const CString* fileName, const StorageStack* opened);
     // Step 7 of the loading: "Bouton1", "Bouton2", ... up to the first gap.
     void LoadButtons();
     // The help id of a client point by the rectangle list; FALSE when no
