@@ -2,6 +2,7 @@
 // fixed-pitch face lands where its metrics say, EM_FORMATRANGE draws what
 // the window shows and tells where the next page starts, and the wheel
 // and keys scroll it.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,71 @@ std::pair<int, int> ink_columns(HDC dc, int width, int top, int bottom) {
                 right = std::max(right, x);
             }
     return {left, right};
+}
+
+// Lays a page out on a memory device context of the screen (96 dpi).
+struct PageLayout {
+    kestrova::rtf::Document doc;
+    HDC dc = CreateCompatibleDC(nullptr);
+    std::unique_ptr<kestrova::rtf::Layout> layout;
+    PageLayout(const std::string& rtf, int width) : doc(kestrova::rtf::read_rtf(rtf).document) {
+        layout = std::make_unique<kestrova::rtf::Layout>(doc, dc, width);
+    }
+    ~PageLayout() {
+        layout.reset();
+        DeleteDC(dc);
+    }
+    const kestrova::rtf::Line& line(size_t i) const { return layout->lines().at(i); }
+};
+
+TEST(RichTextLayout, SpacingBeforeAfterAndBetweenLinesInPixels) {
+    const int lh = mono_metrics().line;
+    ASSERT_LT(lh, 32);
+    // 300 twips = 20 px, 150 = 10 px, 480 = 32 px, 240 = 16 px at 96 dpi.
+    PageLayout page(std::string(kHead) + "a\\par\\sb300\\sa150 b\\par\\pard\\sl480 c\\par\\sl-240 d\\par}", 300);
+    ASSERT_EQ(page.layout->lines().size(), 4u);
+    struct Expect {
+        int top, height;
+    };
+    const Expect expected[] = {{0, lh}, {lh + 20, lh}, {2 * lh + 30, 32}, {2 * lh + 62, 16}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(page.line(i).top, expected[i].top) << "line " << i;
+        EXPECT_EQ(page.line(i).height, expected[i].height) << "line " << i;
+    }
+    EXPECT_EQ(page.layout->height(), 2 * lh + 78);
+    // "At least" puts the extra room above the text; "exactly" keeps the
+    // text's descent at the bottom.
+    EXPECT_EQ(page.line(2).ascent, 32 - (page.line(0).height - page.line(0).ascent));
+    EXPECT_EQ(page.line(3).ascent, 16 - (page.line(0).height - page.line(0).ascent));
+}
+
+TEST(RichTextLayout, TableCellsStartAtTheEdgesOfTheCellsBefore) {
+    const int a = mono_metrics().advance;
+    PageLayout page(std::string(kHead) + "\\trowd\\cellx1000\\cellx2500\\cellx4000 \\intbl A\\cell B\\cell C\\cell\\row}",
+                    400);
+    const auto& pieces = page.line(0).pieces;
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0].x, 0);
+    EXPECT_EQ(pieces[1].x, 67);   // 1000 twips
+    EXPECT_EQ(pieces[2].x, 167);  // 2500 twips
+    EXPECT_EQ(pieces[2].width, a);
+    EXPECT_EQ(pieces[1].first_char, 2);  // "A\t" before it
+}
+
+TEST(RichTextLayout, ScriptsShiftTheBaselineAndColoursComeFromTheTable) {
+    PageLayout page(std::string("{\\rtf1{\\fonttbl{\\f0\\fmodern Courier New;}}{\\colortbl;\\red200\\green0\\blue0;}") +
+                        "\\fs20 x\\super 2\\nosupersub y\\sub 3\\nosupersub\\cf1 z\\cf9 w\\highlight1 v\\par}",
+                    300);
+    const auto& p = page.line(0).pieces;
+    ASSERT_EQ(p.size(), 7u);
+    EXPECT_LT(p[1].shift, 0);
+    EXPECT_EQ(p[2].shift, 0);
+    EXPECT_GT(p[3].shift, 0);
+    EXPECT_FALSE(p[4].automatic_color);
+    EXPECT_EQ(p[4].color, RGB(200, 0, 0));
+    EXPECT_TRUE(p[5].automatic_color);  // \\cf9 names no colour
+    EXPECT_TRUE(p[6].automatic_color && p[6].has_background);
+    EXPECT_EQ(p[6].background, RGB(200, 0, 0));
 }
 
 class RichEdit : public AfxTest {
