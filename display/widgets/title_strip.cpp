@@ -16,12 +16,12 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr int kCaptionFont = 7;
 constexpr int kTitleFont = 5;
 
-struct WindowSpec {
+struct TextWindowPlace {
     UINT id;
     int alignment;  // 0 left, 1 centred, 2 right
     BOOL spread;
 };
-constexpr WindowSpec kWindows[] = {
+constexpr TextWindowPlace kWindows[] = {
     {CTitreVue::kCaptionCentred, 1, TRUE},
     {CTitreVue::kCaptionLeft, 0, FALSE},
     {CTitreVue::kTitle, 2, FALSE},
@@ -84,9 +84,9 @@ void CTitreVue::Layout(CRect* out, CDibDC* buffer, int left, int top, int right,
     m_strShownCaption.Empty();
     m_strShownTitle.Empty();
     if (!m_pOwner) return;
-    for (const WindowSpec& spec : kWindows) {
+    for (const TextWindowPlace& place : kWindows) {
         CString name;
-        name.Format("%u", spec.id);
+        name.Format("%u", place.id);
         CRect rect;
         try {
             rect = file.ReadRect(name);
@@ -94,7 +94,7 @@ void CTitreVue::Layout(CRect* out, CDibDC* buffer, int left, int top, int right,
             CaughtException<CException> owner(e);
             continue;
         }
-        if (CFenTexte* w = m_pTexts->CreateFenTexte(&rect, spec.id, m_pOwner, spec.alignment, spec.spread, FALSE, TRUE))
+        if (CFenTexte* w = m_pTexts->CreateFenTexte(&rect, place.id, m_pOwner, place.alignment, place.spread, FALSE, TRUE))
             w->SetColors(kWhite, CFenTexte::kNoColor);
     }
 }

@@ -38,7 +38,7 @@ inline kit::IndexedPicture background(int w = 640, int h = 480) {
     return p;
 }
 
-struct ButtonSpec {
+struct ButtonSource {
     uint32_t command;
     int x, y;
     uint32_t tooltip;
@@ -46,7 +46,7 @@ struct ButtonSpec {
     std::vector<std::pair<std::string, uint8_t>> states;
 };
 
-inline void put_button(kit::ScreenFile& f, const std::string& path, const ButtonSpec& b) {
+inline void put_button(kit::ScreenFile& f, const std::string& path, const ButtonSource& b) {
     f.stream(path + "/INFO", kit::button_info(b.command, b.x, b.y, b.tooltip));
     for (const auto& [state, index] : b.states)
         kit::put_still_sprite(f, path + "/" + state, solid(20, 10, index), 3, -2, false, kit::display_palette());
