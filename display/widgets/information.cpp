@@ -14,6 +14,10 @@
 #include "platform/afx/app.h"
 #include "platform/afx/help.h"
 #include "platform/base/exceptions.h"
+#include "platform/base/format_message.h"
+#include "platform/media/mmsystem.h"
+#include "platform/resources/language_ids.h"
+#include "platform/resources/resource.h"
 #include "platform/gdi/afx_dc.h"
 #include "platform/gdi/gdi.h"
 
@@ -35,10 +39,12 @@ CString format_name() { return g_CourseConfig.GetFormatName(); }
 // The system's text for an OS error (at most 1024 characters).
 CString system_message(LONG error) {
     if (error <= 0) return CString();
-    return CString();
+    char text[1025] = {};
+    if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, static_cast<DWORD>(error),
+                       MAKELANGID(LANG_NEUTRAL, SUBLANG_SYS_DEFAULT), text, 1024, nullptr) == 0)
+        return CString();
+    return CString(text);
 }
-
-void beep(UINT) {}
 
 bool has_help_file() {
     CWinApp* app = AfxGetApp();
@@ -272,7 +278,7 @@ BOOL CInformation::OnInitDialog() {
             place->GetWindowRect(&m_iconRect);
             ScreenToClient(&m_iconRect);
         }
-        beep(bits);
+        MessageBeep(bits);
     } else {
         m_iconRect = RECT{};
     }
