@@ -145,6 +145,18 @@ TEST_F(Dialogs, ATitledBoxCarriesTheFormatNameAndTheSubtitle) {
     EXPECT_EQ(title, g_CourseConfig.GetFormatName() + " - Sub");
 }
 
+TEST_F(Dialogs, ABoxBuiltByItsCallerKeepsItsTitle) {
+    CString title;
+    when_modal([&] {
+        char text[256] = {};
+        GetWindowTextA(box(), text, sizeof text);
+        title = text;
+        click(GetDlgItem(box(), IDOK));
+    });
+    EXPECT_EQ(CInformation("Own title", "text", MB_OK, nullptr, 1).DoModal(), IDOK);
+    EXPECT_EQ(title, "Own title");
+}
+
 TEST_F(Dialogs, ADialogPutsTheSplashAsideAndLetsItBackOnlyWhenWanted) {
     when_modal([&] {
         EXPECT_EQ(host_.stops, 1);
