@@ -1,16 +1,21 @@
 // The owner-drawn menu's texts and sizes, the tooltip's timing on the
-// program clock, and the grammar chapter list.
+// program clock, the grammar chapter list, and the kit's grammar pages
+// through the stream-in callback into the rich-edit control.
 #include <filesystem>
 
 #include "core/config/course_config.h"
+#include "core/config/file_utils.h"
 #include "display/screens/display_host.h"
 #include "display/text/font_table.h"
 #include "display/text/owner_menu.h"
 #include "display/text/tooltip.h"
 #include "display/widgets/grammar_list.h"
+#include "platform/afx/rich_edit.h"
+#include "platform/base/mem_file.h"
 #include "platform/fs/windows_path.h"
 #include "platform/gdi/afx_dc.h"
 #include "platform/ui/menu.h"
+#include "tools/kit/dialog_assets.h"
 #include "widgets_fixture.h"
 
 namespace kestrova::test {
@@ -271,6 +276,41 @@ TEST(Grammar, ChaptersAreTheLanguagesFoldersSortedWithoutCase) {
     EXPECT_EQ(g.GetCount(), 0);
     EXPECT_EQ(g.GetChapterOfSentence("Hello"), 0);
     EXPECT_NE(g.GetLibrary(), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrova::test
+
+// ---- The kit's grammar pages in the rich-edit control
+
+namespace kestrova::test {
+namespace {
+
+class GrammarPages : public WidgetsTest {};
+
+TEST_F(GrammarPages, AKitPageStreamsInWithItsTextAndWithoutWhatTheReaderSkips) {
+    ASSERT_TRUE(AfxInitRichEdit());
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), "p", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
+    CRichEditCtrl edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY, CRect(0, 0, 380, 280), &parent, 1));
+    for (bool french : {false, true}) {
+        std::string rtf = kit::grammar_page_rtf("The present simple", 1, french);
+        CMemFile file(reinterpret_cast<BYTE*>(rtf.data()), static_cast<UINT>(rtf.size()));
+        EDITSTREAM es{reinterpret_cast<DWORD_PTR>(&file), 0, RtfStreamInCallback};
+        EXPECT_GT(edit.StreamIn(SF_RTF, es), 0);
+        CString text;
+        edit.GetWindowText(text);
+        const std::string t = static_cast<LPCSTR>(text);
+        EXPECT_NE(t.find("The present simple"), std::string::npos) << t;
+        EXPECT_NE(t.find(french ? "pr\xE9sent" : "habits"), std::string::npos) << t;
+        EXPECT_NE(t.find("see page 2"), std::string::npos) << t;  // a field shows its result
+        EXPECT_NE(t.find("{braces}"), std::string::npos) << t;
+        EXPECT_EQ(t.find("Kestrova kit"), std::string::npos) << t;  // \info and \*\generator skipped
+        EXPECT_EQ(t.find("HYPERLINK"), std::string::npos) << t;
+    }
+    edit.DestroyWindow();
+    parent.DestroyWindow();
 }
 
 }  // namespace
