@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/bitmaps/dib.h"
+#include "display/bitmaps/keyed_row.h"
 
 namespace {
 
@@ -39,6 +40,44 @@ void BM_PageCopyWithColourKey(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * 640 * 480);
 }
 BENCHMARK(BM_PageCopyWithColourKey);
+
+// Rows that do not lie end to end (a picture 642 wide has padded rows) go
+// one by one.
+void BM_PaddedPageCopyWithColourKey(benchmark::State& state) {
+    CDib256 src, dst;
+    src.Create(642, 480);
+    dst.Create(642, 480);
+    fill_pattern(src);
+    for (auto _ : state) {
+        dst.Copy(0, 0, 642, 480, &src, 0, 0, 0x01000000 | 13, nullptr);
+        benchmark::DoNotOptimize(dst.m_pBits);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * 642 * 480);
+}
+BENCHMARK(BM_PaddedPageCopyWithColourKey);
+
+// Each form of the keyed row copy this machine has, over the page as one row.
+void BM_KeyedRowForm(benchmark::State& state) {
+    const auto forms = kestrova::dib::keyed_row_forms();
+    const size_t form = static_cast<size_t>(state.range(0));
+    if (form >= forms.size()) {
+        state.SkipWithError("the processor lacks this form");
+        return;
+    }
+    state.SetLabel(forms[form].first);
+    CDib256 src, dst;
+    src.Create(640, 480);
+    dst.Create(640, 480);
+    fill_pattern(src);
+    for (auto _ : state) {
+        forms[form].second(dst.m_pBits, src.m_pBits, 640 * 480, 13);
+        benchmark::DoNotOptimize(dst.m_pBits);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * 640 * 480);
+}
+BENCHMARK(BM_KeyedRowForm)->DenseRange(0, 2);
 
 void BM_PageCopyPlain(benchmark::State& state) {
     CDib256 src, dst;

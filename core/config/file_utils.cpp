@@ -1,6 +1,18 @@
 #include "core/config/file_utils.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
 
 #include "platform/base/exceptions.h"
+#include "platform/base/file.h"
+#include "platform/gdi/gdi.h"
+#include "platform/ui/display_mode.h"
+#include "platform/ui/paint.h"
 #include "platform/base/last_error.h"
 #include "platform/base/message_box.h"
 #include "platform/fs/file_ops.h"
@@ -221,4 +233,156 @@ int GetDriveKind(LPCSTR path, DWORD* freeBytes) {
         *freeBytes = static_cast<DWORD>(bytes > 0xFFFFFFFFull ? 0xFFFFFFFFull : bytes);
     }
     return kind;
+}
+
+// --- Rich-text stream-in -------------------------------------------------
+
+namespace {
+
+bool is_rescaled_word(const std::string& w) { return w == "tx" || w == "fs" || w == "li"; }
+
+}  // namespace
+
+void RtfRescaler::Flush(std::string& out) {
+    if (m_state == State::number && is_rescaled_word(m_word) && !m_digits.empty() && m_digits != "-") {
+        const long long n = std::strtoll(m_digits.c_str(), nullptr, 10);
+        if (n != 0) {
+            char number[32];
+            std::snprintf(number, sizeof number, "%lld", n * 96 / m_resolution);
+            out += '\\';
+            out += m_word;
+            out += number;
+        } else {
+            out += m_held;
+        }
+    } else {
+        out += m_held;
+    }
+    m_held.clear();
+    m_word.clear();
+    m_digits.clear();
+    m_state = State::text;
+}
+
+void RtfRescaler::Feed(const BYTE* data, size_t length, std::string& out) {
+    if (m_resolution == 96 || m_resolution <= 0) {
+        out.append(reinterpret_cast<const char*>(data), length);
+        return;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        const char c = static_cast<char>(data[i]);
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool digit = c >= '0' && c <= '9';
+        switch (m_state) {
+            case State::text:
+                if (c == '\\') {
+                    m_held = "\\";
+                    m_state = State::backslash;
+                } else {
+                    out += c;
+                }
+                continue;
+            case State::backslash:
+                if (letter) {
+                    m_held += c;
+                    m_word = c;
+                    m_state = State::word;
+                } else {
+                    // A control symbol ("\\", "\{", "\'" ...): passed as it stands.
+                    m_held += c;
+                    Flush(out);
+                }
+                continue;
+            case State::word:
+                if (letter && m_word.size() < 32) {
+                    m_held += c;
+                    m_word += c;
+                    continue;
+                }
+                if ((digit || c == '-') && is_rescaled_word(m_word)) {
+                    m_held += c;
+                    m_digits = c;
+                    m_state = State::number;
+                    continue;
+                }
+                break;
+            case State::number:
+                if (digit && m_digits.size() < 10) {
+                    m_held += c;
+                    m_digits += c;
+                    continue;
+                }
+                if (digit) {
+                    // Longer than any real measure: left as it stands.
+                    out += m_held;
+                    out += c;
+                    m_held.clear();
+                    m_word.clear();
+                    m_digits.clear();
+                    m_state = State::text;
+                    continue;
+                }
+                break;
+        }
+        // The word has ended at c: decide it, then take c afresh.
+        Flush(out);
+        --i;
+    }
+}
+
+void RtfRescaler::Finish(std::string& out) { Flush(out); }
+
+namespace {
+
+struct StreamCarry {
+    explicit StreamCarry(int resolution) : rescaler(resolution) {}
+    RtfRescaler rescaler;
+    std::string pending;   // rewritten bytes the control has not taken yet
+    ULONGLONG position = 0;  // the file's position after the last read
+    bool ended = false;
+};
+
+int screen_resolution() {
+    HDC dc = GetDC(nullptr);
+    const int r = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+    if (dc) ReleaseDC(nullptr, dc);
+    return r > 0 ? r : 96;
+}
+
+}  // namespace
+
+DWORD RtfStreamInCallback(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* count) {
+    return RtfStreamIn(reinterpret_cast<CFile*>(cookie), screen_resolution(), buffer, size, count);
+}
+
+DWORD RtfStreamIn(CFile* file, int resolution, LPBYTE buffer, LONG size, LONG* count) {
+    if (count) *count = 0;
+    if (!file || !buffer || size <= 0) return 0;
+    if (resolution == 96 || resolution <= 0) {
+        const UINT n = file->Read(buffer, static_cast<UINT>(size));
+        if (count) *count = static_cast<LONG>(n);
+        return 0;
+    }
+    // One carry per file being streamed; a file read elsewhere meanwhile (or
+    // a new stream from the same object) starts afresh.
+    thread_local std::map<CFile*, std::unique_ptr<StreamCarry>> carries;
+    auto& carry = carries[file];
+    if (!carry || carry->position != file->GetPosition()) carry = std::make_unique<StreamCarry>(resolution);
+    std::vector<BYTE> chunk(static_cast<size_t>(size));
+    while (carry->pending.size() < static_cast<size_t>(size) && !carry->ended) {
+        const UINT n = file->Read(chunk.data(), static_cast<UINT>(size));
+        if (n == 0) {
+            carry->rescaler.Finish(carry->pending);
+            carry->ended = true;
+            break;
+        }
+        carry->rescaler.Feed(chunk.data(), n, carry->pending);
+    }
+    carry->position = file->GetPosition();
+    const size_t n = std::min(carry->pending.size(), static_cast<size_t>(size));
+    std::memcpy(buffer, carry->pending.data(), n);
+    carry->pending.erase(0, n);
+    if (count) *count = static_cast<LONG>(n);
+    if (carry->ended && carry->pending.empty()) carries.erase(file);
+    return 0;
 }

@@ -2,6 +2,8 @@
 // Small file, folder and drive functions the whole system shares. Paths are
 // Windows paths; folders are passed with or without their trailing "\" as
 // each function says.
+#include <string>
+
 #include "platform/base/cstring.h"
 #include "platform/base/win_types.h"
 
@@ -53,3 +55,35 @@ ULONGLONG GetFreeDiskSpaceKB(const CString& path);
 // (any path starting with "\"), 4 CD-ROM, 5 other removable. freeBytes, when
 // given, gets the drive's free bytes (0 when unknown; at most 0xFFFFFFFF).
 int GetDriveKind(LPCSTR path, DWORD* freeBytes);
+
+// The stream-in callback given to the rich-edit control; the cookie is an
+// open framework file (CFile*). Reads up to size bytes and reports the count;
+// always 0 (continue). On a screen whose vertical resolution is not 96
+// pixels per inch, the numbers of "\tx", "\fs" and "\li" are rescaled by
+// 96 / resolution so that tab stops, font sizes and indents keep their size.
+// Rescaled text that no longer fits the control's buffer is carried into
+// the next call, and words cut by a read are found across the edge.
+DWORD RtfStreamInCallback(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* count);
+class CFile;
+// The callback's work at a given resolution.
+DWORD RtfStreamIn(CFile* file, int resolution, LPBYTE buffer, LONG size, LONG* count);
+
+// The rewriting itself, fed in pieces of any size (for the callback and
+// its tests). Bytes come out once the word they may belong to has ended.
+class RtfRescaler {
+public:
+    explicit RtfRescaler(int resolution) : m_resolution(resolution) {}
+    // Appends what can be decided of the piece to out.
+    void Feed(const BYTE* data, size_t length, std::string& out);
+    // The end of the stream: what is still held goes out.
+    void Finish(std::string& out);
+
+private:
+    void Flush(std::string& out);
+    enum class State { text, backslash, word, number };
+    int m_resolution;
+    State m_state = State::text;
+    std::string m_held;  // "\" word [-] digits not yet decided
+    std::string m_word;
+    std::string m_digits;
+};

@@ -7,11 +7,9 @@
 // inside.
 #include <algorithm>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "display/bitmaps/dib.h"
+#include "display/bitmaps/keyed_row.h"
 
 namespace {
 
@@ -43,65 +41,6 @@ bool usable(CDib* d) { return d && d->m_pInfo && d->m_pBits && !d->m_bRleBits; }
 
 WORD to555(const RGBQUAD& q) {
     return static_cast<WORD>(((q.rgbRed >> 3) << 10) | ((q.rgbGreen >> 3) << 5) | (q.rgbBlue >> 3));
-}
-
-// Eight 8-bit pixels at a time: the bytes of s that are not the key replace
-// those of d.
-inline uint64_t keyed_merge(uint64_t s, uint64_t d, uint64_t key8) {
-    const uint64_t lo7 = 0x7F7F7F7F7F7F7F7Full;
-    uint64_t x = s ^ key8;  // zero bytes: key pixels
-    uint64_t nonzero = ((x & lo7) + lo7) | x;
-    uint64_t high = nonzero & ~lo7;          // 0x80 in every byte that is not the key
-    uint64_t mask = (high >> 7) * 0xFF;      // 0xFF in those bytes
-    return (s & mask) | (d & ~mask);
-}
-
-void copy_row8_keyed(BYTE* d, const BYTE* s, int w, BYTE key) {
-    int x = 0;
-#if defined(__SSE2__)
-    // Sixteen at a time: compare with the key, keep the destination there.
-    // Pictures have long opaque and long transparent stretches, so a block
-    // without a key pixel is stored as it is and a block of key pixels is
-    // skipped; only mixed blocks read the destination.
-    const __m128i k = _mm_set1_epi8(static_cast<char>(key));
-    auto block = [&](int at, __m128i sv, __m128i is_key, int keys) {
-        if (keys == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + at), sv);
-        } else if (keys != 0xFFFF) {
-            __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
-            __m128i out = _mm_or_si128(_mm_and_si128(is_key, dv), _mm_andnot_si128(is_key, sv));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + at), out);
-        }
-    };
-    for (; x + 32 <= w; x += 32) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x + 16));
-        __m128i ka = _mm_cmpeq_epi8(a, k), kb = _mm_cmpeq_epi8(b, k);
-        int ma = _mm_movemask_epi8(ka), mb = _mm_movemask_epi8(kb);
-        if ((ma | mb) == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), a);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 16), b);
-            continue;
-        }
-        block(x, a, ka, ma);
-        block(x + 16, b, kb, mb);
-    }
-    for (; x + 16 <= w; x += 16) {
-        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
-        __m128i is_key = _mm_cmpeq_epi8(sv, k);
-        block(x, sv, is_key, _mm_movemask_epi8(is_key));
-    }
-#endif
-    uint64_t key8 = 0x0101010101010101ull * key;
-    for (; x + 8 <= w; x += 8) {
-        uint64_t sv, dv;
-        std::memcpy(&sv, s + x, 8);
-        std::memcpy(&dv, d + x, 8);
-        dv = keyed_merge(sv, dv, key8);
-        std::memcpy(d + x, &dv, 8);
-    }
-    for (; x < w; ++x)
-        if (s[x] != key) d[x] = s[x];
 }
 
 // Row pointers from the top row of a rectangle: stored rows run bottom-up,
@@ -149,7 +88,14 @@ void CDib256::Copy(int dstX, int dstY, int width, int height, CDib* source, int 
     BYTE key = static_cast<BYTE>(transparent & 0xFF);
     if (!usable(background) || background->GetWidth() < GetWidth() || background->GetHeight() < GetHeight() ||
         !background->IsKindOf(RUNTIME_CLASS(CDib256))) {
-        for (int j = 0; j < s.h; ++j) copy_row8_keyed(dr.top + dr.step * j, sr.top + sr.step * j, s.w, key);
+        if (s.w == GetBytesPerLine() && s.w == source->GetBytesPerLine()) {
+            // Whole rows of both pictures lie end to end: one long row, from
+            // the bottom one up, so the vector steps never restart.
+            kestrova::dib::copy_row_keyed(dr.top + dr.step * (s.h - 1), sr.top + sr.step * (s.h - 1),
+                                          s.w * s.h, key);
+            return;
+        }
+        for (int j = 0; j < s.h; ++j) kestrova::dib::copy_row_keyed(dr.top + dr.step * j, sr.top + sr.step * j, s.w, key);
         return;
     }
     // Transparent pixels show the background at the destination position.

@@ -489,8 +489,9 @@ CDib* CreateDibForBitCount(CFile* stream) {
 
 CDib* CreateDibFromStream(IStream* stream) {
     if (!stream) return nullptr;
+    // The wrapper owns the reference it is given; the caller keeps its own.
     COleStreamFile f(stream);
-    stream->AddRef();  // the caller keeps its reference
+    stream->AddRef();
     try {
         CDib* d = CreateDibForBitCount(&f);
         return d;
@@ -551,7 +552,7 @@ CDib* CreateDibFromImage(CFile* file) {
 
 CDib* CreateDibFromImageStream(IStream* stream) {
     if (!stream) return nullptr;
-    stream->AddRef();
+    stream->AddRef();  // the wrapper releases it; the caller keeps its own
     COleStreamFile f(stream);
     return CreateDibFromImage(&f);
 }

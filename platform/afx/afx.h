@@ -10,12 +10,13 @@
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/help.h"
 #include "platform/afx/menu_object.h"
+#include "platform/afx/rich_edit.h"
 #include "platform/afx/view.h"
 #include "platform/afx/wide_window.h"
 #include "platform/afx/win_thread.h"
 #include "platform/afx/wnd.h"
 
-// Left for later, with their places kept: the read-only rich-edit control
-// (an RTF subset) as another control class beside controls.h; printing
-// (the print dialog and printer device contexts) with the drawing layer;
-// the help viewer, which installs itself as the help service of help.h.
+// Left for later, with their places kept: printing (the print dialog and
+// printer device contexts) with the drawing layer, which the rich-edit
+// control's EM_FORMATRANGE already renders into; the help viewer, which
+// installs itself as the help service of help.h.

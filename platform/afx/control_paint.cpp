@@ -48,6 +48,17 @@ void PlainPainter::text(HDC dc, const RECT& r, const char* text, UINT format, CO
     RestoreDC(dc, saved);
 }
 
+void PlainPainter::text(HDC dc, const RECT& r, const std::u16string& text, UINT format, COLORREF colour, HFONT font) {
+    if (!dc || text.empty()) return;
+    const int saved = SaveDC(dc);
+    if (font) SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, colour);
+    RECT box = r;
+    DrawTextW(dc, text.data(), static_cast<int>(text.size()), &box, format);
+    RestoreDC(dc, saved);
+}
+
 void PlainPainter::vline(int x, int top, int bottom, COLORREF colour) { fill(RECT{x, top, x + 1, bottom}, colour); }
 
 std::optional<COLORREF> parent_background(HWND control, HDC dc, UINT ctl_color_message, COLORREF fallback) {

@@ -4,6 +4,7 @@
 // painted (until the drawing layer's device contexts take over). Text is
 // left to the drawing layer; without it a caption shows as nothing.
 #include <optional>
+#include <string>
 
 #include "platform/ui/rect_region.h"
 #include "platform/ui/ui_types.h"
@@ -23,6 +24,8 @@ public:
     // Text through the drawing layer's device context (nothing without one),
     // on a transparent background, in the control's font when it has one.
     void text(HDC dc, const RECT& r, const char* text, UINT format, COLORREF colour, HFONT font = nullptr);
+    // UTF-16 text, drawn whatever the ANSI code page can show.
+    void text(HDC dc, const RECT& r, const std::u16string& text, UINT format, COLORREF colour, HFONT font = nullptr);
     // The caret or a focus mark: a one-pixel vertical line.
     void vline(int x, int top, int bottom, COLORREF colour);
 

@@ -58,8 +58,9 @@ protected:
 namespace kestrova::afx {
 // Makes AfxMessageBox and MessageBox show a real box in the plain look (a
 // modal dialog of the user-interface thread) rather than the trace the
-// base layer writes; a test's own message-box hook set later still comes
-// first. Call once the display is started.
+// base layer writes: it fills the general shower slot of platform/base, so
+// a test's own message-box hook still comes first and the system's own box
+// keeps the slot of its source. Call once the display is started.
 void use_dialog_message_boxes();
 // The box itself: the request's text, caption and buttons.
 int show_dialog_message_box(const MessageBoxRequest& request);

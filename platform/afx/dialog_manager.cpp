@@ -251,9 +251,20 @@ HWND create_dialog(const DialogTemplate& t, HWND parent, CWnd* dialog, LPARAM in
         y = (area.top + area.bottom - h) / 2;
     }
     const LPCSTR cls = t.class_name.empty() ? AFX_DIALOG_CLASS : t.class_name.c_str();
-    HMENU id_or_menu = nullptr;
-    if (!dialog->CreateEx(t.ex_style, cls, t.caption.c_str(), style, x, y, w, h, parent, id_or_menu, nullptr))
-        return nullptr;
+    // As a dialog of the framework: PreCreateWindow is not asked, so the
+    // template's caption and style stand.
+    CREATESTRUCT cs{};
+    cs.dwExStyle = t.ex_style;
+    cs.lpszClass = cls;
+    cs.lpszName = t.caption.c_str();
+    cs.style = static_cast<LONG>(style);
+    cs.x = x;
+    cs.y = y;
+    cs.cx = w;
+    cs.cy = h;
+    cs.hwndParent = parent;
+    cs.hInstance = AfxGetInstanceHandle();
+    if (!dialog->CreateWithoutPreCreate(cs)) return nullptr;
     HWND hDlg = dialog->m_hWnd;
     const SIZE units = dialog_base_units(t);
     SetPropA(hDlg, kUnitsProp,

@@ -329,7 +329,7 @@ void paint(HWND h, EditState& s, HDC dc) {
         if (style_of(h) & ES_PASSWORD) part.assign(part.size(), u'*');
         const int y = (i - first) * kPlainLineHeight;
         if (y >= r.bottom) break;
-        p.text(dc, RECT{1, y, r.right, y + kPlainLineHeight}, from_utf16(part).c_str(),
+        p.text(dc, RECT{1, y, r.right, y + kPlainLineHeight}, part,
                DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS,
                GetSysColor(IsWindowEnabled(h) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT), s.font);
     }

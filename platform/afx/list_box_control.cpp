@@ -178,7 +178,7 @@ void paint(HWND h, ListState& s, HDC dc) {
             SendMessageA(GetParent(h), WM_DRAWITEM, id, reinterpret_cast<LPARAM>(&d));
         } else {
             p.fill(r, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-            p.text(dc, RECT{r.left + 2, r.top, r.right, r.bottom}, from_utf16(s.items[static_cast<size_t>(i)].text).c_str(),
+            p.text(dc, RECT{r.left + 2, r.top, r.right, r.bottom}, s.items[static_cast<size_t>(i)].text,
                    DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX,
                    GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT), s.font);
             if (s.focus && i == s.cur) p.frame(r, GetSysColor(COLOR_WINDOWTEXT));

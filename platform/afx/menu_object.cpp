@@ -1,6 +1,7 @@
 #include "platform/afx/menu_object.h"
 
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -9,7 +10,26 @@
 
 namespace {
 thread_local std::unordered_map<HMENU, std::unique_ptr<CMenu>>* t_menus = nullptr;
+
+// Menu objects that own their handles, for every thread.
+struct PermanentMenus {
+    std::mutex m;
+    std::unordered_map<HMENU, CMenu*> map;
+};
+PermanentMenus& permanent() {
+    static PermanentMenus* p = new PermanentMenus;
+    return *p;
 }
+void add_permanent(HMENU h, CMenu* menu) {
+    std::lock_guard g(permanent().m);
+    permanent().map[h] = menu;
+}
+void remove_permanent(HMENU h, const CMenu* menu) {
+    std::lock_guard g(permanent().m);
+    auto it = permanent().map.find(h);
+    if (it != permanent().map.end() && it->second == menu) permanent().map.erase(it);
+}
+}  // namespace
 
 namespace kestrova::afx {
 CMenu* menu_from_handle(HMENU menu) { return CMenu::FromHandle(menu); }
@@ -18,15 +38,59 @@ void delete_temporary_menus() {
     for (auto& [h, m] : *t_menus) m->m_hMenu = nullptr;
     t_menus->clear();
 }
+
+HMENU find_menu_holding(HMENU root, UINT id) {
+    if (!root) return nullptr;
+    const int n = ::GetMenuItemCount(root);
+    for (int i = 0; i < n; ++i) {
+        if (HMENU sub = ::GetSubMenu(root, i)) {
+            if (static_cast<UINT>(reinterpret_cast<uintptr_t>(sub)) == id) return root;
+            if (HMENU deeper = find_menu_holding(sub, id)) return deeper;
+        } else if (::GetMenuItemID(root, i) == id) {
+            return root;
+        }
+    }
+    return nullptr;
+}
+
+bool menu_measure_item(HWND owner, LPMEASUREITEMSTRUCT item) {
+    if (!item || item->CtlType != ODT_MENU) return false;
+    HMENU root = kestrova::ui::tracked_popup_menu(owner);
+    if (!root) root = ::GetMenu(owner);
+    CMenu* menu = CMenu::FromHandlePermanent(find_menu_holding(root, item->itemID));
+    if (!menu) return false;
+    menu->MeasureItem(item);
+    return true;
+}
+
+bool menu_draw_item(LPDRAWITEMSTRUCT item) {
+    if (!item || item->CtlType != ODT_MENU) return false;
+    CMenu* menu = CMenu::FromHandlePermanent(reinterpret_cast<HMENU>(item->hwndItem));
+    if (!menu) return false;
+    menu->DrawItem(item);
+    return true;
+}
+
 }  // namespace kestrova::afx
 
 CMenu::~CMenu() {
     // A menu object owns its menu (a temporary one never does: its handle is cleared first).
-    if (m_hMenu) ::DestroyMenu(m_hMenu);
+    if (m_hMenu) {
+        remove_permanent(m_hMenu, this);
+        ::DestroyMenu(m_hMenu);
+    }
+}
+
+CMenu* CMenu::FromHandlePermanent(HMENU hMenu) {
+    if (!hMenu) return nullptr;
+    std::lock_guard g(permanent().m);
+    auto it = permanent().map.find(hMenu);
+    return it == permanent().map.end() ? nullptr : it->second;
 }
 
 CMenu* CMenu::FromHandle(HMENU hMenu) {
     if (!hMenu) return nullptr;
+    if (CMenu* p = FromHandlePermanent(hMenu)) return p;
     if (!t_menus) t_menus = new std::unordered_map<HMENU, std::unique_ptr<CMenu>>();
     auto& slot = (*t_menus)[hMenu];
     if (!slot) {
@@ -40,6 +104,7 @@ BOOL CMenu::CreateMenu() { return Attach(::CreateMenu()); }
 BOOL CMenu::CreatePopupMenu() { return Attach(::CreatePopupMenu()); }
 BOOL CMenu::DestroyMenu() {
     if (!m_hMenu) return FALSE;
+    remove_permanent(m_hMenu, this);
     const BOOL ok = ::DestroyMenu(m_hMenu);
     m_hMenu = nullptr;
     return ok;
@@ -47,10 +112,12 @@ BOOL CMenu::DestroyMenu() {
 BOOL CMenu::Attach(HMENU hMenu) {
     if (!hMenu || m_hMenu) return FALSE;
     m_hMenu = hMenu;
+    add_permanent(hMenu, this);
     return TRUE;
 }
 HMENU CMenu::Detach() {
     HMENU h = m_hMenu;
+    if (h) remove_permanent(h, this);
     m_hMenu = nullptr;
     return h;
 }

@@ -1,6 +1,9 @@
 #pragma once
-// CMenu: a menu handle as an object; FromHandle gives a temporary object for
-// a handle that has none (kept until the thread's map is cleared).
+// CMenu: a menu handle as an object. A menu object made or attached here is
+// in the permanent map (FromHandlePermanent) until it lets its handle go;
+// FromHandle gives it, else a temporary object (kept until the thread's
+// temporary map is cleared). Owner-drawn menu items are measured and drawn
+// by default by the menu object that holds them (see menu_measure_item).
 #include "platform/base/cstring.h"
 #include "platform/base/object.h"
 #include "platform/ui/ui.h"
@@ -18,6 +21,7 @@ public:
     operator HMENU() const { return m_hMenu; }
     HMENU GetSafeHmenu() const { return m_hMenu; }
     static CMenu* FromHandle(HMENU hMenu);
+    static CMenu* FromHandlePermanent(HMENU hMenu);
 
     BOOL CreateMenu();
     BOOL CreatePopupMenu();
@@ -46,4 +50,13 @@ public:
 
 namespace kestrova::afx {
 void delete_temporary_menus();
+// The menu, `root` or one of its submenus at any depth, that holds the item
+// `id`: a command id, or a submenu's handle for a popup entry. Null if none.
+HMENU find_menu_holding(HMENU root, UINT id);
+// The framework's default for ODT_MENU items: the popup menu tracked for
+// `owner` (else its menu bar) is searched for the item's menu, whose menu
+// object in the permanent map measures it. False when no object answered.
+bool menu_measure_item(HWND owner, LPMEASUREITEMSTRUCT item);
+// Likewise for drawing: hwndItem names the menu holding the item.
+bool menu_draw_item(LPDRAWITEMSTRUCT item);
 }

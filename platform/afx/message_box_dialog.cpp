@@ -147,9 +147,9 @@ int show_dialog_message_box(const MessageBoxRequest& request) {
 }
 
 void use_dialog_message_boxes() {
-    // Installed only where no hook is: a test's own hook stays in charge.
-    MessageBoxHook previous = set_message_box_hook(show_dialog_message_box);
-    if (previous) set_message_box_hook(std::move(previous));
+    // The general slot: a test's own hook still answers first, and the
+    // system's own box keeps its slot.
+    set_message_box_shower(show_dialog_message_box);
 }
 
 }  // namespace kestrova::afx

@@ -11,6 +11,7 @@
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/gdi_bridge.h"
 #include "platform/afx/menu_object.h"
+#include "platform/afx/menu_object.h"
 #include "platform/afx/ui_thread_call.h"
 #include "platform/afx/help.h"
 #include "platform/afx/win_thread.h"
@@ -174,6 +175,11 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
         PostNcDestroy();
         return FALSE;
     }
+    return CreateWithoutPreCreate(cs);
+}
+
+BOOL CWnd::CreateWithoutPreCreate(CREATESTRUCT& cs) {
+    if (m_hWnd) return FALSE;
     // The framework's procedure attaches this object at the window's first
     // message, so WM_NCCREATE and WM_CREATE already reach its map.
     CWnd* outer = t_creating;
@@ -334,13 +340,32 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         e = kestrova::afx::find_entry(GetMessageMap(), message, 0, 0);
     }
     if (e == nullptr) {
-        // No handler of the parent's own: the control may answer (owner
-        // drawing, colours, scrolling).
+        // No handler of the parent's own: a menu item's menu object, or
+        // the control, may answer (owner drawing, colours, scrolling).
+        if (message == WM_DRAWITEM && kestrova::afx::menu_draw_item(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam))) {
+            *pResult = TRUE;
+            return TRUE;
+        }
+        if (message == WM_MEASUREITEM &&
+            kestrova::afx::menu_measure_item(m_hWnd, reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam))) {
+            *pResult = TRUE;
+            return TRUE;
+        }
         HWND child = reflect_target(m_hWnd, message, wParam, lParam);
         return child && child != m_hWnd && ReflectLastMsg(child, pResult);
     }
     *pResult = e->pfn(this, call);
     return call.handled;
+}
+
+void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT lpDrawItemStruct) {
+    if (kestrova::afx::menu_draw_item(lpDrawItemStruct)) return;
+    ReflectOrDefault();
+}
+
+void CWnd::OnMeasureItem(int, LPMEASUREITEMSTRUCT lpMeasureItemStruct) {
+    if (kestrova::afx::menu_measure_item(m_hWnd, lpMeasureItemStruct)) return;
+    ReflectOrDefault();
 }
 
 LRESULT CWnd::ReflectOrDefault() {

@@ -44,6 +44,9 @@ public:
     BOOL CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                   CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+    // Creation as CreateEx does it, without asking PreCreateWindow: windows
+    // made from dialog templates keep the template's class, style and caption.
+    BOOL CreateWithoutPreCreate(CREATESTRUCT& cs);
     virtual BOOL DestroyWindow();
     // Runs after the window is gone (WM_NCDESTROY); windows the framework
     // allocates for itself delete themselves here.
@@ -215,8 +218,9 @@ protected:
     afx_msg void OnPaletteChanged(CWnd*) { Default(); }
     afx_msg void OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
     afx_msg HBRUSH OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(ReflectOrDefault()); }
-    afx_msg void OnDrawItem(int, LPDRAWITEMSTRUCT) { ReflectOrDefault(); }
-    afx_msg void OnMeasureItem(int, LPMEASUREITEMSTRUCT) { ReflectOrDefault(); }
+    // Menu items go to the menu object holding them; controls' to the control.
+    afx_msg void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
+    afx_msg void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct);
     afx_msg int OnCompareItem(int, LPCOMPAREITEMSTRUCT) { return static_cast<int>(ReflectOrDefault()); }
     afx_msg void OnDeleteItem(int, LPDELETEITEMSTRUCT) { ReflectOrDefault(); }
     afx_msg LRESULT OnCommandHelp(WPARAM, LPARAM) { return FALSE; }

@@ -16,6 +16,21 @@ MessageBoxHook& hook() {
     return h;
 }
 
+constexpr size_t kSources = 4;  // the values of MessageBoxRequest::Source
+
+// Slot 0..kSources-1: one per source; slot kSources: the general shower.
+MessageBoxShower& shower_slot(size_t i) {
+    static MessageBoxShower slots[kSources + 1];
+    return slots[i];
+}
+
+MessageBoxShower swap_shower(size_t i, MessageBoxShower s) {
+    std::lock_guard g(hook_lock());
+    MessageBoxShower previous = std::move(shower_slot(i));
+    shower_slot(i) = std::move(s);
+    return previous;
+}
+
 const char* source_name(MessageBoxRequest::Source s) {
     switch (s) {
     case MessageBoxRequest::Source::message_box: return "MessageBox";
@@ -52,11 +67,23 @@ MessageBoxHook set_message_box_hook(MessageBoxHook h) {
     return previous;
 }
 
+MessageBoxShower set_message_box_shower(MessageBoxShower shower) {
+    return swap_shower(kSources, std::move(shower));
+}
+
+MessageBoxShower set_message_box_shower(MessageBoxRequest::Source source, MessageBoxShower shower) {
+    const auto i = static_cast<size_t>(source);
+    return i < kSources ? swap_shower(i, std::move(shower)) : MessageBoxShower{};
+}
+
 int show_message_box(const MessageBoxRequest& request) {
     MessageBoxHook current;
     {
         std::lock_guard g(hook_lock());
         current = hook();
+        const auto i = static_cast<size_t>(request.source);
+        if (!current && i < kSources) current = shower_slot(i);
+        if (!current) current = shower_slot(kSources);
     }
     if (current) return current(request);
     // No dialog yet: leave a trace of what the user would have been asked.

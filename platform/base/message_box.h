@@ -1,8 +1,8 @@
 #pragma once
-// The message-box entry points every part of the system calls. Until the
-// real dialogs exist, a box is not drawn: it is traced (standard error) and
-// answered with its default button. Tests read what was asked and answer
-// through set_message_box_hook.
+// The message-box entry points every part of the system calls. A box goes
+// to the test hook when one is set, else to the shower installed for it
+// (set_message_box_shower); with none, it is traced (standard error) and
+// answered with its default button.
 #include <functional>
 #include <string>
 
@@ -88,8 +88,20 @@ int default_message_box_answer(UINT type);
 using MessageBoxHook = std::function<int(const MessageBoxRequest&)>;
 MessageBoxHook set_message_box_hook(MessageBoxHook hook);
 
-// Shows (for now: traces and answers) a box; the one door of every entry
-// point above and of the system's own message box.
+// Who draws a box when no hook answers: a shower per source, else the
+// general shower, else the box is traced (standard error) and answered with
+// its default button. The framework's dialog boxes fill the general slot
+// (kestrova::afx::use_dialog_message_boxes); the system's own message box
+// fills the slot of Source::information. Showers are installed by start-up
+// (or a fixture) before other threads ask for boxes; an empty function
+// empties the slot. Each returns the slot's previous shower.
+using MessageBoxShower = std::function<int(const MessageBoxRequest&)>;
+MessageBoxShower set_message_box_shower(MessageBoxShower shower);
+MessageBoxShower set_message_box_shower(MessageBoxRequest::Source source, MessageBoxShower shower);
+
+// Shows a box: the one door of every entry point above and of the system's
+// own message box. Order: the test hook, the source's shower, the general
+// shower, the trace.
 int show_message_box(const MessageBoxRequest& request);
 
 }  // namespace kestrova

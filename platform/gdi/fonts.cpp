@@ -295,6 +295,24 @@ const Glyph& FontFace::glyph(char32_t c) {
     return glyphs.emplace(c, std::move(g)).first->second;
 }
 
+int FontFace::advance(char32_t c) {
+    if (auto it = glyphs.find(c); it != glyphs.end()) return it->second.advance;
+    if (auto it = advances.find(c); it != advances.end()) return it->second;
+    int a = 0;
+    auto face = static_cast<FT_Face>(ft_face);
+    FT_UInt gi = FT_Get_Char_Index(face, c);
+    if (!gi && symbol) gi = FT_Get_Char_Index(face, 0xF000 + c);
+    // Loaded as glyph() loads it, so both give the same advance.
+    if (FT_Load_Glyph(face, gi, FT_LOAD_TARGET_MONO) == 0) {
+        FT_GlyphSlot slot = face->glyph;
+        if (embolden) FT_GlyphSlot_Embolden(slot);
+        if (oblique) FT_GlyphSlot_Oblique(slot);
+        a = static_cast<int>((slot->advance.x + 32) >> 6);
+    }
+    advances.emplace(c, a);
+    return a;
+}
+
 DecodedText decode_text(const FontFace& face, const char* bytes, int count) {
     DecodedText d;
     if (!bytes || count <= 0) return d;
@@ -452,4 +470,155 @@ int AddFontResourceA(LPCSTR path) { return AddFontResourceExA(path, FR_PRIVATE, 
 BOOL RemoveFontResourceA(LPCSTR path) {
     // Fontconfig keeps application fonts until the process ends.
     return path ? TRUE : FALSE;
+}
+
+namespace {
+
+// Characters a face must have to show a charset's text.
+struct CharsetSample {
+    BYTE charset;
+    const char* script;
+    std::vector<FcChar32> chars;
+};
+const std::vector<CharsetSample>& charset_samples() {
+    static const std::vector<CharsetSample> samples = {
+        {ANSI_CHARSET, "Western", {0x41, 0xE9, 0xFC}},
+        {EASTEUROPE_CHARSET, "Central European", {0x10D, 0x151, 0x159}},
+        {RUSSIAN_CHARSET, "Cyrillic", {0x416, 0x431, 0x44F}},
+        {GREEK_CHARSET, "Greek", {0x391, 0x3B1, 0x3C9}},
+        {TURKISH_CHARSET, "Turkish", {0x11F, 0x131, 0x15F}},
+        {HEBREW_CHARSET, "Hebrew", {0x5D0, 0x5EA}},
+        {ARABIC_CHARSET, "Arabic", {0x627, 0x644}},
+        {BALTIC_CHARSET, "Baltic", {0x101, 0x117, 0x173}},
+        {VIETNAMESE_CHARSET, "Vietnamese", {0x1A1, 0x1B0, 0x20AB}},
+        {THAI_CHARSET, "Thai", {0xE01, 0xE2D}},
+        {SHIFTJIS_CHARSET, "Japanese", {0x3042, 0x30A2, 0x65E5}},
+        {HANGUL_CHARSET, "Hangul", {0xAC00, 0xD55C}},
+        {GB2312_CHARSET, "CHINESE_GB2312", {0x4E2D, 0x56FD}},
+        {CHINESEBIG5_CHARSET, "CHINESE_BIG5", {0x570B, 0x9AD4}},
+    };
+    return samples;
+}
+
+struct FoundFont {
+    ENUMLOGFONTEXA elf{};
+    NEWTEXTMETRICEXA ntm{};
+};
+
+void copy_name(BYTE* to, size_t room, const std::string& from) {
+    const size_t n = std::min(from.size(), room - 1);
+    std::memcpy(to, from.data(), n);
+    to[n] = 0;
+}
+
+FoundFont found_font(const std::string& face, const std::string& style, int weight, bool italic, bool fixed,
+                     const CharsetSample& cs) {
+    FoundFont f;
+    LOGFONTA& lf = f.elf.elfLogFont;
+    lf.lfHeight = 16;
+    lf.lfWeight = weight;
+    lf.lfItalic = italic ? 1 : 0;
+    lf.lfCharSet = cs.charset;
+    lf.lfOutPrecision = OUT_STROKE_PRECIS;
+    lf.lfClipPrecision = CLIP_STROKE_PRECIS;
+    lf.lfQuality = DRAFT_QUALITY;
+    lf.lfPitchAndFamily = static_cast<BYTE>((fixed ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_SWISS));
+    copy_name(reinterpret_cast<BYTE*>(lf.lfFaceName), LF_FACESIZE, face);
+    copy_name(f.elf.elfFullName, LF_FULLFACESIZE, style == "Regular" ? face : face + " " + style);
+    copy_name(f.elf.elfStyle, LF_FACESIZE, style);
+    copy_name(f.elf.elfScript, LF_FACESIZE, cs.script);
+    NEWTEXTMETRICA& tm = f.ntm.ntmTm;
+    tm.tmHeight = 16;
+    tm.tmWeight = weight;
+    tm.tmItalic = italic ? 1 : 0;
+    tm.tmCharSet = cs.charset;
+    tm.tmPitchAndFamily = static_cast<BYTE>((fixed ? FF_MODERN : FF_SWISS | TMPF_FIXED_PITCH) | TMPF_TRUETYPE | TMPF_VECTOR);
+    tm.ntmFlags = (weight >= FW_BOLD ? NTM_BOLD : 0) | (italic ? NTM_ITALIC : 0);
+    if (!tm.ntmFlags) tm.ntmFlags = NTM_REGULAR;
+    tm.ntmSizeEM = 2048;
+    return f;
+}
+
+// fontconfig's weights to GDI's.
+int gdi_weight(int fc_weight) {
+    if (fc_weight >= FC_WEIGHT_BLACK) return 900;
+    if (fc_weight >= FC_WEIGHT_EXTRABOLD) return 800;
+    if (fc_weight >= FC_WEIGHT_BOLD) return 700;
+    if (fc_weight >= FC_WEIGHT_DEMIBOLD) return 600;
+    if (fc_weight >= FC_WEIGHT_MEDIUM) return 500;
+    if (fc_weight >= FC_WEIGHT_REGULAR) return 400;
+    if (fc_weight >= FC_WEIGHT_LIGHT) return 300;
+    return 200;
+}
+
+// Every installed face (or those of one family) with each charset it covers.
+std::vector<FoundFont> list_fonts(const std::string& family, const std::string& shown_as, BYTE charset,
+                                  bool one_per_family) {
+    std::vector<FoundFont> out;
+    FcPattern* pat = FcPatternCreate();
+    if (!family.empty()) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_SPACING, FC_CHARSET, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pat, os);
+    std::map<std::string, bool> seen;  // "family|charset|style" already given
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcPattern* p = set->fonts[i];
+        FcChar8* fam = nullptr;
+        if (FcPatternGetString(p, FC_FAMILY, 0, &fam) != FcResultMatch) continue;
+        const std::string name = shown_as.empty() ? reinterpret_cast<char*>(fam) : shown_as;
+        if (name.size() >= LF_FACESIZE) continue;  // a name no LOGFONT can hold
+        FcChar8* style = nullptr;
+        const std::string style_name =
+            FcPatternGetString(p, FC_STYLE, 0, &style) == FcResultMatch ? reinterpret_cast<char*>(style) : "Regular";
+        int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN, spacing = FC_PROPORTIONAL;
+        FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(p, FC_SLANT, 0, &slant);
+        FcPatternGetInteger(p, FC_SPACING, 0, &spacing);
+        FcCharSet* chars = nullptr;
+        if (FcPatternGetCharSet(p, FC_CHARSET, 0, &chars) != FcResultMatch) continue;
+        for (const CharsetSample& cs : charset_samples()) {
+            if (charset != DEFAULT_CHARSET && charset != cs.charset) continue;
+            bool covered = true;
+            for (FcChar32 c : cs.chars) covered = covered && FcCharSetHasChar(chars, c);
+            if (!covered) continue;
+            const std::string key =
+                name + "|" + std::to_string(cs.charset) + (one_per_family ? std::string() : "|" + style_name);
+            if (seen[key]) continue;
+            seen[key] = true;
+            out.push_back(found_font(name, style_name, gdi_weight(weight), slant != FC_SLANT_ROMAN,
+                                     spacing == FC_MONO, cs));
+        }
+    }
+    if (set) FcFontSetDestroy(set);
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+    return out;
+}
+
+}  // namespace
+
+int EnumFontFamiliesExA(HDC hdc, LOGFONTA* font, FONTENUMPROCA proc, LPARAM param, DWORD) {
+    if (!font || !proc) return 0;
+    std::vector<FoundFont> found;
+    {
+        Guard g(gdi_mutex());
+        if (hdc && !find_dc(hdc)) return 0;
+        ensure_fontconfig();
+        const std::string face(font->lfFaceName, strnlen(font->lfFaceName, LF_FACESIZE));
+        if (face.empty()) {
+            found = list_fonts("", "", font->lfCharSet, true);
+        } else {
+            // A Windows face the map gives an installed face is installed
+            // under its own name.
+            const char* mapped = mapped_family(face.c_str(), 0);
+            if (strcasecmp(mapped, face.c_str()) != 0) found = list_fonts(mapped, face, font->lfCharSet, false);
+            if (found.empty()) found = list_fonts(face, "", font->lfCharSet, false);
+        }
+    }
+    int last = 1;
+    for (const FoundFont& f : found) {
+        last = proc(&f.elf.elfLogFont, &f.ntm.ntmTm, TRUETYPE_FONTTYPE, param);
+        if (last == 0) break;
+    }
+    return last;
 }

@@ -189,6 +189,22 @@ int AddFontResourceExA(LPCSTR path, DWORD flags, PVOID reserved);
 BOOL RemoveFontResourceA(LPCSTR path);
 DWORD GetTextCharsetInfo(HDC hdc, void* signature, DWORD flags);
 int GetTextCharset(HDC hdc);
+// The installed font families (fontconfig's, this process's added fonts,
+// and the Windows names the face map gives an installed face) with each
+// charset their characters cover: DEFAULT_CHARSET asks for every charset,
+// an empty face for one entry a family, a face for each of its styles.
+// Returns the callback's last answer (0 stops), or 1 when it never ran.
+int EnumFontFamiliesExA(HDC hdc, LOGFONTA* font, FONTENUMPROCA proc, LPARAM param, DWORD flags);
+inline int EnumFontFamiliesEx(HDC h, LOGFONTA* f, FONTENUMPROCA p, LPARAM l, DWORD fl) {
+    return EnumFontFamiliesExA(h, f, p, l, fl);
+}
+// UTF-16 text, whatever the selected font's code page: characters the
+// face lacks are drawn as its missing glyph.
+BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count);
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT* dx);
+int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format);
+BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size);
+BOOL GetCharWidth32W(HDC hdc, UINT first, UINT last, LPINT widths);
 inline BOOL TextOut(HDC hdc, int x, int y, LPCSTR t, int n) { return TextOutA(hdc, x, y, t, n); }
 inline BOOL ExtTextOut(HDC hdc, int x, int y, UINT o, const RECT* r, LPCSTR t, UINT n, const INT* dx) {
     return ExtTextOutA(hdc, x, y, o, r, t, n, dx);

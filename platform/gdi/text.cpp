@@ -14,15 +14,19 @@ struct Measured {
     int width = 0;
 };
 
-Measured measure(FontFace& f, const char* s, int n, int extra, const INT* dx) {
+Measured measure_decoded(FontFace& f, DecodedText text, int extra, const INT* dx) {
     Measured m;
-    m.text = decode_text(f, s, n);
+    m.text = std::move(text);
     for (size_t i = 0; i < m.text.chars.size(); ++i) {
-        int a = dx ? dx[i] : f.glyph(m.text.chars[i]).advance + extra;
+        int a = dx ? dx[i] : f.advance(m.text.chars[i]) + extra;
         m.advance.push_back(a);
         m.width += a;
     }
     return m;
+}
+
+Measured measure(FontFace& f, const char* s, int n, int extra, const INT* dx) {
+    return measure_decoded(f, decode_text(f, s, n), extra, dx);
 }
 
 // Text-frame position (u along the text, v down across it) to canvas pixels,
@@ -44,8 +48,10 @@ void fill_opaque_rect(Dc* dc, Target& t, const RECT& rect) {
     fill_canvas_rect(t, RECT{rect.left + t.offset.x, rect.top + t.offset.y, rect.right + t.offset.x, rect.bottom + t.offset.y}, bk, 0xF0);
 }
 
-// Draws a string with its reference point at logical (x, y).
-bool draw_string(Dc* dc, int x, int y, UINT options, const RECT* rect, const char* s, int n, const INT* dx) {
+// Draws characters (of a code-page string or UTF-16) with the reference
+// point at logical (x, y); `decode` turns them into characters for the face.
+template <typename Decode>
+bool draw_chars(Dc* dc, int x, int y, UINT options, const RECT* rect, int n, const INT* dx, Decode decode) {
     if (n == 0) {
         // No text: only the opaque rectangle (FillSolidRect), which needs no font.
         Target t;
@@ -58,7 +64,7 @@ bool draw_string(Dc* dc, int x, int y, UINT options, const RECT* rect, const cha
     if (!face) return false;
     Target t;
     if (!t.open(dc)) return false;
-    Measured m = measure(*face, s, n, dc->s.char_extra, dx);
+    Measured m = measure_decoded(*face, decode(*face), dc->s.char_extra, dx);
     const TEXTMETRICA& tm = face->tm;
     int escapement = font->log.lfEscapement;
     UINT align = dc->s.align;
@@ -120,6 +126,29 @@ bool draw_string(Dc* dc, int x, int y, UINT options, const RECT* rect, const cha
     return true;
 }
 
+bool draw_string(Dc* dc, int x, int y, UINT options, const RECT* rect, const char* s, int n, const INT* dx) {
+    return draw_chars(dc, x, y, options, rect, n, dx, [&](const FontFace& f) { return decode_text(f, s, n); });
+}
+
+// UTF-16 to characters; a lone surrogate stands for itself (drawn as the
+// face's missing glyph). first_byte holds the UTF-16 index of each one.
+DecodedText decode_utf16(const WCHAR* s, int n) {
+    DecodedText d;
+    for (int i = 0; i < n; ++i) {
+        char32_t c = static_cast<char16_t>(s[i]);
+        d.first_byte.push_back(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n) {
+            const char32_t low = static_cast<char16_t>(s[i + 1]);
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        d.chars.push_back(c);
+    }
+    return d;
+}
+
 }  // namespace
 }  // namespace kestrova::gdi
 
@@ -162,6 +191,53 @@ BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, LPSIZE size) {
 
 BOOL GetTextExtentPointA(HDC hdc, LPCSTR text, int count, LPSIZE size) { return GetTextExtentPoint32A(hdc, text, count, size); }
 
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT* dx) {
+    Guard g(gdi_mutex());
+    Dc* dc = find_dc(hdc);
+    if (!dc || (count > 0 && !text)) return FALSE;
+    if (dc->type == DcType::metafile) {
+        std::u16string s(text ? text : u"", count);
+        std::optional<RECT> r;
+        if (rect) r = *rect;
+        std::vector<INT> widths;
+        if (dx) widths.assign(dx, dx + count);
+        record_call(dc, [=](HDC t) {
+            ExtTextOutW(t, x, y, options, r ? &*r : nullptr, s.data(), static_cast<UINT>(s.size()), widths.empty() ? nullptr : widths.data());
+        });
+        return TRUE;
+    }
+    const int n = static_cast<int>(count);
+    return draw_chars(dc, x, y, options, rect, n, dx, [&](const FontFace&) { return decode_utf16(text, n); }) ? TRUE
+                                                                                                          : FALSE;
+}
+
+BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count) {
+    if (count < 0) return FALSE;
+    return ExtTextOutW(hdc, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
+}
+
+BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size) {
+    Guard g(gdi_mutex());
+    Dc* dc = find_dc(hdc);
+    if (!dc || !size || count < 0 || (count > 0 && !text)) return FALSE;
+    auto face = face_for(selected_font(dc));
+    if (!face) return FALSE;
+    Measured m = measure_decoded(*face, decode_utf16(text, count), dc->s.char_extra, nullptr);
+    size->cx = m.width;
+    size->cy = face->tm.tmHeight;
+    return TRUE;
+}
+
+BOOL GetCharWidth32W(HDC hdc, UINT first, UINT last, LPINT widths) {
+    Guard g(gdi_mutex());
+    Dc* dc = find_dc(hdc);
+    if (!dc || !widths || last < first || last - first > 65535) return FALSE;
+    auto face = face_for(selected_font(dc));
+    if (!face) return FALSE;
+    for (UINT c = first; c <= last; ++c) widths[c - first] = face->advance(static_cast<char32_t>(c));
+    return TRUE;
+}
+
 BOOL GetTextExtentExPointA(HDC hdc, LPCSTR text, int count, int max_extent, LPINT fit, LPINT dx, LPSIZE size) {
     Guard g(gdi_mutex());
     Dc* dc = find_dc(hdc);
@@ -193,7 +269,7 @@ BOOL GetCharWidth32A(HDC hdc, UINT first, UINT last, LPINT widths) {
         if (c > 0xFF) bytes[n++] = static_cast<char>(c >> 8);
         bytes[n++] = static_cast<char>(c & 0xFF);
         DecodedText d = decode_text(*face, bytes, n);
-        widths[c - first] = d.chars.empty() ? 0 : face->glyph(d.chars[0]).advance;
+        widths[c - first] = d.chars.empty() ? 0 : face->advance(d.chars[0]);
     }
     return TRUE;
 }
@@ -202,8 +278,9 @@ BOOL GetCharWidthA(HDC hdc, UINT first, UINT last, LPINT widths) { return GetCha
 
 namespace {
 
+template <typename Ch>
 struct Line {
-    std::string text;
+    std::basic_string<Ch> text;
     int prefix_at = -1;  // byte of the character drawn underlined ('&' prefix)
 };
 
@@ -212,10 +289,20 @@ int extent(HDC hdc, const std::string& s) {
     GetTextExtentPoint32A(hdc, s.data(), static_cast<int>(s.size()), &sz);
     return sz.cx;
 }
+int extent(HDC hdc, const std::u16string& s) {
+    SIZE sz{};
+    GetTextExtentPoint32W(hdc, s.data(), static_cast<int>(s.size()), &sz);
+    return sz.cx;
+}
+void text_out(HDC hdc, int x, int y, const std::string& s) { TextOutA(hdc, x, y, s.data(), static_cast<int>(s.size())); }
+void text_out(HDC hdc, int x, int y, const std::u16string& s) {
+    TextOutW(hdc, x, y, s.data(), static_cast<int>(s.size()));
+}
 
 // Removes '&' prefixes ("&&" is one '&'), noting the underlined character.
-std::string strip_prefix(const std::string& in, int* underline_at) {
-    std::string out;
+template <typename Ch>
+std::basic_string<Ch> strip_prefix(const std::basic_string<Ch>& in, int* underline_at) {
+    std::basic_string<Ch> out;
     *underline_at = -1;
     for (size_t i = 0; i < in.size(); ++i) {
         if (in[i] == '&' && i + 1 < in.size()) {
@@ -227,25 +314,28 @@ std::string strip_prefix(const std::string& in, int* underline_at) {
     return out;
 }
 
-std::string expand_tabs(const std::string& s, HDC hdc) {
+template <typename Ch>
+std::basic_string<Ch> expand_tabs(const std::basic_string<Ch>& s, HDC hdc) {
     (void)hdc;
-    std::string out;
-    for (char c : s) {
+    std::basic_string<Ch> out;
+    for (Ch c : s) {
         if (c == '\t') out.append(8 - (out.size() % 8), ' ');
         else out += c;
     }
     return out;
 }
 
-std::vector<Line> break_lines(HDC hdc, const std::string& text, UINT format, int width) {
-    std::vector<std::string> paragraphs;
+template <typename Ch>
+std::vector<Line<Ch>> break_lines(HDC hdc, const std::basic_string<Ch>& text, UINT format, int width) {
+    using Str = std::basic_string<Ch>;
+    std::vector<Str> paragraphs;
     if (format & DT_SINGLELINE) {
-        std::string one;
-        for (char c : text)
+        Str one;
+        for (Ch c : text)
             if (c != '\r' && c != '\n') one += c;
         paragraphs.push_back(one);
     } else {
-        std::string cur;
+        Str cur;
         for (size_t i = 0; i < text.size(); ++i) {
             if (text[i] == '\r') {
                 if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
@@ -260,11 +350,11 @@ std::vector<Line> break_lines(HDC hdc, const std::string& text, UINT format, int
         }
         paragraphs.push_back(cur);
     }
-    std::vector<Line> lines;
-    for (std::string& p : paragraphs) {
+    std::vector<Line<Ch>> lines;
+    for (Str& p : paragraphs) {
         if (format & DT_EXPANDTABS) p = expand_tabs(p, hdc);
         if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE)) {
-            lines.push_back(Line{p, -1});
+            lines.push_back(Line<Ch>{p, -1});
             continue;
         }
         // Greedy breaking at blanks; a word wider than the rectangle stands alone.
@@ -272,16 +362,16 @@ std::vector<Line> break_lines(HDC hdc, const std::string& text, UINT format, int
         while (start <= p.size()) {
             size_t end = start, last_fit = std::string::npos;
             while (true) {
-                size_t next = p.find(' ', end);
-                size_t word_end = next == std::string::npos ? p.size() : next;
-                if (extent(hdc, p.substr(start, word_end - start)) > width && last_fit != std::string::npos) break;
+                size_t next = p.find(Ch(' '), end);
+                size_t word_end = next == Str::npos ? p.size() : next;
+                if (extent(hdc, p.substr(start, word_end - start)) > width && last_fit != Str::npos) break;
                 last_fit = word_end;
-                if (next == std::string::npos) break;
+                if (next == Str::npos) break;
                 end = next + 1;
             }
-            if (last_fit == std::string::npos) last_fit = p.size();
-            std::string line = p.substr(start, last_fit - start);
-            lines.push_back(Line{line, -1});
+            if (last_fit == Str::npos) last_fit = p.size();
+            Str line = p.substr(start, last_fit - start);
+            lines.push_back(Line<Ch>{line, -1});
             size_t resume = last_fit;
             while (resume < p.size() && p[resume] == ' ') ++resume;
             if (resume >= p.size()) break;
@@ -291,36 +381,36 @@ std::vector<Line> break_lines(HDC hdc, const std::string& text, UINT format, int
     return lines;
 }
 
-}  // namespace
-
-int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
+template <typename Ch>
+int draw_text(HDC hdc, const Ch* text, int count, LPRECT rect, UINT format) {
+    using Str = std::basic_string<Ch>;
     if (!text || !rect) return 0;
-    if (count < 0) count = static_cast<int>(std::strlen(text));
+    if (count < 0) count = static_cast<int>(std::char_traits<Ch>::length(text));
     TEXTMETRICA tm{};
     if (!GetTextMetricsA(hdc, &tm)) return 0;
-    std::string raw(text, static_cast<size_t>(count));
+    Str raw(text, static_cast<size_t>(count));
     int width = rect->right - rect->left;
     // Prefixes are removed before breaking so that widths are those drawn.
     int underline_at = -1;
-    std::string shown = (format & DT_NOPREFIX) ? raw : strip_prefix(raw, &underline_at);
-    std::vector<Line> lines = break_lines(hdc, shown, format, width);
+    Str shown = (format & DT_NOPREFIX) ? raw : strip_prefix(raw, &underline_at);
+    std::vector<Line<Ch>> lines = break_lines(hdc, shown, format, width);
     if (underline_at >= 0) {
         // Find the line holding the prefixed character.
         int offset = 0;
-        for (Line& l : lines) {
+        for (Line<Ch>& l : lines) {
             size_t at = shown.find(l.text, static_cast<size_t>(offset));
-            if (at != std::string::npos && underline_at >= static_cast<int>(at) &&
+            if (at != Str::npos && underline_at >= static_cast<int>(at) &&
                 underline_at < static_cast<int>(at + l.text.size())) {
                 l.prefix_at = underline_at - static_cast<int>(at);
                 break;
             }
-            if (at != std::string::npos) offset = static_cast<int>(at + l.text.size());
+            if (at != Str::npos) offset = static_cast<int>(at + l.text.size());
         }
     }
     int line_h = tm.tmHeight + ((format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
     int total = line_h * static_cast<int>(lines.size());
     int widest = 0;
-    for (const Line& l : lines) widest = std::max(widest, extent(hdc, l.text));
+    for (const Line<Ch>& l : lines) widest = std::max(widest, extent(hdc, l.text));
     if (format & DT_CALCRECT) {
         if (!(format & DT_WORDBREAK) || widest > width || lines.size() <= 1) {
             if (format & DT_CENTER) {
@@ -344,12 +434,12 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
     int saved = SaveDC(hdc);
     if (!(format & DT_NOCLIP)) IntersectClipRect(hdc, rect->left, rect->top, rect->right, rect->bottom);
     SetTextAlign(hdc, TA_LEFT | TA_TOP);
-    for (const Line& l : lines) {
+    for (const Line<Ch>& l : lines) {
         int w = extent(hdc, l.text);
         int x = rect->left;
         if (format & DT_CENTER) x = rect->left + (width - w) / 2;
         else if (format & DT_RIGHT) x = rect->right - w;
-        TextOutA(hdc, x, y, l.text.data(), static_cast<int>(l.text.size()));
+        text_out(hdc, x, y, l.text);
         if (l.prefix_at >= 0 && !(format & DT_HIDEPREFIX)) {
             int before = extent(hdc, l.text.substr(0, static_cast<size_t>(l.prefix_at)));
             int upto = extent(hdc, l.text.substr(0, static_cast<size_t>(l.prefix_at) + 1));
@@ -362,4 +452,14 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
     }
     RestoreDC(hdc, saved);
     return (format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM)) ? y - rect->top : total;
+}
+
+}  // namespace
+
+int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
+    return draw_text(hdc, text, count, rect, format);
+}
+
+int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format) {
+    return draw_text(hdc, text, count, rect, format);
 }

@@ -3,6 +3,8 @@
 // wave output and input, the memory/file sound player, MCI and the mixer.
 // Values are the documented Windows ones, since callers store and compare
 // them (MIXER.SER keeps control types and ids).
+#include <vector>
+
 #include "platform/base/win_types.h"
 
 using MMRESULT = UINT;
@@ -147,6 +149,16 @@ MMRESULT waveInGetPosition(HWAVEIN hwi, LPMMTIME time, UINT size);
 BOOL sndPlaySoundA(LPCSTR sound, UINT flags);
 BOOL PlaySoundA(LPCSTR sound, HMODULE module, DWORD flags);
 inline BOOL sndPlaySound(LPCSTR s, UINT f) { return sndPlaySoundA(s, f); }
+
+// A short tone whose pitch follows the icon bits of `type` (MB_ICONHAND,
+// MB_ICONQUESTION, MB_ICONEXCLAMATION, MB_ICONASTERISK, MB_OK; 0xFFFFFFFF
+// the plain beep), played beside any sound; returns at once.
+BOOL MessageBeep(UINT type);
+namespace kestrova::media {
+// The beeps asked for under the headless backend, oldest first.
+std::vector<UINT> beeps_heard();
+void clear_beeps_heard();
+}  // namespace kestrova::media
 inline BOOL PlaySound(LPCSTR s, HMODULE m, DWORD f) { return PlaySoundA(s, m, f); }
 
 // ---- MCI

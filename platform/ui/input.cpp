@@ -305,6 +305,10 @@ void activate_window(HWND hwnd, WPARAM how) {
     }
     if (!IsWindow(hwnd)) return;
     SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // On a palette screen the window coming forward may realise its palette
+    // in the foreground before it is told it is active.
+    if (screen_device_caps(RASTERCAPS) & RC_PALETTE) SendMessageA(hwnd, WM_QUERYNEWPALETTE, 0, 0);
+    if (!IsWindow(hwnd)) return;
     SendMessageA(hwnd, WM_NCACTIVATE, TRUE, 0);
     SendMessageA(hwnd, WM_ACTIVATE, MAKEWPARAM(static_cast<WORD>(how), IsIconic(hwnd) ? 1 : 0),
                  reinterpret_cast<LPARAM>(old));

@@ -33,6 +33,7 @@ struct Menus {
     std::function<void(const MenuItemPaint&)> painter;
     std::atomic<bool> end_requested{false};
     std::atomic<int> tracking{0};
+    std::map<HWND, HMENU> tracked;  // owner window -> the popup menu tracked for it
 };
 Menus& menus() {
     static Menus* s = new Menus;
@@ -113,6 +114,12 @@ struct Tracking {
 
 thread_local Tracking* t_tracking = nullptr;
 
+// The item id an owner-drawn item is measured and drawn under: its command,
+// or for a popup entry its submenu's handle (menu handles fit 32 bits).
+UINT owner_draw_id(const MenuItem& it) {
+    return (it.flags & MF_POPUP) ? static_cast<UINT>(reinterpret_cast<uintptr_t>(it.sub)) : static_cast<UINT>(it.id);
+}
+
 const char* kMenuClass = "#32768";
 
 LRESULT CALLBACK_menu_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
@@ -153,7 +160,7 @@ void paint_level(HWND hwnd) {
                          ((it.flags & MF_DISABLED) ? ODS_DISABLED : 0) | ((it.flags & MF_CHECKED) ? ODS_CHECKED : 0);
             RECT r = l->rects[i];
             if (it.flags & MF_OWNERDRAW) {
-                DRAWITEMSTRUCT di{ODT_MENU, 0, static_cast<UINT>(it.id), ODA_DRAWENTIRE, state,
+                DRAWITEMSTRUCT di{ODT_MENU, 0, owner_draw_id(it), ODA_DRAWENTIRE, state,
                                   reinterpret_cast<HWND>(l->menu), dc, r, it.data};
                 SendMessageA(t_tracking->owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&di));
                 continue;
@@ -205,7 +212,7 @@ bool open_level(HMENU menu, int x, int y, UINT flags) {
     for (const MenuItem& it : items) {
         SIZE s{0, 0};
         if (it.flags & MF_OWNERDRAW) {
-            MEASUREITEMSTRUCT mi{ODT_MENU, 0, static_cast<UINT>(it.id), 0, 0, it.data};
+            MEASUREITEMSTRUCT mi{ODT_MENU, 0, owner_draw_id(it), 0, 0, it.data};
             SendMessageA(t_tracking->owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mi));
             s = SIZE{static_cast<LONG>(mi.itemWidth), static_cast<LONG>(mi.itemHeight)};
         } else if (it.flags & MF_SEPARATOR) {
@@ -508,6 +515,13 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
     Tracking tracking{owner, flags, {}};
     t_tracking = &tracking;
     ++menus().tracking;
+    HMENU previous_tracked = nullptr;
+    {
+        std::lock_guard g(menus().m);
+        auto& slot = menus().tracked[owner];
+        previous_tracked = slot;
+        slot = menu;
+    }
     menus().end_requested = false;
     bool notify = !(flags & TPM_NONOTIFY);
     if (notify) SendMessageA(owner, WM_ENTERMENULOOP, TRUE, 0);
@@ -591,11 +605,24 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
     close_levels_from(0);
     t_tracking = nullptr;
     --menus().tracking;
+    {
+        std::lock_guard g(menus().m);
+        if (previous_tracked) menus().tracked[owner] = previous_tracked;
+        else menus().tracked.erase(owner);
+    }
     if (notify && IsWindow(owner)) SendMessageA(owner, WM_EXITMENULOOP, TRUE, 0);
     if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
     if (chosen && IsWindow(owner)) PostMessageA(owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(chosen), 0), 0);
     return TRUE;
 }
+
+namespace kestrova::ui {
+HMENU tracked_popup_menu(HWND owner) {
+    std::lock_guard g(menus().m);
+    auto it = menus().tracked.find(owner);
+    return it == menus().tracked.end() ? nullptr : it->second;
+}
+}  // namespace kestrova::ui
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
     return TrackPopupMenuEx(menu, flags, x, y, owner, nullptr);

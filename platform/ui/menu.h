@@ -2,7 +2,9 @@
 // Popup menus. TrackPopupMenu runs its own message loop (timers, posted and
 // sent messages keep being served) and returns the chosen command or posts
 // it to the owner window. Owner-drawn items are measured and drawn by the
-// owner through WM_MEASUREITEM/WM_DRAWITEM (ODT_MENU).
+// owner through WM_MEASUREITEM/WM_DRAWITEM (ODT_MENU): itemID is the
+// command, or for a popup entry the submenu's handle; DRAWITEMSTRUCT's
+// hwndItem is the menu that holds the item.
 #include "platform/ui/ui_constants.h"
 #include "platform/ui/ui_types.h"
 
@@ -89,6 +91,12 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* ignored);
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS params);
 BOOL EndMenu();
+
+namespace kestrova::ui {
+// The popup menu being tracked for an owner window (its top menu), or null:
+// what an owner's WM_MEASUREITEM searches for the item's menu.
+HMENU tracked_popup_menu(HWND owner);
+}
 
 inline BOOL AppendMenu(HMENU m, UINT f, UINT_PTR i, LPCSTR c) { return AppendMenuA(m, f, i, c); }
 inline BOOL InsertMenu(HMENU m, UINT p, UINT f, UINT_PTR i, LPCSTR c) { return InsertMenuA(m, p, f, i, c); }

@@ -12,9 +12,11 @@
 #include "platform/registry/registry.h"
 #include "tools/kit/bmp_writer.h"
 #include "tools/kit/course_folder.h"
+#include "tools/kit/dialog_assets.h"
 #include "tools/kit/ini_writer.h"
 #include "tools/kit/output_files.h"
 #include "tools/kit/program_sounds.h"
+#include "tools/kit/screen_source.h"
 
 namespace kestrova::kit {
 namespace {
@@ -81,6 +83,8 @@ void write_bundle(const json& manifest, const BuildPaths& paths, SpeechMaker& sp
     const std::vector<uint8_t> palette = write_palette_bmp(display_palette());
     write_output(paths.bundle / "palette.bmp", palette);
     write_output(paths.bundle / "palacc.bmp", palette);
+    write_screen_files(paths.sample / "screens", paths.bundle);
+    write_dialog_textures(paths.bundle);
     // The engine's configuration, with one database "QV" in the program
     // folder's "ASR\" (drive K: is the program's own folder). The player
     // registers the student's engine folder in its place when that differs.
@@ -110,6 +114,7 @@ BuildReport build_sample(const BuildPaths& paths) {
         write_course_folder(course, paths.courses, speech);
         if (manifest.value("credits_from", "") == name.get<std::string>()) write_credits(course, paths.courses);
     }
+    write_dialog_assets(paths.bundle, paths.courses);
     return {speech.generated(), speech.reused()};
 }
 

@@ -239,5 +239,37 @@ TEST_F(Dialogs, AModelessDialogEndsHiddenAndItsKeysStillWork) {
     dlg.DestroyWindow();
 }
 
+TEST_F(Dialogs, ADialogFromATemplateKeepsItsCaptionAndStyleWithoutPreCreateWindow) {
+    // A dialog class whose PreCreateWindow would rename and restyle it, as
+    // frames do: a template's dialog never asks it.
+    class Renaming : public CDialog {
+    public:
+        int asked = 0;
+        BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+            ++asked;
+            cs.lpszName = "Renamed";
+            cs.style &= ~WS_CAPTION;
+            return CDialog::PreCreateWindow(cs);
+        }
+    };
+    DialogTemplate t = small_dialog();
+    t.caption = "From the template";
+    Renaming modeless;
+    ASSERT_TRUE(modeless.CreateIndirect(t));
+    CString caption;
+    modeless.GetWindowText(caption);
+    EXPECT_STREQ(static_cast<LPCSTR>(caption), "From the template");
+    EXPECT_EQ(modeless.GetStyle() & WS_CAPTION, static_cast<DWORD>(WS_CAPTION));
+    EXPECT_EQ(modeless.asked, 0);
+    modeless.DestroyWindow();
+    // Other windows still ask it.
+    Renaming plain;
+    ASSERT_TRUE(plain.CreateEx(0, nullptr, "Plain", WS_POPUP | WS_CAPTION, 0, 0, 50, 50, nullptr, nullptr));
+    EXPECT_EQ(plain.asked, 1);
+    plain.GetWindowText(caption);
+    EXPECT_STREQ(static_cast<LPCSTR>(caption), "Renamed");
+    plain.DestroyWindow();
+}
+
 }  // namespace
 }  // namespace kestrova::test

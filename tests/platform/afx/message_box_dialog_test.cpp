@@ -22,6 +22,7 @@ class MessageBoxes : public AfxTest {
 protected:
     void TearDown() override {
         kestrova::set_message_box_hook({});
+        kestrova::set_message_box_shower({});
         AfxTest::TearDown();
     }
 };

@@ -1,0 +1,190 @@
+// The back-buffered screen: dirty rectangles merge with the newest one only
+// and each new one posts one deferred refresh; nothing is drawn while frozen
+// or hidden; a tab's origin places it in the buffer; the shared background
+// of a parent is read only inside the parent's picture; controls attach once.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "screen_fixture.h"
+
+namespace kestrova::test {
+namespace {
+
+// Records what it is asked to compose.
+class RecordingScreen : public CBufferView {
+public:
+    RecordingScreen() : CBufferView("Test", IDD_SCREEN_FORM) {}
+    void Draw(const RECT* clip) override {
+        drawn.push_back(clip ? CRect(*clip) : CRect());
+        CBufferView::Draw(clip);
+    }
+    std::vector<CRect> drawn;
+};
+
+class CountingControl : public CInterfaceControle {
+public:
+    void Attach(CBufferView* view) override {
+        ++attached;
+        CInterfaceControle::Attach(view);
+    }
+    int attached = 0;
+};
+
+class BufferViewTest : public ScreenTest {
+protected:
+    // Takes the screen's waiting deferred refreshes off the queue.
+    int take_refreshes(CWnd* w) {
+        int n = 0;
+        MSG m;
+        while (PeekMessageA(&m, w->m_hWnd, WM_DEFERREDREFRESH, WM_DEFERREDREFRESH, PM_REMOVE)) ++n;
+        return n;
+    }
+    std::vector<CRect> dirty(CBufferView* s) {
+        std::vector<CRect> out;
+        for (POSITION pos = s->m_dirty.GetHeadPosition(); pos;) out.push_back(s->m_dirty.GetNext(pos));
+        return out;
+    }
+    RecordingScreen* show() {
+        auto* s = new RecordingScreen;
+        EXPECT_TRUE(frame().Show(s));
+        pump();
+        s->drawn.clear();
+        return s;
+    }
+};
+
+TEST_F(BufferViewTest, ARectangleMergesWithTheNewestOnlyAndEachNewOnePosts) {
+    struct Case {
+        const char* what;
+        std::vector<CRect> marked;
+        std::vector<CRect> queued;  // newest first
+        int posted;
+    } cases[] = {
+        {"overlapping", {{0, 0, 10, 10}, {5, 5, 20, 20}}, {{0, 0, 20, 20}}, 1},
+        {"disjoint", {{0, 0, 10, 10}, {50, 50, 60, 60}}, {{50, 50, 60, 60}, {0, 0, 10, 10}}, 2},
+        {"meets an older one", {{0, 0, 10, 10}, {50, 50, 60, 60}, {5, 5, 8, 8}},
+         {{5, 5, 8, 8}, {50, 50, 60, 60}, {0, 0, 10, 10}}, 3},
+        {"touching edges do not meet", {{0, 0, 10, 10}, {10, 0, 20, 10}}, {{10, 0, 20, 10}, {0, 0, 10, 10}}, 2},
+        {"empty never meets", {{0, 0, 10, 10}, {3, 3, 3, 3}}, {{3, 3, 3, 3}, {0, 0, 10, 10}}, 2},
+    };
+    RecordingScreen* s = show();
+    for (const Case& c : cases) {
+        for (const CRect& r : c.marked) s->AddDirtyRect(&r);
+        EXPECT_EQ(dirty(s), c.queued) << c.what;
+        EXPECT_EQ(take_refreshes(s), c.posted) << c.what;
+        s->Refresh();
+        EXPECT_EQ(s->drawn, c.queued) << c.what;  // newest first
+        EXPECT_TRUE(s->m_dirty.IsEmpty()) << c.what;
+        s->drawn.clear();
+    }
+}
+
+TEST_F(BufferViewTest, FrozenOrHiddenScreensKeepTheirRectangles) {
+    RecordingScreen* s = show();
+    const CRect a(0, 0, 10, 10), b(50, 50, 60, 60);
+    s->Freeze();
+    s->Freeze();
+    s->AddDirtyRect(&a);
+    s->AddDirtyRect(&b);
+    pump();  // the deferred refreshes arrive while frozen
+    EXPECT_TRUE(s->drawn.empty());
+    EXPECT_EQ(s->m_dirty.GetCount(), 2);
+    s->Unfreeze();
+    EXPECT_TRUE(s->drawn.empty());
+    s->Unfreeze();  // at 0 the screen refreshes
+    EXPECT_EQ(s->drawn.size(), 2u);
+    EXPECT_TRUE(s->m_dirty.IsEmpty());
+
+    s->drawn.clear();
+    s->ShowWindow(SW_HIDE);
+    s->AddDirtyRect(&a);
+    pump();
+    EXPECT_TRUE(s->drawn.empty());
+    EXPECT_EQ(s->m_dirty.GetCount(), 1);
+    s->ShowWindow(SW_SHOWNA);
+    s->Refresh();
+    EXPECT_EQ(s->drawn, std::vector<CRect>{a});
+}
+
+TEST_F(BufferViewTest, ATabAtItsOriginComposesThereAndShowsItAtItsOwnCorner) {
+    TempFolder files;
+    auto* container = new FileScreen(write_screen(files, "basic.ECR", basic_screen()));
+    ASSERT_TRUE(frame().Show(container));
+    pump();
+    // A tab without a picture of its own, at (100, 40) in the container.
+    kit::ScreenFile tabFile;
+    tabFile.stream("MAPID/MCTRL", kit::mctrl_stream({}));
+    auto* tab = new FileScreen(write_screen(files, "tab.ECR", tabFile));
+    ASSERT_TRUE(tab->Create(nullptr, nullptr, 0, CRect(0, 0, 0, 0), container, 0));
+    CRect out;
+    tab->Layout(&out, &frame().buffer, 100, 40, 300, 240, 100, 40);
+    pump();
+    EXPECT_TRUE(tab->m_dirty.IsEmpty());
+    EXPECT_TRUE(tab->IsWindowVisible());
+    EXPECT_EQ(tab->GetBackground(), container->GetBackground());
+    // Mark the tab's (0, 0, 50, 50) after scribbling over the tab's area.
+    CDib* page = frame().buffer.m_pDib;
+    for (int y = 40; y < 240; ++y)
+        for (int x = 100; x < 300; ++x) *page->GetPixelAddress(x, y) = 5;
+    const CRect r(0, 0, 50, 50);
+    tab->AddDirtyRect(&r);
+    pump();
+    // The parent's picture is read at buffer coordinates.
+    EXPECT_EQ(buffer_index(100, 40), background_index(100, 40));
+    EXPECT_EQ(buffer_index(149, 89), background_index(149, 89));
+    EXPECT_EQ(buffer_index(150, 89), 5);
+    EXPECT_EQ(buffer_index(149, 90), 5);
+    EXPECT_EQ(pixel(100, 40), background_index(100, 40));
+    EXPECT_EQ(pixel(149, 89), background_index(149, 89));
+    tab->DestroyWindow();
+}
+
+TEST_F(BufferViewTest, ASharedBackgroundIsReadOnlyInsideTheParentPicture) {
+    // A parent picture smaller than the page: the tab at (100, 40) must not
+    // read past its end.
+    TempFolder files;
+    kit::ScreenFile small;
+    small.stream("IMAGE", kit::write_bmp8(background(120, 60), kit::display_palette()));
+    auto* container = new FileScreen(write_screen(files, "small.ECR", small));
+    ASSERT_TRUE(frame().Show(container));
+    kit::ScreenFile tabFile;
+    tabFile.stream("MAPID/MCTRL", kit::mctrl_stream({}));
+    auto* tab = new FileScreen(write_screen(files, "tab.ECR", tabFile));
+    ASSERT_TRUE(tab->Create(nullptr, nullptr, 0, CRect(0, 0, 0, 0), container, 0));
+    CRect out;
+    tab->Layout(&out, &frame().buffer, 100, 40, 300, 240, 100, 40);
+    CDib* page = frame().buffer.m_pDib;
+    for (int y = 40; y < 240; ++y)
+        for (int x = 100; x < 300; ++x) *page->GetPixelAddress(x, y) = 5;
+    tab->DrawBackground(nullptr);
+    EXPECT_EQ(buffer_index(100, 40), background_index(100, 40));
+    EXPECT_EQ(buffer_index(119, 59), background_index(119, 59));
+    EXPECT_EQ(buffer_index(120, 59), 5);  // outside the parent's picture: untouched
+    EXPECT_EQ(buffer_index(119, 60), 5);
+    tab->DestroyWindow();
+}
+
+TEST_F(BufferViewTest, ParentBackgroundNeedsABufferedParentAndControlsAttachOnce) {
+    RecordingScreen* s = show();
+    EXPECT_FALSE(s->UseParentBackground());
+    CDib* own = new CDib256;
+    own->Create(4, 4);
+    s->SetBackground(own);
+    EXPECT_FALSE(s->UseParentBackground());
+    EXPECT_EQ(s->GetBackground(), own);
+
+    CountingControl control;
+    s->AddControl(&control);
+    s->AddControl(&control);
+    EXPECT_EQ(control.attached, 1);
+    EXPECT_EQ(s->m_controls.GetSize(), 1);
+    EXPECT_EQ(control.m_pOwner, s);
+    s->Leave();
+    EXPECT_EQ(control.m_pOwner, nullptr);
+    EXPECT_EQ(s->m_controls.GetSize(), 1);  // detached, not removed
+    frame().Leave();  // while the control still lives, as the frame's title strip does
+}
+
+}  // namespace
+}  // namespace kestrova::test
