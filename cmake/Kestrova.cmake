@@ -119,3 +119,17 @@ function(kestrova_area_tests name)
     kestrova_test(${K_PROGRAM} SOURCES ${sources} DEPS ${name} ${K_DEPS})
   endif()
 endfunction()
+
+# The platform's layer order (platform/layers.txt), checked on every build so
+# that no include or link turns the layers into a circle.
+function(kestrova_check_layers)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/*.h
+    ${PROJECT_SOURCE_DIR}/platform/*.cpp ${PROJECT_SOURCE_DIR}/platform/*/CMakeLists.txt)
+  set(stamp ${PROJECT_BINARY_DIR}/layers.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/scripts/check-layers ${PROJECT_SOURCE_DIR} ${stamp}
+    DEPENDS ${files} ${PROJECT_SOURCE_DIR}/platform/layers.txt ${PROJECT_SOURCE_DIR}/scripts/check-layers
+    COMMENT "Checking the order of the platform layers"
+    VERBATIM)
+  add_custom_target(check_layers ALL DEPENDS ${stamp})
+endfunction()

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <mutex>
 
-#include "platform/base/archive.h"
-#include "platform/base/archive_collections.h"
+#include "platform/fs/archive.h"
+#include "platform/fs/archive_collections.h"
 #include "platform/base/exceptions.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/fs/native_file.h"
 
 IMPLEMENT_SERIAL(CElementMixer, CObject, 1)

@@ -8,7 +8,7 @@
 #include "media/reco_wrapper.h"
 #include "platform/base/clock.h"
 #include "platform/base/exceptions.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/fs/file_ops.h"
 #include "platform/media/capture.h"
 #include "platform/ui/message.h"

@@ -11,7 +11,7 @@
 #include "media/engine_locator.h"
 #include "media/reco_folders.h"
 #include "media/reco_wrapper.h"
-#include "platform/base/profile.h"
+#include "platform/registry/profile.h"
 #include "platform/fs/file_attributes.h"
 #include "platform/fs/file_ops.h"
 #include "platform/ui/message.h"

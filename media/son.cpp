@@ -7,7 +7,7 @@
 #include "media/exos.h"
 #include "media/wave_waits.h"
 #include "platform/base/exceptions.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/base/tick.h"
 #include "platform/media/mmsystem.h"
 

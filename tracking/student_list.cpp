@@ -4,13 +4,13 @@
 
 #include "core/config/file_utils.h"
 #include "display/widgets/information.h"
-#include "platform/base/archive.h"
-#include "platform/base/archive_collections.h"
+#include "platform/fs/archive.h"
+#include "platform/fs/archive_collections.h"
 #include "platform/base/clock.h"
 #include "platform/base/coll_map.h"
 #include "platform/base/exceptions.h"
-#include "platform/base/file.h"
-#include "platform/base/profile.h"
+#include "platform/fs/file.h"
+#include "platform/registry/profile.h"
 #include "tracking/student_record.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "platform/base/message_box.h"
 #include "platform/registry/app_profile.h"
-#include "platform/registry/user_folders.h"
+#include "platform/fs/user_folders.h"
 
 namespace {
 TrackingHost g_defaultHost;

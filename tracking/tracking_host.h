@@ -7,7 +7,7 @@
 // until then (and in tests) the defaults below stand: an empty course, no
 // catalogue, and a name dialog that is cancelled.
 #include "platform/base/cstring.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/base/ole_date_time.h"
 #include "platform/base/win_types.h"
 

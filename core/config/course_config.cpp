@@ -12,7 +12,7 @@
 #include "core/config/text_format.h"
 #include "platform/afx/app.h"
 #include "platform/base/exceptions.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/fs/file_ops.h"
 #include "platform/resources/resource.h"
 

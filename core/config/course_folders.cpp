@@ -7,7 +7,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/fs/find.h"
 #include "platform/fs/windows_path.h"
-#include "platform/registry/user_folders.h"
+#include "platform/fs/user_folders.h"
 
 namespace {
 

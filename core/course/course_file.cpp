@@ -7,7 +7,7 @@
 #include "core/config/language_table.h"
 #include "core/course/course_words.h"
 #include "platform/base/clock.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/base/message_box.h"
 #include "platform/base/tick.h"
 

@@ -5,7 +5,7 @@
 #include "core/config/interface_texts.h"
 #include "core/config/language_table.h"
 #include "core/course/course_summary.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 
 CTexteCredit::CTexteCredit(CObArray* courses) {
     if (courses == nullptr) return;

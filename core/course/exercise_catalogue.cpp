@@ -7,7 +7,7 @@
 #include "core/course/video_exercises.h"
 #include "platform/base/clock.h"
 #include "platform/base/crt_rand.h"
-#include "platform/base/profile.h"
+#include "platform/registry/profile.h"
 
 IMPLEMENT_SERIAL(CListeExercice, CObject, 1)
 

@@ -4,7 +4,7 @@
 
 #include "core/course/exercise_catalogue.h"
 #include "core/course/video_exercises.h"
-#include "platform/base/archive_datetime.h"
+#include "platform/fs/archive_datetime.h"
 
 namespace {
 

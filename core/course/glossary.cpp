@@ -5,7 +5,7 @@
 #include "core/config/context.h"
 #include "core/config/file_utils.h"
 #include "core/config/settings.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 
 CString g_GlossarySoundFile;
 CString g_GlossaryContextFile;

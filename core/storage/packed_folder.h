@@ -6,7 +6,7 @@
 // current folder is left alone.
 #include <memory>
 
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 
 class CPackedFolder {
 public:

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "display/bitmaps/dib.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/resources/resource.h"
 #include "platform/storage/ole_stream_file.h"
 

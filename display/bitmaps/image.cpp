@@ -9,7 +9,7 @@
 
 #include "display/bitmaps/dib.h"
 #include "display/bitmaps/dib_dc.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/resources/resource.h"
 
 CPalette* g_pSharedImagePalette = nullptr;

@@ -18,7 +18,7 @@
 #include "platform/fs/native_file.h"
 #include "platform/fs/share_lock.h"
 #include "platform/fs/windows_path.h"
-#include "platform/registry/user_folders.h"
+#include "platform/fs/user_folders.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/base/clock.h"
 #include "platform/registry/hive.h"
 #include "platform/registry/hive_file.h"
-#include "platform/registry/user_folders.h"
+#include "platform/fs/user_folders.h"
 
 namespace kestrova::registry {
 namespace {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/base/profile.h"
+#include "platform/registry/profile.h"
 #include "platform/fs/native_file.h"
 #include "platform/registry/registry.h"
 #include "platform/speech/asr_api.h"

@@ -2,7 +2,7 @@
 // COleStreamFile: a CFile over a compound-file stream, so that archives and
 // every CFile user read and write streams as they do files. Stream failures
 // are reported as CFileException, mapped from the storage result.
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/storage/ole_storage.h"
 
 namespace kestrova {

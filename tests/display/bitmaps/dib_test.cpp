@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "display/bitmaps/dib.h"
-#include "platform/base/mem_file.h"
+#include "platform/fs/mem_file.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "platform/base/archive.h"
+#include "platform/fs/archive.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "platform/base/exceptions.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 
 namespace {
 
