@@ -49,14 +49,16 @@ function(kestrova_library name)
   target_link_libraries(${name} PUBLIC kestrova_options ${K_DEPS})
 endfunction()
 
-# kestrova_test(<name> SOURCES ... [DEPS ...] [TIMEOUT <seconds>]): a
-# GoogleTest program run by ctest; TIMEOUT replaces ctest's default for each
-# of its tests.
+# kestrova_test(<name> SOURCES ... [DEPS ...] [TIMEOUT <seconds>]
+# [LABEL <label> <gtest filter>]): a GoogleTest program run by ctest; TIMEOUT
+# replaces ctest's default for each of its tests; the tests the filter
+# matches carry the ctest label (ctest -L <label> runs them, -LE leaves them
+# out), the others none.
 function(kestrova_test name)
   if(NOT KESTROVA_TESTS)
     return()
   endif()
-  cmake_parse_arguments(K "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(K "" "TIMEOUT" "SOURCES;DEPS;LABEL" ${ARGN})
   find_package(GTest REQUIRED)
   add_executable(${name} ${K_SOURCES})
   target_link_libraries(${name} PRIVATE kestrova_options test_support ${K_DEPS} GTest::gmock GTest::gtest_main)
@@ -65,7 +67,14 @@ function(kestrova_test name)
   if(K_TIMEOUT)
     list(APPEND properties TIMEOUT ${K_TIMEOUT})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  if(K_LABEL)
+    list(GET K_LABEL 0 label)
+    list(GET K_LABEL 1 filter)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${filter}" PROPERTIES ${properties})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}" PROPERTIES ${properties} LABELS ${label})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  endif()
 endfunction()
 
 # kestrova_fuzz(<name> SOURCE <file> CORPUS <folder> [DEPS ...]): a libFuzzer
@@ -102,10 +111,11 @@ function(kestrova_area name)
 endfunction()
 
 # kestrova_area_tests(<area library> [PROGRAM <name>] [DEPS ...]
-# [TIMEOUT <seconds>]): one test program, test_<library> unless PROGRAM names
-# it, from every *_test.cpp of the current folder.
+# [TIMEOUT <seconds>] [LABEL <label> <gtest filter>]): one test program,
+# test_<library> unless PROGRAM names it, from every .cpp of the current
+# folder; TIMEOUT and LABEL as for kestrova_test.
 function(kestrova_area_tests name)
-  cmake_parse_arguments(K "" "TIMEOUT;PROGRAM" "DEPS" ${ARGN})
+  cmake_parse_arguments(K "" "TIMEOUT;PROGRAM" "DEPS;LABEL" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -113,11 +123,14 @@ function(kestrova_area_tests name)
   if(NOT K_PROGRAM)
     set(K_PROGRAM test_${name})
   endif()
+  set(options "")
   if(K_TIMEOUT)
-    kestrova_test(${K_PROGRAM} SOURCES ${sources} DEPS ${name} ${K_DEPS} TIMEOUT ${K_TIMEOUT})
-  else()
-    kestrova_test(${K_PROGRAM} SOURCES ${sources} DEPS ${name} ${K_DEPS})
+    list(APPEND options TIMEOUT ${K_TIMEOUT})
   endif()
+  if(K_LABEL)
+    list(APPEND options LABEL ${K_LABEL})
+  endif()
+  kestrova_test(${K_PROGRAM} SOURCES ${sources} DEPS ${name} ${K_DEPS} ${options})
 endfunction()
 
 # The platform's layer order (platform/layers.txt), checked on every build so

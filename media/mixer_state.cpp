@@ -1,7 +1,7 @@
 #include "media/mixer_state.h"
 
+#include <atomic>
 #include <cstdio>
-#include <mutex>
 
 #include "platform/fs/archive.h"
 #include "platform/fs/archive_collections.h"
@@ -21,31 +21,13 @@ void CElementMixer::Serialize(CArchive& ar) {
 
 namespace {
 
-std::mutex& SettingsMutex() {
-    static std::mutex m;
-    return m;
-}
-MixerSettings& Settings() {
-    static MixerSettings s;
-    return s;
-}
-int g_defaultVolume = 8;
+std::atomic<int> g_defaultVolume{8};
+MixerHost g_defaultMixerHost;
+MixerHost* g_mixerHost = nullptr;
 
-int ReadVolume() {
-    std::lock_guard g(SettingsMutex());
-    return Settings().getVolume ? Settings().getVolume() : g_defaultVolume;
-}
-void WriteVolume(int v) {
-    std::lock_guard g(SettingsMutex());
-    if (Settings().setVolume)
-        Settings().setVolume(v);
-    else
-        g_defaultVolume = v;
-}
-BOOL LineInEnabled() {
-    std::lock_guard g(SettingsMutex());
-    return Settings().lineInEnable ? Settings().lineInEnable() : FALSE;
-}
+int ReadVolume() { return GetMixerHost().GetVolume(); }
+void WriteVolume(int v) { GetMixerHost().SetVolume(v); }
+BOOL LineInEnabled() { return GetMixerHost().LineInEnable(); }
 
 void FreeElements(CObArray& elements) {
     for (INT_PTR i = 0; i < elements.GetSize(); ++i) delete elements[i];
@@ -58,10 +40,11 @@ CMixer g_Mixer;
 
 CMixer::CMixer() { Init(); }
 
-void CMixer::SetSettings(MixerSettings settings) {
-    std::lock_guard g(SettingsMutex());
-    Settings() = std::move(settings);
-}
+int MixerHost::GetVolume() { return g_defaultVolume.load(); }
+void MixerHost::SetVolume(int volume) { g_defaultVolume.store(volume); }
+
+MixerHost& GetMixerHost() { return g_mixerHost ? *g_mixerHost : g_defaultMixerHost; }
+void SetMixerHost(MixerHost* host) { g_mixerHost = host; }
 
 BOOL CMixer::Open(UINT device) {
     m_nLastResult = mixerOpen(&m_hMixer, device, 0, 0, MIXER_OBJECTF_MIXER);
