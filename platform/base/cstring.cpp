@@ -1,7 +1,6 @@
 #include "platform/base/cstring.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -10,7 +9,8 @@
 
 namespace {
 
-std::atomic<kestrova::StringLoader> g_string_loader{nullptr};
+kestrova::StringHost g_defaultStringHost;
+kestrova::StringHost* g_stringHost = nullptr;
 
 int clamp_to(int value, int low, int high) { return std::max(low, std::min(value, high)); }
 
@@ -79,7 +79,8 @@ bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 }  // namespace
 
 namespace kestrova {
-void set_string_loader(StringLoader loader) { g_string_loader.store(loader); }
+StringHost& GetStringHost() { return g_stringHost ? *g_stringHost : g_defaultStringHost; }
+void SetStringHost(StringHost* host) { g_stringHost = host; }
 }  // namespace kestrova
 
 // ---- construction and access ----
@@ -355,10 +356,8 @@ void CString::ReleaseBuffer(int new_length) {
 void CString::ReleaseBufferSetLength(int new_length) { ReleaseBuffer(std::max(new_length, 0)); }
 
 BOOL CString::LoadString(UINT id) {
-    kestrova::StringLoader loader = g_string_loader.load();
-    if (loader == nullptr) return FALSE;
     CString text;
-    if (!loader(id, text)) return FALSE;
+    if (!kestrova::GetStringHost().LoadString(id, text)) return FALSE;
     *this = std::move(text);
     return TRUE;
 }

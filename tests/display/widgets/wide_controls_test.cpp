@@ -8,6 +8,7 @@
 #include "platform/afx/wide_window.h"
 #include "platform/base/clock.h"
 #include "platform/ui/display.h"
+#include "tests/support/drawing_host.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ CFont* font_object(int charset) { return reinterpret_cast<CFont*>(font_of_charse
 
 class WideControls : public ::testing::Test {
 protected:
+    kestrova::test::InstalledDrawingHost drawing;
     void SetUp() override {
         kestrova::clock::use_manual(1'000'000'000'000LL);
         ASSERT_NE(kestrova::ui::start_display({"headless"}), nullptr);
