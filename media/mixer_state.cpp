@@ -8,6 +8,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/fs/file.h"
 #include "platform/fs/native_file.h"
+#include "platform/base/exception_owner.h"
 
 IMPLEMENT_SERIAL(CElementMixer, CObject, 1)
 
@@ -249,7 +250,7 @@ bool ReadElements(const CString& path, CObArray& elements) {
         SerializeCollection(ar, elements);
         ar.Close();
     } catch (CException* e) {
-        e->Delete();
+        const CaughtException owned(e);
         FreeElements(elements);
         return false;
     }
@@ -274,7 +275,7 @@ bool WriteElements(const CString& path, CObArray& elements) {
         ar.Close();
         file.Close();
     } catch (CException* e) {
-        e->Delete();
+        const CaughtException owned(e);
         file.Abort();
         CFile::Remove(temp);
         return false;
@@ -334,7 +335,7 @@ BOOL CMixer::RestoreUserSettings(const CString& path) {
     try {
         CFile::Remove(path);
     } catch (CException* e) {
-        e->Delete();
+        const CaughtException owned(e);
     }
     DWORD openDevice = 0xFFFFFFFFu;
     for (INT_PTR i = 0; i < elements.GetSize(); ++i) {

@@ -12,6 +12,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/media/capture.h"
 #include "platform/ui/message.h"
+#include "platform/base/exception_owner.h"
 
 using namespace kestrova::speech;
 
@@ -307,7 +308,7 @@ BOOL CReco2::SaveRecording() {
         file.Write(m_ring.get(), m_nLength * 2);
         file.Close();
     } catch (CFileException* e) {
-        e->Delete();
+        const CaughtException owned(e);
         return FALSE;
     }
     return TRUE;

@@ -15,6 +15,7 @@
 #include "platform/fs/file.h"
 #include "platform/fs/file_ops.h"
 #include "platform/resources/resource.h"
+#include "platform/base/exception_owner.h"
 
 CourseConfig g_CourseConfig;
 
@@ -110,7 +111,7 @@ BOOL CourseConfig::Load(CString folder) {
         text.resize(got);
         file.Close();
     } catch (CException* e) {
-        e->Delete();
+        const CaughtException owned(e);
         return FALSE;
     }
     // Read in text mode: carriage returns go.

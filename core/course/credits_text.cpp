@@ -6,6 +6,7 @@
 #include "core/config/language_table.h"
 #include "core/course/course_summary.h"
 #include "platform/fs/file.h"
+#include "platform/base/exception_owner.h"
 
 CTexteCredit::CTexteCredit(CObArray* courses) {
     if (courses == nullptr) return;
@@ -46,7 +47,7 @@ std::vector<CreditLine> CTexteCredit::ReadLines() const {
                 lines.push_back({FALSE, line});
         }
     } catch (CFileException* e) {
-        e->Delete();
+        const CaughtException owned(e);
     }
     return lines;
 }

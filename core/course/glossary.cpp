@@ -6,6 +6,7 @@
 #include "core/config/file_utils.h"
 #include "core/config/settings.h"
 #include "platform/fs/file.h"
+#include "platform/base/exception_owner.h"
 
 CString g_GlossarySoundFile;
 CString g_GlossaryContextFile;
@@ -35,7 +36,7 @@ bool read_whole(const CString& path, std::vector<BYTE>& out) {
         out.resize(got);
         file.Close();
     } catch (CFileException* e) {
-        e->Delete();
+        const CaughtException owned(e);
         file.Abort();
         return false;
     }
@@ -96,7 +97,7 @@ CString read_range(const CString& path, DWORD offset, DWORD length) {
         }
         file.Close();
     } catch (CFileException* e) {
-        e->Delete();
+        const CaughtException owned(e);
         file.Abort();
     }
     return text;

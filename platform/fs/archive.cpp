@@ -6,6 +6,7 @@
 
 #include "platform/base/exceptions.h"
 #include "platform/fs/file.h"
+#include "platform/base/exception_owner.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ CArchive::~CArchive() {
         try {
             Close();
         } catch (CException* e) {
-            e->Delete();  // nobody is left to tell; Close() reports it to callers that ask
+            const CaughtException owned(e);  // nobody is left to tell; Close() reports it to callers that ask
         }
     }
     Abort();
