@@ -1,7 +1,6 @@
 #include "media/exos.h"
 
 #include <atomic>
-#include <mutex>
 
 #include "core/config/file_utils.h"
 #include "platform/base/clock.h"
@@ -32,14 +31,8 @@ CString ProgramString(const SoundName& name) {
 
 std::atomic<CExos*> g_current{nullptr};
 
-std::mutex& ReaderMutex() {
-    static std::mutex m;
-    return m;
-}
-CExos::ProfileBoolReader& Reader() {
-    static CExos::ProfileBoolReader r;
-    return r;
-}
+ExosSettingsHost g_defaultSettings;
+ExosSettingsHost* g_settings = nullptr;
 
 void SendMci(const CString& command) { mciSendStringA(command, nullptr, 0, nullptr); }
 
@@ -54,15 +47,10 @@ CExos::~CExos() {
 
 CExos* CExos::Current() { return g_current.load(); }
 
-void CExos::SetProfileBoolReader(ProfileBoolReader reader) {
-    std::lock_guard g(ReaderMutex());
-    Reader() = std::move(reader);
-}
+ExosSettingsHost& GetExosSettingsHost() { return g_settings ? *g_settings : g_defaultSettings; }
+void SetExosSettingsHost(ExosSettingsHost* host) { g_settings = host; }
 
-BOOL CExos::Setting(LPCSTR key) {
-    std::lock_guard g(ReaderMutex());
-    return Reader() ? Reader()("MAIN", key, TRUE) : TRUE;
-}
+BOOL CExos::Setting(LPCSTR key) { return GetExosSettingsHost().GetProfileBool("MAIN", key, TRUE); }
 
 void CExos::FillList(CStringArray& list, const CString& folder, LPCSTR prefix, LPCSTR extension) {
     for (int i = 1;; ++i) {

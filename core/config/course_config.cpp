@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,18 +24,10 @@ namespace {
 // configuration file.
 constexpr DWORD kMaxConfigFile = 1u << 20;
 
-std::mutex g_course_source_lock;
-CurrentCourseSource g_course_source;
+CurrentCourseHost g_defaultCourseHost;
+CurrentCourseHost* g_courseHost = nullptr;
 
-std::optional<CurrentCourseTexts> current_course() {
-    CurrentCourseSource source;
-    {
-        std::lock_guard lock(g_course_source_lock);
-        source = g_course_source;
-    }
-    if (!source) return std::nullopt;
-    return source();
-}
+std::optional<CurrentCourseTexts> current_course() { return GetCurrentCourseHost().CurrentCourse(); }
 
 // Keys are upper-cased in ASCII only: the file's other bytes stay as written.
 CString ascii_upper(CString s) {
@@ -58,10 +49,8 @@ thread_local bool t_expanding_format_name = false;
 
 }  // namespace
 
-void SetCurrentCourseSource(CurrentCourseSource source) {
-    std::lock_guard lock(g_course_source_lock);
-    g_course_source = std::move(source);
-}
+CurrentCourseHost& GetCurrentCourseHost() { return g_courseHost ? *g_courseHost : g_defaultCourseHost; }
+void SetCurrentCourseHost(CurrentCourseHost* host) { g_courseHost = host; }
 
 CString NormalizeNavigation(const CString& flags) {
     const std::string_view def(kDefaultNavigation);
