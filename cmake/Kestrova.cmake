@@ -4,7 +4,10 @@ add_library(kestrova_options INTERFACE)
 target_include_directories(kestrova_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(kestrova_options INTERFACE -Wall -Wextra
   # A CString handed to a C-style variadic function prints garbage: refuse it.
-  $<$<CXX_COMPILER_ID:GNU>:-Werror=conditionally-supported>)
+  $<$<CXX_COMPILER_ID:GNU>:-Werror=conditionally-supported>
+  # The system, its tests and benchmarks alike: a warning in any of them fails
+  # the test command's builds.
+  $<$<BOOL:${KESTROVA_WERROR}>:-Werror>)
 target_compile_definitions(kestrova_options INTERFACE
   KESTROVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   KESTROVA_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -8,6 +8,7 @@
 #include "platform/media/mmsystem.h"
 #include "platform/resources/library.h"
 #include "platform/resources/resource.h"
+#include "platform/base/host_slot.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ CString ProgramString(const SoundName& name) {
 
 std::atomic<CExos*> g_current{nullptr};
 
-ExosSettingsHost g_defaultSettings;
-ExosSettingsHost* g_settings = nullptr;
+kestrova::HostSlot<ExosSettingsHost> g_exos_settings_host;
 
 void SendMci(const CString& command) { mciSendStringA(command, nullptr, 0, nullptr); }
 
@@ -47,8 +47,8 @@ CExos::~CExos() {
 
 CExos* CExos::Current() { return g_current.load(); }
 
-ExosSettingsHost& GetExosSettingsHost() { return g_settings ? *g_settings : g_defaultSettings; }
-void SetExosSettingsHost(ExosSettingsHost* host) { g_settings = host; }
+ExosSettingsHost& GetExosSettingsHost() { return g_exos_settings_host.get(); }
+void SetExosSettingsHost(ExosSettingsHost* host) { g_exos_settings_host.set(host); }
 
 BOOL CExos::Setting(LPCSTR key) { return GetExosSettingsHost().GetProfileBool("MAIN", key, TRUE); }
 

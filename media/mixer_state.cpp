@@ -9,6 +9,7 @@
 #include "platform/fs/file.h"
 #include "platform/fs/native_file.h"
 #include "platform/base/exception_owner.h"
+#include "platform/base/host_slot.h"
 
 IMPLEMENT_SERIAL(CElementMixer, CObject, 1)
 
@@ -23,8 +24,7 @@ void CElementMixer::Serialize(CArchive& ar) {
 namespace {
 
 std::atomic<int> g_defaultVolume{8};
-MixerHost g_defaultMixerHost;
-MixerHost* g_mixerHost = nullptr;
+kestrova::HostSlot<MixerHost> g_mixer_host;
 
 int ReadVolume() { return GetMixerHost().GetVolume(); }
 void WriteVolume(int v) { GetMixerHost().SetVolume(v); }
@@ -44,8 +44,8 @@ CMixer::CMixer() { Init(); }
 int MixerHost::GetVolume() { return g_defaultVolume.load(); }
 void MixerHost::SetVolume(int volume) { g_defaultVolume.store(volume); }
 
-MixerHost& GetMixerHost() { return g_mixerHost ? *g_mixerHost : g_defaultMixerHost; }
-void SetMixerHost(MixerHost* host) { g_mixerHost = host; }
+MixerHost& GetMixerHost() { return g_mixer_host.get(); }
+void SetMixerHost(MixerHost* host) { g_mixer_host.set(host); }
 
 BOOL CMixer::Open(UINT device) {
     m_nLastResult = mixerOpen(&m_hMixer, device, 0, 0, MIXER_OBJECTF_MIXER);

@@ -15,6 +15,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
+#include "platform/base/host_slot.h"
 
 using namespace kestrova::speech;
 
@@ -52,8 +53,7 @@ CString WithBackslash(CString s) {
     return s;
 }
 
-RecoHost g_defaultRecoHost;
-RecoHost* g_recoHost = nullptr;
+kestrova::HostSlot<RecoHost> g_reco_host;
 
 }  // namespace
 
@@ -65,9 +65,9 @@ CString RecoHost::WritableFolder() { return WithBackslash(g_Parametres.GetWritab
 CString RecoHost::ConfigFolder() { return WithBackslash(g_CourseConfig.GetFolder()); }
 BOOL RecoHost::TestMode() { return static_cast<BOOL>(g_Parametres.TestMode); }
 
-RecoHost& GetRecoHost() { return g_recoHost ? *g_recoHost : g_defaultRecoHost; }
+RecoHost& GetRecoHost() { return g_reco_host.get(); }
 
-void SetRecoHost(RecoHost* host) { g_recoHost = host; }
+void SetRecoHost(RecoHost* host) { g_reco_host.set(host); }
 
 CReco2::CReco2() {
     m_format.wFormatTag = WAVE_FORMAT_PCM;

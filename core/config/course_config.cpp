@@ -15,6 +15,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/resources/resource.h"
 #include "platform/base/exception_owner.h"
+#include "platform/base/host_slot.h"
 
 CourseConfig g_CourseConfig;
 
@@ -24,8 +25,7 @@ namespace {
 // configuration file.
 constexpr DWORD kMaxConfigFile = 1u << 20;
 
-CurrentCourseHost g_defaultCourseHost;
-CurrentCourseHost* g_courseHost = nullptr;
+kestrova::HostSlot<CurrentCourseHost> g_current_course_host;
 
 std::optional<CurrentCourseTexts> current_course() { return GetCurrentCourseHost().CurrentCourse(); }
 
@@ -49,8 +49,8 @@ thread_local bool t_expanding_format_name = false;
 
 }  // namespace
 
-CurrentCourseHost& GetCurrentCourseHost() { return g_courseHost ? *g_courseHost : g_defaultCourseHost; }
-void SetCurrentCourseHost(CurrentCourseHost* host) { g_courseHost = host; }
+CurrentCourseHost& GetCurrentCourseHost() { return g_current_course_host.get(); }
+void SetCurrentCourseHost(CurrentCourseHost* host) { g_current_course_host.set(host); }
 
 CString NormalizeNavigation(const CString& flags) {
     const std::string_view def(kDefaultNavigation);

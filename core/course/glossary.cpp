@@ -7,6 +7,7 @@
 #include "core/config/settings.h"
 #include "platform/fs/file.h"
 #include "platform/base/exception_owner.h"
+#include "platform/base/host_slot.h"
 
 CString g_GlossarySoundFile;
 CString g_GlossaryContextFile;
@@ -14,8 +15,7 @@ CGlossaire g_Glossaire;
 
 namespace {
 
-kestrova::GlossarySoundHost g_defaultSoundHost;
-kestrova::GlossarySoundHost* g_soundHost = nullptr;
+kestrova::HostSlot<kestrova::GlossarySoundHost> g_glossary_sound_host;
 
 // Record files larger than this are not glossaries (word indexes are 16 bits).
 constexpr DWORD kMaxRecordFile = 16u << 20;
@@ -111,8 +111,8 @@ CString plain_apostrophes(CString text) {
 }  // namespace
 
 namespace kestrova {
-GlossarySoundHost& GetGlossarySoundHost() { return g_soundHost ? *g_soundHost : g_defaultSoundHost; }
-void SetGlossarySoundHost(GlossarySoundHost* host) { g_soundHost = host; }
+GlossarySoundHost& GetGlossarySoundHost() { return g_glossary_sound_host.get(); }
+void SetGlossarySoundHost(GlossarySoundHost* host) { g_glossary_sound_host.set(host); }
 }  // namespace kestrova
 
 void CGlossaire::Clear() {

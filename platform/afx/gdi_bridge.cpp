@@ -4,12 +4,12 @@
 #include "platform/gdi/afx_dc.h"
 #include "platform/gdi/afx_gdi.h"
 #include "platform/gdi/gdi.h"
+#include "platform/base/host_slot.h"
 
 namespace kestrova::afx {
 
 namespace {
-GdiBridgeHost g_defaultBridge;
-GdiBridgeHost* g_bridge = nullptr;
+kestrova::HostSlot<GdiBridgeHost> g_gdi_bridge_host;
 }  // namespace
 
 CDC* GdiBridgeHost::DcFromHandle(HDC dc) { return CDC::FromHandle(dc); }
@@ -20,8 +20,8 @@ int GdiBridgeHost::FontCharset(HFONT font) {
     return GetObjectA(font, sizeof lf, &lf) == sizeof lf ? lf.lfCharSet : -1;
 }
 
-GdiBridgeHost& GetGdiBridgeHost() { return g_bridge ? *g_bridge : g_defaultBridge; }
-void SetGdiBridgeHost(GdiBridgeHost* host) { g_bridge = host; }
+GdiBridgeHost& GetGdiBridgeHost() { return g_gdi_bridge_host.get(); }
+void SetGdiBridgeHost(GdiBridgeHost* host) { g_gdi_bridge_host.set(host); }
 
 CDC* dc_from_handle(HDC dc) { return dc ? GetGdiBridgeHost().DcFromHandle(dc) : nullptr; }
 HFONT font_handle(CFont* font) { return font ? GetGdiBridgeHost().FontHandle(font) : nullptr; }

@@ -1,16 +1,16 @@
 #include "platform/afx/help.h"
 
 #include "platform/ui/ui.h"
+#include "platform/base/host_slot.h"
 
 namespace kestrova::afx {
 
 namespace {
-HelpHost g_defaultHelp;
-HelpHost* g_help = nullptr;
+kestrova::HostSlot<HelpHost> g_help_host;
 }  // namespace
 
-HelpHost& GetHelpHost() { return g_help ? *g_help : g_defaultHelp; }
-void SetHelpHost(HelpHost* host) { g_help = host; }
+HelpHost& GetHelpHost() { return g_help_host.get(); }
+void SetHelpHost(HelpHost* host) { g_help_host.set(host); }
 
 DWORD help_context_at(POINT screen_point) {
     for (HWND h = WindowFromPoint(screen_point); h; h = GetParent(h)) {

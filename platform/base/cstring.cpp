@@ -6,11 +6,11 @@
 #include <stdexcept>
 
 #include "platform/base/code_page.h"
+#include "platform/base/host_slot.h"
 
 namespace {
 
-kestrova::StringHost g_defaultStringHost;
-kestrova::StringHost* g_stringHost = nullptr;
+kestrova::HostSlot<kestrova::StringHost> g_string_host;
 
 int clamp_to(int value, int low, int high) { return std::max(low, std::min(value, high)); }
 
@@ -79,8 +79,8 @@ bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 }  // namespace
 
 namespace kestrova {
-StringHost& GetStringHost() { return g_stringHost ? *g_stringHost : g_defaultStringHost; }
-void SetStringHost(StringHost* host) { g_stringHost = host; }
+StringHost& GetStringHost() { return g_string_host.get(); }
+void SetStringHost(StringHost* host) { g_string_host.set(host); }
 }  // namespace kestrova
 
 // ---- construction and access ----

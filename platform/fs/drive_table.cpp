@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include "platform/fs/user_folders.h"
+#include "platform/base/host_slot.h"
 
 namespace kestrova::fs {
 
@@ -18,8 +19,7 @@ namespace {
 
 std::mutex g_mutex;
 std::array<std::optional<Drive>, 26> g_overrides;
-DriveHost g_defaultHost;
-DriveHost* g_host = nullptr;
+kestrova::HostSlot<DriveHost> g_drive_host;
 
 std::string strip_trailing_slashes(std::string root) {
     while (root.size() > 1 && root.back() == '/') root.pop_back();
@@ -64,9 +64,9 @@ std::optional<Drive> default_drive(char letter) {
 
 std::optional<StoredDriveText> DriveHost::StoredDrive(char) { return std::nullopt; }
 
-DriveHost& GetDriveHost() { return g_host ? *g_host : g_defaultHost; }
+DriveHost& GetDriveHost() { return g_drive_host.get(); }
 
-void SetDriveHost(DriveHost* host) { g_host = host; }
+void SetDriveHost(DriveHost* host) { g_drive_host.set(host); }
 
 std::string program_folder() {
     std::string buf(4096, '\0');

@@ -14,6 +14,7 @@
 #include "platform/speech/signal_level.h"
 #include "platform/speech/sphinx_decoder.h"
 #include "platform/ui/window.h"
+#include "platform/base/host_slot.h"
 
 namespace kestrova::speech {
 
@@ -472,12 +473,11 @@ size_t pending_sample_blocks(AsrHandle r) {
 }
 
 namespace {
-CaptureHost g_defaultCapture;
-CaptureHost* g_capture = nullptr;
+kestrova::HostSlot<CaptureHost> g_capture_host;
 }  // namespace
 
-CaptureHost& GetCaptureHost() { return g_capture ? *g_capture : g_defaultCapture; }
-void SetCaptureHost(CaptureHost* host) { g_capture = host; }
+CaptureHost& GetCaptureHost() { return g_capture_host.get(); }
+void SetCaptureHost(CaptureHost* host) { g_capture_host.set(host); }
 
 void register_asr_engine() {
     register_builtin_module(kAsrModuleName, {},

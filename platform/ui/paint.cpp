@@ -5,16 +5,16 @@
 #include "platform/base/last_error.h"
 #include "platform/ui/gdi_seam.h"
 #include "platform/ui/wm_internal.h"
+#include "platform/base/host_slot.h"
 
 namespace kestrova::ui {
 
 namespace {
-DrawingHost g_defaultDrawingHost;
-DrawingHost* g_drawingHost = nullptr;
+kestrova::HostSlot<DrawingHost> g_drawing_host;
 }  // namespace
 
-DrawingHost& GetDrawingHost() { return g_drawingHost ? *g_drawingHost : g_defaultDrawingHost; }
-void SetDrawingHost(DrawingHost* host) { g_drawingHost = host; }
+DrawingHost& GetDrawingHost() { return g_drawing_host.get(); }
+void SetDrawingHost(DrawingHost* host) { g_drawing_host.set(host); }
 
 RectRegion visible_region(HWND hwnd, bool client_area) {
     detail::Guard g(detail::wm().mutex);
