@@ -12,6 +12,9 @@ namespace kestrova {
 template <class Host>
 class HostSlot {
 public:
+    // Constant-initialised: a seam reads its default even from another
+    // file's static objects, whatever order they are made in.
+    constexpr HostSlot() = default;
     Host& get() { return installed_ ? *installed_ : default_; }
     // Null puts the default back; the caller keeps the host alive.
     void set(Host* host) { installed_ = host; }

@@ -109,6 +109,8 @@ public:                                      \
 
 namespace kestrova {
 // CArchive::ReadObject, reachable from IMPLEMENT_SERIAL without archive.h.
+// Defined with the archive (platform_fs): a program that implements a serial
+// class links that layer, as it reads such classes from archives.
 CObject* read_object_of(CArchive& ar, const CRuntimeClass* required);
 // The object when it is of the class or derived from it, else nullptr.
 CObject* dynamic_down_cast(const CRuntimeClass* pClass, CObject* pObject);

@@ -73,6 +73,7 @@ inline CourseSource SmallCourse(std::vector<WORD> weights = {0, 0, 0, 0, 0}) {
 // training sentences, test mode off, no noise log.
 class FolderRecoHost : public RecoHost {
 public:
+    FolderRecoHost(std::string& a, const std::string& d, const std::string& p) : asrPath(a), data(d), program(p) {}
     BOOL AdaptMixer() override { return TRUE; }
     int TsCount() override { return 0; }
     CString AsrPath() override { return CString(asrPath.c_str()); }
@@ -84,10 +85,9 @@ public:
     CString ConfigFolder() override { return CString(program.c_str()); }
     BOOL TestMode() override { return FALSE; }
 
-    std::string& asrPath;
+    std::string& asrPath;  // the fixture's folders
     const std::string& data;
     const std::string& program;
-    FolderRecoHost(std::string& a, const std::string& d, const std::string& p) : asrPath(a), data(d), program(p) {}
 };
 
 class RecoTest : public ::testing::Test {
