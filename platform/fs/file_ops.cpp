@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -19,7 +20,7 @@
 #include "platform/fs/native_file.h"
 #include "platform/fs/share_lock.h"
 #include "platform/fs/windows_path.h"
-#include "platform/registry/user_folders.h"
+#include "platform/fs/user_folders.h"
 
 namespace {
 
@@ -374,7 +375,9 @@ UINT GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LP
     };
     if (uUnique != 0) return give(uUnique & 0xFFFFu);
     if (read_only(st)) return fail(ERROR_ACCESS_DENIED);
-    static UINT counter = static_cast<UINT>(::time(nullptr)) ^ static_cast<UINT>(::getpid());
+    // Shared by every thread that makes temporary names; the exclusive
+    // create below still settles which one gets a name.
+    static std::atomic<UINT> counter{static_cast<UINT>(::time(nullptr)) ^ static_cast<UINT>(::getpid())};
     for (int attempt = 0; attempt < 0xFFFF; ++attempt) {
         UINT n = (counter++ & 0xFFFFu);
         if (n == 0) n = (counter++ & 0xFFFFu);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "platform/speech/sphinx_decoder.h"
 #include "reco_fixture.h"
@@ -88,24 +89,50 @@ protected:
     // only while the engine listens and has heard every sample it was
     // given, so neither the cut nor the result depends on how fast this
     // machine is.
+    //
+    // While the engine works (blocks not heard yet, or decoding) the clock
+    // waits in real time. When nothing moves for kStallLimit of real time
+    // (its state, the blocks it has not heard, what it told the owner), the
+    // listening ends and `stalled` says where it stopped.
     int Listen(WORD& phrase) {
         owner.events.clear();
         owner.errors.clear();
+        stalled.clear();
         if (!reco->StartDialogueRecognition(nullptr, 4, "")) return -1;
+        struct Progress {
+            DWORD state;
+            size_t pending;
+            size_t events;
+            bool operator==(const Progress&) const = default;
+        };
+        const Progress moved{~DWORD{0}, 0, 0};  // no engine state: the clock just moved
+        Progress last = moved;
+        auto since = std::chrono::steady_clock::now();
         for (uint32_t t = 0; t < 10000 && !ResultsArrived() && owner.errors.empty();) {
             Pump();
             DWORD state = 0;
             AsrApi().getState(reco->GetRecognizer(), &state);
-            if ((state == speech::kStateListening || state == speech::kStateSpeech) &&
-                speech::pending_sample_blocks(reco->GetRecognizer()) == 0) {
+            const size_t pending = speech::pending_sample_blocks(reco->GetRecognizer());
+            if ((state == speech::kStateListening || state == speech::kStateSpeech) && pending == 0) {
                 clock::advance_ms(10);
                 // Every buffer the wave input filled is posted before the
                 // next step: the device never runs out of buffers.
                 media::audio_pump();
                 t += 10;
-            } else {
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                last = moved;
+                continue;
             }
+            const Progress now{state, pending, owner.events.size()};
+            if (now != last) {
+                last = now;
+                since = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - since > kStallLimit) {
+                stalled = "the recogniser stopped moving after " + std::to_string(t) + " ms of listening: state " +
+                          std::to_string(state) + ", " + std::to_string(pending) + " sample blocks not heard, " +
+                          std::to_string(owner.events.size()) + " notifications, no result";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
         Pump();
         reco->FinReco();
@@ -113,7 +140,9 @@ protected:
         phrase = 0;
         return ResultsArrived() ? reco->GetResult(phrase) : 0;
     }
+    static constexpr auto kStallLimit = std::chrono::seconds(30);
     std::string sample;
+    std::string stalled;
 };
 
 TEST_F(RecoAccuracy, HeldOutVoicesReachTheirOwnPhraseAndNotTheOthers) {
@@ -134,6 +163,7 @@ TEST_F(RecoAccuracy, HeldOutVoicesReachTheirOwnPhraseAndNotTheOthers) {
                     Say(static_cast<LPCSTR>(course->GetPartText(l, sa, sp)), voice);
                     WORD phrase = 0;
                     const int level = Listen(phrase);
+                    ASSERT_TRUE(stalled.empty()) << stalled;
                     ASSERT_GE(level, 0) << "the listening did not start";
                     ASSERT_TRUE(owner.errors.empty()) << "engine error " << std::hex << owner.errors[0];
                     const bool own = sa == a && sp == p;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "tests/platform/base/archive_test_classes.h"
+#include "tests/platform/fs/archive_test_classes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

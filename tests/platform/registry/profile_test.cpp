@@ -1,4 +1,4 @@
-#include "platform/base/profile.h"
+#include "platform/registry/profile.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "platform/base/archive_collections.h"
+#include "platform/fs/archive_collections.h"
 
 namespace {
 

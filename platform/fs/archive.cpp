@@ -1,11 +1,12 @@
-#include "platform/base/archive.h"
+#include "platform/fs/archive.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "platform/base/exceptions.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
+#include "platform/base/exception_owner.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ CArchive::~CArchive() {
         try {
             Close();
         } catch (CException* e) {
-            e->Delete();  // nobody is left to tell; Close() reports it to callers that ask
+            const CaughtException owned(e);  // nobody is left to tell; Close() reports it to callers that ask
         }
     }
     Abort();

@@ -104,5 +104,5 @@ protected:
     CString m_strFileName;
 };
 
-#include "platform/base/mem_file.h"
-#include "platform/base/stdio_file.h"
+#include "platform/fs/mem_file.h"
+#include "platform/fs/stdio_file.h"

@@ -1,4 +1,4 @@
-#include "platform/base/stdio_file.h"
+#include "platform/fs/stdio_file.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/base/archive.h"
+#include "platform/fs/archive.h"
 #include "platform/base/last_error.h"
 #include "tests/support/temp_folder.h"
 

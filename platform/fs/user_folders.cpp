@@ -1,4 +1,4 @@
-#include "platform/registry/user_folders.h"
+#include "platform/fs/user_folders.h"
 
 #include "platform/base/trusted_folder.h"
 

@@ -1,4 +1,4 @@
-#include "platform/base/archive_datetime.h"
+#include "platform/fs/archive_datetime.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // (courses come from Windows). typeBinary turns the translation off.
 #include <vector>
 
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 
 class CStdioFile : public CFile {
     DECLARE_DYNAMIC(CStdioFile)

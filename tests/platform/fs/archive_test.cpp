@@ -1,4 +1,4 @@
-#include "platform/base/archive.h"
+#include "platform/fs/archive.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/base/exceptions.h"
-#include "platform/base/file.h"
-#include "tests/platform/base/archive_bytes.h"
-#include "tests/platform/base/archive_test_classes.h"
+#include "platform/fs/file.h"
+#include "tests/platform/fs/archive_bytes.h"
+#include "tests/platform/fs/archive_test_classes.h"
 
 namespace {
 

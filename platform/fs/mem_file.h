@@ -1,6 +1,6 @@
 #pragma once
 // CMemFile: a CFile over a block of memory that grows as it is written.
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 
 class CMemFile : public CFile {
     DECLARE_DYNAMIC(CMemFile)

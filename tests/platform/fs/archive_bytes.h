@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/archive.h"
+#include "platform/fs/archive.h"
 #include "platform/base/exceptions.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 
 namespace kestrova::test {
 

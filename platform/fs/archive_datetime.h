@@ -2,7 +2,7 @@
 // Archive forms of the framework's date-time and span: the status as a u32
 // (0 valid, 1 invalid, 2 null) followed by the value as an f64 (days since
 // 1899-12-30 for a date-time, days for a span).
-#include "platform/base/archive.h"
+#include "platform/fs/archive.h"
 #include "platform/base/ole_date_time.h"
 
 CArchive& operator<<(CArchive& ar, const COleDateTime& date);

@@ -1,11 +1,11 @@
-#include "platform/base/archive_collections.h"
+#include "platform/fs/archive_collections.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "tests/platform/base/archive_bytes.h"
-#include "tests/platform/base/archive_test_classes.h"
+#include "tests/platform/fs/archive_bytes.h"
+#include "tests/platform/fs/archive_test_classes.h"
 
 namespace {
 

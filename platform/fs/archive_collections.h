@@ -10,7 +10,7 @@
 // CArchiveException::endOfFile, not in a huge allocation. Objects read into
 // a CObArray or CObList belong to the caller, also when loading fails
 // part-way (those read so far are in the collection).
-#include "platform/base/archive.h"
+#include "platform/fs/archive.h"
 #include "platform/base/coll_array.h"
 #include "platform/base/coll_list.h"
 #include "platform/base/coll_map.h"

@@ -1,4 +1,4 @@
-#include "tests/platform/base/archive_test_classes.h"
+#include "tests/platform/fs/archive_test_classes.h"
 
 IMPLEMENT_SERIAL(CArcPoint, CObject, 1)
 IMPLEMENT_SERIAL(CArcNamed, CObject, 5)

@@ -1,4 +1,4 @@
-#include "platform/base/mem_file.h"
+#include "platform/fs/mem_file.h"
 
 #include <cstdlib>
 #include <cstring>

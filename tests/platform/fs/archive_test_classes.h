@@ -1,6 +1,6 @@
 #pragma once
 // Small serial classes whose archive forms the archive tests work out by hand.
-#include "platform/base/archive.h"
+#include "platform/fs/archive.h"
 #include "platform/base/object.h"
 
 // Two ints: "CArcPoint", schema 1.

@@ -1,8 +1,8 @@
-#include "platform/base/archive_datetime.h"
+#include "platform/fs/archive_datetime.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/base/archive_bytes.h"
+#include "tests/platform/fs/archive_bytes.h"
 
 namespace {
 
