@@ -36,12 +36,12 @@ const std::vector<LearnerQuestion>& learner_questions() {
 }
 
 const std::vector<std::string>& calibration_voices() {
-    // The first four chose the score curve and the loop costs; the other
-    // four, added later, confirmed both (docs/speech-calibration.md).
+    // The first eight chose the loop costs; all of them chose the word
+    // score, the competitor margin and the score curve
+    // (docs/speech-calibration.md). None is a voice or variant of the
+    // held-out set.
     static const std::vector<std::string> v = {
         "en-us", "en", "en-us+m3", "en-gb-x-rp+f2", "en-gb-x-gbclan", "en-gb-x-gbcwmd+m2", "en-us+f1", "en+m5",
-        // Speeds, pitches and noise floors of their own, for the per-word score
-        // and the competitors.
         "en-us/s130", "en/s190/p30", "en-us+m3/p75/n-50", "en-gb-x-rp/s160", "en-gb-x-rp+f2/s200/p60",
         "en-gb-x-gbclan+m4/n-52", "en+f2/s150", "en-us+m1/p20", "en-gb+f5/s175/n-48", "en-gb-x-gbcwmd+f1/p65",
         "en-us+m6/s145", "en+m2/s210/p50", "en-us+f5/s165/p85", "en-gb-x-rp+m5/s125", "en-us+klatt3", "en+croak/s170"};
