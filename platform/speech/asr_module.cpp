@@ -76,10 +76,33 @@ std::vector<Phrase> listening_phrases(AsrHandle r) {
     return out;
 }
 
+// What a learner may say instead: the sentences of the active, restricted
+// vocabularies left out by their restriction (a course's vocabulary holds
+// the other answers of the question), those sharing the most words with
+// the expected ones first.
+std::vector<std::string> listening_competitors(AsrHandle r, const std::vector<Phrase>& listening) {
+    std::vector<std::string> expected, others;
+    for (const auto& p : listening) expected.push_back(p.transcript);
+    auto& t = tables();
+    for (AsrHandle v : t.active[r]) {
+        auto it = t.vocabularies.find(v);
+        if (it == t.vocabularies.end()) continue;
+        const Vocabulary& voc = it->second;
+        if (voc.open_names || !voc.restricted) continue;
+        for (const auto& p : voc.phrases)
+            if (std::find(voc.allowed.begin(), voc.allowed.end(), p.name) == voc.allowed.end())
+                others.push_back(p.transcript);
+    }
+    return choose_competitors(expected, others);
+}
+
 void refresh_phrases(AsrHandle r) {
     auto& t = tables();
     auto it = t.recognizers.find(r);
-    if (it != t.recognizers.end()) it->second->set_phrases(listening_phrases(r));
+    if (it == t.recognizers.end()) return;
+    auto phrases = listening_phrases(r);
+    auto competitors = listening_competitors(r, phrases);
+    it->second->set_phrases(std::move(phrases), std::move(competitors));
 }
 
 void ensure_engine_window() {

@@ -31,6 +31,13 @@ constexpr bool kMeasureRates = false;
 constexpr bool kMeasureRates = true;
 #endif
 
+// Pass marks in tenths of a percent. The levels repeat exactly from run to
+// run, so the marks leave room only for another build's arithmetic:
+// docs/speech-calibration.md gives the rates they stand below.
+constexpr int kOwnPassMark = 955;
+constexpr int kOtherPassMark = 960;
+constexpr int kNearMissPassMark = 900;
+
 // All five held-out voices: with fewer, a single extra miss would cross the
 // 95% line, so the check would say more about one voice than about the
 // recogniser. KESTROVA_ACCURACY_VOICES=quick runs three of them.
@@ -145,10 +152,38 @@ protected:
     std::string stalled;
 };
 
+// Words two sentences share ("to", "please"): a wrong answer that shares
+// wording with the expected one is the near miss a learner makes.
+std::string SharedWords(const std::string& a, const std::string& b) {
+    const auto wa = speech::dictionary_words(a), wb = speech::dictionary_words(b);
+    std::vector<std::string> shared;
+    for (const auto& w : wa)
+        if (std::find(wb.begin(), wb.end(), w) != wb.end() && std::find(shared.begin(), shared.end(), w) == shared.end())
+            shared.push_back(w);
+    std::string out;
+    for (const auto& w : shared) out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
 TEST_F(RecoAccuracy, HeldOutVoicesReachTheirOwnPhraseAndNotTheOthers) {
     if (!Ready()) GTEST_SKIP() << "speech model, espeak-ng/sox or the built sample course missing";
     OpenSampleCourse();
     int ownTotal = 0, ownAccepted = 0, otherTotal = 0, otherBelow = 0;
+    // Near misses: said sentence and expected one, the voices that were
+    // accepted anyway out of those that said it.
+    struct NearMiss {
+        std::string said, expected, shared;
+        int accepted = 0, heard = 0;
+    };
+    std::vector<NearMiss> nearMisses;
+    auto nearMiss = [&](const std::string& said, const std::string& expected) -> NearMiss* {
+        for (auto& n : nearMisses)
+            if (n.said == said && n.expected == expected) return &n;
+        std::string shared = SharedWords(said, expected);
+        if (shared.empty()) return nullptr;
+        nearMisses.push_back({said, expected, shared});
+        return &nearMisses.back();
+    };
     const WORD lessons = kMeasureRates ? course->GetLessonCount() : std::min<WORD>(course->GetLessonCount(), 2);
     for (const auto& voice : AccuracyVoices()) {
         int vo = 0, voa = 0, vt = 0, vtb = 0;
@@ -173,6 +208,12 @@ TEST_F(RecoAccuracy, HeldOutVoicesReachTheirOwnPhraseAndNotTheOthers) {
                     (own ? vo : vt) += 1;
                     if (own && accepted) ++voa;
                     if (!own && !accepted) ++vtb;
+                    if (!own)
+                        if (NearMiss* n = nearMiss(static_cast<LPCSTR>(course->GetPartText(l, sa, sp)),
+                                                   static_cast<LPCSTR>(course->GetPartText(l, a, p)))) {
+                            ++n->heard;
+                            n->accepted += accepted ? 1 : 0;
+                        }
                 }
             }
         }
@@ -183,10 +224,20 @@ TEST_F(RecoAccuracy, HeldOutVoicesReachTheirOwnPhraseAndNotTheOthers) {
         otherBelow += vtb;
     }
     std::printf("TOTAL\town %d/%d\tother below %d/%d\n", ownAccepted, ownTotal, otherBelow, otherTotal);
+    int nearTotal = 0, nearBelow = 0;
+    std::printf("NEAR MISS\tsaid\texpected\tshared words\taccepted\n");
+    for (const auto& n : nearMisses) {
+        std::printf("NEAR MISS\t%s\t%s\t%s\t%d/%d\n", n.said.c_str(), n.expected.c_str(), n.shared.c_str(),
+                    n.accepted, n.heard);
+        nearTotal += n.heard;
+        nearBelow += n.heard - n.accepted;
+    }
+    std::printf("NEAR MISS\tall pairs\tbelow level 4 %d/%d\n", nearBelow, nearTotal);
     ASSERT_GT(ownTotal, 0);
     if (!kMeasureRates) return;
-    EXPECT_GE(ownAccepted * 100, ownTotal * 95);
-    EXPECT_GE(otherBelow * 100, otherTotal * 90);
+    EXPECT_GE(ownAccepted * 1000, ownTotal * kOwnPassMark);
+    EXPECT_GE(otherBelow * 1000, otherTotal * kOtherPassMark);
+    EXPECT_GE(nearBelow * 1000, nearTotal * kNearMissPassMark);
 }
 
 }  // namespace
