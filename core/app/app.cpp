@@ -31,6 +31,7 @@
 #include "media/son.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/find.h"
+#include "platform/fs/native_file.h"
 #include "platform/base/last_error.h"
 #include "platform/base/sync.h"
 #include "platform/fs/windows_path.h"
@@ -217,7 +218,9 @@ void CPravettoApp::OpenTrace() {
     m_strTracePath = g_Parametres.GetWritableFolder() + "TRACE.OUT";
     if (g_bTraceOut) {
         const kestrova::fs::ResolvedPath where = kestrova::fs::resolve_path(m_strTracePath);
-        const int fd = ::open(where.native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = kestrova::fs::write_fault_for(where.native)
+                           ? -1
+                           : ::open(where.native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         FILE* file = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
         if (!file && fd >= 0) ::close(fd);
         if (file) {

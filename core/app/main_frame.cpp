@@ -102,7 +102,7 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD, CWnd* pParentWnd, CCreateCon
         RegisterClassA(&wc);
     }
     CPravettoApp& app = App();
-    if (!CreateEx(0, kestrova::app::kProgramName, g_CourseConfig.GetFormatName(), WS_POPUP, 0, 0,
+    if (!CreateEx(0, kestrova::app::kProgramName, g_CourseConfig.GetFormatName(), WS_POPUP | WS_CLIPCHILDREN, 0, 0,
                   app.m_nScreenWidth, app.m_nScreenHeight, pParentWnd ? pParentWnd->m_hWnd : nullptr, nullptr,
                   pContext))
         return FALSE;

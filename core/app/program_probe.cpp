@@ -143,21 +143,23 @@ bool ProgramProbe::save_screenshot(const std::filesystem::path& path) {
 // ---- step scripts
 
 std::vector<std::string> demo_tour_steps() {
+    // Clicks on the sample's 640x480 page: the home screen's credits button
+    // (344, 360, 96x56), the task bar's Back (2, 440) and Home (66, 440).
     return {
         "name Anna",
         "# a new student is confirmed; for a known one the key does nothing",
         "key 13",
         "screen CPravettoView",
         "shot 1-home.png",
-        "command 5026",
+        "click 392 388",
         "screen CVueCredit",
         "advance 2000",
         "shot 2-credits.png",
-        "command 3784",
+        "click 32 460",
         "screen CPravettoView",
-        "command 5026",
+        "click 392 388",
         "screen CVueCredit",
-        "command 3785",
+        "click 96 460",
         "screen CPravettoView",
         "shot 3-home-again.png",
         "close",

@@ -12,6 +12,7 @@
 #include "platform/backend/system_palette.h"
 #include "platform/base/clock.h"
 #include "platform/fs/drive_table.h"
+#include "platform/registry/app_profile.h"
 #include "platform/registry/registry.h"
 #include "platform/speech/asr_api.h"
 #include "platform/ui/display.h"
@@ -148,6 +149,18 @@ int ProgramRun::boxes_saying(const std::string& part) const {
     for (const MessageBoxRequest& r : boxes())
         if (r.text.find(part) != std::string::npos) ++n;
     return n;
+}
+
+std::string ProgramRun::setting(const std::string& section, const std::string& key) {
+    set_registry_key("Talvesk");
+    set_profile_app_name("Kestrova");
+    return profile_get_string(("Ver40\\" + section).c_str(), key.c_str(), "");
+}
+
+void ProgramRun::write_setting(const std::string& section, const std::string& key, const std::string& value) {
+    set_registry_key("Talvesk");
+    set_profile_app_name("Kestrova");
+    profile_write_string(("Ver40\\" + section).c_str(), key.c_str(), value.c_str());
 }
 
 std::vector<std::string> ProgramRun::files_below(const fs::path& folder) {

@@ -73,6 +73,10 @@ public:
     // Boxes whose text holds `part`.
     int boxes_saying(const std::string& part) const;
 
+    // The settings of the run's hive (section "MAIN", "PRO" ... of "Ver40").
+    static std::string setting(const std::string& section, const std::string& key);
+    static void write_setting(const std::string& section, const std::string& key, const std::string& value);
+
     // Files below a folder, relative, sorted.
     static std::vector<std::string> files_below(const std::filesystem::path& folder);
 

@@ -2,6 +2,7 @@
 // credits, Back, credits, Home, close; what it shows and what it leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -63,6 +64,78 @@ TEST(MainRoad, HomeCreditsBackAndHomeLeaveTheirFiles) {
     EXPECT_EQ(run.box_ids(), std::vector<UINT>{kNewStudentQuestion}) << run.boxes().front().text;
     EXPECT_FALSE(fs::exists(run.writable() / "MIXER.SER"));
     EXPECT_TRUE(fs::exists(run.writable() / "Serie.SER"));
+    // The language library chosen, the student's language and the course
+    // last opened, under the root's Id.
+    EXPECT_EQ(ProgramRun::setting("MAIN", "LanguageLAN"), "ANG40.LAN");
+    EXPECT_EQ(ProgramRun::setting("MAIN", "StudentLang"), "ANG");
+    EXPECT_EQ(ProgramRun::setting("MAIN", "KST_Course"), "ANG10001");
+    // The student list and the student's tracking file with the course's
+    // storage, saved at the end.
+    const std::vector<std::string> tracking = ProgramRun::files_below(run.writable() / "Tracking");
+    EXPECT_NE(std::find(tracking.begin(), tracking.end(), "LISTE.TXT"), tracking.end());
+    auto file = std::find_if(tracking.begin(), tracking.end(),
+                             [](const std::string& f) { return f.ends_with("/course.fup"); });
+    ASSERT_NE(file, tracking.end());
+    const std::string fup = read_all(run.writable() / "Tracking" / *file);
+    EXPECT_EQ(fup.substr(0, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+    EXPECT_NE(fup.find(std::string("A\0N\0G\0" "1\0" "0\0" "0\0" "0\0" "1\0", 16)), std::string::npos);
+    EXPECT_NE(fup.find(std::string("T\0i\0t\0r\0e\0", 10)), std::string::npos);
+}
+
+TEST(MainRoad, TraceSwitchWritesTheSessionAndTheFlags) {
+    ProgramOptions options;
+    options.arguments = {"-trace_out"};
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name());
+    EXPECT_EQ(run.close(), 0);
+    const std::string trace = read_all(run.writable() / "TRACE.OUT");
+    EXPECT_EQ(trace.rfind("\n\nNouvelle session\n", 0), 0u) << trace;
+    EXPECT_NE(trace.find("Flags: test:0  test_reco:0  wait_in:0  wait_out:0  keep_res:0\n"), std::string::npos);
+}
+
+// Credits are drawn in two colours: headings RGB(70, 70, 140), lines
+// RGB(255, 120, 20), 20 pixels a line, scrolling in the area (120, 140, 520,
+// 400). The sample's credits start with a heading and a line, then an empty
+// line and a heading.
+bool band_has(const display::RgbFrame& f, int top, int bottom, bool heading) {
+    for (int y = std::max(top, 142); y < std::min(bottom, 398); ++y)
+        for (int x = 130; x < 510; ++x) {
+            const Rgb c = rgb(f.at(x, y));
+            const bool blue = c.b > c.r + 40 && c.r < 120;
+            const bool orange = c.r > 200 && c.g > 80 && c.g < 170 && c.b < 90;
+            if (heading ? blue : orange) return true;
+        }
+    return false;
+}
+
+TEST(MainRoad, CreditsRiseOnePixelEvery50MsAndStartAgainOnceGone) {
+    ProgramRun run;
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name());
+    run.probe().post_command(kCommandCredits);
+    ASSERT_EQ(run.top_screen(), "CVueCredit");
+    struct Step {
+        unsigned advance;  // ms since the step before
+        int top;           // the credits' top: 400 - elapsed / 50 in this pass
+    };
+    // The pass ends once the top lies above 140 - 20 x lines: then a new
+    // one starts from the bottom, where the area's clip hides it.
+    std::ifstream credits(run.courses() / "Cred_ANG.txt");
+    int lines = 0;
+    for (std::string line; std::getline(credits, line);) ++lines;
+    ASSERT_EQ(lines, 8);
+    const unsigned end = static_cast<unsigned>(400 - (140 - 20 * lines) + 1) * 50;  // 21050 ms
+    const Step steps[] = {{2000, 360}, {4000, 280}, {end - 6000 - 50, 400 - (end - 50) / 50}, {50, 400}, {1000, 380}};
+    for (const Step& s : steps) {
+        ASSERT_TRUE(run.probe().advance(s.advance));
+        const display::RgbFrame f = run.probe().screenshot();
+        EXPECT_EQ(band_has(f, s.top, s.top + 20, true), s.top + 10 < 400 && s.top + 10 > 140) << s.top;
+        EXPECT_EQ(band_has(f, s.top + 20, s.top + 40, false), s.top + 30 < 400 && s.top + 30 > 140) << s.top;
+        EXPECT_FALSE(band_has(f, s.top - 40, s.top, true)) << s.top;
+        EXPECT_FALSE(band_has(f, s.top + 40, s.top + 80, false)) << s.top;
+    }
+    EXPECT_EQ(run.close(), 0);
 }
 
 TEST(MainRoad, OneCourseTurnsTheCourseChoiceButtonOff) {
