@@ -50,6 +50,9 @@ namespace {
 
 CPravettoApp* g_pApp = nullptr;
 CString g_programFileForTests;
+// The library message of the start-up library: the configuration folder is
+// the program folder, so the same message would otherwise come twice.
+CString g_startupLibraryMessage;
 // The tone of the configuration folder and whether it may still be found.
 CSon* g_pTone = nullptr;
 BOOL g_bToneAvailable = TRUE;
@@ -157,14 +160,16 @@ void LoadStartupLanguageDll(CString& code) {
     if (!FileExists(path)) {
         const CString other = FirstLanguageLibrary(folder);
         if (other.IsEmpty()) {
-            AfxMessageBox(CString("Cannot find ") + path, MB_OK);
+            g_startupLibraryMessage = CString("Cannot find ") + path;
+            AfxMessageBox(g_startupLibraryMessage, MB_OK);
             return;
         }
         path = other;
     }
     HMODULE module = LoadLibraryA(path);
     if (reinterpret_cast<uintptr_t>(module) < 32) {
-        AfxMessageBox(CString("Error with ") + path, MB_OK);
+        g_startupLibraryMessage = CString("Error with ") + path;
+        AfxMessageBox(g_startupLibraryMessage, MB_OK);
         return;
     }
     app->m_hLanguage = module;
@@ -418,7 +423,8 @@ void CPravettoApp::LoadInterfaceLanguageDll(CString& result, CString lanFile) {
         const CString other = FirstLanguageLibrary(folder);
         if (other.IsEmpty()) {
             StopSplash();
-            CInformation::ShowMessageText(CString("Cannot find ") + path, MB_OK, FALSE, 1);
+            const CString text = CString("Cannot find ") + path;
+            if (text != g_startupLibraryMessage) CInformation::ShowMessageText(text, MB_OK, FALSE, 1);
             return;
         }
         path = other;
@@ -431,7 +437,8 @@ void CPravettoApp::LoadInterfaceLanguageDll(CString& result, CString lanFile) {
     HMODULE module = LoadLibraryA(path);
     if (reinterpret_cast<uintptr_t>(module) < 32) {
         StopSplash();
-        CInformation::ShowMessageText(CString("Error with ") + path, MB_OK, FALSE, 1);
+        const CString text = CString("Error with ") + path;
+        if (text != g_startupLibraryMessage) CInformation::ShowMessageText(text, MB_OK, FALSE, 1);
         return;
     }
     m_hLanguage = module;
