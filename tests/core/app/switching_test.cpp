@@ -126,6 +126,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(Switching, ScreensComeAndGoInTheFramesOrderWithTheirHistory) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run;
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name());
