@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <chrono>
+#include <mutex>
 #include <cstring>
 #include <unistd.h>
 
@@ -89,18 +90,23 @@ CString BaseName(const CString& path) {
     return path.Mid(slash + 1);
 }
 
+std::mutex g_marksLock;
 std::vector<kestrova::app::StartupMark> g_marks;
 std::chrono::steady_clock::time_point g_startupBegan;
 
 void MarkStep(int step) {
-    g_marks.push_back({step, std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                 std::chrono::steady_clock::now() - g_startupBegan)
-                                 .count()});
+    const long long ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - g_startupBegan).count();
+    std::lock_guard g(g_marksLock);
+    g_marks.push_back({step, ns});
 }
 
 }  // namespace
 
-const std::vector<kestrova::app::StartupMark>& kestrova::app::StartupMarks() { return g_marks; }
+std::vector<kestrova::app::StartupMark> kestrova::app::StartupMarks() {
+    std::lock_guard g(g_marksLock);
+    return g_marks;
+}
 
 CPravettoApp* GetPravettoApp() { return g_pApp; }
 
@@ -275,7 +281,10 @@ void CPravettoApp::MakeCredits() {
 
 BOOL CPravettoApp::InitInstance() {
     g_startupBegan = std::chrono::steady_clock::now();
-    g_marks.clear();
+    {
+        std::lock_guard g(g_marksLock);
+        g_marks.clear();
+    }
     kestrova::trace_streams();
     // 1
     if (!CheckSingleInstance()) return FALSE;

@@ -47,7 +47,8 @@ struct StartupMark {
     int step;
     long long ns;
 };
-const std::vector<StartupMark>& StartupMarks();
+// A copy, safe from any thread.
+std::vector<StartupMark> StartupMarks();
 }  // namespace kestrova::app
 
 // The recognition front object, made by start-up and deleted at shut-down.

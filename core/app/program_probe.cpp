@@ -1,5 +1,6 @@
 #include "core/app/program_probe.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -228,13 +229,22 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
             const std::filesystem::path file = shots / rest;
             report(probe.save_screenshot(file), line, file.string());
         } else if (verb == "startup") {
-            // Start-up's steps and how long each took.
+            // Start-up's steps and how long each took, once the first frame
+            // of the home screen is there.
+            auto marks = StartupMarks();
+            for (int i = 0; i < 600 && std::none_of(marks.begin(), marks.end(),
+                                                    [](const StartupMark& m) { return m.step == 32; });
+                 ++i) {
+                probe.wait_idle();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                marks = StartupMarks();
+            }
             long long previous = 0;
-            for (const StartupMark& m : StartupMarks()) {
+            for (const StartupMark& m : marks) {
                 std::fprintf(log, "startup step %d %.3f ms\n", m.step, (m.ns - previous) / 1e6);
                 previous = m.ns;
             }
-            for (const StartupMark& m : StartupMarks())
+            for (const StartupMark& m : marks)
                 if (m.step == 32) std::fprintf(log, "startup first-frame %.3f ms\n", m.ns / 1e6);
             report(probe.wait_idle(), line, "");
         } else if (verb == "rss") {
