@@ -555,8 +555,9 @@ CDib* CreateDibForBitCount(CFile* stream) {
 
 CDib* CreateDibFromStream(IStream* stream) {
     if (!stream) return nullptr;
+    // The wrapper borrows the caller's reference: made around a stream it
+    // does not release it, so no reference of its own is taken.
     COleStreamFile f(stream);
-    stream->AddRef();  // the caller keeps its reference
     try {
         CDib* d = CreateDibForBitCount(&f);
         return d;
@@ -625,8 +626,7 @@ CDib* CreateDibFromImage(CFile* file) {
 
 CDib* CreateDibFromImageStream(IStream* stream) {
     if (!stream) return nullptr;
-    stream->AddRef();
-    COleStreamFile f(stream);
+    COleStreamFile f(stream);  // borrows the caller's reference, as above
     return CreateDibFromImage(&f);
 }
 
