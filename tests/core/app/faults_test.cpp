@@ -101,6 +101,9 @@ TEST(FullWritableFolder, EachWriteFailsOnceTheRunGoesOnAndSavedFilesStayWhole) {
     EXPECT_EQ(run.top_screen(), "CPravettoView");
     run.close();
     kestrova::fs::set_write_fault("", 0);
+    // Each failing write said so once: the history file (4746 with 4), then
+    // the tracking file's save at the end (4803 with its path).
+    EXPECT_EQ(ids_without_new_student(run), (std::vector<UINT>{4746, 4803}));
 
     // The list and the tracking file keep what they held; the hive is whole.
     EXPECT_EQ(read_all(run.writable() / "Serie.SER"), list);
