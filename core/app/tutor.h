@@ -11,6 +11,7 @@ constexpr UINT kTextTutorNotStarted = 10563;
 // How often the waiting worker looks whether the tutor still runs (program
 // clock).
 constexpr DWORD kTutorCheckMs = 2000;
+constexpr DWORD kTutorPollMs = kTutorCheckMs;
 
 // The first course folder holding "tutor\<student language>.exe", else the
 // first holding "tutor\ang.exe" (language "ang"). A student language that
