@@ -34,8 +34,11 @@ typename Map::const_iterator deepest(const Map& map, const std::string& path) {
 }  // namespace
 
 void set_write_fault(const std::string& native_folder, int err) {
+    if (err == ERROR_DISK_FULL) err = ENOSPC;
+    else if (err == ERROR_ACCESS_DENIED) err = EACCES;
     std::lock_guard lock(g_mutex);
-    if (err == 0) g_faults.erase(trimmed(native_folder));
+    if (native_folder.empty()) g_faults.clear();
+    else if (err == 0) g_faults.erase(trimmed(native_folder));
     else g_faults[trimmed(native_folder)] = err;
 }
 

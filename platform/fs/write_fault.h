@@ -16,7 +16,9 @@
 
 namespace kestrova::fs {
 
-// err: ENOSPC or EACCES; 0 removes the fault of that folder.
+// err: ENOSPC or EACCES, or their Win32 errors ERROR_DISK_FULL and
+// ERROR_ACCESS_DENIED; 0 removes the fault of that folder, an empty folder
+// every fault.
 void set_write_fault(const std::string& native_folder, int err);
 void clear_write_faults();
 // The errno of the fault covering the native path (0: none). `deleting`
