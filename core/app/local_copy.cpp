@@ -371,6 +371,11 @@ BOOL CopyImageFolder(const CString& source, const CString& destination) {
     CBaseCours course(9);
     course.SetPath(folder.Left(cut + 1) + "cours.qv");
     if (!course.Load() || course.GetLessonCount() == 0) return FALSE;
+    // The lesson pictures are looked for where they are: on a first copy the
+    // local folder holds none yet, and a media probe there would find none.
+    const CString from_folder = without_slash(source);
+    const int source_cut = from_folder.ReverseFind('\\');
+    if (source_cut >= 0) course.SetPath(from_folder.Left(source_cut + 1) + "cours.qv");
     const WORD lessons = course.GetEffectiveLessonCount();
     const int sizeClass = g_CourseConfig.GetScreenWidth() <= 640 ? 1 : 3;
     const CString from = with_slash(source);
