@@ -115,11 +115,22 @@ void remove_local_folder(const CString& path) {
     if (S_ISDIR(st.st_mode)) DeleteFolderEntries(folder, "*.*");
 }
 
+bool has_drive(const CString& path) { return path.GetLength() >= 3 && path[1] == ':' && path[2] == '\\'; }
+
+// Free kilobytes where the local root lies. Asked of the folder itself: a
+// local root need not be on a drive letter here.
+ULONGLONG free_kb(const CString& localRoot) {
+    ULARGE_INTEGER available{}, total{}, free{};
+    if (!GetDiskFreeSpaceExA(without_slash(localRoot), &available, &total, &free)) return 0;
+    return free.QuadPart / 1024;
+}
+
 bool enough_space(const CString& localRoot) {
-    if (GetFreeDiskSpaceKB(localRoot) > kLocalCopyMinFreeKB) return true;
-    // The drive is shown after the text, never put into it: the text comes
-    // from a language file and is no format.
-    CInformation::ShowMessageF(kTextLowSpace, localRoot.GetLength() > 3 ? localRoot.Left(3) : CString(), MB_OK, 1);
+    if (free_kb(localRoot) > kLocalCopyMinFreeKB) return true;
+    // The drive goes to the box as its argument, never into a format: the
+    // text comes from a language file. A root with no drive shows whole.
+    CInformation::ShowMessageF(kTextLowSpace, has_drive(localRoot) ? localRoot.Left(3) : without_slash(localRoot),
+                               MB_OK, 1);
     return false;
 }
 

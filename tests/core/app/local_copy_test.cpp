@@ -27,6 +27,8 @@
 #include "platform/fs/windows_path.h"
 #include "platform/fs/write_fault.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/app_profile.h"
+#include "tests/support/program_driver.h"
 #include "tests/support/temp_folder.h"
 
 namespace kestrova::test {
@@ -516,6 +518,35 @@ INSTANTIATE_TEST_SUITE_P(
         for (char c : std::string(info.param.what)) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return n;
     });
+
+
+// The whole program with the course root on a network drive and local
+// copying on: start-up copies the course and opens it from the copy.
+TEST(LocalCopyRun, StartUpOpensTheNetworkCourseFromItsLocalCopy) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun& run) {
+        fs::set_drive('N', run.courses().string(), fs::DriveKind::remote);
+        ProgramRun::write_setting("MAIN", "CoursePath", "N:\\");
+        profile_write_int("Ver40\\PRO", "LocalCopyEnable", 1);
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    const sfs::path local = run.writable() / "Course";
+    EXPECT_TRUE(sfs::exists(local / "Configur.cfg"));
+    EXPECT_EQ(read(local / "ANG10001" / "cours.qv"), read(run.courses() / "ANG10001" / "cours.qv"));
+    EXPECT_TRUE(sfs::exists(local / "ANG10001" / "ASR32.RES"));
+    EXPECT_EQ(run.close(), 0);
+    // Only the new-student question: no space or opening message.
+    EXPECT_EQ(run.box_ids(), std::vector<UINT>{4793});
+    EXPECT_EQ(ProgramRun::setting("PRO", "LocalLesson"), "ANG10001");
+    EXPECT_TRUE(ProgramRun::setting("PRO", "LocalPath").ends_with("\\Course\\")) << ProgramRun::setting("PRO", "LocalPath");
+    EXPECT_EQ(ProgramRun::setting("MAIN", "KST_Course"), "ANG10001");
+    fs::set_drive('N', "");
+}
 
 }  // namespace
 }  // namespace kestrova::test
