@@ -189,6 +189,27 @@ TEST_F(LocalCopyTest, PRO_LocalPathNamesTheLocalRoot) {
     EXPECT_FALSE(sfs::exists(C()));
 }
 
+TEST_F(LocalCopyTest, ALocalRootOverTheProgramOrACourseFolderIsRefused) {
+    const std::string program = fs::program_folder();
+    struct Case {
+        std::string root;
+        bool accepted;
+    };
+    for (const Case& c : {Case{fs::to_windows_path(program), false},
+                          Case{fs::to_windows_path(sfs::path(program).parent_path().string()), false},
+                          Case{"N:\\", false}, Case{"L:\\", false}, Case{"L:\\data", false},
+                          Case{"L:\\data\\..\\data\\", false}, Case{"Q:\\nodrive", false},
+                          Case{"L:\\data\\Course", true}, Case{"L:\\elsewhere\\copy", true}}) {
+        CString why;
+        EXPECT_EQ(IsLocalRootAccepted(c.root.c_str(), &why) != FALSE, c.accepted) << c.root << ": " << why.str();
+        EXPECT_EQ(why.IsEmpty(), c.accepted) << c.root;
+    }
+    // Course folder names: three letters, five digits, nothing else.
+    for (const char* name : {"ANG10001", "fra20042"}) EXPECT_TRUE(IsCourseFolderName(name)) << name;
+    for (const char* name : {"ANG1000", "ANG100011", "AN010001", "ANG1000x", "..", "ANG1000/", ""})
+        EXPECT_FALSE(IsCourseFolderName(name)) << name;
+}
+
 // Each screen picture of the source is copied in the display's own
 // variant, else the nearest one that exists.
 struct VariantCase {
