@@ -551,6 +551,14 @@ TEST(LocalCopyRun, StartUpOpensTheNetworkCourseFromItsLocalCopy) {
         fs::set_drive('N', run.courses().string(), fs::DriveKind::remote);
         ProgramRun::write_setting("MAIN", "CoursePath", "N:\\");
         profile_write_int("Ver40\\PRO", "LocalCopyEnable", 1);
+        // The root's shared grammar and the course's video folder.
+        const sfs::path r = run.courses();
+        sfs::create_directories(r / "grammar");
+        sfs::create_directories(r / "VIDANG");
+        std::ofstream(r / "grammar" / "06ACC.RTF") << "{\\rtf1 }";
+        std::ofstream(r / "grammar" / "10ACC.RTF") << "{\\rtf1 }";
+        std::ofstream(r / "VIDANG" / "INTRO.AVI") << "avi";
+        std::ofstream(r / "ANG10001" / "Video.ini") << "[Main]\nVideo=VIDANG\n";
     };
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
@@ -560,12 +568,15 @@ TEST(LocalCopyRun, StartUpOpensTheNetworkCourseFromItsLocalCopy) {
     EXPECT_TRUE(sfs::exists(local / "Configur.cfg"));
     EXPECT_EQ(read(local / "ANG10001" / "cours.qv"), read(run.courses() / "ANG10001" / "cours.qv"));
     EXPECT_TRUE(sfs::exists(local / "ANG10001" / "ASR32.RES"));
+    EXPECT_EQ(ProgramRun::files_below(local / "grammar"), std::vector<std::string>{"06ACC.RTF"});
+    EXPECT_TRUE(sfs::exists(local / "VIDANG" / "INTRO.AVI"));
     EXPECT_EQ(run.close(), 0);
     // Only the new-student question: no space or opening message.
     EXPECT_EQ(run.box_ids(), std::vector<UINT>{4793});
     EXPECT_EQ(ProgramRun::setting("PRO", "LocalLesson"), "ANG10001");
     EXPECT_TRUE(ProgramRun::setting("PRO", "LocalPath").ends_with("\\Course\\")) << ProgramRun::setting("PRO", "LocalPath");
     EXPECT_EQ(ProgramRun::setting("MAIN", "KST_Course"), "ANG10001");
+    EXPECT_EQ(ProgramRun::setting("PRO", "LastNetWorkDir"), "N:\\");
     fs::set_drive('N', "");
 }
 
