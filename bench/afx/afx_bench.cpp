@@ -52,6 +52,19 @@ struct MemoryPicture {
     }
 };
 
+// The first page of the process: its fonts are made and measured too
+// (registered first, so that nothing before it warms the font cache).
+void BM_RichTextFirstStreamInAndLayout(benchmark::State& state) {
+    const std::string rtf = page();
+    MemoryPicture pic(424, 320);
+    for (auto _ : state) {
+        const auto doc = kestrova::rtf::read_rtf(rtf).document;
+        kestrova::rtf::Layout layout(doc, pic.dc, 424);
+        benchmark::DoNotOptimize(layout.height());
+    }
+}
+BENCHMARK(BM_RichTextFirstStreamInAndLayout)->Iterations(1)->Unit(benchmark::kMicrosecond);
+
 void BM_RichTextStreamInAndLayout(benchmark::State& state) {
     const std::string rtf = page();
     MemoryPicture pic(424, 320);

@@ -67,6 +67,10 @@ void WithHomeScreen(benchmark::State& state, Run&& run) {
 void BM_ScreenSwitch(benchmark::State& state) {
     WithHomeScreen(state, [](benchmark::State& s, HomeScreen* home, const CString& file) {
         for (auto _ : s) home->LoadScreen(file);  // ends composing the page and copying it
+        // What one switch made, and that it was all drawn and copied.
+        s.counters["buttons"] = static_cast<double>(home->m_buttons.GetSize());
+        s.counters["sprites"] = static_cast<double>(home->m_sprites.GetCount());
+        s.counters["left_dirty"] = static_cast<double>(home->m_dirty.GetCount());
     });
 }
 BENCHMARK(BM_ScreenSwitch)->Arg(640)->Arg(1024)->Unit(benchmark::kMillisecond);

@@ -12,12 +12,14 @@
 
 namespace {
 
-// The picture holds the rows its header promises (a failed reload can
-// leave fewer).
+// The picture holds the rows its header promises. A sprite's rows always
+// come from its storage, so their length is known; a picture whose rows
+// were never read (a freshly made one keeps a default block under the
+// header it read) or a failed reload has fewer.
 bool HasRows(CDib* dib) {
     if (!dib || !dib->m_pInfo || !dib->m_pBits || dib->GetWidth() <= 0) return false;
     const size_t need = static_cast<size_t>(dib->GetBytesPerLine()) * static_cast<size_t>(dib->GetHeight());
-    return dib->GetBitsSize() == 0 || dib->GetBitsSize() >= need;
+    return need > 0 && dib->GetBitsSize() >= need;
 }
 
 }  // namespace
@@ -75,7 +77,9 @@ void CSprite::LoadFromStorage(StorageStack* storage, BOOL opaque) {
     if (!dib) AfxThrowFileException(CFileException::invalidFile, -1, header.GetFilePath());
     CStream rows;
     rows.OpenStream(storage->GetTop(), "DONNEES", FALSE);
-    dib->ReadBitsFromStream(rows.GetStream());
+    // Rows that cannot be read leave no picture rather than one whose rows
+    // do not match its header.
+    if (!dib->ReadBitsFromStream(rows.GetStream())) return;
     if (opaque)
         dib->SetTransparent(-1);
     else if (HasRows(dib.get()))

@@ -36,19 +36,26 @@ double page_width() {
 }  // namespace
 
 BOOL CPolice::Remake(LONG pointTenths) {
-    DeleteObject();
     LOGFONTA lf = m_logFont;
     lf.lfHeight = pointTenths;
-    if (!CreatePointFontIndirect(&lf)) return FALSE;
+    CFont fresh;
+    if (!fresh.CreatePointFontIndirect(&lf)) {
+        DeleteObject();
+        return FALSE;
+    }
+    // The old font goes only once the new one is measured: a refill at the
+    // same sizes then finds its faces still realised.
+    HGDIOBJ old = Detach();
+    Attach(fresh.Detach());
     GetLogFont(&m_logFont);
     UpdateMetrics();
+    if (old) ::DeleteObject(old);
     return TRUE;
 }
 
 BOOL CPolice::Create(BOOL interfaceFont, const FontDescription& description, double points, BOOL bold, BOOL italic,
                      BOOL modifiable) {
     m_bFlags = static_cast<BYTE>((interfaceFont ? kInterface : 0) | (modifiable ? kModifiable : 0));
-    DeleteObject();
     double p = points * page_width() / 640.0;
     if (is_double_byte_cjk(description.charset)) {
         bold = FALSE;

@@ -11,6 +11,7 @@ CListeFenTexte::~CListeFenTexte() { RemoveAll(); }
 void CListeFenTexte::Add(CFenTexte* window) {
     if (!window) return;
     window->ClearSelection(TRUE);
+    if (window->m_pGroup && window->m_pGroup != this) window->m_pGroup->Unlink(window);
     for (INT_PTR i = 0; i < m_Fenetres.GetSize(); ++i)
         if (m_Fenetres[i] == window) return;
     m_Fenetres.Add(window);

@@ -85,13 +85,14 @@ BOOL CChrono::LoadFromScreen(CVueSprite*, StorageStack* stack) {
 }
 
 double CChrono::TimeFraction() const {
-    const ULONGLONG start = m_start, end = m_end, now = m_now;
-    if (start == 0) {
+    const long long start = m_start, end = m_end, now = m_now;
+    if (!m_bCounting) {
         // Stopped: now holds the elapsed time and end the limit.
-        if (end == 0) return 0.0;
+        if (end <= 0 || now <= 0) return 0.0;
         return std::min(1.0, static_cast<double>(now) / static_cast<double>(end));
     }
-    if (end > start && now > start) return std::min(1.0, static_cast<double>(now - start) / (end - start));
+    if (end > start && now > start)
+        return std::min(1.0, static_cast<double>(now - start) / static_cast<double>(end - start));
     return 0.0;
 }
 
@@ -175,13 +176,14 @@ void CChrono::Start(CSyncObject* stopEvent, int mode, DWORD limitMs, DWORD elaps
     m_nQuestionDone = a;
     m_nQuestionCount = b;
     if (limitMs != 0) {
-        const ULONGLONG now = GetTickCount64();
+        const long long now = static_cast<long long>(GetTickCount64());
         m_pStopEvent = stopEvent;
-        m_start = now - elapsedMs;
-        m_end = m_start + limitMs;
+        m_start = now - static_cast<long long>(elapsedMs);
+        m_end = m_start + static_cast<long long>(limitMs);
         m_now = now;
+        m_bCounting = true;
         MarkDirty(m_panel);
-        if (withWorker && now < m_end) {
+        if (withWorker && now < m_end.load()) {
             CWinThread* worker = AfxBeginThread(WorkerProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
             if (worker) {
                 worker->m_bAutoDelete = FALSE;
@@ -191,6 +193,7 @@ void CChrono::Start(CSyncObject* stopEvent, int mode, DWORD limitMs, DWORD elaps
         }
     } else {
         m_start = m_end = m_now = 0;
+        m_bCounting = false;
         MarkDirty(m_panel);
     }
 }
@@ -198,14 +201,15 @@ void CChrono::Start(CSyncObject* stopEvent, int mode, DWORD limitMs, DWORD elaps
 DWORD CChrono::Stop(CSyncObject* stopEvent, BOOL waitForWorker) {
     if (!m_pStopEvent.load() || stopEvent != m_pStopEvent.load()) return 0;
     m_pStopEvent = nullptr;
-    if (m_start == 0) return 0;
-    const ULONGLONG now = m_pWorker.load() ? GetTickCount64() : m_now.load();
-    const ULONGLONG elapsed = now - m_start;
+    if (!m_bCounting) return 0;
+    const long long now = m_pWorker.load() ? static_cast<long long>(GetTickCount64()) : m_now.load();
+    const long long elapsed = std::max<long long>(0, now - m_start.load());
     m_now = elapsed;
     m_end = m_end - m_start;
     m_start = 0;
+    m_bCounting = false;
     if (waitForWorker) JoinWorker();
-    return static_cast<DWORD>(std::min<ULONGLONG>(elapsed, 0xFFFFFFFFu));
+    return static_cast<DWORD>(std::min<long long>(elapsed, 0xFFFFFFFFLL));
 }
 
 void CChrono::SetValues(BOOL enable, int a, int b) {
@@ -225,7 +229,7 @@ UINT CChrono::WorkerProc(LPVOID self) {
         const DWORD r = ::WaitForMultipleObjects(2, handles, FALSE, 1000);
         if (r != WAIT_TIMEOUT) break;  // the key signalled, or the count stopped
         if (c->m_bViewGone || c->m_pStopEvent.load() != key) break;
-        const ULONGLONG now = GetTickCount64();
+        const long long now = static_cast<long long>(GetTickCount64());
         c->m_now = now;
         const HWND hwnd = c->m_hWndShared.load();
         if (hwnd) ::PostMessageA(hwnd, WM_CHRONOTICK, 0, 0);

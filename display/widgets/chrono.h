@@ -71,11 +71,14 @@ private:
     static UINT WorkerProc(LPVOID self);
     void MarkDirty(const RECT& r);
 
-    // Shared with the worker: atomics. Tick counts are 64-bit (no wrap).
+    // Shared with the worker: atomics. Tick counts are signed 64-bit: no
+    // wrap, and a start before the program clock's zero (elapsed time
+    // carried in) stays ordered.
     std::atomic<CSyncObject*> m_pStopEvent{nullptr};
-    std::atomic<ULONGLONG> m_start{0};
-    std::atomic<ULONGLONG> m_end{0};
-    std::atomic<ULONGLONG> m_now{0};
+    std::atomic<long long> m_start{0};
+    std::atomic<long long> m_end{0};
+    std::atomic<long long> m_now{0};
+    std::atomic<bool> m_bCounting{false};
     int m_nQuestionDone = 0;
     int m_nQuestionCount = 0;
     std::atomic<CWinThread*> m_pWorker{nullptr};

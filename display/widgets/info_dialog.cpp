@@ -10,6 +10,7 @@
 #include "platform/afx/app.h"
 #include "platform/afx/help.h"
 #include "platform/gdi/afx_dc.h"
+#include "platform/media/mmsystem.h"
 
 BEGIN_MESSAGE_MAP(InfoDlg, CDialogue256)
 ON_WM_PAINT()
@@ -47,6 +48,7 @@ BOOL InfoDlg::OnInitDialog() {
             place->GetWindowRect(&m_iconRect);
             ScreenToClient(&m_iconRect);
         }
+        MessageBeep(bits);
     }
     SetWindowText(m_title);
     RECT textRect{};
@@ -62,9 +64,14 @@ BOOL InfoDlg::OnInitDialog() {
     if (CWnd* a = GetDlgItem(kInfoDlgButtonArea)) {
         a->GetWindowRect(&area);
         ScreenToClient(&area);
+        // Only a place: hidden so that it never takes the buttons' clicks.
+        a->ShowWindow(SW_HIDE);
     }
     for (int id : {IDOK, IDCANCEL, static_cast<int>(ID_HELP)})
         if (CWnd* item = GetDlgItem(id)) item->ShowWindow(SW_HIDE);
+    // Escape ends the dialog through its (hidden) Cancel button, which the
+    // dialog manager ignores while it is disabled.
+    if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->EnableWindow(TRUE);
     for (const InfoDlgButton& d : m_descriptions) {
         CString label;
         LoadUiText(label, d.textId);
@@ -82,6 +89,9 @@ BOOL InfoDlg::OnInitDialog() {
             b->MoveWindow(x, y, w, h, TRUE);
             x += w + 5;
         }
+        // The keyboard needs a focus in the dialog: Escape and Enter reach
+        // it through the first button.
+        m_buttons[0]->SetFocus();
     }
     return FALSE;
 }

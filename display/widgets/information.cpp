@@ -14,6 +14,10 @@
 #include "platform/afx/app.h"
 #include "platform/afx/help.h"
 #include "platform/base/exceptions.h"
+#include "platform/base/format_message.h"
+#include "platform/media/mmsystem.h"
+#include "platform/resources/language_ids.h"
+#include "platform/resources/resource.h"
 #include "platform/gdi/afx_dc.h"
 #include "platform/gdi/gdi.h"
 
@@ -35,10 +39,12 @@ CString format_name() { return g_CourseConfig.GetFormatName(); }
 // The system's text for an OS error (at most 1024 characters).
 CString system_message(LONG error) {
     if (error <= 0) return CString();
-    return CString();
+    char text[1025] = {};
+    if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, static_cast<DWORD>(error),
+                       MAKELANGID(LANG_NEUTRAL, SUBLANG_SYS_DEFAULT), text, 1024, nullptr) == 0)
+        return CString();
+    return CString(text);
 }
-
-void beep(UINT) {}
 
 bool has_help_file() {
     CWinApp* app = AfxGetApp();
@@ -63,7 +69,8 @@ CInformation::~CInformation() {
     if (m_textWindow && m_textWindow->m_hWnd) m_textWindow->DestroyWindow();
 }
 
-INT_PTR CInformation::DoModal() { return Run(0, m_title, m_text, m_type, m_helpId, 0, m_bRealizePalette); }
+// A box built by its caller runs itself, with the title it was given.
+INT_PTR CInformation::DoModal() { return RunBox(); }
 
 INT_PTR CInformation::RunBox() {
     SetForegroundPalette(m_bRealizePalette);
@@ -88,9 +95,23 @@ int CInformation::Run(UINT text_id, const CString& title, const CString& text, U
 }
 
 int CInformation::ShowRequest(const kestrova::MessageBoxRequest& r) {
-    CInformation box(CString(r.caption.c_str()), CString(r.text.c_str()), r.type, nullptr, r.help_id);
+    CInformation box(TitleOf(r), TextOf(r), r.type, nullptr, r.help_id);
     box.m_bRealizePalette = r.owner == reinterpret_cast<HWND>(1);
     return static_cast<int>(box.RunBox());
+}
+
+CString CInformation::TitleOf(const kestrova::MessageBoxRequest& r) {
+    CString title = format_name();
+    const CString sub = r.caption_id ? ui_text(r.caption_id) : CString(r.caption.c_str());
+    if (!sub.IsEmpty()) title += " - " + sub;
+    return title;
+}
+
+CString CInformation::TextOf(const kestrova::MessageBoxRequest& r) {
+    const CString argument(r.text.c_str());
+    if (r.text_id == 0) return argument;
+    if (r.text_id == kTextErrorNumber || r.text_id == kTextLoadError) return FormatOne(ui_text(r.text_id), argument);
+    return ui_text(r.text_id) + argument;
 }
 
 void CInformation::UseInformationBoxes() {
@@ -113,37 +134,35 @@ CString CInformation::FormatOne(const CString& format, const CString& value) {
 }
 
 int CInformation::ShowMessage(UINT text_id, UINT type, UINT help_id) {
-    return Run(text_id, format_name(), ui_text(text_id), type, help_id);
+    return Run(text_id, CString(), CString(), type, help_id);
 }
 
 int CInformation::ShowMessageText(CString text, UINT type, BOOL realize_palette, UINT help_id) {
-    return Run(0, format_name(), text, type, help_id, 0, realize_palette);
+    return Run(0, CString(), text, type, help_id, 0, realize_palette);
 }
 
 int CInformation::ShowMessageF(UINT text_id, CString extra, UINT type, UINT help_id) {
-    return Run(text_id, format_name(), ui_text(text_id) + " " + extra, type, help_id);
+    return Run(text_id, CString(), CString(" ") + extra, type, help_id);
 }
 
 int CInformation::ShowErrorNumber(int number, UINT type) {
     CString n;
     n.Format("%d", number);
-    return Run(kTextErrorNumber, format_name(), FormatOne(ui_text(kTextErrorNumber), n), type, 1);
+    return Run(kTextErrorNumber, CString(), n, type, 1);
 }
 
 int CInformation::ShowErrorNumberAlt(int number, UINT type) { return ShowErrorNumber(number, type); }
 
 int CInformation::ShowMessageTitled(CString subtitle, CString text, UINT type, UINT help_id) {
-    CString title = format_name();
-    if (!subtitle.IsEmpty()) title += " - " + subtitle;
-    return Run(0, title, text, type, help_id);
+    return Run(0, subtitle, text, type, help_id);
 }
 
 int CInformation::ShowMessageTitledId(UINT title_id, UINT text_id, UINT type, UINT help_id) {
-    return Run(text_id, format_name() + " - " + ui_text(title_id), ui_text(text_id), type, help_id, title_id);
+    return Run(text_id, CString(), CString(), type, help_id, title_id);
 }
 
 int CInformation::ShowLoadError(LPCTSTR name, UINT help_id) {
-    return Run(kTextLoadError, format_name(), FormatOne(ui_text(kTextLoadError), CString(name)), MB_OK, help_id);
+    return Run(kTextLoadError, CString(), CString(name), MB_OK, help_id);
 }
 
 namespace {
@@ -272,7 +291,7 @@ BOOL CInformation::OnInitDialog() {
             place->GetWindowRect(&m_iconRect);
             ScreenToClient(&m_iconRect);
         }
-        beep(bits);
+        MessageBeep(bits);
     } else {
         m_iconRect = RECT{};
     }

@@ -34,10 +34,9 @@ class CInformation : public CDialogue256 {
 public:
     CInformation(CString title, CString text, UINT type, CWnd* parent, UINT help_id);
     ~CInformation() override;
-    // Through the message-box door (a test's hook, the real box, or the
-    // trace): IDOK, IDCANCEL, or -1 when the box could not be made.
+    // The box itself, modal on the user-interface thread, with the title
+    // and text as given: IDOK, IDCANCEL, or -1 when it could not be made.
     INT_PTR DoModal() override;
-    // The box itself, modal on the user-interface thread.
     INT_PTR RunBox();
 
     static int ShowMessage(UINT text_id, UINT type, UINT help_id);
@@ -62,7 +61,12 @@ public:
     // Fills the door's slot for Source::information with the real box.
     static void UseInformationBoxes();
     // The box for a request of the door (runs on the user-interface thread).
+    // A request carries the text id and only the argument part of the text
+    // (" extra" of ShowMessageF, the number or name that 4746 and 4748
+    // take), and the subtitle or its id: the box composes title and text.
     static int ShowRequest(const kestrova::MessageBoxRequest& request);
+    static CString TitleOf(const kestrova::MessageBoxRequest& request);
+    static CString TextOf(const kestrova::MessageBoxRequest& request);
 
     const CString& GetTitle() const { return m_title; }
     const CString& GetText() const { return m_text; }

@@ -1,6 +1,8 @@
 // Block transfers and raster operations: BitBlt, StretchBlt, PatBlt,
 // StretchDIBits, SetDIBitsToDevice, and the brush fills they share.
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/ui/window.h"
@@ -197,6 +199,55 @@ void run_transfer(Transfer& tr, Convert&& convert, DWORD rop, const BrushPaint& 
     }
 }
 
+// SRCCOPY between canvases of one format, unstretched and unmirrored, from
+// inside the source: rows copied whole per clip rectangle. False (nothing
+// done) when the transfer needs the general path, or when the two canvases
+// share memory (the general path reads the whole source first).
+bool copy_rows(Transfer& tr) {
+    const Canvas& sc = tr.src;
+    const Canvas& dc = tr.dst.canvas;
+    if (tr.mirror_x || tr.mirror_y || sc.bpp != dc.bpp || sc.bpp < 8 || sc.rgb565 != dc.rgb565) return false;
+    const int w = tr.dst_rect.right - tr.dst_rect.left, h = tr.dst_rect.bottom - tr.dst_rect.top;
+    if (w <= 0 || h <= 0) return true;
+    if (tr.src_rect.right - tr.src_rect.left != w || tr.src_rect.bottom - tr.src_rect.top != h) return false;
+    if (tr.src_rect.left < 0 || tr.src_rect.top < 0 || tr.src_rect.right > sc.width || tr.src_rect.bottom > sc.height)
+        return false;
+    auto span = [](const Canvas& c) {
+        const uint8_t* a = c.row(0);
+        const uint8_t* b = c.row(c.height - 1);
+        const ptrdiff_t stride = c.stride < 0 ? -c.stride : c.stride;
+        return std::pair<const uint8_t*, const uint8_t*>(std::min(a, b), std::max(a, b) + stride);
+    };
+    const auto [s0, s1] = span(sc);
+    const auto [d0, d1] = span(dc);
+    if (s0 < d1 && d0 < s1) return false;
+    const int bytes = sc.bpp / 8;
+    for (const RECT& c : tr.dst.clip.rects()) {
+        RECT a{};
+        if (!ui::intersect_rect(a, tr.dst_rect, c)) continue;
+        const int sx = tr.src_rect.left + (a.left - tr.dst_rect.left);
+        const size_t n = static_cast<size_t>(a.right - a.left);
+        for (int y = a.top; y < a.bottom; ++y) {
+            const int sy = tr.src_rect.top + (y - tr.dst_rect.top);
+            uint8_t* to = dc.row(y) + static_cast<ptrdiff_t>(a.left) * bytes;
+            const uint8_t* from = sc.row(sy) + static_cast<ptrdiff_t>(sx) * bytes;
+            if (bytes != 4) {
+                std::memcpy(to, from, n * static_cast<size_t>(bytes));
+                continue;
+            }
+            // 32 bits: the fourth byte is always written as 0.
+            for (size_t i = 0; i < n; ++i) {
+                to[4 * i] = from[4 * i];
+                to[4 * i + 1] = from[4 * i + 1];
+                to[4 * i + 2] = from[4 * i + 2];
+                to[4 * i + 3] = 0;
+            }
+        }
+        tr.dst.touched(a);
+    }
+    return true;
+}
+
 RECT ordered_rect(int x, int y, int w, int h, bool* mx, bool* my) {
     *mx = w < 0;
     *my = h < 0;
@@ -260,6 +311,7 @@ BOOL blit(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw,
         Palette* pal = find<Palette>(d->s.palette, Kind::palette);
         // Between targets of 8 bits or fewer of the same depth, indices move unchanged.
         Converter conv(sc, dc, pal, false);
+        if (conv.identity() && rop == SRCCOPY && copy_rows(tr)) return TRUE;
         if (conv.identity()) run_transfer(tr, [](uint32_t v) { return v; }, rop, brush);
         else run_transfer(tr, conv, rop, brush);
     }
@@ -321,6 +373,7 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, 
     Transfer tr{dt, v.canvas, sr, dr, dmx != smx, dmy != smy};
     BrushPaint brush = uses_pattern(rop) ? brush_paint(dt, d->s.brush) : BrushPaint{};
     Converter conv(v.canvas, dt.canvas, find<Palette>(d->s.palette, Kind::palette), true);
+    if (conv.identity() && rop == SRCCOPY && copy_rows(tr)) return sheight < 0 ? -sheight : sheight;
     if (conv.identity()) run_transfer(tr, [](uint32_t p) { return p; }, rop, brush);
     else run_transfer(tr, conv, rop, brush);
     return sheight < 0 ? -sheight : sheight;

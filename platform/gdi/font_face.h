@@ -36,8 +36,11 @@ struct FontFace {
     int underline_thickness = 1;
     int strike_offset = 4;     // above the baseline
     std::unordered_map<char32_t, Glyph> glyphs;
+    std::unordered_map<char32_t, int> advances;  // of glyphs measured, not drawn
 
     const Glyph& glyph(char32_t c);
+    // The hinted advance glyph(c) has, without rendering the glyph.
+    int advance(char32_t c);
 };
 
 // A string of the font's code page split into characters.

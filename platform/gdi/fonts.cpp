@@ -295,6 +295,24 @@ const Glyph& FontFace::glyph(char32_t c) {
     return glyphs.emplace(c, std::move(g)).first->second;
 }
 
+int FontFace::advance(char32_t c) {
+    if (auto it = glyphs.find(c); it != glyphs.end()) return it->second.advance;
+    if (auto it = advances.find(c); it != advances.end()) return it->second;
+    int a = 0;
+    auto face = static_cast<FT_Face>(ft_face);
+    FT_UInt gi = FT_Get_Char_Index(face, c);
+    if (!gi && symbol) gi = FT_Get_Char_Index(face, 0xF000 + c);
+    // Loaded as glyph() loads it, so both give the same advance.
+    if (FT_Load_Glyph(face, gi, FT_LOAD_TARGET_MONO) == 0) {
+        FT_GlyphSlot slot = face->glyph;
+        if (embolden) FT_GlyphSlot_Embolden(slot);
+        if (oblique) FT_GlyphSlot_Oblique(slot);
+        a = static_cast<int>((slot->advance.x + 32) >> 6);
+    }
+    advances.emplace(c, a);
+    return a;
+}
+
 DecodedText decode_text(const FontFace& face, const char* bytes, int count) {
     DecodedText d;
     if (!bytes || count <= 0) return d;

@@ -18,7 +18,7 @@ Measured measure_decoded(FontFace& f, DecodedText text, int extra, const INT* dx
     Measured m;
     m.text = std::move(text);
     for (size_t i = 0; i < m.text.chars.size(); ++i) {
-        int a = dx ? dx[i] : f.glyph(m.text.chars[i]).advance + extra;
+        int a = dx ? dx[i] : f.advance(m.text.chars[i]) + extra;
         m.advance.push_back(a);
         m.width += a;
     }
@@ -234,7 +234,7 @@ BOOL GetCharWidth32W(HDC hdc, UINT first, UINT last, LPINT widths) {
     if (!dc || !widths || last < first || last - first > 65535) return FALSE;
     auto face = face_for(selected_font(dc));
     if (!face) return FALSE;
-    for (UINT c = first; c <= last; ++c) widths[c - first] = face->glyph(static_cast<char32_t>(c)).advance;
+    for (UINT c = first; c <= last; ++c) widths[c - first] = face->advance(static_cast<char32_t>(c));
     return TRUE;
 }
 
@@ -269,7 +269,7 @@ BOOL GetCharWidth32A(HDC hdc, UINT first, UINT last, LPINT widths) {
         if (c > 0xFF) bytes[n++] = static_cast<char>(c >> 8);
         bytes[n++] = static_cast<char>(c & 0xFF);
         DecodedText d = decode_text(*face, bytes, n);
-        widths[c - first] = d.chars.empty() ? 0 : face->glyph(d.chars[0]).advance;
+        widths[c - first] = d.chars.empty() ? 0 : face->advance(d.chars[0]);
     }
     return TRUE;
 }

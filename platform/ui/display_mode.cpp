@@ -30,9 +30,19 @@ ModeState& modes() {
         // $KESTROVA_DISPLAY_MODE picks the start mode, as a setting would.
         if (const char* env = std::getenv("KESTROVA_DISPLAY_MODE")) {
             DisplayMode m;
-            if (std::sscanf(env, "%dx%dx%d", &m.width, &m.height, &m.bits_per_pixel) == 3 && known(m)) st->registry = m;
+            if (std::sscanf(env, "%dx%dx%d", &m.width, &m.height, &m.bits_per_pixel) == 3 && known(m)) {
+                st->registry = m;
+                display::ScreenSurface::instance().set_format({m.width, m.height, m.bits_per_pixel});
+                return st;
+            }
         }
-        display::ScreenSurface::instance().set_format({st->registry.width, st->registry.height, st->registry.bits_per_pixel});
+        // Otherwise the screen's format, when start-up (or a test) chose
+        // one of the modes before the first question about modes, is the
+        // start mode: asking must not change the screen.
+        const auto f = display::ScreenSurface::instance().format();
+        const DisplayMode current{f.width, f.height, f.bits_per_pixel};
+        if (known(current)) st->registry = current;
+        else display::ScreenSurface::instance().set_format({st->registry.width, st->registry.height, st->registry.bits_per_pixel});
         return st;
     }();
     return *s;

@@ -12,6 +12,7 @@
 #include "platform/registry/registry.h"
 #include "tools/kit/bmp_writer.h"
 #include "tools/kit/course_folder.h"
+#include "tools/kit/dialog_assets.h"
 #include "tools/kit/ini_writer.h"
 #include "tools/kit/output_files.h"
 #include "tools/kit/program_sounds.h"
@@ -120,6 +121,7 @@ BuildReport build_sample(const BuildPaths& paths) {
         write_course_folder(course, paths.courses, speech);
         if (manifest.value("credits_from", "") == name.get<std::string>()) write_credits(course, paths.courses);
     }
+    write_dialog_assets(paths.bundle, paths.courses);
     return {speech.generated(), speech.reused()};
 }
 

@@ -183,6 +183,7 @@ TEST_F(BufferViewTest, ParentBackgroundNeedsABufferedParentAndControlsAttachOnce
     s->Leave();
     EXPECT_EQ(control.m_pOwner, nullptr);
     EXPECT_EQ(s->m_controls.GetSize(), 1);  // detached, not removed
+    frame().Leave();  // while the control still lives, as the frame's title strip does
 }
 
 }  // namespace

@@ -168,46 +168,73 @@ public:
     static inline HMENU s_menu = nullptr;
 };
 
-TEST_F(SpriteScreenTest, ARightClickOnAButtonWithItsTopicOffersHelpAndWhatIsThis) {
+TEST_F(SpriteScreenTest, TheRightClickMenuOffersWhatIsThisOnlyWhereThereIsAnotherTopic) {
+    struct Case {
+        POINT at;
+        std::vector<UINT> offered;
+        int downs;  // Down presses before Enter
+        UINT command;
+        ULONG_PTR topic;
+    } cases[] = {
+        {{110, 52}, {ID_HELP, ID_CONTEXT_HELP}, 2, HELP_CONTEXTPOPUP, 200},  // the button's own topic
+        {{20, 420}, {ID_HELP, ID_CONTEXT_HELP}, 2, HELP_CONTEXTPOPUP, 300},  // a help area
+        {{600, 20}, {ID_HELP}, 1, HELP_CONTEXT, 100},                        // only the screen: Help alone
+    };
     auto* s = new MenuScreen(write_screen(files_, "basic.ECR", basic_screen()));
     ASSERT_TRUE(frame().Show(s));
     pump();
-    std::vector<kestrova::afx::HelpRequest> asked;
-    auto previous = kestrova::afx::set_help_service([&](const kestrova::afx::HelpRequest& r) {
-        asked.push_back(r);
-        return TRUE;
-    });
-    static std::vector<UINT> offered;
-    offered.clear();
-    // Once the menu runs: note its items, then Down, Down, Enter (the second item).
-    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        const int n = GetMenuItemCount(MenuScreen::s_menu);
-        for (int i = 0; i < n; ++i) offered.push_back(GetMenuItemID(MenuScreen::s_menu, i));
-        for (UINT vk : {UINT{VK_DOWN}, UINT{VK_DOWN}, UINT{VK_RETURN}}) {
-            ui::headless_display()->key_down(vk);
-            ui::headless_display()->key_up(vk);
-        }
-    });
-    std::atomic<bool> done{false};
-    std::thread mover([&] {
-        while (!done) {
-            clock::advance_ms(10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
-    const POINT p = on_screen(s, 110, 52);
-    screen().press(display::MouseButton::right, p.x, p.y);
-    screen().release(display::MouseButton::right, p.x, p.y);
-    pump();
-    done = true;
-    mover.join();
-    kestrova::afx::set_help_service(previous);
-    EXPECT_EQ(offered, (std::vector<UINT>{ID_HELP, ID_CONTEXT_HELP}));
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].command, static_cast<UINT>(HELP_CONTEXTPOPUP));
-    EXPECT_EQ(asked[0].data, 200u);
+    for (const Case& c : cases) {
+        std::vector<kestrova::afx::HelpRequest> asked;
+        auto previous = kestrova::afx::set_help_service([&](const kestrova::afx::HelpRequest& r) {
+            asked.push_back(r);
+            return TRUE;
+        });
+        static std::vector<UINT> offered;
+        static int downs;
+        offered.clear();
+        downs = c.downs;
+        // Once the menu runs: note its items, then Down as asked and Enter.
+        SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            const int n = GetMenuItemCount(MenuScreen::s_menu);
+            for (int i = 0; i < n; ++i) offered.push_back(GetMenuItemID(MenuScreen::s_menu, i));
+            for (int i = 0; i <= downs; ++i) {
+                const UINT vk = i < downs ? VK_DOWN : VK_RETURN;
+                ui::headless_display()->key_down(vk);
+                ui::headless_display()->key_up(vk);
+            }
+        });
+        std::atomic<bool> done{false};
+        std::thread mover([&] {
+            while (!done) {
+                clock::advance_ms(10);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        const POINT p = on_screen(s, c.at.x, c.at.y);
+        screen().press(display::MouseButton::right, p.x, p.y);
+        screen().release(display::MouseButton::right, p.x, p.y);
+        pump();
+        done = true;
+        mover.join();
+        kestrova::afx::set_help_service(previous);
+        EXPECT_EQ(offered, c.offered) << c.at.x << "," << c.at.y;
+        ASSERT_EQ(asked.size(), 1u) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(asked[0].command, c.command) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(asked[0].data, c.topic) << c.at.x << "," << c.at.y;
+        advance(600);
+    }
     EXPECT_TRUE(frame().commands.empty());
+}
+
+TEST_F(SpriteScreenTest, WithoutHelpMapsTheScreensTopicIsOne) {
+    kit::ScreenFile f;
+    f.stream("IMAGE", kit::write_bmp8(background(), kit::display_palette()));
+    auto* s = new FileScreen(write_screen(files_, "nomap.ECR", f));
+    ASSERT_TRUE(frame().Show(s));
+    EXPECT_EQ(s->GetHelpId(), 1u);
+    EXPECT_TRUE(s->m_controlHelp.empty());
+    EXPECT_TRUE(s->m_rectHelp.empty());
 }
 
 // A damaged part of a screen file: the load fails or goes on as the screen

@@ -126,6 +126,17 @@ protected:
         display::SystemPalette::instance().reset();
         ASSERT_NE(ui::start_display({"headless"}), nullptr);
         ASSERT_NE(ui::headless_display(), nullptr);
+        // The display starts in its first mode: switch to the page's.
+        if (GetSystemMetrics(SM_CXSCREEN) != f.width || GetSystemMetrics(SM_CYSCREEN) != f.height ||
+            ui::screen_device_caps(BITSPIXEL) != f.bits) {
+            DEVMODEA mode{};
+            mode.dmSize = sizeof mode;
+            mode.dmPelsWidth = static_cast<DWORD>(f.width);
+            mode.dmPelsHeight = static_cast<DWORD>(f.height);
+            mode.dmBitsPerPel = static_cast<DWORD>(f.bits);
+            mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+            ASSERT_EQ(ChangeDisplaySettingsA(&mode, 0), DISP_CHANGE_SUCCESSFUL);
+        }
         g_CourseConfig.SetScreenMetrics(f.width, f.height, static_cast<WORD>(f.bits));
         SetDisplayHost(&host_);
         app_ = std::make_unique<CWinApp>("ScreenTest");
@@ -147,6 +158,7 @@ protected:
         app_.reset();
         ReleaseCapture();
         kestrova::afx::delete_temporary_windows();
+        ChangeDisplaySettingsA(nullptr, 0);
         ui::stop_display();
         SetDisplayHost(nullptr);
         g_CourseConfig.SetScreenMetrics(640, 480, 8);

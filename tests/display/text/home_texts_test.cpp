@@ -29,9 +29,12 @@ protected:
         ASSERT_NE(english, nullptr);
         g_TexteLangue.SetLanguage("ANG", english);
         LoadInterfaceFonts(LanguageIndexFromCode("ANG"), 17);
+        // The display modes start (at 8 bits) the first time something asks
+        // for them, which the font loading may be: the page's format again.
+        display::ScreenSurface::instance().set_format({640, 480, 32});
         const auto path = kit::write_sample_screen(files, "Acc");
-        screen = new FileScreen(CString(path.string().c_str()));
-        ASSERT_TRUE(frame().Show(screen));
+        home = new FileScreen(CString(path.string().c_str()));
+        ASSERT_TRUE(frame().Show(home));
         pump();
     }
     void TearDown() override {
@@ -41,23 +44,29 @@ protected:
     }
     // A high-colour page, so that colours read back exactly.
     PageFormat page() const override { return PageFormat{640, 480, 32}; }
+    // The screen as it shows now, whatever its depth.
+    uint32_t shown(int x, int y) {
+        if (frame_shot.pixels.empty()) frame_shot = screen().screenshot();
+        return frame_shot.at(x, y);
+    }
+    display::RgbFrame frame_shot;
     static bool is(uint32_t pixel, COLORREF c) {
         return ((pixel >> 16) & 0xFF) == GetRValue(c) && ((pixel >> 8) & 0xFF) == GetGValue(c) &&
                (pixel & 0xFF) == GetBValue(c);
     }
     CFenTexte* window(UINT id) {
-        CListeFenTexte& list = screen->GetTextWindows();
+        CListeFenTexte& list = home->GetTextWindows();
         for (INT_PTR i = 0; i < list.GetCount(); ++i)
             if (static_cast<UINT>(list.GetAt(i)->GetDlgCtrlID()) == id) return list.GetAt(i);
         return nullptr;
     }
     TempFolder files;
     HMODULE english = nullptr;
-    FileScreen* screen = nullptr;
+    FileScreen* home = nullptr;
 };
 
 TEST_F(HomeTexts, WordsLieWhereTheRecordsAndTheFontPutThem) {
-    EXPECT_EQ(screen->GetTextWindows().GetCount(), 12);
+    EXPECT_EQ(home->GetTextWindows().GetCount(), 12);
     CFenTexte* choose = window(3002);  // "Choose a course", centred in (36, 238, 172, 260)
     ASSERT_NE(choose, nullptr);
     ASSERT_EQ(lines_of_window(*choose), "Choose a course");
@@ -77,7 +86,7 @@ TEST_F(HomeTexts, WordsLieWhereTheRecordsAndTheFontPutThem) {
     int left = 640, right = -1;
     for (int py = 238; py < 260; ++py)
         for (int px = 36; px < 172; ++px)
-            if (is(pixel(px, py), RGB(0, 0, 0))) {
+            if (is(shown(px, py), RGB(0, 0, 0))) {
                 left = std::min(left, px);
                 right = std::max(right, px);
             }
@@ -99,7 +108,7 @@ TEST_F(HomeTexts, ASelectedWordIsWhiteOnTheTextColour) {
     const int top = 238 + choose->m_Lignes[0].m_nTop;
     for (int py = top; py < top + h; ++py)
         for (int px = 36 + word.m_nX; px < 36 + word.m_nX + word.m_nWidth; ++px) {
-            const uint32_t p = pixel(px, py);
+            const uint32_t p = shown(px, py);
             if (is(p, RGB(0, 0, 0)))
                 ++blacks;
             else if (is(p, RGB(255, 255, 255)))
@@ -110,6 +119,37 @@ TEST_F(HomeTexts, ASelectedWordIsWhiteOnTheTextColour) {
     EXPECT_GT(whites, 0);
     EXPECT_GT(blacks, whites);  // the opaque cell in the text colour
     EXPECT_LT(others, (blacks + whites) / 4);  // smoothing at the glyphs' edges only
+}
+
+TEST_F(HomeTexts, TheScreensWindowsShareOneSelectionAndRedrawWhatTheyDrop) {
+    CFenTexte* choose = window(3002);
+    CFenTexte* dialogue = window(3003);  // "Dialogue", centred in (180, 238, 316, 260)
+    ASSERT_NE(choose, nullptr);
+    ASSERT_NE(dialogue, nullptr);
+    choose->m_dwStyle |= CFenTexte::kPressable;
+    dialogue->m_dwStyle |= CFenTexte::kPressable;
+    const auto& course = choose->m_Lignes[0].m_Mots[4];
+    const auto& word = dialogue->m_Lignes[0].m_Mots[0];
+    click(choose, course.m_nX + 2, choose->m_Lignes[0].m_nTop + 3);
+    advance(250);
+    click(dialogue, word.m_nX + 2, dialogue->m_Lignes[0].m_nTop + 3);
+    advance(50);
+    EXPECT_EQ(home->GetTextWindows().m_pSelected, dialogue);
+    EXPECT_EQ(choose->m_nSelWord, -1);
+    EXPECT_EQ(dialogue->m_nSelWord, 0);
+    // "course" is drawn plain again: no white left in its box.
+    const int h = TableFont(0).GetAscent() + TableFont(0).GetDescent();
+    int whites = 0;
+    for (int py = 238 + choose->m_Lignes[0].m_nTop; py < 238 + choose->m_Lignes[0].m_nTop + h; ++py)
+        for (int px = 36 + course.m_nX; px < 36 + course.m_nX + course.m_nWidth; ++px)
+            whites += is(shown(px, py), RGB(255, 255, 255));
+    EXPECT_EQ(whites, 0);
+    frame_shot = {};
+    int dialogueWhites = 0;
+    for (int py = 238 + dialogue->m_Lignes[0].m_nTop; py < 238 + dialogue->m_Lignes[0].m_nTop + h; ++py)
+        for (int px = 180 + word.m_nX; px < 180 + word.m_nX + word.m_nWidth; ++px)
+            dialogueWhites += is(shown(px, py), RGB(255, 255, 255));
+    EXPECT_GT(dialogueWhites, 0);
 }
 
 }  // namespace

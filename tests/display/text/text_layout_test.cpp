@@ -310,6 +310,56 @@ TEST_F(TextLayout, EmptyTextAndWindowsNarrowerThanTheirMargins) {
     }
 }
 
+TEST_F(TextLayout, EveryLayoutKeepsItsInvariants) {
+    std::string bytes;
+    for (int c = 1; c < 256; ++c) bytes += static_cast<char>(c);
+    const std::string texts[] = {
+        bytes,
+        "   ",
+        "\n\n\n",
+        "\r\r\r\n",
+        "a\rb\r\nc\r",
+        "( [ < ! % ) , - . : ; ? ] > ... .. ....",
+        "____ ____ ___ _",
+        std::string(300, 'w'),
+        "mot " + std::string(80, 'x') + " fin\n\n suite " + std::string(40, 'y'),
+    };
+    CStringArray answers;
+    answers.Add("r\xE9ponse");
+    for (const std::string& text : texts) {
+        for (int chars : {0, 1, 3, 12, 40}) {
+            for (BOOL shrink : {FALSE, TRUE}) {
+                for (BOOL several : {FALSE, TRUE}) {
+                    SCOPED_TRACE(::testing::Message() << text.substr(0, 20) << " / " << chars << " " << shrink << several);
+                    CFenTexte* w = make(chars, 3, several, 3, TRUE);
+                    w->SetText(text.c_str(), &font, 0, shrink, &answers, FALSE, FALSE);
+                    const int room = chars * advance;
+                    for (INT_PTR l = 0; l < w->m_Lignes.GetSize(); ++l) {
+                        const auto& words = w->m_Lignes[l].m_Mots;
+                        if (words.GetSize() == 0) continue;  // a line added to fill the height
+                        EXPECT_NE(std::string(words[0].m_strText), " ");
+                        EXPECT_NE(std::string(words[words.GetUpperBound()].m_strText), " ");
+                        for (INT_PTR k = 0; k < words.GetSize(); ++k) {
+                            // Only a lone word may be wider than the room (no room at all).
+                            if (words.GetSize() > 1 && words[k].m_strText != " ")
+                                EXPECT_LE(words[k].m_nWidth, room)
+                                    << words[k].m_strText.GetString();
+                            EXPECT_GE(words[k].m_nX, 2);
+                        }
+                    }
+                    for (INT_PTR g = 0; g < w->m_GapPositions.GetSize(); ++g) {
+                        const CPoint p = w->m_GapPositions[g];
+                        ASSERT_LT(p.y, w->m_Lignes.GetSize());
+                        ASSERT_LT(p.x, w->m_Lignes[p.y].m_Mots.GetSize());
+                        EXPECT_EQ(w->m_Lignes[p.y].m_Mots[p.x].m_strText[0], '_');
+                    }
+                    windows.clear();
+                }
+            }
+        }
+    }
+}
+
 TEST_F(TextLayout, AJapaneseInterfaceTextHasNoSelectableWord) {
     HMODULE library = LoadLibraryA(KESTROVA_TEXTS_932);
     ASSERT_NE(library, nullptr);

@@ -1,6 +1,7 @@
 // The font table sized to the page, the copies screens make of it, and the
 // font descriptions and installation of a language.
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 
 #include "core/config/language_table.h"
@@ -8,6 +9,7 @@
 #include "display/text/font_table.h"
 #include "platform/fs/windows_path.h"
 #include "platform/gdi/gdi.h"
+#include "tools/kit/dialog_assets.h"
 #include "widgets_fixture.h"
 
 namespace kestrova::test {
@@ -213,6 +215,35 @@ TEST_F(Fonts, SetFolderRefusesWhatIsNoFolder) {
     EXPECT_THROW(GetInstallFont().SetFolder(win(course_fonts_->path() / "missing")), InstallFont::Exception);
     GetInstallFont().SetFolder(win(course_fonts_->path()) + "\\");
     EXPECT_EQ(GetInstallFont().GetFolder(), win(course_fonts_->path()));
+}
+
+}  // namespace
+}  // namespace kestrova::test
+
+namespace kestrova::test {
+namespace {
+
+TEST_F(Fonts, TheSamplesDescriptionInstallsItsRenamedFaceOnceForThisProcess) {
+    TempFolder out;
+    std::filesystem::create_directories(out.path() / "bundle");
+    std::ofstream(out.path() / "bundle" / "Configur.cfg") << "Name=Kestrova\r\n";
+    kit::write_dialog_assets(out.path() / "bundle", out.path() / "courses");
+    InstallFont& fonts = GetInstallFont();
+    fonts.SetDescriptionFolder(win(out.path() / "bundle" / "Fonts"));
+    fonts.SetFolder(win(out.path() / "courses" / "Fonts"));
+    const FontDescription* d = fonts.GetDescriptions(lang("ANG"));
+    EXPECT_EQ(d[0].face, kit::kSampleFace);
+    EXPECT_FLOAT_EQ(d[0].ratio, 0.9f);
+    EXPECT_EQ(d[1].face, "Times New Roman");
+    ASSERT_TRUE(fs::exists(install_->path() / kit::kSampleFontFile));
+    // Registered: the face now resolves to itself.
+    LOGFONTA lf{};
+    std::strncpy(lf.lfFaceName, kit::kSampleFace, LF_FACESIZE - 1);
+    EXPECT_EQ(kestrova::gdi::resolve_face(lf).family, kit::kSampleFace);
+    // Nothing else was written beside the course and the install folder.
+    fonts.Reset();
+    fonts.GetDescriptions(lang("ANG"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(install_->path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

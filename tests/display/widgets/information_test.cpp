@@ -35,19 +35,30 @@ TEST(Information, ShowOperationsPassTheirTextIdTypeAndHelpId) {
     for (const auto& r : boxes.asked) EXPECT_EQ(r.source, MessageBoxRequest::Source::information);
     EXPECT_EQ(boxes.asked[0].text_id, 4719u);
     EXPECT_EQ(boxes.asked[0].help_id, 269u);
-    // Without an interface library every text reads "?".
-    EXPECT_EQ(boxes.asked[1].text, "? ANG10001");
+    // The request carries the id and the argument; the box composes them.
+    EXPECT_EQ(boxes.asked[0].text, "");
+    EXPECT_EQ(boxes.asked[1].text, " ANG10001");
     EXPECT_EQ(boxes.asked[2].text_id, 4746u);
+    EXPECT_EQ(boxes.asked[2].text, "4");
     EXPECT_EQ(boxes.asked[2].help_id, 1u);
     EXPECT_EQ(boxes.asked[3].text_id, 4748u);
+    EXPECT_EQ(boxes.asked[3].text, "C:\\COURS\\ANG.QV");
     EXPECT_EQ(boxes.asked[3].type, MB_OK);
     EXPECT_EQ(boxes.asked[4].caption_id, 4800u);
     EXPECT_EQ(boxes.asked[4].text_id, 4801u);
     EXPECT_EQ(boxes.asked[4].type, MB_OKCANCEL);
-    const std::string name = static_cast<LPCSTR>(g_CourseConfig.GetFormatName());
-    EXPECT_EQ(boxes.asked[4].caption, name + " - ?");
-    EXPECT_EQ(boxes.asked[5].caption, name);
-    EXPECT_EQ(boxes.asked[6].caption, name + " - Sub");
+    EXPECT_EQ(boxes.asked[5].caption, "");
+    EXPECT_EQ(boxes.asked[6].caption, "Sub");
+
+    // What the box shows of them (without an interface library every text
+    // of an id reads "?").
+    const CString name = g_CourseConfig.GetFormatName();
+    EXPECT_EQ(CInformation::TextOf(boxes.asked[1]), "? ANG10001");
+    EXPECT_EQ(CInformation::TextOf(boxes.asked[2]), "?");  // "?" holds no place for the number
+    EXPECT_EQ(CInformation::TitleOf(boxes.asked[4]), name + " - ?");
+    EXPECT_EQ(CInformation::TitleOf(boxes.asked[5]), name);
+    EXPECT_EQ(CInformation::TitleOf(boxes.asked[6]), name + " - Sub");
+    EXPECT_EQ(CInformation::TextOf(boxes.asked[5]), "plain");
 }
 
 TEST(Information, OneArgumentFillsTheFirstPlaceAndOtherPercentsStay) {
@@ -92,7 +103,6 @@ TEST(Information, DefaultAnswersAreThoseOfTheButtonsTheBoxShows) {
     EXPECT_EQ(CInformation::ShowMessage(1, MB_YESNO | MB_DEFBUTTON2, 1), IDOK);
     EXPECT_EQ(CInformation::ShowMessage(1, MB_OKCANCEL | MB_DEFBUTTON2, 1), IDCANCEL);
     EXPECT_EQ(CInformation::ShowMessageText("text", MB_OKCANCEL, FALSE, 1), IDOK);
-    EXPECT_EQ(CInformation("title", "text", MB_OK, nullptr, 1).DoModal(), IDOK);
 }
 
 TEST(Information, TestModeReportsStaySilentOutsideTestMode) {

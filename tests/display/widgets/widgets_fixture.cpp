@@ -18,6 +18,8 @@ std::deque<std::function<void()>>& pending_steps() {
 void WidgetsTest::SetUp() {
     home_ = std::make_unique<TempHome>();
     clock::use_manual(1'000'000'000'000LL);
+    // No click of an earlier test pairs with this test's first one.
+    clock::advance_ms(2000);
     display::ScreenSurface::instance().set_format({640, 480, 8});
     display::SystemPalette::instance().reset();
     ASSERT_NE(ui::start_display({"headless"}), nullptr);

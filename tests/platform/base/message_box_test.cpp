@@ -61,4 +61,35 @@ TEST(MessageBox, HookSeesWhatWasAskedAndAnswers) {
     EXPECT_EQ(boxes.asked[3].caption, "Error");
 }
 
+TEST(MessageBox, ShowersDrawWhatNoHookAnswersTheSourcesOwnFirst) {
+    std::vector<char> shown;  // 'g' general shower, 'i' information's
+    auto general = [&](const MessageBoxRequest&) {
+        shown.push_back('g');
+        return IDRETRY;
+    };
+    auto information = [&](const MessageBoxRequest&) {
+        shown.push_back('i');
+        return IDIGNORE;
+    };
+    EXPECT_FALSE(kestrova::set_message_box_shower(general));
+    EXPECT_FALSE(kestrova::set_message_box_shower(MessageBoxRequest::Source::information, information));
+    MessageBoxRequest info;
+    info.source = MessageBoxRequest::Source::information;
+    EXPECT_EQ(kestrova::show_message_box(info), IDIGNORE);
+    EXPECT_EQ(AfxMessageBox("text", MB_RETRYCANCEL), IDRETRY);
+    EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", MB_OK), IDRETRY);
+    {
+        RecordBoxes hook(IDNO);  // a test's hook answers before either
+        EXPECT_EQ(kestrova::show_message_box(info), IDNO);
+        EXPECT_EQ(AfxMessageBox("text"), IDNO);
+    }
+    // Emptying the source's slot hands its boxes to the general shower;
+    // emptying that one leaves the trace and the default button.
+    EXPECT_TRUE(kestrova::set_message_box_shower(MessageBoxRequest::Source::information, {}));
+    EXPECT_EQ(kestrova::show_message_box(info), IDRETRY);
+    EXPECT_TRUE(kestrova::set_message_box_shower({}));
+    EXPECT_EQ(AfxMessageBox("text", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    EXPECT_EQ(shown, (std::vector<char>{'i', 'g', 'g', 'g'}));
+}
+
 }  // namespace

@@ -393,8 +393,15 @@ public:
         }
         return s;
     }
-    std::unique_ptr<CStream> open(StorageStack& s, const char* name) {
-        auto st = std::make_unique<CStream>();
+    // Streams are released by Close, as every reader of the system does.
+    struct Closer {
+        void operator()(CStream* st) const {
+            st->Close();
+            delete st;
+        }
+    };
+    std::unique_ptr<CStream, Closer> open(StorageStack& s, const char* name) {
+        std::unique_ptr<CStream, Closer> st(new CStream);
         st->OpenStream(s.GetTop(), name, FALSE);
         return st;
     }

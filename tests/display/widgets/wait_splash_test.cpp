@@ -1,0 +1,172 @@
+// The waiting dialog on the program clock with the sample's "Att" screen
+// file (and damaged copies of it), and the splash on a thread of its own.
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "core/config/course_config.h"
+#include "display/widgets/splash.h"
+#include "display/widgets/wait_dialog.h"
+#include "platform/fs/windows_path.h"
+#include "tests/tools/kit/sample_build.h"
+#include "tools/kit/screen_file_writer.h"
+#include "widgets_fixture.h"
+
+namespace kestrova::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Waiting : public WidgetsTest {
+protected:
+    void SetUp() override {
+        WidgetsTest::SetUp();
+        folder_ = std::make_unique<TempFolder>();
+        folder_->write("Configur.cfg", "FormatName=Test\r\n");
+        // The configuration folder is the program folder, which the help
+        // file's path gives.
+        help_ = (folder_->path() / "KESTROVA.HLP").string();
+        own_help_ = app_->m_pszHelpFilePath;
+        app_->m_pszHelpFilePath = help_.c_str();
+        g_CourseConfig.RefreshFolder();
+        ASSERT_TRUE(g_CourseConfig.Load(g_CourseConfig.GetFolder()));
+    }
+    void TearDown() override {
+        app_->m_pszHelpFilePath = own_help_;
+        g_CourseConfig.Parse("");
+        WidgetsTest::TearDown();
+    }
+    fs::path write_att() { return kit::write_sample_screen(*folder_, "Att"); }
+    std::unique_ptr<TempFolder> folder_;
+    std::string help_;
+    LPCSTR own_help_ = nullptr;
+};
+
+struct Shared {
+    std::atomic<DialogueAttente*> dialog{nullptr};
+    std::atomic<bool> release{false};
+    std::atomic<int> ran{0};
+};
+
+UINT wait_for_release(LPVOID p, CDialog* d) {
+    auto* s = static_cast<Shared*>(p);
+    s->dialog = static_cast<DialogueAttente*>(d);
+    while (!s->release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++s->ran;
+    return 0;
+}
+
+UINT at_once(LPVOID p, CDialog*) {
+    ++static_cast<Shared*>(p)->ran;
+    return 0;
+}
+
+TEST_F(Waiting, FramesCycleAndTheUserCannotCloseTheDialog) {
+    write_att();
+    Shared shared;
+    std::vector<int> frames;
+    int count = 0;
+    UINT period = 0;
+    bool loaded = false, openAfterKeys = false;
+    std::function<void()> watch = [&] {
+        DialogueAttente* d = shared.dialog;
+        if (!d || !d->m_hWnd) {
+            when_modal(watch);
+            return;
+        }
+        loaded = d->IsScreenLoaded();
+        count = d->GetFrameCount();
+        period = d->GetPeriod();
+        frames.push_back(d->GetCurrentFrame());
+        if (frames.size() < 10) {
+            when_modal(watch, 100);  // one frame period
+            return;
+        }
+        key(VK_ESCAPE, 27);
+        key(VK_RETURN, '\r');
+        when_modal([&] {
+            openAfterKeys = shared.dialog.load()->m_hWnd && IsWindowVisible(shared.dialog.load()->m_hWnd);
+            shared.release = true;
+        });
+    };
+    when_modal(watch);
+    EXPECT_TRUE(RunWithWaitDialog(wait_for_release, &shared, THREAD_PRIORITY_NORMAL, nullptr));
+    EXPECT_EQ(shared.ran, 1);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(count, 8);
+    EXPECT_EQ(period, 100u);
+    EXPECT_TRUE(openAfterKeys);
+    // One frame on at every period, round to the start after the eighth.
+    ASSERT_EQ(frames.size(), 10u);
+    for (size_t i = 1; i < frames.size(); ++i) EXPECT_EQ(frames[i], (frames[i - 1] + 1) % 8) << i;
+}
+
+TEST_F(Waiting, AnInstantFunctionStillGoesThroughTheDialog) {
+    write_att();
+    Shared shared;
+    EXPECT_TRUE(RunWithWaitDialog(at_once, &shared, THREAD_PRIORITY_NORMAL, nullptr));
+    EXPECT_EQ(shared.ran, 1);
+}
+
+TEST_F(Waiting, ADamagedOrMissingScreenFileGivesAPlainDialogThatStillCloses) {
+    const fs::path att = folder_->path() / kit::screen_file_name("Att", 640);
+    using Damage = std::function<void(kit::ScreenFile&)>;
+    const std::vector<std::pair<const char*, Damage>> damages = {
+        {"no FOCUS", [](kit::ScreenFile& f) { f = kit::ScreenFile(); f.stream("IMAGE", {1, 2, 3}); }},
+        {"type without fields", [](kit::ScreenFile& f) { f.stream("1751/FOCUS/TYPE", {'F', 'I', 'C', '-'}); }},
+        {"no frames per second",
+         [](kit::ScreenFile& f) { const std::string t = "FIC-8-0-1-0-"; f.stream("1751/FOCUS/TYPE", kit::Bytes(t.begin(), t.end())); }},
+        {"more frames than stored",
+         [](kit::ScreenFile& f) { const std::string t = "FIC-900-50-1-0-"; f.stream("1751/FOCUS/TYPE", kit::Bytes(t.begin(), t.end())); }},
+        {"huge frame",
+         [](kit::ScreenFile& f) { f.stream("1751/FOCUS/IMAGE000/POSITION", kit::rect_stream({-5, -5, 2000000000, 7})); }},
+        {"short rows", [](kit::ScreenFile& f) { f.stream("1751/FOCUS/IMAGE001/DONNEES", {0xFF, 0x01}); }},
+        {"short INFO", [](kit::ScreenFile& f) { f.stream("1751/INFO", {1, 2}); }},
+        {"garbage image", [](kit::ScreenFile& f) { f.stream("IMAGE", kit::Bytes(64, 0xEE)); }},
+    };
+    for (const auto& [name, damage] : damages) {
+        kit::ScreenFile file = kit::build_screen_file(kit::sample_screen_source("Att"), 640);
+        damage(file);
+        kit::write_output(att, file.bytes());
+        Shared shared;
+        std::function<void()> look = [&] {
+            if (!shared.dialog.load()) {
+                when_modal(look);
+                return;
+            }
+            when_modal([&] { shared.release = true; }, 250);
+        };
+        when_modal(look);
+        EXPECT_TRUE(RunWithWaitDialog(wait_for_release, &shared, THREAD_PRIORITY_NORMAL, nullptr)) << name;
+        EXPECT_EQ(shared.ran, 1) << name;
+    }
+    fs::remove(att);
+    Shared shared;
+    EXPECT_TRUE(RunWithWaitDialog(at_once, &shared, THREAD_PRIORITY_NORMAL, nullptr));
+    EXPECT_EQ(shared.ran, 1);
+}
+
+class Splash : public Waiting {};
+
+TEST_F(Splash, IgnoresClicksAndForeignClosesAndClosesOnRequest) {
+    auto* thread = static_cast<SplashThread*>(AfxBeginThread(RUNTIME_CLASS(SplashThread)));
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(::WaitForSingleObject(thread->m_settled.m_hObject, 5000), WAIT_OBJECT_0);
+    HWND w = thread->m_wnd.m_hWnd;
+    ASSERT_TRUE(w && IsWindow(w));
+    click(w);
+    ::SendMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(w));
+    thread->SetStatus(0);
+    EXPECT_TRUE(thread->m_wnd.GetMessageText().IsEmpty());
+    thread->Close();
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(::WaitForSingleObject(thread->m_hThread, 5000), WAIT_OBJECT_0);
+    // Once the thread has ended Close returns at once.
+    thread->Close();
+    delete thread;
+}
+
+}  // namespace
+}  // namespace kestrova::test

@@ -1,0 +1,205 @@
+#include "tools/kit/dialog_assets.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include "tools/kit/bmp_writer.h"
+#include "tools/kit/ini_writer.h"
+#include "tools/kit/output_files.h"
+#include "tools/kit/palette.h"
+#include "tools/kit/raster.h"
+
+extern char** environ;
+
+namespace kestrova::kit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where the intro texts stand on the 400 x 300 intro picture.
+const std::vector<std::pair<std::string, std::string>> kSplashKeys = {
+    {"IntroPicture", "INTRO1.BMP"},
+    {"PostVersion", " (sample)"},
+    {"SizeVersionIntro", "15"},
+    {"PosXVersionIntro", "100"}, {"PosYVersionIntro", "150"}, {"PosWVersionIntro", "200"}, {"PosHVersionIntro", "27"},
+    {"IntroText", "Listen, speak and practise at your own pace."},
+    {"SizeIntroText", "11"},
+    {"PosXIntroText", "40"}, {"PosYIntroText", "200"}, {"PosWIntroText", "320"}, {"PosHIntroText", "24"},
+    {"PosXIntroMsg", "40"}, {"PosYIntroMsg", "250"}, {"PosWIntroMsg", "320"}, {"PosHIntroMsg", "18"},
+};
+
+IndexedPicture gradient(int width, int height, Rgb from, Rgb to, int stripe) {
+    const Palette& palette = display_palette();
+    IndexedPicture p;
+    p.width = width;
+    p.height = height;
+    p.pixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double t = (static_cast<double>(y) / std::max(1, height - 1) + ((x / stripe) % 2) * 0.08) / 1.08;
+            const Rgb c{static_cast<uint8_t>(from.r + (to.r - from.r) * t), static_cast<uint8_t>(from.g + (to.g - from.g) * t),
+                        static_cast<uint8_t>(from.b + (to.b - from.b) * t)};
+            p.pixels[static_cast<size_t>(y) * width + x] = nearest_index(palette, c);
+        }
+    return p;
+}
+
+// A 24-bit BMP of the same picture, for high-colour displays.
+std::vector<uint8_t> write_bmp24(const IndexedPicture& picture, const Palette& palette) {
+    const int stride = (picture.width * 3 + 3) & ~3;
+    const uint32_t image = static_cast<uint32_t>(stride) * picture.height;
+    std::vector<uint8_t> out(54 + image, 0);
+    auto put16 = [&](size_t at, uint16_t v) { out[at] = v & 0xFF, out[at + 1] = v >> 8; };
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(2, static_cast<uint32_t>(out.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(picture.width));
+    put32(22, static_cast<uint32_t>(picture.height));
+    put16(26, 1);
+    put16(28, 24);
+    put32(34, image);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const Rgb c = palette[picture.at(x, picture.height - 1 - y)];
+            const size_t at = 54 + static_cast<size_t>(y) * stride + 3 * x;
+            out[at] = c.b, out[at + 1] = c.g, out[at + 2] = c.r;
+        }
+    return out;
+}
+
+std::string chapter_ini(const std::string& en, const std::string& fr) {
+    IniWriter ini;
+    ini.section("main");
+    ini.key("PageNb", 2L);
+    ini.key("Title_", en);
+    ini.key("Title_FRA", fr);
+    ini.key("Display_time_page01", 0L);
+    ini.key("Display_time_page02", 20L);
+    return ini.bytes();
+}
+
+constexpr const char* kRenameScript =
+    "import sys\n"
+    "from fontTools.ttLib import TTFont\n"
+    "font = TTFont(sys.argv[1], recalcTimestamp=False)\n"
+    "family = sys.argv[3]\n"
+    "for record in font['name'].names:\n"
+    "    if record.nameID in (1, 4, 16):\n"
+    "        record.string = family\n"
+    "    elif record.nameID == 6:\n"
+    "        record.string = family.replace(' ', '')\n"
+    "    elif record.nameID == 3:\n"
+    "        record.string = family + ' Regular'\n"
+    "font.save(sys.argv[2])\n";
+
+}  // namespace
+
+void write_renamed_font(const fs::path& source, const fs::path& target, const std::string& family) {
+    fs::create_directories(target.parent_path());
+    // Fixed arguments, no shell: nothing in a path can change the command.
+    const std::string src = source.string(), dst = target.string();
+    const char* argv[] = {"/usr/bin/python3", "-c", kRenameScript, src.c_str(), dst.c_str(), family.c_str(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
+        throw std::runtime_error("cannot run /usr/bin/python3 to rename the sample font");
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !fs::exists(target))
+        throw std::runtime_error("renaming the sample font failed (is python3-fonttools installed?)");
+}
+
+std::string grammar_page_rtf(const std::string& title, int page, bool french) {
+    // Most of what the reader knows: fonts with charsets, colours, paragraph
+    // formats, character formats, hex and Unicode characters, symbols, a
+    // field result, a table, and groups the reader skips.
+    std::string r;
+    r += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\\deftab720";
+    r += "{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\froman\\fcharset0 Times New Roman;}"
+         "{\\f2\\fmodern\\fcharset0 Courier New;}}";
+    r += "{\\colortbl;\\red0\\green0\\blue0;\\red192\\green0\\blue0;\\red0\\green0\\blue160;\\red255\\green255\\blue0;}";
+    r += "{\\stylesheet{\\s0 Normal;}}{\\info{\\title ";
+    r += title;
+    r += "}{\\author Kestrova kit}}{\\*\\generator Kestrova kit;}";
+    r += "\\pard\\plain\\qc\\sb120\\sa120\\f1\\fs32\\b " + title + "\\b0\\par";
+    r += "\\pard\\plain\\qj\\li360\\ri360\\fi240\\sl276\\f0\\fs22 ";
+    if (french) {
+        r += "Page " + std::to_string(page) + " : le pr\\'e9sent simple s\\rquote emploie pour les habitudes "
+             "\\endash\\~par exemple \\ldblquote I \\i work\\i0  every day\\rdblquote .\\par";
+    } else {
+        r += "Page " + std::to_string(page) + ": the present simple is used for habits \\emdash\\~for example "
+             "\\ldblquote I \\i work\\i0  every day\\rdblquote .\\par";
+    }
+    r += "\\pard\\ql\\tx1440\\tx2880 \\ul Subject\\ulnone\\tab \\ul Verb\\ulnone\\tab \\ul Ending\\ulnone\\line";
+    r += "I\\tab work\\tab \\cf2 -\\cf0\\line He\\tab work\\cf2\\b s\\b0\\cf0\\tab \\highlight4 -s\\highlight0\\par";
+    r += "\\pard\\qr\\fs18\\strike old\\strike0  x\\super 2\\nosupersub  H\\sub 2\\nosupersub O \\bullet  "
+         "\\u8364?  \\{braces\\} back\\\\slash soft\\-hyphen non\\_breaking\\par";
+    r += "{\\field{\\*\\fldinst HYPERLINK \"page2\"}{\\fldrslt \\cf3\\ul see page 2\\ulnone\\cf0}}\\par";
+    r += "\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\f2 am\\cell is\\cell\\row";
+    r += "\\trowd\\cellx2000\\cellx4000\\pard\\intbl are\\cell was\\cell\\row";
+    r += "\\pard\\plain\\f0\\fs20 {\\*\\bkmkstart end}{\\pict\\wmetafile8\\picw10\\pich10 0102030405}"
+         "{\\object\\objemb {\\*\\objdata 00}}{\\*\\ignored {\\bin4 \\}{}}}";
+    r += "\\lquote done\\rquote\\par}";
+    return r;
+}
+
+void write_dialog_assets(const fs::path& bundle, const fs::path& courses) {
+    // The splash keys follow the program's own configuration.
+    {
+        std::ofstream cfg(bundle / "Configur.cfg", std::ios::binary | std::ios::app);
+        for (const auto& [key, value] : kSplashKeys) cfg << key << '=' << value << "\r\n";
+        if (!cfg) throw std::runtime_error("cannot append to " + (bundle / "Configur.cfg").string());
+    }
+    const Palette& palette = display_palette();
+    write_output(bundle / "INTRO1.BMP", write_bmp8(gradient(400, 300, {20, 40, 110}, {160, 190, 230}, 400), palette));
+    const IndexedPicture menu = gradient(64, 64, {236, 232, 214}, {214, 206, 178}, 8);
+    write_output(bundle / "FONMENUL.BMP", write_bmp8(menu, palette));
+    write_output(bundle / "FONMENUE.BMP", write_bmp24(menu, palette));
+
+    // Role 0 names a face no machine has; its file is in the course root.
+    write_renamed_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", courses / "Fonts" / kSampleFontFile,
+                       kSampleFace);
+    IniWriter fcg;
+    fcg.section("Arial");
+    fcg.key("Font", kSampleFace);
+    fcg.key("Ratio", 90L);
+    fcg.key("File", kSampleFontFile);
+    fcg.section("Times New Roman");
+    fcg.key("Font", "Times New Roman");
+    fcg.section("Courier New");
+    fcg.key("Font", "Courier New");
+    fcg.section("MS Sans Serif");
+    fcg.key("Font", "MS Sans Serif");
+    write_output(bundle / "Fonts" / "ANG.fcg", fcg.bytes());
+
+    struct Chapter {
+        const char* name;
+        const char* en;
+        const char* fr;
+    };
+    for (const Chapter& c : {Chapter{"ANG001", "The present simple", "Le pr\xC3\xA9sent simple"},
+                             Chapter{"ANG002", "The past simple", "Le pass\xC3\xA9 simple"}}) {
+        const fs::path folder = courses / "grammar" / c.name;
+        write_output(folder / (std::string(c.name) + ".ini"), chapter_ini(c.en, c.fr));
+        for (int page = 1; page <= 2; ++page) {
+            char pp[3];
+            std::snprintf(pp, sizeof pp, "%02d", page);
+            for (const char* r : {"06", "10"}) {
+                write_output(folder / (std::string(r) + pp + ".RTF"), grammar_page_rtf(c.en, page, false));
+                write_output(folder / (std::string(r) + pp + "FRA.RTF"), grammar_page_rtf(c.en, page, true));
+            }
+        }
+    }
+}
+
+}  // namespace kestrova::kit
