@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "platform/base/last_error.h"
-#include "platform/fs/native_file.h"
+#include "platform/fs/write_fault.h"
 #include "platform/storage/storage_errors.h"
 
 namespace kestrova::storage {
@@ -76,8 +76,8 @@ int write_all(int fd, const std::vector<BYTE>& bytes, StepCounter& steps) {
 // was cut short), so a link or hard link planted there is never written
 // through; anything else is left alone and the save fails.
 int create_side_file(const std::string& side) {
-    if (const DWORD fault = kestrova::fs::write_fault_for(side)) {
-        errno = fault == ERROR_DISK_FULL ? ENOSPC : EACCES;
+    if (const int fault = kestrova::fs::write_fault_for(side)) {
+        errno = fault;
         return -1;
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
