@@ -399,7 +399,10 @@ void CRecoQv::StartClearThread() {
 
 LRESULT CRecoQv::OnPanelMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == kMsgBlink) {
-        if (static_cast<LONG>(lParam) == m_nBlinkGeneration && m_nState == kListening) DrawBlink(wParam != 0);
+        if (static_cast<LONG>(lParam) == m_nBlinkGeneration && m_nState == kListening) {
+            DrawBlink(wParam != 0);
+            ++m_nBlinkTurns;
+        }
         return 0;
     }
     if (msg == kMsgClearStatus) {
@@ -473,7 +476,7 @@ CString CRecoQv::ReportError(DWORD code) {
         return CString();
     default: break;
     }
-    if (category > 15) {
+    if (category > 15 && category != 18) {
         g_bRecoMessageBox = TRUE;
         CInformation::ShowErrorNumberAlt(static_cast<int>(code), 0);
         g_bRecoMessageBox = FALSE;

@@ -116,6 +116,8 @@ public:
     const CString& GetLayoutName() const { return m_strLayout; }
     // How many times the panel pictures were read from a layout file.
     int GetLayoutLoads() const { return m_nLayoutLoads; }
+    // How many turns of the blinking were drawn.
+    int GetBlinkTurns() const { return m_nBlinkTurns; }
     CRect GetPanelRect() const { return m_rcPanel; }
     // Ends the worker threads and waits for them (the destructor does too).
     void StopThreads();
@@ -160,6 +162,7 @@ private:
     LONG m_nBlinkGeneration = 0;
     LONG m_nClearGeneration = 0;
     int m_nLayoutLoads = 0;
+    int m_nBlinkTurns = 0;
 };
 
 extern CRecoQv* g_pReco;
