@@ -14,13 +14,22 @@
 #include "platform/resources/library.h"
 #include "tests/display/support/screen_frame.h"
 #include "tests/tools/kit/sample_build.h"
+#include "tracking/spoken_records.h"
 #include "tracking/tracking_host.h"
+#include "platform/base/archive_datetime.h"
+#include "platform/base/mem_file.h"
 
 namespace kestrova::test {
 namespace {
 
 struct StatsHost : TrackingHost {
     CListeExercice* catalogue = nullptr;
+    CSuiviDialogue* dialogue = nullptr;
+    CSuiviPrononciation* pronunciation = nullptr;
+    UINT words = 0;
+    CSuiviDialogue* GetDialogueRecord() override { return dialogue; }
+    CSuiviPrononciation* GetPronunciationRecord() override { return pronunciation; }
+    UINT GetGlossaryWordCount() override { return words; }
     std::map<std::string, int> profile;
     int GetProfileInt(LPCSTR section, LPCSTR entry, int def) override {
         auto it = profile.find(std::string(section) + "/" + entry);
@@ -182,6 +191,42 @@ TEST_F(Statistics, TheCrosswordCountsAtLeastTenAndABarWithoutTotalTakesItsMiddle
     EXPECT_EQ((std::vector<int>{t, m, i}), (std::vector<int>{3, 3, 2}));
     // Without records the spoken bars count nothing.
     screen->GetBars()[11]->GetCounts(t, m, i);
+    EXPECT_EQ((std::vector<int>{t, m, i}), (std::vector<int>{0, 0, 0}));
+}
+
+// The pronunciation record's set 0 as its stream holds it: two counts, then
+// per category its time, its count and (number, best level) items.
+void LoadPronunciation(CSuiviPrononciation& record, const std::vector<std::pair<WORD, BYTE>>& words) {
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        ar << DWORD{0} << DWORD{0};
+        ar << COleDateTimeSpan() << static_cast<DWORD>(words.size());
+        for (const auto& [number, level] : words) ar << number << level;
+        ar << COleDateTimeSpan() << DWORD{0};
+        ar.Close();
+    }
+    file.SeekToBegin();
+    record.Load(file, 0);
+}
+
+TEST_F(Statistics, SpokenBarsTakeTheRecordsCountsAsInnerMiddleTotalAndTheScoreIsTheirs) {
+    CSuiviDialogue dialogue;
+    CSuiviPrononciation pronunciation;
+    // Three words met, two of them with a level: of the glossary's eight.
+    LoadPronunciation(pronunciation, {{1, 0}, {2, 5}, {3, 7}});
+    host_.dialogue = &dialogue;
+    host_.pronunciation = &pronunciation;
+    host_.words = 8;
+    auto* screen = show();
+    int t, m, i;
+    screen->GetBars()[11]->GetCounts(t, m, i);
+    EXPECT_EQ((std::vector<int>{t, m, i}), (std::vector<int>{8, 3, 2}));
+    // Words: the levels 12 of 8 x 7 times 144 points, truncated: 30; the
+    // other parts have nothing.
+    EXPECT_EQ(screen->GetTotalScore(), 30);
+    // The phrases' bar: no sentence in the course, nothing met.
+    screen->GetBars()[12]->GetCounts(t, m, i);
     EXPECT_EQ((std::vector<int>{t, m, i}), (std::vector<int>{0, 0, 0}));
 }
 
