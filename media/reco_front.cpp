@@ -267,6 +267,8 @@ void CRecoQv::DetachPanel() {
     m_pHost = nullptr;
     m_pNotified = nullptr;
     m_pSurface = nullptr;
+    // A blinking left running would post to a panel that is gone.
+    SetEvent(m_hEvent);
 }
 
 CRect CRecoQv::AreaOf(int state) const {
