@@ -46,7 +46,6 @@
 #include "tracking/student_record.h"
 #include "tracking/tracking_events.h"
 
-CRecoQv* g_pReco = nullptr;
 
 namespace {
 
