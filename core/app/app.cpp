@@ -29,6 +29,7 @@
 #include "display/widgets/splash.h"
 #include "display/widgets/textures.h"
 #include "media/mixer_state.h"
+#include "media/noise.h"
 #include "media/reco_front.h"
 #include "media/son.h"
 #include "platform/fs/file_ops.h"
@@ -412,7 +413,8 @@ BOOL CPravettoApp::InitInstance() {
     // 27
     ChooseCourse(nullptr);
     MarkStep(27);
-    // 28: the noise object comes with the recognition front.
+    // 28
+    m_pBruit = new CBruit(g_bTraceOut, g_pReco);
     // 29, 30
     DoWaitCursor(0);
     MakeCredits();
@@ -597,6 +599,7 @@ int CPravettoApp::ExitInstance() {
     m_pSuiviVideo = nullptr;
     delete CurrentCourseFile;
     CurrentCourseFile = nullptr;
+    delete m_pBruit;
     m_pBruit = nullptr;
     delete m_pLanguageCourse;
     m_pLanguageCourse = nullptr;

@@ -147,7 +147,8 @@ bool ProgramProbe::save_screenshot(const std::filesystem::path& path) {
 
 std::vector<std::string> demo_tour_steps() {
     // Clicks on the sample's 640x480 page: the home screen's credits button
-    // (344, 360, 96x56), the task bar's Back (2, 440) and Home (66, 440).
+    // (344, 360, 96x56), the task bar's Back (2, 440) and Home (66, 440);
+    // then the statistics screen and Home.
     return {
         "name Anna",
         "# a new student is confirmed; for a known one the key does nothing",
@@ -165,6 +166,11 @@ std::vector<std::string> demo_tour_steps() {
         "click 96 460",
         "screen CPravettoView",
         "shot 3-home-again.png",
+        "command 3794",
+        "screen CDialogueStatistiques",
+        "shot 4-statistics.png",
+        "command 3785",
+        "screen CPravettoView",
         "close",
     };
 }

@@ -21,6 +21,7 @@
 #include "platform/ui/display.h"
 #include "platform/ui/display_mode.h"
 #include "tools/kit/kit_build.h"
+#include "tracking/tracking_register.h"
 
 namespace kestrova::test {
 
@@ -122,6 +123,7 @@ void ProgramRun::program_thread() {
     ui::start_display({"headless"});
     speech::register_asr_engine();
     app::RegisterApplicationClasses();
+    tracking::RegisterTrackingClasses();
     probe_ = std::make_unique<app::ProgramProbe>();
     probe_ready_ = true;
     std::vector<std::string> arguments{"kestrova"};
