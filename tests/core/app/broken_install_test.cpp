@@ -97,8 +97,12 @@ TEST_P(BrokenInstall, SaysSoOnceAndWritesNothingInProgramOrCourses) {
         std::string texts;
         for (const MessageBoxRequest& b : boxes) texts += "[" + std::to_string(b.text_id) + "] " + b.text + "\n";
         ASSERT_EQ(boxes.size(), 1u) << texts;
-        if (c.box_id) EXPECT_EQ(boxes[0].text_id, c.box_id) << boxes[0].text;
-        if (*c.saying) EXPECT_NE(boxes[0].text.find(c.saying), std::string::npos) << boxes[0].text;
+        if (c.box_id) {
+            EXPECT_EQ(boxes[0].text_id, c.box_id) << boxes[0].text;
+        }
+        if (*c.saying) {
+            EXPECT_NE(boxes[0].text.find(c.saying), std::string::npos) << boxes[0].text;
+        }
     } else {
         EXPECT_TRUE(boxes.empty()) << boxes[0].text;
     }

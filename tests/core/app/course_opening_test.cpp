@@ -35,7 +35,9 @@ TEST(CourseOpening, ADamagedDefaultLanguageFileSays4748AndTheCourseStaysOpen) {
     EXPECT_EQ(run.top_screen(), "CPravettoView");
     ASSERT_EQ(ids_without_new_student(run), std::vector<UINT>{0});
     for (const MessageBoxRequest& b : run.boxes())
-        if (b.text_id == 0) EXPECT_NE(b.text.find("FRA.QV"), std::string::npos) << b.text;
+        if (b.text_id == 0) {
+            EXPECT_NE(b.text.find("FRA.QV"), std::string::npos) << b.text;
+        }
     EXPECT_EQ(run.close(), 0);
     EXPECT_EQ(ProgramRun::setting("MAIN", "KST_Course"), "ANG10001");
 }

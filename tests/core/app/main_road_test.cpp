@@ -129,7 +129,7 @@ TEST(MainRoad, CreditsRiseOnePixelEvery50MsAndStartAgainOnceGone) {
     for (std::string line; std::getline(credits, line);) ++lines;
     ASSERT_EQ(lines, 8);
     const unsigned end = static_cast<unsigned>(400 - (140 - 20 * lines) + 1) * 50;  // 21050 ms
-    const Step steps[] = {{2000, 360}, {4000, 280}, {end - 6000 - 50, 400 - (end - 50) / 50}, {50, 400}, {1000, 380}};
+    const Step steps[] = {{2000, 360}, {4000, 280}, {end - 6000 - 50, 400 - static_cast<int>((end - 50) / 50)}, {50, 400}, {1000, 380}};
     for (const Step& s : steps) {
         ASSERT_TRUE(run.probe().advance(s.advance));
         const display::RgbFrame f = run.probe().screenshot();

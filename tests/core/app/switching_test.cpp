@@ -12,7 +12,9 @@
 #include "core/course/exercise_catalogue.h"
 #include "tests/support/program_driver.h"
 
-namespace {
+// Named (not anonymous) so that the serial classes' archive operators are
+// not unused internal functions; the classes are found by their names.
+namespace logged_screens {
 
 std::mutex g_logLock;
 std::vector<std::string> g_log;
@@ -118,7 +120,9 @@ public:
 };
 IMPLEMENT_SERIAL(CVueOptions, LoggedScreen, 1)
 
-}  // namespace
+}  // namespace logged_screens
+
+using logged_screens::take_log;
 
 namespace kestrova::test {
 namespace {
