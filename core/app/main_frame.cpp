@@ -50,6 +50,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_COMMAND(kCommandPresentation, OnPresentation)
     ON_COMMAND(kCommandCredits, OnCredits)
     ON_COMMAND_RANGE(kCommandScreenFirst, kCommandScreenLast, OnScreenCommand)
+    ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
+    ON_COMMAND(ID_CONTEXT_HELP, OnContextHelp)
     ON_UPDATE_COMMAND_UI(ID_FRAME_BACK, OnUpdateBack)
     ON_UPDATE_COMMAND_UI_RANGE(ID_FRAME_HOME, ID_FRAME_LESSON, OnUpdateScreenCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_FRAME_REFERENCE, ID_FRAME_EXERCISES, OnUpdateScreenCommand)
@@ -524,6 +526,31 @@ void CMainFrame::OnCredits() { SwitchView(RUNTIME_CLASS(CVueCredit), TRUE); }
 
 void CMainFrame::OnScreenCommand(UINT id) {
     if (CVueBase* top = GetTopScreen()) top->PostMessage(WM_COMMAND, id, 0);
+}
+
+LRESULT CMainFrame::OnCommandHelp(WPARAM, LPARAM lParam) {
+    // F1: without a context of its own, the element under the mouse on a
+    // sprite screen; a popup when that is not the screen's own topic.
+    DWORD context = static_cast<DWORD>(lParam);
+    UINT command = HELP_CONTEXT;
+    if (context == 0)
+        if (auto* sprite = dynamic_cast<CVueSprite*>(GetActiveView())) context = sprite->GetContextHelp(&command);
+    if (context == 0) return FALSE;
+    App().WinHelp(context, command);
+    return TRUE;
+}
+
+void CMainFrame::OnContextHelp() {
+    const DWORD context = DoHelpMode();
+    if (context == static_cast<DWORD>(-1)) {
+        SendMessage(WM_COMMAND, ID_DEFAULT_HELP, 0);
+        return;
+    }
+    if (context == 0) return;
+    UINT command = HELP_CONTEXT;
+    if (auto* sprite = dynamic_cast<CVueSprite*>(GetActiveView()))
+        if (context != sprite->GetHelpId()) command = HELP_CONTEXTPOPUP;
+    App().WinHelp(context, command);
 }
 
 void CMainFrame::OnUpdateBack(CCmdUI* pCmdUI) {

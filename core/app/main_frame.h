@@ -109,6 +109,8 @@ protected:
     afx_msg void OnPresentation();
     afx_msg void OnCredits();
     afx_msg void OnScreenCommand(UINT id);
+    afx_msg LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnContextHelp();
 
     afx_msg void OnUpdateBack(CCmdUI* pCmdUI);
     afx_msg void OnUpdateScreenCommand(CCmdUI* pCmdUI);
