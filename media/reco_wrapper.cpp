@@ -8,6 +8,7 @@
 #include "core/config/settings.h"
 #include "core/config/trace.h"
 #include "media/engine_locator.h"
+#include "media/noise.h"
 #include "media/reco_capture.h"
 #include "media/reco_owner.h"
 #include "platform/base/clock.h"
@@ -64,6 +65,8 @@ BOOL RecoHost::SetAsrPath(const CString& path) { return g_Parametres.WriteProfil
 CString RecoHost::WritableFolder() { return WithBackslash(g_Parametres.GetWritableFolder()); }
 CString RecoHost::ConfigFolder() { return WithBackslash(g_CourseConfig.GetFolder()); }
 BOOL RecoHost::TestMode() { return static_cast<BOOL>(g_Parametres.TestMode); }
+bool RecoHost::HasNoiseLog() { return g_pNoiseLog != nullptr; }
+void RecoHost::NoiseLog(const CString& text) { NoiseLogWrite(text); }
 
 RecoHost& GetRecoHost() { return g_reco_host.get(); }
 

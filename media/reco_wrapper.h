@@ -34,8 +34,9 @@ public:
     virtual CString ConfigFolder();                 // the program folder, ends with "\"
     virtual BOOL TestMode();
     // The noise log ("BRUIT.OUT"): whether it is open, and a line for it.
-    virtual bool HasNoiseLog() { return false; }
-    virtual void NoiseLog(const CString&) {}
+    // By default the log is "BRUIT.OUT" once noise measuring opened it.
+    virtual bool HasNoiseLog();
+    virtual void NoiseLog(const CString& text);
 };
 
 // The installed host, or the default one; never null.
@@ -93,6 +94,8 @@ public:
     void CloseEngine();
     HWND GetSafeHwnd() const { return m_hWnd; }
     BOOL IsBusy() const { return m_bBusy; }
+    // For checks of the front object's busy test only.
+    void SetBusyForTests(BOOL busy) { m_bBusy = busy; }
     BOOL IsRunning() const { return m_bRunning; }
 
     // Listening.

@@ -5,8 +5,9 @@
 #include "core/config/interface_texts.h"
 #include "core/config/language_table.h"
 #include "core/course/course_summary.h"
-#include "platform/fs/file.h"
+#include "display/text/font_table.h"
 #include "platform/base/exception_owner.h"
+#include "platform/fs/file.h"
 
 CTexteCredit::CTexteCredit(CObArray* courses) {
     if (courses == nullptr) return;
