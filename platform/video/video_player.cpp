@@ -346,7 +346,7 @@ void VideoPlayer::play() {
 void VideoPlayer::pause() {
     std::lock_guard l(core_->m);
     Core& c = *core_;
-    if (c.mode != PlayerMode::playing) return;
+    if (!c.opened || c.mode == PlayerMode::paused) return;
     c.rebase_locked();
     c.mode = PlayerMode::paused;
     c.stop_sound_locked();
@@ -369,7 +369,6 @@ void VideoPlayer::seek(uint32_t ms) {
     c.anchor_pos = ms;
     c.anchor_clock = clock::monotonic_ms();
     if (playing) c.start_sound_locked();
-    else if (c.mode == PlayerMode::playing) c.mode = PlayerMode::paused;
     c.file.show_at(ms);
     c.publish_locked(false);
 }

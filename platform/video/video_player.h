@@ -53,7 +53,7 @@ public:
     void hide();
 
     void play();
-    void pause();
+    void pause();  // also from stopped: cued at the position
     void stop();  // stays at the position, like pause, but stopped
     void seek(uint32_t ms);
     void set_speed(double speed);  // 1.0 normal; at most 4, above 0
