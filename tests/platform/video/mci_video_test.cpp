@@ -42,7 +42,9 @@ protected:
         clock::use_manual(1'000'000'000'000LL);
         display::ScreenSurface::instance().set_format({640, 480, 8});
         display::SystemPalette::instance().reset();
-        media::configure_audio(media::AudioSettings{"headless"});
+        media::AudioSettings audio;
+        audio.backend = "headless";
+        media::configure_audio(audio);
         ASSERT_NE(ui::start_display({"headless"}), nullptr);
         video::register_video_mci_drivers();
         WNDCLASSA wc{};
