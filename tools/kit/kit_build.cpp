@@ -15,6 +15,7 @@
 #include "tools/kit/course_video.h"
 #include "tools/kit/dialog_assets.h"
 #include "tools/kit/ini_writer.h"
+#include "tools/kit/lesson_strips.h"
 #include "tools/kit/output_files.h"
 #include "tools/kit/program_sounds.h"
 #include "tools/kit/screen_source.h"
@@ -113,6 +114,7 @@ BuildReport build_sample(const BuildPaths& paths) {
     for (const auto& name : manifest.at("courses")) {
         const CourseSourceFile course = load_course_source(paths.sample / name.get<std::string>());
         write_course_folder(course, paths.courses, speech);
+        write_lesson_strips(course, paths.courses);
         if (manifest.value("credits_from", "") == name.get<std::string>()) write_credits(course, paths.courses);
     }
     write_dialog_assets(paths.bundle, paths.courses);

@@ -69,3 +69,86 @@ TEST(SampleFilms, SubtitlesAndTheVideoDescription) {
 
 }  // namespace
 }  // namespace kestrova::test
+
+namespace kestrova::test {
+namespace {
+
+struct Bmp8 {
+    int width = 0, height = 0, bits = 0;
+    std::vector<uint8_t> rows;  // top row first
+    uint8_t at(int x, int y) const { return rows[static_cast<size_t>(y) * width + x]; }
+};
+
+Bmp8 read_bmp8(const std::string& path) {
+    const std::string b = read_all(path);
+    Bmp8 out;
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return out;
+    auto le32 = [&](size_t at) {
+        return static_cast<int>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
+                                static_cast<uint8_t>(b[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
+    };
+    out.width = le32(18);
+    out.height = le32(22);
+    out.bits = static_cast<uint8_t>(b[28]);
+    const size_t offset = static_cast<size_t>(le32(10)), stride = (static_cast<size_t>(out.width) + 3) & ~size_t{3};
+    if (out.bits != 8 || b.size() < offset + stride * out.height) return out;
+    for (int y = out.height - 1; y >= 0; --y)
+        out.rows.insert(out.rows.end(), b.begin() + static_cast<std::ptrdiff_t>(offset + stride * y),
+                        b.begin() + static_cast<std::ptrdiff_t>(offset + stride * y + out.width));
+    return out;
+}
+
+// The slide show's strips: eight square cells a strip, at x = 5, 71, 137 …
+// for the 56-pixel strips of a 640 page (gap 10), on black between them.
+TEST(SampleStrips, EachStripHoldsItsLessonsInSquareCells) {
+    for (const char* course : {"ANG10001", "ANG10002"}) {
+        SCOPED_TRACE(course);
+        const std::string image = std::string(KESTROVA_BINARY_DIR) + "/courses/" + course + "/IMAGE/";
+        const struct {
+            const char* prefix;
+            int width, cell;
+        } layouts[] = {{"06", 530, 56}, {"10", 830, 88}};
+        int strips[2] = {0, 0};
+        for (int li = 0; li < 2; ++li) {
+            const auto& l = layouts[li];
+            char name[32];
+            for (;;) {
+                std::snprintf(name, sizeof name, "L%sB%02d.BMP", l.prefix, strips[li] + 1);
+                if (!std::filesystem::exists(image + name)) break;
+                ++strips[li];
+            }
+            ASSERT_GT(strips[li], 0);
+            std::snprintf(name, sizeof name, "L%sB01.BMP", l.prefix);
+            Bmp8 first = read_bmp8(image + name);
+            ASSERT_EQ(first.bits, 8);
+            EXPECT_EQ(first.width, l.width);
+            EXPECT_EQ(first.height, l.cell);
+            const int gap = (l.width - 8 * l.cell) / 8;
+            if (l.cell == 56) {
+                EXPECT_EQ(gap, 10);
+            }
+            // The lessons fill a prefix of the cells: all of them when a
+            // second strip follows.
+            int drawn_cells = 0;
+            bool ended = false;
+            for (int k = 0; k < 8; ++k) {
+                const int x0 = gap / 2 + k * (gap + l.cell);
+                bool drawn = false;
+                for (int x = x0; x < x0 + l.cell && !drawn; ++x) drawn = first.at(x, l.cell / 2) != 0;
+                EXPECT_FALSE(drawn && ended) << "cell " << k << " after an empty one";
+                ended = ended || !drawn;
+                drawn_cells += drawn;
+                EXPECT_EQ(first.at(x0 - 1, l.cell / 2), 0) << "gap before cell " << k;
+            }
+            EXPECT_GT(drawn_cells, 0);
+            std::snprintf(name, sizeof name, "L%sB02.BMP", l.prefix);
+            if (std::filesystem::exists(image + name)) {
+                EXPECT_EQ(drawn_cells, 8);
+            }
+        }
+        EXPECT_EQ(strips[0], strips[1]);
+    }
+}
+
+}  // namespace
+}  // namespace kestrova::test
