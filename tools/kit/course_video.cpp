@@ -2,9 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
+#include "tools/kit/ini_writer.h"
 #include "tools/kit/output_files.h"
 #include "tools/kit/run_tool.h"
 
@@ -164,6 +166,23 @@ void write_course_video(const fs::path& source, const fs::path& root, SpeechMake
             write_output(films / (f.mpeg ? "001.mpg" : "001.avi"), film(f, frames_of(f, length, segments), sound, cache));
         write_output(films / "001.txt", subtitles(segments, false));
         write_output(films / ("001" + j.value("translation_language", "FRA") + ".txt"), subtitles(segments, true));
+        // The questions on the film: [Type8] TEXT, GOOD1.. (at most 6) and
+        // BAD1.. (at most 7), one file a question numbered from 1.
+        int number = 0;
+        for (const auto& x : j.value("exercises", json::array())) {
+            IniWriter ini;
+            ini.section("Type8");
+            ini.key("TEXT", x.at("text").get<std::string>());
+            const auto good = x.at("good").get<std::vector<std::string>>();
+            const auto bad = x.at("bad").get<std::vector<std::string>>();
+            if (good.empty() || good.size() > 6 || bad.size() > 7)
+                throw std::runtime_error("a film question has 1 to 6 good and at most 7 bad answers");
+            for (size_t i = 0; i < good.size(); ++i) ini.key("GOOD" + std::to_string(i + 1), good[i]);
+            for (size_t i = 0; i < bad.size(); ++i) ini.key("BAD" + std::to_string(i + 1), bad[i]);
+            char name[24];
+            std::snprintf(name, sizeof name, "type8.%03d", ++number);
+            write_output(films / "Exercice" / name, ini.bytes());
+        }
     } catch (const json::exception& e) {
         throw std::runtime_error(source.string() + ": " + e.what());
     }

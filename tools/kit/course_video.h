@@ -2,7 +2,8 @@
 // The course video of the sample: "video.ini" naming the film folder, the
 // film twice ("001.avi": 320 × 240, 15 frames a second, cinepak with 16-bit
 // mono PCM at 22050 Hz; "001.mpg": 352 × 240, 25 frames a second, MPEG-1
-// with MP2), and the subtitle files "001.txt" and "001<lang>.txt". Every
+// with MP2), the subtitle files "001.txt" and "001<lang>.txt", and the
+// questions on the film, "Exercice\type8.001" onwards. Every
 // frame shows its segment's colour and its number as a row of ten large
 // black or white blocks (most significant first), readable after lossy
 // coding; the sound is the course voice saying each subtitle at its

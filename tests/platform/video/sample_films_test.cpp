@@ -65,6 +65,24 @@ TEST(SampleFilms, SubtitlesAndTheVideoDescription) {
     EXPECT_NE(subs.find("\r\n\x7f" "9000\r\n"), std::string::npos);
     const std::string fra = read_all(kFilm + "001FRA.txt");
     EXPECT_NE(fra.find("Bienvenue \xe0 la gare"), std::string::npos);  // code page 1252
+    // Eleven questions (two result columns), each with a text, a good
+    // answer, and at most eight answers in all.
+    for (int n = 1; n <= 12; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Exercice/type8.%03d", n);
+        const std::string ini = read_all(kFilm + name);
+        if (n == 12) {
+            EXPECT_TRUE(ini.empty());
+            break;
+        }
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ini.rfind("[Type8]\r\nTEXT=", 0), 0u);
+        EXPECT_NE(ini.find("\r\nGOOD1="), std::string::npos);
+        size_t answers = 0;
+        for (size_t at = ini.find("\r\n"); at != std::string::npos; at = ini.find("\r\n", at + 2))
+            answers += ini.compare(at + 2, 4, "GOOD") == 0 || ini.compare(at + 2, 3, "BAD") == 0;
+        EXPECT_LE(answers, 8u);
+    }
 }
 
 }  // namespace
