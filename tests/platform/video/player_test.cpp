@@ -3,7 +3,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/backend/screen_surface.h"
 #include "platform/backend/system_palette.h"
@@ -209,6 +211,29 @@ TEST_F(Playing, OnlyTheVisiblePartShowsAndFullScreenKeepsTheAspect) {
     EXPECT_EQ(shown_at(natural), 0);
     p.hide();
     EXPECT_EQ(ui::headless_display()->screenshot().at(200, 20), under);
+}
+
+// On the real clock the player's thread shows each frame when it is due.
+TEST_F(Playing, OnTheRealClockTheThreadKeepsThePictureCurrent) {
+    clock::use_real();
+    VideoPlayer& p = open("001.avi");
+    RECT natural{0, 0, 320, 240};
+    p.play();
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        // Read the position on both sides of the screenshot: the frame shown
+        // lies between them (give or take the frame being decoded).
+        uint32_t before = p.position();
+        int shown = shown_at(natural);
+        uint32_t after = p.position();
+        EXPECT_GE(shown, static_cast<int>(before * 15 / 1000) - 6) << before;  // a loaded machine may be late
+        EXPECT_LE(shown, static_cast<int>(after * 15 / 1000) + 1) << after;
+    }
+    EXPECT_EQ(p.mode(), PlayerMode::playing);
+    p.pause();
+    uint32_t held = p.position();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(p.position(), held);
 }
 
 TEST_F(Playing, SoundPlaysWithThePictureAndStopsWhenPaused) {
