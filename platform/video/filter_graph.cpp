@@ -152,16 +152,19 @@ public:
     HRESULT Run() override {
         if (!rendered_) return VFW_E_NOT_CONNECTED;
         if (!IsWindowVisible(window_)) ShowWindow(window_, SW_SHOWNA);
+        stopped_by_call_ = false;
         player_.play();
         return S_OK;
     }
     HRESULT Pause() override {
         if (!rendered_) return VFW_E_NOT_CONNECTED;
+        stopped_by_call_ = false;
         player_.pause();
         return S_OK;
     }
     HRESULT Stop() override {
         if (!rendered_) return VFW_E_NOT_CONNECTED;
+        stopped_by_call_ = true;
         player_.stop();
         return S_OK;
     }

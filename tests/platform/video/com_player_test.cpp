@@ -171,6 +171,12 @@ TEST_F(ComPlayer, RendersPlacesPlaysAndSeeksInSeconds) {
     EXPECT_EQ(window->put_FullScreenMode(OATRUE), S_OK);
     EXPECT_EQ(shown_at(RECT{0, 0, 1024, 768}), 73);
     EXPECT_EQ(window->put_FullScreenMode(OAFALSE), S_OK);
+    // Run to the end, the graph still counts as running until stopped.
+    clock::advance_ms(8000);
+    control->GetState(1000, &state);
+    EXPECT_EQ(state, State_Running);
+    position->get_CurrentPosition(&now);
+    EXPECT_DOUBLE_EQ(now, 12.0);
     EXPECT_EQ(control->Stop(), S_OK);
     control->GetState(1000, &state);
     EXPECT_EQ(state, State_Stopped);
