@@ -166,6 +166,22 @@ void write_course_video(const fs::path& source, const fs::path& root, SpeechMake
             write_output(films / (f.mpeg ? "001.mpg" : "001.avi"), film(f, frames_of(f, length, segments), sound, cache));
         write_output(films / "001.txt", subtitles(segments, false));
         write_output(films / ("001" + j.value("translation_language", "FRA") + ".txt"), subtitles(segments, true));
+        // Question videos of the dialogues, VIDEO\nnn.AVI: made as the film
+        // is, one segment, the question spoken from the start.
+        for (const auto& q : j.value("question_videos", json::array())) {
+            Segment seg;
+            auto c = q.at("colour").get<std::vector<int>>();
+            for (int k = 0; k < 3; ++k) seg.colour[k] = static_cast<uint8_t>(c.at(k));
+            seg.text = q.at("text").get<std::string>();
+            const std::vector<Segment> one = {seg};
+            const uint32_t q_length = q.at("length_ms").get<uint32_t>();
+            const FilmLayout layout{320, 240, 15, false};
+            char name[24];
+            std::snprintf(name, sizeof name, "VIDEO/%03d.AVI", q.at("lesson").get<int>());
+            write_output(course_dir / name,
+                         film(layout, frames_of(layout, q_length, one),
+                              sound_of(q_length, one, speech, j.at("voice").get<std::string>()), cache));
+        }
         // The questions on the film: [Type8] TEXT, GOOD1.. (at most 6) and
         // BAD1.. (at most 7), one file a question numbered from 1.
         int number = 0;

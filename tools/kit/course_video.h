@@ -3,7 +3,8 @@
 // film twice ("001.avi": 320 × 240, 15 frames a second, cinepak with 16-bit
 // mono PCM at 22050 Hz; "001.mpg": 352 × 240, 25 frames a second, MPEG-1
 // with MP2), the subtitle files "001.txt" and "001<lang>.txt", and the
-// questions on the film, "Exercice\type8.001" onwards. Every
+// questions on the film, "Exercice\type8.001" onwards; and the question
+// videos of the dialogues (VIDEO\nnn.AVI), made alike. Every
 // frame shows its segment's colour and its number as a row of ten large
 // black or white blocks (most significant first), readable after lossy
 // coding; the sound is the course voice saying each subtitle at its

@@ -56,6 +56,20 @@ TEST(SampleFilms, EachSeekShowsTheFrameDueAndTheVoiceSpeaksAtEachSegment) {
     }
 }
 
+// The question video of a dialogue lesson, made as the film is.
+TEST(SampleFilms, TheQuestionVideoOfTheLastLesson) {
+    video::VideoFile f;
+    ASSERT_EQ(f.open(std::string(KESTROVA_BINARY_DIR) + "/courses/ANG10001/VIDEO/015.AVI"), video::OpenResult::ok);
+    EXPECT_EQ(f.width(), 320);
+    EXPECT_EQ(f.length_ms(), 4000u);
+    ASSERT_TRUE(f.show_at(2000));
+    auto img = f.convert(320, 240);
+    EXPECT_EQ(read_film_number(img->pixels.data(), 320, RECT{0, 0, 320, 240}), 30);
+    size_t loud = 0;
+    for (size_t i = 0; i < f.sound().size() && i < 22050; ++i) loud = std::max<size_t>(loud, std::abs(f.sound()[i]));
+    EXPECT_GT(loud, 2000u);
+}
+
 TEST(SampleFilms, SubtitlesAndTheVideoDescription) {
     EXPECT_EQ(read_all(std::string(KESTROVA_BINARY_DIR) + "/courses/ANG10001/video.ini"),
               "[MAIN]\r\nVIDEO=ANG10001\\FILM\r\n");
