@@ -6,6 +6,8 @@
 #include "platform/gdi/drawing_host.h"
 #include "platform/registry/registry_drives.h"
 #include "platform/resources/resource.h"
+#include "platform/video/hook_module.h"
+#include "platform/video/mci_video.h"
 
 namespace kestrova::app {
 
@@ -21,6 +23,8 @@ void InstallPlatformHosts() {
     fs::SetDriveHost(&registry_drive_host());
     SetStringHost(&resource_string_host());
     ui::SetDrawingHost(&gdi::drawing_host());
+    video::register_video_mci_drivers();
+    video::register_hook_module();
 }
 
 }  // namespace kestrova::app

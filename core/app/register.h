@@ -6,6 +6,7 @@ namespace kestrova::app {
 void RegisterApplicationClasses();
 // What the platform asks of the layers above it, installed before the
 // display starts: the drives kept in the registry, the resource strings and
-// the drawing layer's answers to the window system.
+// the drawing layer's answers to the window system; and the video devices
+// and input hook the media layer opens by name.
 void InstallPlatformHosts();
 }

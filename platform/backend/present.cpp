@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/backend/overlay.h"
 #include "platform/backend/system_palette.h"
 
 namespace kestrova::display {
@@ -34,6 +35,7 @@ void Presenter::refresh_table() {
 }
 
 void Presenter::convert(RgbFrame& frame) {
+    OverlayTable::instance().refresh_clips();
     SurfaceLock lock;
     frame.width = lock.width();
     frame.height = lock.height();
@@ -68,6 +70,7 @@ void Presenter::convert_area(const SurfaceLock& lock, const RECT& area, uint32_t
             }
         }
     }
+    OverlayTable::instance().compose(RECT{left, top, right, bottom}, out, out_pitch, lock.width(), lock.height());
 }
 
 }  // namespace kestrova::display

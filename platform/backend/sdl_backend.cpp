@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/backend/overlay.h"
 #include "platform/backend/screen_surface.h"
 #include "platform/base/code_page.h"
 
@@ -158,6 +159,7 @@ bool SdlBackend::present() {
     if (!window_) return false;
     auto now = std::chrono::steady_clock::now();
     if (!force_present_ && now - last_present_ < std::chrono::milliseconds(interval_ms_)) return false;
+    OverlayTable::instance().refresh_clips();
     ScreenSurface& surface = ScreenSurface::instance();
     uint64_t changes = surface.change_count();
     if (!force_present_ && changes == shown_changes_) return false;

@@ -109,6 +109,21 @@ constexpr Text kStorage[] = {
     {0x0111, "The compound file is too large."},
 };
 
+// The COM and video codes (full HRESULTs) the COM-style player returns.
+constexpr Text kCom[] = {
+    {0x80004001u, "The operation is not implemented."},
+    {0x80004002u, "The object does not offer the interface asked for."},
+    {0x80004003u, "A pointer given is not valid."},
+    {0x80004005u, "The operation failed."},
+    {0x8000FFFFu, "The operation failed unexpectedly."},
+    {0x80040110u, "The class cannot be part of another object."},
+    {0x80040154u, "The class is not registered."},
+    {0x800401F0u, "COM has not been initialised on this thread."},
+    {0x80040209u, "No film has been opened in the player."},
+    {0x80040227u, "The player cannot do this in its current state."},
+    {0x8004022Fu, "The file format of the film is not supported."},
+};
+
 const char* find(const Text* table, size_t n, DWORD code) {
     for (size_t i = 0; i < n; ++i)
         if (table[i].code == code) return table[i].text;
@@ -130,6 +145,7 @@ std::string system_text(DWORD id) {
         const char* t = find(kStorage, std::size(kStorage), id & 0xFFFFu);
         return t ? std::string(t) + "\r\n" : std::string();
     }
+    if (const char* t = find(kCom, std::size(kCom), id)) return std::string(t) + "\r\n";
     if ((id >> 16) == 0x8007u) code = id & 0xFFFFu;  // a Win32 code as an HRESULT
     else if (id > 0xFFFFu) return {};
     if (const char* t = find(kWin32, std::size(kWin32), code)) return std::string(t) + "\r\n";

@@ -1,6 +1,7 @@
 // The MCI command interface for "waveaudio" (and the refusal of
 // "sequencer"): open, set time format, play from/to with wait or notify,
-// seek, status, stop and close.
+// seek, status, stop and close. Other device types go to the drivers of
+// the table (mci_driver.h).
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -11,6 +12,7 @@
 #include "platform/fs/native_file.h"
 #include "platform/media/audio_engine.h"
 #include "platform/media/mci_devices.h"
+#include "platform/media/mci_driver.h"
 #include "platform/media/mmsystem.h"
 #include "platform/media/riff_wave.h"
 #include "platform/ui/message.h"
@@ -38,8 +40,16 @@ struct Device {
     Notify notify;
 };
 
+// A device of a registered driver.
+struct External {
+    std::string name;
+    std::shared_ptr<MciDevice> device;
+};
+
 struct Registry {
     std::map<MCIDEVICEID, std::unique_ptr<Device>> devices;
+    std::map<MCIDEVICEID, External> external;
+    std::vector<MciDriver> drivers;
     MCIDEVICEID next_id = 1;
 };
 // Guarded by the audio lock.
@@ -47,6 +57,32 @@ Registry& registry() {
     static auto* r = new Registry;
     return *r;
 }
+std::shared_ptr<MciDevice> find_external(MCIDEVICEID id) {
+    auto it = registry().external.find(id);
+    return it == registry().external.end() ? nullptr : it->second.device;
+}
+bool name_taken(const std::string& name) {
+    for (auto& [id, d] : registry().devices)
+        if (strcasecmp(d->name.c_str(), name.c_str()) == 0) return true;
+    for (auto& [id, d] : registry().external)
+        if (strcasecmp(d.name.c_str(), name.c_str()) == 0) return true;
+    return false;
+}
+// The driver of a type, or of an element's extension when there is no type.
+bool find_driver(const std::string& type, const std::string& element, MciDriver& out) {
+    std::string ext;
+    if (auto dot = element.find_last_of('.'); dot != std::string::npos) ext = element.substr(dot + 1);
+    for (const MciDriver& d : registry().drivers) {
+        if (!type.empty()) {
+            if (strcasecmp(d.type.c_str(), type.c_str()) == 0) return out = d, true;
+            continue;
+        }
+        for (const std::string& e : d.extensions)
+            if (!ext.empty() && strcasecmp(e.c_str(), ext.c_str()) == 0) return out = d, true;
+    }
+    return false;
+}
+
 Device* find(MCIDEVICEID id) {
     auto it = registry().devices.find(id);
     return it == registry().devices.end() ? nullptr : it->second.get();
@@ -115,6 +151,36 @@ std::string extension_type(const std::string& element) {
     return "";
 }
 
+MCIERROR open_external(DWORD_PTR flags, MCI_OPEN_PARMSA* p, const std::string& type, const std::string& element) {
+    MciDriver driver;
+    std::string name = (flags & MCI_OPEN_ALIAS) && p->lpstrAlias ? p->lpstrAlias : !element.empty() ? element : type;
+    {
+        auto lock = lock_audio();
+        if (!find_driver(type, element, driver) || !driver.open)
+            return type.empty() ? MCIERR_EXTENSION_NOT_FOUND : MCIERR_INVALID_DEVICE_NAME;
+        if (name_taken(name)) return (flags & MCI_OPEN_ALIAS) ? MCIERR_DUPLICATE_ALIAS : MCIERR_DEVICE_OPEN;
+    }
+    std::unique_ptr<MciDevice> device;
+    if (MCIERROR r = driver.open(flags, p, device)) return r;
+    if (!device) return MCIERR_CANNOT_LOAD_DRIVER;
+    std::shared_ptr<MciDevice> shared(std::move(device));
+    MCIDEVICEID id;
+    {
+        auto lock = lock_audio();
+        // Another thread may have taken the name while the file opened.
+        if (name_taken(name)) {
+            lock.unlock();
+            shared->command(MCI_CLOSE, MCI_WAIT, 0);
+            return (flags & MCI_OPEN_ALIAS) ? MCIERR_DUPLICATE_ALIAS : MCIERR_DEVICE_OPEN;
+        }
+        id = registry().next_id++;
+        registry().external[id] = External{name, shared};
+    }
+    shared->set_id(id);
+    p->wDeviceID = id;
+    return 0;
+}
+
 MCIERROR open_device(DWORD_PTR flags, MCI_OPEN_PARMSA* p) {
     if (!p) return MCIERR_NULL_PARAMETER_BLOCK;
     if (flags & MCI_OPEN_TYPE_ID) return MCIERR_UNSUPPORTED_FUNCTION;
@@ -125,17 +191,15 @@ MCIERROR open_device(DWORD_PTR flags, MCI_OPEN_PARMSA* p) {
     if (type.empty()) {
         if (element.empty()) return MCIERR_MISSING_PARAMETER;
         type = extension_type(element);
-        if (type.empty()) return MCIERR_EXTENSION_NOT_FOUND;
     }
+    if (type.empty() || (strcasecmp(type.c_str(), "sequencer") != 0 && strcasecmp(type.c_str(), "waveaudio") != 0))
+        return open_external(flags, p, type, element);
     if (strcasecmp(type.c_str(), "sequencer") == 0) return MCIERR_DEVICE_NOT_INSTALLED;
-    if (strcasecmp(type.c_str(), "waveaudio") != 0) return MCIERR_INVALID_DEVICE_NAME;
     if (element.empty()) return MCIERR_MISSING_PARAMETER;
     std::string name = (flags & MCI_OPEN_ALIAS) && p->lpstrAlias ? p->lpstrAlias : element;
     {
         auto lock = lock_audio();
-        for (auto& [id, d] : registry().devices)
-            if (strcasecmp(d->name.c_str(), name.c_str()) == 0)
-                return (flags & MCI_OPEN_ALIAS) ? MCIERR_DUPLICATE_ALIAS : MCIERR_DEVICE_OPEN;
+        if (name_taken(name)) return (flags & MCI_OPEN_ALIAS) ? MCIERR_DUPLICATE_ALIAS : MCIERR_DEVICE_OPEN;
     }
     std::string native = kestrova::fs::native_path(element.c_str());
     std::vector<uint8_t> bytes;
@@ -281,12 +345,23 @@ MCIERROR mciSendCommandA(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWOR
     Completions done;
     std::shared_ptr<std::atomic<bool>> finished;
     MCIERROR r;
+    std::vector<std::shared_ptr<MciDevice>> closing;
+    std::shared_ptr<MciDevice> external;
     {
         auto lock = lock_audio();
         if (message == MCI_CLOSE && device == MCI_ALL_DEVICE_ID) {
             std::vector<MCIDEVICEID> ids;
             for (auto& [id, d] : registry().devices) ids.push_back(id);
             for (MCIDEVICEID id : ids) close_device(id, done);
+            for (auto& [id, d] : registry().external) closing.push_back(d.device);
+            registry().external.clear();
+            r = 0;
+        } else if ((external = find_external(device))) {
+            if (message == MCI_CLOSE) {
+                closing.push_back(external);
+                registry().external.erase(device);
+                external.reset();
+            }
             r = 0;
         } else if (message == MCI_CLOSE) {
             r = close_device(device, done);
@@ -297,7 +372,10 @@ MCIERROR mciSendCommandA(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWOR
         }
     }
     run_completions(done);
+    for (auto& d : closing) d->command(MCI_CLOSE, flags & ~DWORD_PTR{MCI_NOTIFY}, params);
+    if (external) r = external->command(message, flags, params);
     if (r != 0) return r;
+    if (external && message == MCI_PLAY) return 0;  // the device reports the end of its play
     if (message == MCI_PLAY) {
         if ((flags & MCI_WAIT) && finished) wait_audio([&finished] { return finished->load(); });
     } else if (flags & MCI_NOTIFY) {
@@ -314,12 +392,30 @@ MCIDEVICEID mci_find_device(const std::string& name) {
     auto lock = lock_audio();
     for (auto& [id, d] : registry().devices)
         if (strcasecmp(d->name.c_str(), name.c_str()) == 0) return id;
+    for (auto& [id, d] : registry().external)
+        if (strcasecmp(d.name.c_str(), name.c_str()) == 0) return id;
     return 0;
 }
 
 void mci_set_device_name(MCIDEVICEID id, const std::string& name) {
     auto lock = lock_audio();
     if (Device* d = find(id)) d->name = name;
+    auto it = registry().external.find(id);
+    if (it != registry().external.end()) it->second.name = name;
+}
+
+void register_mci_driver(MciDriver driver) {
+    auto lock = lock_audio();
+    auto& list = registry().drivers;
+    for (auto& d : list)
+        if (strcasecmp(d.type.c_str(), driver.type.c_str()) == 0) return void(d = std::move(driver));
+    list.push_back(std::move(driver));
+}
+
+void unregister_mci_driver(const std::string& type) {
+    auto lock = lock_audio();
+    auto& list = registry().drivers;
+    std::erase_if(list, [&](const MciDriver& d) { return strcasecmp(d.type.c_str(), type.c_str()) == 0; });
 }
 
 }  // namespace kestrova::media

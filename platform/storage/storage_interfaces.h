@@ -2,6 +2,7 @@
 // The structured-storage vocabulary: mode flags, element descriptions and
 // the storage, stream and enumerator interfaces, reference counted as COM
 // objects are (each Release that drops the last reference frees the object).
+#include "platform/base/unknown.h"
 #include "platform/base/win_types.h"
 #include "platform/storage/storage_errors.h"
 
@@ -66,14 +67,6 @@ struct STATSTG {
     CLSID clsid;
     DWORD grfStateBits;
     DWORD reserved;
-};
-
-struct IUnknown {
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
-
-protected:
-    virtual ~IUnknown() = default;
 };
 
 struct IStream : IUnknown {

@@ -12,8 +12,10 @@
 #include "platform/registry/registry.h"
 #include "tools/kit/bmp_writer.h"
 #include "tools/kit/course_folder.h"
+#include "tools/kit/course_video.h"
 #include "tools/kit/dialog_assets.h"
 #include "tools/kit/ini_writer.h"
+#include "tools/kit/lesson_strips.h"
 #include "tools/kit/output_files.h"
 #include "tools/kit/program_sounds.h"
 #include "tools/kit/screen_source.h"
@@ -119,9 +121,14 @@ BuildReport build_sample(const BuildPaths& paths) {
     for (const auto& name : manifest.at("courses")) {
         const CourseSourceFile course = load_course_source(paths.sample / name.get<std::string>());
         write_course_folder(course, paths.courses, speech);
+        write_lesson_strips(course, paths.courses);
         if (manifest.value("credits_from", "") == name.get<std::string>()) write_credits(course, paths.courses);
     }
     write_dialog_assets(paths.bundle, paths.courses);
+    if (fs::is_directory(paths.sample / "video"))
+        for (const auto& e : fs::directory_iterator(paths.sample / "video"))
+            if (e.path().extension() == ".json")
+                write_course_video(e.path(), paths.courses, speech, paths.cache.parent_path() / "video");
     return {speech.generated(), speech.reused()};
 }
 

@@ -36,7 +36,7 @@ TEST(BuildSampleTest, TwoRunsWriteTheSameBytes) {
     for (const char* must : {"courses/Configur.cfg", "courses/Cred_ANG.txt", "courses/ANG10001/cours.qv",
                              "courses/ANG10001/FRA.QV", "courses/ANG10001/LOCU/00111.WAV",
                              "courses/ANG10001/ASR32.RES", "courses/ANG10001/Glossary/Tout.ctx",
-                             "courses/ANG10001/EXERCICE/Type11.cfg", "courses/ANG10002/cours.qv",
+                             "courses/ANG10001/EXERCICE/Type11.cfg", "courses/ANG10001/video.ini", "courses/ANG10001/FILM/001.avi", "courses/ANG10001/FILM/001.mpg", "courses/ANG10001/FILM/001.txt", "courses/ANG10001/FILM/001FRA.txt", "courses/ANG10001/IMAGE/L06B01.BMP", "courses/ANG10001/FILM/Exercice/type8.011", "courses/ANG10001/VIDEO/015.AVI", "courses/ANG10001/IMAGE/L10B02.BMP", "courses/ANG10002/IMAGE/L06B01.BMP", "courses/ANG10002/cours.qv",
                              "bundle/palette.bmp", "bundle/palacc.bmp", "bundle/Configur.cfg", "bundle/tone.wav",
                              "bundle/GOOD1.WAV", "bundle/BAD1.WAV", "bundle/PENDU1.WAV", "bundle/INTRO.wav",
                              "bundle/INTRO1.WAV"})

@@ -309,6 +309,10 @@ TEST_F(ScreenFilesTest, EveryScreenHoldsWhatItsScreenReads) {
           "2031/DONNEES"}},
         {"Synth",
          {"IMAGE", "3132/DONNEES", "3144/INFO", "3145", "3150", "3155", "Bouton1/UP/DONNEES", "Bouton2/INFO"}},
+        {"Video", {"IMAGE", "1805", "Texte1", "Texte2", "Bouton4/INFO", "Bouton4/DISABLED/DONNEES"}},
+        {"DIAPO", {"IMAGE", "2152/INFO", "2152/DONNEES", "2153", "2154", "2155", "2156", "Bouton2/INFO"}},
+        {"VidEx", {"IMAGE", "1809", "Texte1", "Texte3", "1293/INFO", "1294/DONNEES", "Bouton6/INFO"}},
+        {"VidSy", {"IMAGE", "1809", "Texte1", "Texte2", "1816/INFO", "1819/DONNEES"}},
     };
     for (const auto& [screen, paths] : must)
         for (const char* page : {"L06", "L10"}) {
