@@ -54,4 +54,11 @@ void close_file(int fd);
 // and must_exist_parent is set.
 std::string native_path(const char* windows_path, bool must_exist_parent = false);
 
+// Tests only: every open that may write below `native_folder` (UTF-8, no
+// trailing '/') fails with `error` (ERROR_DISK_FULL, ERROR_ACCESS_DENIED), as
+// a full or unwritable disk would; an empty folder removes the fault.
+void set_write_fault(const std::string& native_folder, DWORD error);
+// The fault for a native path, 0 when none.
+DWORD write_fault_for(const std::string& native);
+
 }  // namespace kestrova::fs
