@@ -44,7 +44,7 @@
 #include "tracking/student_record.h"
 #include "tracking/tracking_events.h"
 
-CRecoQv* g_pReco = nullptr;
+// g_pReco is defined with CRecoQv (media/reco_front.cpp).
 
 namespace {
 
@@ -242,7 +242,7 @@ void CPravettoApp::OpenTrace() {
 
 BOOL CPravettoApp::StartRecognition() {
     g_pReco = new CRecoQv;
-    if (g_pReco->Create(CString()) && g_pReco->Init()) return TRUE;
+    if (g_pReco->Create() && g_pReco->Init()) return TRUE;
     DoWaitCursor(-1);
     const int status = g_pReco->GetStatus();
     StopSplash();
