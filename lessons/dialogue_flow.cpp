@@ -152,6 +152,7 @@ void DialogueFlow::OnRecognition(int status) {
 }
 
 int DialogueFlow::ScoreAnswerPart() {
+    if (m_services.OwnScoring()) return m_services.ScorePart();
     if (!m_recognition) return 0;
     WORD phrase = m_answer;
     const int level = m_services.RecoGetResult(phrase);

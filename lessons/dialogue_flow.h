@@ -86,6 +86,10 @@ public:
     virtual void MeasureNoise() = 0;
     virtual void SendQuestionEvent(WORD question) = 0;
     virtual void SendAnswerEvent(WORD answer, WORD part, int score) = 0;
+    // A screen that rates parts its own way (the comprehension dialogue)
+    // answers TRUE and rates in ScorePart, setting the flow's answer.
+    virtual bool OwnScoring() { return false; }
+    virtual int ScorePart() { return 0; }
     // Recording of an accepted part.
     virtual void SaveAnswerRecording(WORD question, WORD answer, WORD part) = 0;
     // The window: posts to itself or the main frame, timers.
