@@ -16,6 +16,7 @@
 #include "tools/kit/ini_writer.h"
 #include "tools/kit/output_files.h"
 #include "tools/kit/program_sounds.h"
+#include "tools/kit/dialogue_files.h"
 #include "tools/kit/screen_source.h"
 
 namespace kestrova::kit {
@@ -119,6 +120,7 @@ BuildReport build_sample(const BuildPaths& paths) {
     for (const auto& name : manifest.at("courses")) {
         const CourseSourceFile course = load_course_source(paths.sample / name.get<std::string>());
         write_course_folder(course, paths.courses, speech);
+        write_dialogue_files(course, paths.courses, name == manifest.at("courses").front());
         if (manifest.value("credits_from", "") == name.get<std::string>()) write_credits(course, paths.courses);
     }
     write_dialog_assets(paths.bundle, paths.courses);
