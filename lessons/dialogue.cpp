@@ -108,7 +108,7 @@ BOOL CDialogue::Enter() {
         m_bShowTexts = g_Parametres.GetProfileBool("PRO", "QuestionMOEnable", TRUE);
         m_bShowParts = g_Parametres.GetProfileBool("PRO", "LocutionEnable", TRUE);
         m_flow.m_recognition = !g_Parametres.GetProfileBool("EXERCISES", "DialogMode", FALSE);
-        CSuiviEleve* student = GetTrackingHost().GetStudentRecord();
+        CSuiviEleve* student = CurrentStudentRecord();
         if (student) {
             if (m_bCompre)
                 student->OnEvent(EvtDebutDialogueComprehension());
@@ -122,7 +122,7 @@ BOOL CDialogue::Enter() {
 
 BOOL CDialogue::Leave() {
     if (!m_flow.m_replay) {
-        if (CSuiviEleve* student = GetTrackingHost().GetStudentRecord()) {
+        if (CSuiviEleve* student = CurrentStudentRecord()) {
             if (m_bCompre)
                 student->OnEvent(EvtFinDialogueComprehension());
             else

@@ -177,7 +177,7 @@ void CDialogue::MeasureNoise() {
 }
 
 void CDialogue::SendQuestionEvent(WORD question) {
-    CSuiviEleve* student = GetTrackingHost().GetStudentRecord();
+    CSuiviEleve* student = CurrentStudentRecord();
     if (!student) return;
     EvtQuestionDialogue event;
     event.m_question = question;
@@ -191,7 +191,7 @@ void CDialogue::SendQuestionEvent(WORD question) {
 }
 
 void CDialogue::SendAnswerEvent(WORD answer, WORD part, int score) {
-    CSuiviEleve* student = GetTrackingHost().GetStudentRecord();
+    CSuiviEleve* student = CurrentStudentRecord();
     if (!student) return;
     EvtDialogue event;
     event.m_answer = answer;

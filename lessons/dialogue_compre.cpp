@@ -89,7 +89,7 @@ void CDialogueCompre::SendQuestionEvent(WORD question) {
         }
     }
     m_bRestored = FALSE;
-    CSuiviEleve* student = GetTrackingHost().GetStudentRecord();
+    CSuiviEleve* student = CurrentStudentRecord();
     if (!student) return;
     EvtQuestionDialogue event;
     event.m_question = question;

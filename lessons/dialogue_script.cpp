@@ -180,8 +180,14 @@ BOOL StoreAnswerRecording(const DialogueFolder& where, const CString& temporary,
     return TRUE;
 }
 
+CSuiviEleve* CurrentStudentRecord() {
+    if (CSuiviEleve* student = GetTrackingHost().GetStudentRecord()) return student;
+    CPravettoApp* app = GetPravettoApp();
+    return app ? app->m_pSuiviEleve : nullptr;
+}
+
 bool CurrentDialogueFolder(DialogueFolder& where) {
-    CSuiviEleve* student = GetTrackingHost().GetStudentRecord();
+    CSuiviEleve* student = CurrentStudentRecord();
     if (!student) return false;
     where.folder = student->GetDialogueFolder();
     if (where.folder.IsEmpty()) return false;

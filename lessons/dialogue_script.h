@@ -13,6 +13,8 @@
 #include "platform/base/cstring.h"
 #include "platform/base/win_types.h"
 
+class CSuiviEleve;
+
 // One answered question, as the script stores it: u16 question, u16 answer.
 struct CInfoNoeud {
     WORD question = 0;
@@ -87,6 +89,8 @@ void DeleteDialogueRecordingsIn(const DialogueFolder& where);
 BOOL StoreAnswerRecording(const DialogueFolder& where, const CString& temporary, WORD question,
                           WORD answer, WORD part, DialoguePath& path, DWORD& recordingCount);
 
+// The student record: the tracking host's, else the running application's.
+CSuiviEleve* CurrentStudentRecord();
 // The student's dialogue folder and the current course, from the running
 // application; false when either is missing.
 bool CurrentDialogueFolder(DialogueFolder& where);
