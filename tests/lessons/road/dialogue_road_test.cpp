@@ -13,6 +13,7 @@
 #include "platform/afx/wnd.h"
 #include "platform/registry/app_profile.h"
 #include "tests/support/program_driver.h"
+#include "tracking/statistics.h"
 
 namespace kestrova::test {
 namespace {
@@ -77,6 +78,53 @@ TEST(DialogueRoad, AQuestionAnsweredByClickLeadsOnAndIsStored) {
     std::ifstream in(script, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, std::string("\x08" "ANG10001" "\0\0\0\0" "\x01\0" "\x01\0\x01\0", 19));
+}
+
+std::string ReadScript(ProgramRun& run) {
+    for (const std::string& f : ProgramRun::files_below(run.writable()))
+        if (f.ends_with("script.vsk")) {
+            std::ifstream in(run.writable() / f, std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+    return std::string();
+}
+
+// After a stored dialogue, the statistics screen's replay runs it again with
+// recognition off, adds no node, and returns to the statistics 3 s after the
+// last response; the script is left as it was.
+TEST(DialogueRoad, TheStatisticsReplayRunsTheStoredPathAndComesBack) {
+    lessons::RegisterLessonClasses();
+    (void)RUNTIME_CLASS(CDialogueStatistiques);
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun&) { profile_write_int("Ver40\\EXERCISES", "DialogMode", 1); };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandDialogue);
+    CDialogue* dialogue = TopDialogue(run);
+    ASSERT_NE(dialogue, nullptr);
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }));
+    CRect part;
+    dialogue->GetPartTexts().front()->GetWindowRect(&part);
+    ASSERT_TRUE(run.probe().click(part.CenterPoint().x, part.CenterPoint().y));
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return dialogue->Flow().m_question != 1; }));
+    run.probe().post_command(ID_FRAME_HOME);
+    const std::string stored = ReadScript(run);
+    ASSERT_FALSE(stored.empty());
+
+    run.probe().post_command(lessons::kCmdStatistics);
+    ASSERT_EQ(run.top_screen(), "CDialogueStatistiques");
+    run.probe().post_command(CDialogueStatistiques::kCommandReplay);
+    ASSERT_EQ(run.top_screen(), "CDialogue");
+    CDialogue* replay = TopDialogue(run);
+    ASSERT_NE(replay, nullptr);
+    EXPECT_TRUE(replay->Flow().m_replay);
+    EXPECT_FALSE(replay->Flow().m_recognition);
+    EXPECT_FALSE(replay->KeepInHistory());
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return run.top_screen() == "CDialogueStatistiques"; }, 60000));
+    EXPECT_EQ(ReadScript(run), stored);
+    EXPECT_EQ(run.close(), 0);
 }
 
 }  // namespace
