@@ -80,6 +80,28 @@ TEST(DialogueRoad, AQuestionAnsweredByClickLeadsOnAndIsStored) {
     EXPECT_EQ(bytes, std::string("\x08" "ANG10001" "\0\0\0\0" "\x01\0" "\x01\0\x01\0", 19));
 }
 
+// PRO LocutionEnable 0: the question is asked without part texts.
+TEST(DialogueRoad, WithoutPartTextsTheQuestionHasNone) {
+    lessons::RegisterLessonClasses();
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun&) {
+        profile_write_int("Ver40\\EXERCISES", "DialogMode", 1);
+        profile_write_int("Ver40\\PRO", "LocutionEnable", 0);
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandDialogue);
+    CDialogue* dialogue = TopDialogue(run);
+    ASSERT_NE(dialogue, nullptr);
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }));
+    EXPECT_EQ(dialogue->Flow().m_question, 1);
+    EXPECT_TRUE(dialogue->GetPartTexts().empty());
+    ASSERT_NE(dialogue->GetQuestionText(), nullptr);
+    EXPECT_EQ(run.close(), 0);
+}
+
 std::string ReadScript(ProgramRun& run) {
     for (const std::string& f : ProgramRun::files_below(run.writable()))
         if (f.ends_with("script.vsk")) {
