@@ -67,7 +67,11 @@ TEST_P(CompreRoad, QuestionOneProposesTheRightAnswerAmongTheWrongOnes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WrongAnswers, CompreRoad,
-                         ::testing::Values(WrongCase{-1, 2}, WrongCase{0, 2}, WrongCase{3, 4}, WrongCase{9, 5}));
+                         ::testing::Values(WrongCase{-1, 2}, WrongCase{0, 2}, WrongCase{3, 4}, WrongCase{9, 5}),
+                         [](const ::testing::TestParamInfo<WrongCase>& info) {
+                             return info.param.setting < 0 ? std::string("Absent")
+                                                           : "Setting" + std::to_string(info.param.setting);
+                         });
 
 TEST(CompreRoadMissing, ACourseWithoutItsAnswerFileGoesHome) {
     lessons::RegisterLessonClasses();
