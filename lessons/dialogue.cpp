@@ -42,6 +42,8 @@ BEGIN_MESSAGE_MAP(CDialogue, CVueAvecReco)
     ON_COMMAND(1052, OnNextQuestion)
     ON_COMMAND(51, OnNextQuestion)
     ON_COMMAND(1078, OnRepeatQuestion)
+    ON_COMMAND(1079, OnRepeatResponse)
+    ON_COMMAND_RANGE(1080, 1099, OnAnswerText)
     ON_COMMAND(1071, OnQuestionHelp)
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONDOWN()
@@ -242,6 +244,12 @@ void CDialogue::OnTogglePause() {
 void CDialogue::OnPreviousQuestion() { m_flow.OnPreviousQuestion(); }
 void CDialogue::OnNextQuestion() { m_flow.OnNextQuestion(); }
 void CDialogue::OnRepeatQuestion() { m_flow.OnRepeatQuestion(); }
+void CDialogue::OnRepeatResponse() { m_flow.OnRepeatResponse(); }
+void CDialogue::OnAnswerText(UINT command) {
+    CBaseCours* course = Course();
+    const WORD locution = static_cast<WORD>(command - kFirstPartButton + 1);
+    if (course) m_flow.OnAnswerText(command, course->GetSentenceId(m_flow.m_question, locution));
+}
 
 void CDialogue::OnQuestionHelp() {
     if (RecoBusy()) {

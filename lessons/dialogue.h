@@ -122,6 +122,8 @@ protected:
     afx_msg void OnPreviousQuestion();
     afx_msg void OnNextQuestion();
     afx_msg void OnRepeatQuestion();
+    afx_msg void OnRepeatResponse();
+    afx_msg void OnAnswerText(UINT command);
     afx_msg void OnQuestionHelp();
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);

@@ -379,6 +379,30 @@ void DialogueFlow::OnRepeatQuestion() {
     m_step = kStepQuestion;
 }
 
+void DialogueFlow::OnRepeatResponse() {
+    if (Busy()) {
+        m_services.PostCommand(1079);
+        return;
+    }
+    Interrupt();
+    if (!m_services.HasSound(Sound::response)) return;
+    m_services.PlaySound(Sound::response);
+    m_services.StartTimer(kStepResponse, kStepTimerMs);
+    m_step = kStepResponse;
+}
+
+void DialogueFlow::OnAnswerText(UINT command, WORD sentence) {
+    if (Busy()) {
+        m_services.PostCommand(command);
+        return;
+    }
+    Interrupt();
+    m_services.LoadPhraseSound(sentence, m_question, m_answer, m_part, false);
+    if (m_services.HasSound(Sound::phrase)) m_services.PlaySound(Sound::phrase);
+    m_services.StartTimer(kStepPhrase, kStepTimerMs);
+    m_step = kStepPhrase;
+}
+
 void DialogueFlow::OnPreviousQuestion() {
     if (m_replay) {
         if (m_replayPosition <= 0) return;

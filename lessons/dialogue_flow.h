@@ -118,6 +118,9 @@ public:
     void OnPreviousQuestion();
     void OnNextQuestion();
     void OnRepeatQuestion();
+    void OnRepeatResponse();
+    // A part's speaker (1080 + index): plays that global sentence.
+    void OnAnswerText(UINT command, WORD sentence);
     // The student clicked part `part` of answer `answer` (without recognition).
     bool OnClickPart(WORD answer, WORD part);
     void Activate();

@@ -16,6 +16,7 @@
 #include "lessons/dialogue.h"
 #include "lessons/dialogue_rules.h"
 #include "media/reco_front.h"
+#include "media/son.h"
 
 using namespace kestrova::lessons;
 

@@ -316,6 +316,40 @@ TEST_F(Flow, RepeatQuestionWithoutASoundDoesNothing) {
     EXPECT_EQ(flow.m_step, kStepAnswer);
 }
 
+TEST_F(Flow, RepeatingASoundInterruptsAndItsEndResumes) {
+    struct {
+        const char* name;
+        std::function<void(DialogueFlow&)> repeat;
+        const char* played;  // nullptr: nothing to play
+    } cases[] = {
+        {"the response (none yet)", [](DialogueFlow& f) { f.OnRepeatResponse(); }, nullptr},
+        {"a part's phrase", [](DialogueFlow& f) { f.OnAnswerText(1081, 112); }, "play phrase 112"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogue engine;
+        DialogueFlow flow(engine);
+        engine.stopAtListening = true;
+        flow.Start({}, 0, false, 0);
+        flow.Activate();
+        engine.Run(flow);
+        ASSERT_EQ(flow.m_step, kStepAnswer);
+        const int listened = engine.listenings;
+        c.repeat(flow);
+        EXPECT_EQ(flow.m_pause, kInterrupted);
+        if (c.played) {
+            EXPECT_EQ(engine.Count(c.played), 1);
+        }
+        // The phrase's end (or the pause command) resumes listening.
+        engine.stopAtListening = false;
+        engine.stopAfter = [](DialogueFlow& f) { return f.m_step == kStepAnswer; };
+        if (!c.played) flow.TogglePause();
+        engine.Run(flow);
+        EXPECT_EQ(flow.m_pause, kRunning);
+        EXPECT_EQ(engine.listenings, listened + 1);
+    }
+}
+
 TEST_F(Flow, AReplayPlaysTheStudentsRecordingsAndReturnsToTheStatistics) {
     Begin({{1, 1}, {2, 1}}, true);
     EXPECT_FALSE(flow.m_recognition);
