@@ -22,6 +22,7 @@
 #include "platform/base/clock.h"
 #include "platform/speech/asr_api.h"
 #include "platform/ui/display.h"
+#include "tracking/tracking_register.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     kestrova::trace_streams();
     kestrova::speech::register_asr_engine();
     kestrova::app::RegisterApplicationClasses();
+    kestrova::tracking::RegisterTrackingClasses();
     kestrova::lessons::RegisterLessonClasses();
     const char* stepsSource = std::getenv("KESTROVA_STEPS");
     const bool scripted = stepsSource && *stepsSource;

@@ -2,6 +2,8 @@
 #include "core/app/app.h"
 
 #include <fcntl.h>
+#include <chrono>
+#include <mutex>
 #include <cstring>
 #include <unistd.h>
 
@@ -27,6 +29,7 @@
 #include "display/widgets/splash.h"
 #include "display/widgets/textures.h"
 #include "media/mixer_state.h"
+#include "media/noise.h"
 #include "media/reco_front.h"
 #include "media/son.h"
 #include "platform/fs/file_ops.h"
@@ -44,7 +47,6 @@
 #include "tracking/student_record.h"
 #include "tracking/tracking_events.h"
 
-// g_pReco is defined with CRecoQv (media/reco_front.cpp).
 
 namespace {
 
@@ -88,7 +90,23 @@ CString BaseName(const CString& path) {
     return path.Mid(slash + 1);
 }
 
+std::mutex g_marksLock;
+std::vector<kestrova::app::StartupMark> g_marks;
+std::chrono::steady_clock::time_point g_startupBegan;
+
+void MarkStep(int step) {
+    const long long ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - g_startupBegan).count();
+    std::lock_guard g(g_marksLock);
+    g_marks.push_back({step, ns});
+}
+
 }  // namespace
+
+std::vector<kestrova::app::StartupMark> kestrova::app::StartupMarks() {
+    std::lock_guard g(g_marksLock);
+    return g_marks;
+}
 
 CPravettoApp* GetPravettoApp() { return g_pApp; }
 
@@ -242,7 +260,7 @@ void CPravettoApp::OpenTrace() {
 
 BOOL CPravettoApp::StartRecognition() {
     g_pReco = new CRecoQv;
-    if (g_pReco->Create() && g_pReco->Init()) return TRUE;
+    if (g_pReco->Create(CString()) && g_pReco->Init()) return TRUE;
     DoWaitCursor(-1);
     const int status = g_pReco->GetStatus();
     StopSplash();
@@ -262,6 +280,11 @@ void CPravettoApp::MakeCredits() {
 }
 
 BOOL CPravettoApp::InitInstance() {
+    g_startupBegan = std::chrono::steady_clock::now();
+    {
+        std::lock_guard g(g_marksLock);
+        g_marks.clear();
+    }
     kestrova::trace_streams();
     // 1
     if (!CheckSingleInstance()) return FALSE;
@@ -276,12 +299,15 @@ BOOL CPravettoApp::InitInstance() {
         free(const_cast<char*>(m_pszHelpFilePath));
         m_pszHelpFilePath = strdup(FolderOf(program) + kestrova::app::kExecutableName + ".HLP");
     }
+    MarkStep(3);
     // 4
     CString startupCode;
     LoadStartupLanguageDll(startupCode);
+    MarkStep(4);
     // 5, 6
     if (!LoadPalettes()) return FALSE;
     Texture::LoadAll();
+    MarkStep(6);
     // 7
     SetRegistryKey(kestrova::app::kMakerKey);
     ParseCommandLine(m_cmdInfo);
@@ -293,6 +319,7 @@ BOOL CPravettoApp::InitInstance() {
                               m_cmdInfo.m_bWaitOut);
     m_hosts = std::make_unique<kestrova::app::ApplicationHosts>(*this);
     m_hosts->Install();
+    MarkStep(9);
     // 10
     CString root;
     if (g_Parametres.GetProfileBool("PRO", "LocalCopyEnable", FALSE)) {
@@ -310,6 +337,7 @@ BOOL CPravettoApp::InitInstance() {
     LoadInterfaceLanguageDll(code, m_cmdInfo.m_strLanguageFile);
     if (code.IsEmpty()) return FALSE;
     if (startupLibrary && startupLibrary != m_hLanguage) FreeLibrary(startupLibrary);
+    MarkStep(12);
     // 13
     CString fonts = "Fonts";
     if (g_Parametres.LocateFolder(fonts)) {
@@ -319,11 +347,13 @@ BOOL CPravettoApp::InitInstance() {
         }
     }
     LoadInterfaceFonts(m_nInterfaceLanguage, 17);
+    MarkStep(13);
     // 14, 15
     SetDialogBkColor(RGB(192, 192, 192), RGB(0, 0, 0));
     m_hProgramCursor = LoadCursor(140);
     m_hResizeCursor = LoadStandardCursor(IDC_SIZEWE);
     m_hArrowCursor = LoadStandardCursor(IDC_ARROW);
+    MarkStep(15);
     // 16
     const CString configFolder = WithSlash(g_CourseConfig.GetFolder());
     if (!FileExists(configFolder + "palette.bmp")) {
@@ -333,20 +363,26 @@ BOOL CPravettoApp::InitInstance() {
     m_coursePalette.LoadFile(configFolder + "palette.bmp", CString(), FALSE);
     m_coursePalette.SetSharedPalette(TRUE);
     LoadInterfaceFonts(m_nInterfaceLanguage, 17);
+    MarkStep(16);
     // 17
     if (!NegotiateDisplayMode(m_cmdInfo.m_bKeepResolution, FALSE)) return FALSE;
     LoadInterfaceFonts(m_nInterfaceLanguage, 17);
+    MarkStep(17);
     // 18, 19
     ChooseHelpFile(code);
     if (m_bSplashWanted) StartSplash(TRUE);
+    MarkStep(19);
     // 20
     OpenTrace();
+    MarkStep(20);
     // 21
     if (g_Parametres.GetAdaptMixer() && g_Mixer.SaveUserSettings(g_Parametres.GetWritableFolder() + "MIXER.SER"))
         m_bMixerSaved = 1;
+    MarkStep(21);
     // 22
     m_exos.LoadSoundLists(g_CourseConfig.GetFolder());
     m_exos.PlayIntroSound();
+    MarkStep(22);
     // 23
     if (!g_Parametres.CourseFolderAvailable) {
         StopSplash();
@@ -356,10 +392,13 @@ BOOL CPravettoApp::InitInstance() {
         g_CourseConfig.Load(again);
         StartSplash(TRUE);
     }
+    MarkStep(23);
     // 24
     if (!LoadCourses()) return FALSE;
+    MarkStep(24);
     // 25
     if (!StartRecognition()) return FALSE;
+    MarkStep(25);
     // 26
     m_pSuiviEleve = new CSuiviEleve;
     m_pListeExercice = new CListeExercice;
@@ -370,12 +409,16 @@ BOOL CPravettoApp::InitInstance() {
     m_pSuiviDialogue->SetStudentRecord(m_pSuiviEleve);
     m_pSuiviPrononciation->SetStudentRecord(m_pSuiviEleve);
     m_hosts->SetCatalogue(m_pListeExercice);
+    MarkStep(26);
     // 27
     ChooseCourse(nullptr);
-    // 28: the noise object comes with the recognition front.
+    MarkStep(27);
+    // 28
+    m_pBruit = new CBruit(g_bTraceOut, g_pReco);
     // 29, 30
     DoWaitCursor(0);
     MakeCredits();
+    MarkStep(30);
     // 31
     auto* docTemplate = new CSingleDocTemplate(2, RUNTIME_CLASS(CPravettoDoc), RUNTIME_CLASS(CMainFrame),
                                                RUNTIME_CLASS(CPravettoView));
@@ -383,9 +426,11 @@ BOOL CPravettoApp::InitInstance() {
     OnFileNew();
     auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
     if (!frame) return FALSE;
+    MarkStep(31);
     // 32
     frame->StartFirstView();
     DoWaitCursor(-1);
+    MarkStep(32);
     // 33
     int level = 0;
     CString folder;
@@ -396,18 +441,23 @@ BOOL CPravettoApp::InitInstance() {
             if (folder.IsEmpty()) folder = g_Parametres.GetWritableFolder() + "Tracking\\";
         }
     }
+    MarkStep(33);
     // 34
     StopSplash();
     frame->SetForegroundWindow();
+    MarkStep(34);
     // 35, 36
     m_pSuiviEleve->Init(level, folder);
     if (m_pCurrentCourse) m_pSuiviEleve->OpenCourse(m_pCurrentCourse->GetFolderName(), m_pCurrentCourse->GetTitle());
+    MarkStep(36);
     // 37
     EvtSeuil threshold;
     threshold.m_value = static_cast<BYTE>(g_Parametres.AcceptLevel);
     m_pSuiviEleve->OnEvent(threshold);
+    MarkStep(37);
     // 38
     m_exos.PlayIntroMusic();
+    MarkStep(38);
     return TRUE;
 }
 
@@ -549,6 +599,7 @@ int CPravettoApp::ExitInstance() {
     m_pSuiviVideo = nullptr;
     delete CurrentCourseFile;
     CurrentCourseFile = nullptr;
+    delete m_pBruit;
     m_pBruit = nullptr;
     delete m_pLanguageCourse;
     m_pLanguageCourse = nullptr;

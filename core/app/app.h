@@ -6,6 +6,7 @@
 // tracking, the course, the main frame and the student); ExitInstance takes
 // down exactly what was made, in a fixed order.
 #include <memory>
+#include <vector>
 
 #include "core/config/command_line.h"
 #include "core/course/course_list.h"
@@ -37,6 +38,17 @@ constexpr const char* kProgramName = "Kestrova";
 constexpr const char* kExecutableName = "kestrova";
 // The maker's registry key.
 constexpr const char* kMakerKey = "Talvesk";
+}  // namespace kestrova::app
+
+namespace kestrova::app {
+// Start-up's steps as they ended: (step, nanoseconds since InitInstance
+// began, real time). The bench shows each step's share.
+struct StartupMark {
+    int step;
+    long long ns;
+};
+// A copy, safe from any thread.
+std::vector<StartupMark> StartupMarks();
 }  // namespace kestrova::app
 
 // The recognition front object, made by start-up and deleted at shut-down.

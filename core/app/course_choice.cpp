@@ -2,6 +2,7 @@
 // recognition databases, catalogue, glossary, grammar list, language course
 // file and fonts; the home-picture and video flags.
 #include "core/app/app.h"
+#include "core/app/local_copy.h"
 #include "core/config/course_config.h"
 #include "core/config/file_utils.h"
 #include "core/config/language_table.h"
@@ -115,13 +116,14 @@ void CPravettoApp::ChooseCourse(HWND notifyWindow) {
         m_pCurrentCourse = nullptr;
         return;
     }
-    // 8, 9: a course on a network drive is read where it lies while the
-    // local copy is not part of the program.
+    // 8, 9: a course on a network drive is copied locally and opened there.
     if (m_pSplash) m_pSplash->SetStatus(11181);
     if (g_Parametres.GetProfileBool("PRO", "LocalCopyEnable", FALSE) && GetDriveKind(folder, nullptr) == 3) {
         const CString local = g_Parametres.GetLocalPath();
         CString located = name;
-        if (!g_Parametres.LocateFolder(located) && IsDirectory(local)) {
+        if (g_Parametres.LocateFolder(located)) {
+            folder = CopyCourseLocally(root, name, m_nInterfaceLanguage) + name;
+        } else if (IsDirectory(local)) {
             root = WithSlash(local);
             folder = root + name;
         }

@@ -49,6 +49,9 @@ public:
         return total;
     }
     UINT GetGlossaryWordCount() override { return static_cast<UINT>(g_Glossaire.m_words.size()); }
+    CSuiviEleve* GetStudentRecord() override { return m_app.m_pSuiviEleve; }
+    CSuiviDialogue* GetDialogueRecord() override { return m_app.m_pSuiviDialogue; }
+    CSuiviPrononciation* GetPronunciationRecord() override { return m_app.m_pSuiviPrononciation; }
     INT_PTR RunNameDialog(const CString& usersFolder, BOOL obligatory, CString& trackingFolder,
                           CString& folderName) override {
         return ::RunNameDialog(usersFolder, obligatory, trackingFolder, folderName);

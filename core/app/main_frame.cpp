@@ -102,13 +102,15 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD, CWnd* pParentWnd, CCreateCon
         RegisterClassA(&wc);
     }
     CPravettoApp& app = App();
-    if (!CreateEx(0, kestrova::app::kProgramName, g_CourseConfig.GetFormatName(), WS_POPUP | WS_CLIPCHILDREN, 0, 0,
-                  app.m_nScreenWidth, app.m_nScreenHeight, pParentWnd ? pParentWnd->m_hWnd : nullptr, nullptr,
-                  pContext))
-        return FALSE;
+    // The window covers the display; the page (the application's screen
+    // size after the display-mode choice) is centred in it.
     HDC screen = ::GetDC(nullptr);
     const int bits = ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES);
+    const int displayWidth = ::GetDeviceCaps(screen, HORZRES), displayHeight = ::GetDeviceCaps(screen, VERTRES);
     ::ReleaseDC(nullptr, screen);
+    if (!CreateEx(0, kestrova::app::kProgramName, g_CourseConfig.GetFormatName(), WS_POPUP | WS_CLIPCHILDREN, 0, 0,
+                  displayWidth, displayHeight, pParentWnd ? pParentWnd->m_hWnd : nullptr, nullptr, pContext))
+        return FALSE;
     if (!m_buffer.Create(app.m_nScreenWidth, app.m_nScreenHeight, bits)) return FALSE;
     LoadAccelTable(MAKEINTRESOURCEA(nIDResource));
     HICON icon = AfxGetApp()->LoadIcon(nIDResource);
@@ -222,7 +224,7 @@ BOOL CMainFrame::ActivateView(CRuntimeClass* next) {
                 delete made;
                 AfxThrowUserException();
             }
-            if (!screen->Create(nullptr, nullptr, AFX_WS_DEFAULT_VIEW, CFrameWnd::rectDefault, this, 0, &create))
+            if (!screen->Create(nullptr, nullptr, AFX_WS_DEFAULT_VIEW, CRect(0, 0, 0, 0), this, 0, &create))
                 AfxThrowUserException();
             windowMade = TRUE;
             screen->SetContext(context);
@@ -251,7 +253,7 @@ BOOL CMainFrame::ActivateView(CRuntimeClass* next) {
             file.Close();
             ::DeleteFileA(path);
             if (!screen) AfxThrowUserException();
-            if (!screen->Create(nullptr, nullptr, AFX_WS_DEFAULT_VIEW, CFrameWnd::rectDefault, this, 0, &create))
+            if (!screen->Create(nullptr, nullptr, AFX_WS_DEFAULT_VIEW, CRect(0, 0, 0, 0), this, 0, &create))
                 AfxThrowUserException();
             windowMade = TRUE;
         }

@@ -1,11 +1,14 @@
 #include "core/app/program_probe.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <thread>
 
+#include "core/app/app.h"
 #include "core/app/main_frame.h"
 #include "platform/afx/afx.h"
 #include "platform/backend/headless_backend.h"
@@ -144,7 +147,8 @@ bool ProgramProbe::save_screenshot(const std::filesystem::path& path) {
 
 std::vector<std::string> demo_tour_steps() {
     // Clicks on the sample's 640x480 page: the home screen's credits button
-    // (344, 360, 96x56), the task bar's Back (2, 440) and Home (66, 440).
+    // (344, 360, 96x56), the task bar's Back (2, 440) and Home (66, 440);
+    // then the statistics screen and Home.
     return {
         "name Anna",
         "# a new student is confirmed; for a known one the key does nothing",
@@ -162,6 +166,11 @@ std::vector<std::string> demo_tour_steps() {
         "click 96 460",
         "screen CPravettoView",
         "shot 3-home-again.png",
+        "command 3794",
+        "screen CDialogueStatistiques",
+        "shot 4-statistics.png",
+        "command 3785",
+        "screen CPravettoView",
         "close",
     };
 }
@@ -175,11 +184,33 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
                      detail.c_str());
         std::fflush(log);
     };
-    for (const std::string& line : steps) {
+    for (std::string line : steps) {
         std::istringstream in(line);
         std::string verb;
         in >> verb;
         if (verb.empty() || verb[0] == '#') continue;
+        // "time <step>": the step, then how long the program took to be idle
+        // again (real time).
+        const bool timed = verb == "time";
+        const auto began = std::chrono::steady_clock::now();
+        if (timed) {
+            std::getline(in, line);
+            if (!line.empty() && line[0] == ' ') line.erase(0, 1);
+            in = std::istringstream(line);
+            in >> verb;
+        }
+        struct Timer {
+            bool on;
+            std::chrono::steady_clock::time_point began;
+            std::FILE* log;
+            ~Timer() {
+                if (!on) return;
+                const double ms =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+                std::fprintf(log, "took %.3f ms\n", ms);
+                std::fflush(log);
+            }
+        } timer{timed, began, log};
         std::string rest;
         std::getline(in, rest);
         if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
@@ -203,6 +234,32 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
         } else if (verb == "shot") {
             const std::filesystem::path file = shots / rest;
             report(probe.save_screenshot(file), line, file.string());
+        } else if (verb == "startup") {
+            // Start-up's steps and how long each took, once the first frame
+            // of the home screen is there.
+            auto marks = StartupMarks();
+            for (int i = 0; i < 600 && std::none_of(marks.begin(), marks.end(),
+                                                    [](const StartupMark& m) { return m.step == 32; });
+                 ++i) {
+                probe.wait_idle();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                marks = StartupMarks();
+            }
+            long long previous = 0;
+            for (const StartupMark& m : marks) {
+                std::fprintf(log, "startup step %d %.3f ms\n", m.step, (m.ns - previous) / 1e6);
+                previous = m.ns;
+            }
+            for (const StartupMark& m : marks)
+                if (m.step == 32) std::fprintf(log, "startup first-frame %.3f ms\n", m.ns / 1e6);
+            report(probe.wait_idle(), line, "");
+        } else if (verb == "rss") {
+            std::FILE* status = std::fopen("/proc/self/status", "r");
+            char text[256];
+            while (status && std::fgets(text, sizeof text, status))
+                if (std::strncmp(text, "VmRSS:", 6) == 0) std::fprintf(log, "rss %s", text + 6);
+            if (status) std::fclose(status);
+            report(true, line, "");
         } else if (verb == "close") {
             probe.close_program();
             report(true, line, "");

@@ -1,68 +1,94 @@
-// The tutor launcher.
 #include "core/app/tutor.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cctype>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
-#include "core/config/file_utils.h"
 #include "core/config/settings.h"
+#include "core/config/trace.h"
 #include "display/widgets/information.h"
-#include "platform/afx/afx.h"
+#include "platform/afx/win_thread.h"
+#include "platform/afx/wnd.h"
 #include "platform/base/clock.h"
-#include "platform/fs/windows_path.h"
-
-extern char** environ;
+#include "platform/base/file.h"
+#include "platform/base/last_error.h"
+#include "platform/base/process.h"
+#include "platform/base/sync.h"
+#include "platform/ui/input.h"
+#include "platform/ui/ui_constants.h"
+#include "platform/ui/window.h"
 
 namespace {
 
-// Only a three-letter code names a tutor file: the code comes from the
-// profile and must not reach outside the "tutor" folder.
-BOOL IsLanguageCode(const CString& code) {
-    if (code.GetLength() != 3) return FALSE;
-    for (int i = 0; i < 3; ++i)
-        if (!std::isalpha(static_cast<unsigned char>(code[i]))) return FALSE;
-    return TRUE;
-}
-
+// Made by the main thread, owned and deleted by the worker.
 struct LaunchRecord {
     HWND mainWindow;
-    CString path;
+    CString commandLine;
     CString language;
 };
 
-void ShowMainWindow(HWND window) {
-    ::ShowWindow(window, SW_RESTORE);
-    ::SetForegroundWindow(window);
+// A language code that may go into a path: three ASCII letters.
+bool is_language_code(const CString& code) {
+    if (code.GetLength() != 3) return false;
+    for (int i = 0; i < 3; ++i) {
+        const char c = code[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    }
+    return true;
+}
+
+BOOL first_tutor_named(const CString& language, CString& path) {
+    for (int i = 0; i < g_Parametres.CourseFolders.GetSize(); ++i) {
+        const CString candidate = g_Parametres.CourseFolders[i] + "tutor\\" + language + ".exe";
+        CFileStatus status;
+        if (CFile::GetStatus(candidate, status)) {
+            path = candidate;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void bring_back(HWND window) {
+    ShowWindow(window, SW_RESTORE);
+    SetForegroundWindow(window);
+}
+
+// Waits ms on the program clock without moving it: under a manual clock the
+// check comes when someone else advances time.
+void wait_program_time(DWORD ms) {
+    std::mutex m;
+    std::condition_variable cv;
+    std::unique_lock lock(m);
+    kestrova::clock::wait_until(lock, cv, kestrova::clock::monotonic_ms() + ms, [] { return false; });
 }
 
 UINT TutorWorker(LPVOID parameter) {
     std::unique_ptr<LaunchRecord> record(static_cast<LaunchRecord*>(parameter));
-    // The program itself, with its path as the only argument: no shell, the
-    // standard descriptors only.
-    const std::string native = kestrova::fs::resolve_path(record->path).native;
-    char* argv[] = {const_cast<char*>(native.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    pid_t child = 0;
-    const int failed = posix_spawn(&child, native.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
-        CInformation::ShowMessage(10563, 0, 1);
-        ShowMainWindow(record->mainWindow);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWDEFAULT;
+    PROCESS_INFORMATION process{};
+    // The program is named on its own, so blanks in its path cut nothing;
+    // it gets no other argument.
+    CString commandLine = "\"" + record->commandLine + "\"";
+    if (!CreateProcessA(record->commandLine, commandLine.GetBuffer(), nullptr, nullptr, FALSE, HIGH_PRIORITY_CLASS,
+                        nullptr, nullptr, &startup, &process)) {
+        TracePrintf("Tutor %s not started (error %u)\n", (LPCSTR)record->commandLine, GetLastError());
+        CInformation::ShowMessage(kTextTutorNotStarted, MB_OK, 1);
+        bring_back(record->mainWindow);
         return 0;
     }
-    // The wait ends with the tutor's process, looked at every 2 s of the
-    // program clock.
-    for (;;) {
-        kestrova::clock::sleep_ms(kTutorPollMs);
-        int status = 0;
-        const pid_t done = ::waitpid(child, &status, WNOHANG);
-        if (done == child || done < 0) break;
-    }
-    ShowMainWindow(record->mainWindow);
+    CloseHandle(process.hThread);
+    WaitForInputIdle(process.hProcess, INFINITE);
+    // The tutor runs as long as its process: other programs' window titles
+    // are not ours to read.
+    do {
+        wait_program_time(kTutorCheckMs);
+    } while (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0);
+    CloseHandle(process.hProcess);
+    bring_back(record->mainWindow);
     return 0;
 }
 
@@ -70,24 +96,13 @@ UINT TutorWorker(LPVOID parameter) {
 
 BOOL FindTutor(CString& path, CString& language) {
     const CString student = g_Parametres.GetStudentLang();
-    const INT_PTR n = g_Parametres.CourseFolders.GetSize();
-    if (IsLanguageCode(student)) {
-        for (INT_PTR i = 0; i < n; ++i) {
-            const CString candidate = g_Parametres.CourseFolders[i] + "tutor\\" + student + ".exe";
-            if (FileExists(candidate)) {
-                path = candidate;
-                language = student;
-                return TRUE;
-            }
-        }
+    if (is_language_code(student) && first_tutor_named(student, path)) {
+        language = student;
+        return TRUE;
     }
-    for (INT_PTR i = 0; i < n; ++i) {
-        const CString candidate = g_Parametres.CourseFolders[i] + "tutor\\ang.exe";
-        if (FileExists(candidate)) {
-            path = candidate;
-            language = "ang";
-            return TRUE;
-        }
+    if (first_tutor_named("ang", path)) {
+        language = "ang";
+        return TRUE;
     }
     return FALSE;
 }
@@ -98,13 +113,20 @@ BOOL IsTutorPresent() {
 }
 
 void LaunchTutor() {
+    CWnd* main = AfxGetMainWnd();
+    LaunchTutor(main ? main->GetSafeHwnd() : nullptr);
+}
+
+void LaunchTutor(HWND mainWindow) {
     CString path, language;
     if (!FindTutor(path, language)) {
-        CInformation::ShowMessage(10562, 0, 1);
+        CInformation::ShowMessage(kTextNoTutor, MB_OK, 1);
         return;
     }
-    CWnd* main = AfxGetMainWnd();
-    auto* record = new LaunchRecord{main ? main->m_hWnd : nullptr, path, language};
-    if (main) main->ShowWindow(SW_HIDE);
-    AfxBeginThread(TutorWorker, record);
+    auto* record = new LaunchRecord{mainWindow, path, language};
+    ShowWindow(mainWindow, SW_HIDE);
+    if (!AfxBeginThread(TutorWorker, record)) {
+        delete record;
+        bring_back(mainWindow);
+    }
 }

@@ -82,6 +82,7 @@ public:
     void LoadProgress(CFile* file, BOOL dayGroup);
 
     void SetVideoExQuestionCount(DWORD count);
+    void SetVideoExState(DWORD count) { SetVideoExQuestionCount(count); }
     void SetVideoExScore(DWORD correct, DWORD answered);
     void AddVideoExScore(DWORD correct, DWORD answered);
     void GetVideoExScore(DWORD* correct, DWORD* answered, DWORD* count) const;

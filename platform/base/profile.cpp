@@ -14,6 +14,7 @@
 
 #include "platform/base/last_error.h"
 #include "platform/fs/native_file.h"
+#include "platform/fs/write_fault.h"
 
 namespace kestrova {
 namespace {
@@ -342,6 +343,10 @@ bool write_all(int fd, const std::string& bytes) {
 bool replace_file(const std::string& path, const std::string& bytes, std::optional<mode_t> keep_mode) {
     static std::atomic<unsigned> counter{0};
     const std::string temp = path + ".new~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    if (const int fault = fs::write_fault_for(path)) {
+        SetLastError(win32_error_from_errno(fault));
+        return false;
+    }
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keep_mode.value_or(0666));
     if (fd < 0) {
         SetLastError(win32_error_from_errno(errno));

@@ -10,6 +10,7 @@
 
 #include "platform/base/last_error.h"
 #include "platform/fs/share_lock.h"
+#include "platform/fs/write_fault.h"
 #include "platform/fs/windows_path.h"
 
 namespace kestrova::fs {
@@ -40,35 +41,18 @@ OpenResult fail(DWORD error, std::string native) {
     return r;
 }
 
-struct WriteFault {
-    std::string folder;
-    DWORD error = 0;
-};
-std::mutex g_fault_mutex;
-WriteFault g_fault;
-
 }  // namespace
-
-void set_write_fault(const std::string& native_folder, DWORD error) {
-    std::lock_guard lock(g_fault_mutex);
-    g_fault = native_folder.empty() ? WriteFault{} : WriteFault{native_folder, error};
-}
-
-DWORD write_fault_for(const std::string& native) {
-    std::lock_guard lock(g_fault_mutex);
-    if (g_fault.folder.empty() || native.size() <= g_fault.folder.size()) return 0;
-    if (native.compare(0, g_fault.folder.size(), g_fault.folder) != 0 || native[g_fault.folder.size()] != '/') return 0;
-    return g_fault.error;
-}
 
 OpenResult open_native_file(const std::string& native, Access access, Share share, Disposition disposition) {
     const bool writes = wants_write(access) || disposition == Disposition::create_always ||
                         disposition == Disposition::truncate_existing;
-    if (writes || disposition == Disposition::create_new || disposition == Disposition::open_always)
-        if (const DWORD fault = write_fault_for(native)) return fail(fault, native);
     // A write never goes through a link to wherever it points (someone who
     // could plant one would choose the target), and never rewrites a file
     // that has other names; reads follow links as any program does.
+    const bool creates = disposition != Disposition::open_existing && disposition != Disposition::truncate_existing;
+    if (writes || creates) {
+        if (const DWORD fault = write_fault_error(native)) return fail(fault, native);
+    }
     struct stat st;
     const bool exists = (writes ? ::lstat(native.c_str(), &st) : ::stat(native.c_str(), &st)) == 0;
     if (exists) {

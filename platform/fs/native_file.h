@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/base/win_types.h"
+#include "platform/fs/write_fault.h"  // the test hooks of failing disks
 
 namespace kestrova::fs {
 
@@ -53,12 +54,5 @@ void close_file(int fd);
 // caller's case. Empty when the drive is unknown or a middle folder is missing
 // and must_exist_parent is set.
 std::string native_path(const char* windows_path, bool must_exist_parent = false);
-
-// Tests only: every open that may write below `native_folder` (UTF-8, no
-// trailing '/') fails with `error` (ERROR_DISK_FULL, ERROR_ACCESS_DENIED), as
-// a full or unwritable disk would; an empty folder removes the fault.
-void set_write_fault(const std::string& native_folder, DWORD error);
-// The fault for a native path, 0 when none.
-DWORD write_fault_for(const std::string& native);
 
 }  // namespace kestrova::fs

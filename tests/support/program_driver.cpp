@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
 #include <stdexcept>
 
 #include "core/app/app.h"
@@ -18,6 +21,7 @@
 #include "platform/ui/display.h"
 #include "platform/ui/display_mode.h"
 #include "tools/kit/kit_build.h"
+#include "tracking/tracking_register.h"
 
 namespace kestrova::test {
 
@@ -33,6 +37,29 @@ void copy_tree(const fs::path& from, const fs::path& to) {
 }
 
 }  // namespace
+
+bool ProgramRun::ran_in_this_process() { return g_ran; }
+
+int ProgramRun::run_real_program(const std::vector<std::string>& steps, std::string* report) const {
+    const fs::path script = folder_.path() / "steps.txt";
+    {
+        std::ofstream out(script);
+        for (const std::string& s : steps) out << s << "\n";
+    }
+    fs::create_directories(folder_.path() / "shots");
+    const fs::path output = folder_.path() / "steps.out";
+    const std::string command = "env -u KESTROVA_MIC KESTROVA_HOME='" + home().string() +
+                                "' KESTROVA_BACKEND=headless KESTROVA_STEPS='" + script.string() +
+                                "' KESTROVA_SHOTS='" + (folder_.path() / "shots").string() + "' timeout 120 '" +
+                                (fs::path(KESTROVA_BINARY_DIR) / "bundle" / "kestrova").string() + "' > '" +
+                                output.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    if (report) {
+        std::ifstream in(output);
+        report->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 ProgramRun::ProgramRun(ProgramOptions options) : options_(std::move(options)) {
     if (g_ran) throw std::logic_error("one program run per test process");
@@ -67,7 +94,11 @@ ProgramRun::ProgramRun(ProgramOptions options) : options_(std::move(options)) {
         }
         return options_.answer ? options_.answer(request) : default_message_box_answer(request.type);
     });
-    if (options_.prepare) options_.prepare(*this);
+    if (options_.prepare) {
+        options_.prepare(*this);
+        // Whatever the preparation wrote (or a child program) is read afresh.
+        registry_reset_for_tests();
+    }
 }
 
 ProgramRun::~ProgramRun() {
@@ -92,6 +123,7 @@ void ProgramRun::program_thread() {
     ui::start_display({"headless"});
     speech::register_asr_engine();
     app::RegisterApplicationClasses();
+    tracking::RegisterTrackingClasses();
     probe_ = std::make_unique<app::ProgramProbe>();
     probe_ready_ = true;
     std::vector<std::string> arguments{"kestrova"};

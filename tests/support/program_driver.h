@@ -17,11 +17,21 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/app/program_probe.h"
 #include "platform/base/message_box.h"
 #include "tests/support/temp_folder.h"
 
 namespace kestrova::test {
+
+// At the top of a test that runs the program: a second run in one process
+// is skipped (each test runs alone under ctest).
+#define KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS()                                                         \
+    do {                                                                                               \
+        if (::kestrova::test::ProgramRun::ran_in_this_process())                                       \
+            GTEST_SKIP() << "the program runs once per process; run this test alone (ctest does)"; \
+    } while (0)
 
 struct ProgramOptions {
     // The course root holds only ANG10001 (else both sample courses).
@@ -43,6 +53,13 @@ public:
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
+
+    static bool ran_in_this_process();
+
+    // The real program (build/bundle/kestrova) on this run's home and course
+    // root, headless, under a step script ("tour" or lines of steps); its
+    // report lines go to `report`. Its exit code.
+    int run_real_program(const std::vector<std::string>& steps, std::string* report = nullptr) const;
 
     // Starts the program thread and waits until start-up shows something to
     // answer (the name dialog) or has ended. False when the program ended.

@@ -69,6 +69,7 @@ const Case kCases[] = {
 class BrokenInstall : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BrokenInstall, SaysSoOnceAndWritesNothingInProgramOrCourses) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     const Case& c = GetParam();
     ProgramOptions options;
     options.prepare = c.prepare;

@@ -34,6 +34,7 @@ constexpr int kChoiceX = 66, kChoiceY = 208;
 constexpr UINT kNewStudentQuestion = 4793;
 
 TEST(MainRoad, HomeCreditsBackAndHomeLeaveTheirFiles) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run;
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
@@ -83,6 +84,7 @@ TEST(MainRoad, HomeCreditsBackAndHomeLeaveTheirFiles) {
 }
 
 TEST(MainRoad, TraceSwitchWritesTheSessionAndTheFlags) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramOptions options;
     options.arguments = {"-trace_out"};
     ProgramRun run(options);
@@ -110,6 +112,7 @@ bool band_has(const display::RgbFrame& f, int top, int bottom, bool heading) {
 }
 
 TEST(MainRoad, CreditsRiseOnePixelEvery50MsAndStartAgainOnceGone) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run;
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name());
@@ -139,6 +142,7 @@ TEST(MainRoad, CreditsRiseOnePixelEvery50MsAndStartAgainOnceGone) {
 }
 
 TEST(MainRoad, OneCourseTurnsTheCourseChoiceButtonOff) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramOptions options;
     options.one_course = true;
     ProgramRun run(options);
