@@ -9,6 +9,7 @@
 #include "core/config/settings.h"
 #include "core/course/course_file.h"
 #include "display/screens/sprite_button.h"
+#include "display/text/owner_menu.h"
 #include "display/text/text_window.h"
 #include "display/widgets/information.h"
 #include "lessons/cursor_mode.h"
@@ -44,6 +45,8 @@ BEGIN_MESSAGE_MAP(CDialogue, CVueAvecReco)
     ON_COMMAND(1078, OnRepeatQuestion)
     ON_COMMAND(1079, OnRepeatResponse)
     ON_COMMAND_RANGE(1080, 1099, OnAnswerText)
+    ON_COMMAND(4894, OnListenSelection)
+    ON_COMMAND(4888, OnPractiseSelection)
     ON_COMMAND(1071, OnQuestionHelp)
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONDOWN()
@@ -265,6 +268,74 @@ void CDialogue::OnQuestionHelp() {
 
 BOOL CDialogue::OnSetCursor(CWnd* window, UINT hitTest, UINT message) {
     return ShowCursorMode(this, window, hitTest, message);
+}
+
+// ---- right-click menu ----
+
+namespace {
+constexpr UINT kTextPractise = 4888, kTextListen = 4894, kTextQuestionHelp = 5099;
+constexpr WORD kIconMouth = 184, kIconSpeaker = 180, kIconHelp = 216;
+constexpr UINT kCmdPronunciation = 3790, kCmdExercises = 3791, kCmdHelpScreen = 3796, kCmdQuestionContext = 3807;
+}  // namespace
+
+void CDialogue::AddContextMenuItems(CMonMenu* menu, CMonMenu* secondMenu, CWnd* clicked, int x, int y) {
+    if (RecoBusy()) {
+        PostMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(clicked ? clicked->GetSafeHwnd() : nullptr),
+                    MAKELPARAM(x, y));
+        return;
+    }
+    m_pSelected.reset();
+    CFenTexte* text = nullptr;
+    for (CFenTexte* t : m_partTexts)
+        if (clicked == t) text = t;
+    CPoint client(x, y);
+    ScreenToClient(&client);
+    if (text || m_rcAnswers.PtInRect(client)) {
+        if (IsCommandEnabled(kCmdPronunciation)) menu->AppendItem(kTextPractise, kIconMouth, 4888, CString());
+        menu->AppendItem(kTextListen, kIconSpeaker, 4894, CString());
+    } else if (clicked && clicked == m_pQuestionText) {
+        text = m_pQuestionText;
+        if (m_pQuestionSound) menu->AppendItem(kTextListen, kIconSpeaker, 1078, CString());
+    } else if (clicked && clicked == m_pResponseText) {
+        text = m_pResponseText;
+        menu->AppendItem(kTextListen, kIconSpeaker, 1079, CString());
+    } else if (IsCommandEnabled(kCmdExercises) && secondMenu) {
+        menu->AppendExerciseMenu(*secondMenu, this);
+    }
+    if (text) m_pSelected.reset(text->GetContext());
+    const WORD q = m_flow.m_question;
+    if (IsCommandEnabled(kCmdHelpScreen) && q < m_helpFlags.size() && m_helpFlags[q])
+        menu->AppendItem(kTextQuestionHelp, kIconHelp, 1071, CString());
+    m_flow.InterruptForMenu();
+}
+
+void CDialogue::OnContextMenuCommand(UINT* command) {
+    switch (*command) {
+    case 4888:
+    case 4894:
+    case 3789:
+    case kCmdPronunciation: break;  // the selected context stays for its handler or the frame
+    case kCmdQuestionContext: {
+        auto context = std::make_unique<CContexte>(static_cast<int>(m_flow.m_question));
+        context->SetFlag(1);
+        m_pSelected = std::move(context);
+        break;
+    }
+    default: m_pSelected.reset(); break;
+    }
+    if (*command == 0) m_flow.ResumeAfterMenu();
+}
+
+void CDialogue::OnListenSelection() {
+    CBaseCours* course = Course();
+    if (!course || !m_pSelected) return;
+    m_flow.OnListenSelection(course->GetSentenceId(static_cast<WORD>(m_pSelected->GetSentence()),
+                                                   static_cast<WORD>(m_pSelected->GetLocution())));
+}
+
+void CDialogue::OnPractiseSelection() {
+    if (m_pSelected) m_pSelected->SetWord(0);
+    PostFrameCommand(kCmdPronunciation);
 }
 
 // ---- window services ----

@@ -54,6 +54,8 @@ public:
     void Draw(const RECT* clip) override;
     void BuildSprites(StorageStack* screenFile) override;
     void OnRecognition(int code) override;
+    void AddContextMenuItems(CMonMenu* menu, CMonMenu* secondMenu, CWnd* clicked, int x, int y) override;
+    void OnContextMenuCommand(UINT* command) override;
 
     // The operations the comprehension dialogue replaces.
     virtual void PrepareQuestionTexts(int& questionLines, int& answerLines, int& commentLines, const CRect& column);
@@ -124,6 +126,8 @@ protected:
     afx_msg void OnRepeatQuestion();
     afx_msg void OnRepeatResponse();
     afx_msg void OnAnswerText(UINT command);
+    afx_msg void OnListenSelection();
+    afx_msg void OnPractiseSelection();
     afx_msg void OnQuestionHelp();
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);

@@ -125,6 +125,13 @@ public:
     bool OnClickPart(WORD answer, WORD part);
     void Activate();
     void Deactivate();
+    // A right-click menu interrupts the dialogue; a dismissed menu resumes it.
+    void InterruptForMenu() { Interrupt(); }
+    void ResumeAfterMenu() {
+        if (m_pause == kInterrupted) TogglePause();
+    }
+    // The phrase of a selected text (4894): an interruption, then the phrase.
+    void OnListenSelection(WORD sentence) { OnAnswerText(4894, sentence); }
 
     // Steps.
     void ProcessAnswerPart();

@@ -350,6 +350,21 @@ TEST_F(Flow, RepeatingASoundInterruptsAndItsEndResumes) {
     }
 }
 
+TEST_F(Flow, ARightClickWhileListeningStopsAndADismissedMenuListensAgain) {
+    engine.stopAtListening = true;
+    Begin();
+    engine.Run(flow);
+    ASSERT_EQ(flow.m_step, kStepAnswer);
+    const int listened = engine.listenings;
+    flow.InterruptForMenu();
+    EXPECT_EQ(flow.m_pause, kInterrupted);
+    EXPECT_EQ(flow.m_step, kStepNone);
+    flow.ResumeAfterMenu();
+    engine.Run(flow);
+    EXPECT_EQ(flow.m_pause, kRunning);
+    EXPECT_EQ(engine.listenings, listened + 1);
+}
+
 TEST_F(Flow, AReplayPlaysTheStudentsRecordingsAndReturnsToTheStatistics) {
     Begin({{1, 1}, {2, 1}}, true);
     EXPECT_FALSE(flow.m_recognition);
