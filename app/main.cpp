@@ -17,6 +17,7 @@
 #include "core/app/program_probe.h"
 #include "core/app/register.h"
 #include "core/config/trace.h"
+#include "lessons/register_lessons.h"
 #include "platform/afx/afx.h"
 #include "platform/base/clock.h"
 #include "platform/speech/asr_api.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     kestrova::speech::register_asr_engine();
     kestrova::app::RegisterApplicationClasses();
     kestrova::tracking::RegisterTrackingClasses();
+    kestrova::lessons::RegisterLessonClasses();
     const char* stepsSource = std::getenv("KESTROVA_STEPS");
     const bool scripted = stepsSource && *stepsSource;
     if (scripted) kestrova::clock::use_manual(kestrova::clock::wall_us());

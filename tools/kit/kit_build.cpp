@@ -18,6 +18,7 @@
 #include "tools/kit/lesson_strips.h"
 #include "tools/kit/output_files.h"
 #include "tools/kit/program_sounds.h"
+#include "tools/kit/dialogue_files.h"
 #include "tools/kit/screen_source.h"
 
 namespace kestrova::kit {
@@ -122,6 +123,7 @@ BuildReport build_sample(const BuildPaths& paths) {
         const CourseSourceFile course = load_course_source(paths.sample / name.get<std::string>());
         write_course_folder(course, paths.courses, speech);
         write_lesson_strips(course, paths.courses);
+        write_dialogue_files(course, paths.courses, name == manifest.at("courses").front());
         if (manifest.value("credits_from", "") == name.get<std::string>()) write_credits(course, paths.courses);
     }
     write_dialog_assets(paths.bundle, paths.courses);

@@ -1,0 +1,313 @@
+// CDialogue: the screen file's elements, the answer font fitted to the
+// longest question of the course, the question, part and response texts
+// with their colours, the picture and the frames.
+#include "core/app/app.h"
+#include "core/config/context.h"
+#include "core/config/course_config.h"
+#include "core/config/file_utils.h"
+#include "core/course/course_file.h"
+#include "core/storage/storage_stack.h"
+#include "display/screens/sprite.h"
+#include "display/screens/sprite_button.h"
+#include "display/text/text_window.h"
+#include "display/text/text_window_list.h"
+#include "display/widgets/information.h"
+#include "lessons/cursor_mode.h"
+#include "lessons/dialogue.h"
+#include "lessons/dialogue_rules.h"
+#include "media/reco_front.h"
+#include "media/son.h"
+
+using namespace kestrova::lessons;
+
+namespace {
+constexpr UINT kScratchText = 1049;
+constexpr UINT kTextNoPicture = 4718;
+constexpr int kAlignLeft = 0;
+}  // namespace
+
+int CDialogue::GetMaxAnswerCount() {
+    CBaseCours* course = Course();
+    return course ? course->GetMaxAnswerCount() : 0;
+}
+
+void CDialogue::BuildSprites(StorageStack* screenFile) {
+    CVueAvecReco::BuildSprites(screenFile);
+    try {
+        m_rcPicture = screenFile->GetLayoutRect(1054);
+        m_rcText = screenFile->GetLayoutRect(1057);
+        m_rcPanel = screenFile->ReadRect("PaveReco");
+    } catch (CException* e) {
+        e->Delete();
+    }
+    if (m_flow.m_recognition && g_pReco) g_pReco->AttachPanel(this, GetBackBuffer(), &m_rcPanel, FALSE, this);
+}
+
+CFenTexte* CDialogue::MakeTextWindow(const CRect& rect, UINT id) {
+    return GetTextWindows().CreateFenTexte(&rect, id, this, kAlignLeft, FALSE, FALSE, TRUE);
+}
+
+int CDialogue::LineCount(CFenTexte* scratch, const CString& text) {
+    if (!scratch || text.IsEmpty()) return 0;
+    const CSize size = scratch->SetText(text, m_pAnswerFont.get(), kScratchText, FALSE, nullptr, FALSE, FALSE);
+    const int line = scratch->GetLineHeight();
+    return line > 0 ? (size.cy + line - 1) / line : 0;
+}
+
+void CDialogue::PrepareQuestionTexts(int& questionLines, int& answerLines, int& commentLines, const CRect& column) {
+    questionLines = answerLines = commentLines = 0;
+    CBaseCours* course = Course();
+    CFenTexte* scratch = MakeTextWindow(column, kScratchText);
+    if (!course || !scratch) return;
+    for (WORD q = 1; q <= QuestionCount(); ++q) {
+        questionLines = std::max(questionLines, LineCount(scratch, course->GetLessonTitle(q)));
+        int parts = 0;
+        for (WORD a = 1; a <= course->GetAnswerCount(q); ++a) {
+            commentLines = std::max(commentLines, LineCount(scratch, course->GetAnswerComment(q, a)));
+            for (WORD p = 1; p <= course->GetPartCount(q, a); ++p)
+                parts += LineCount(scratch, course->GetPartText(q, a, p));
+        }
+        answerLines = std::max(answerLines, parts);
+    }
+    GetTextWindows().Destroy(scratch);
+}
+
+void CDialogue::Layout(CRect* out, CDibDC* backBuffer, int left, int top, int right, int bottom, int originX,
+                       int originY) {
+    Freeze();
+    CBufferView::Layout(out, backBuffer, left, top, right, bottom, originX, originY);
+    if (!LoadScreen(g_CourseConfig.MakeScreenFileName("Dial"))) {
+        m_flow.Abort();
+        Unfreeze();
+        if (out) out->SetRectEmpty();
+        return;
+    }
+    const int width = GetViewRect().Width();
+    const bool small = width == 640;
+    m_rcMargins = small ? CRect(4, 0, 4, 0) : CRect(6, 0, 6, 0);
+    m_rcPictureMargins = small ? CRect(30, 0, 4, 0) : CRect(48, 0, 6, 0);
+    const int pictureColumn = small ? 346 : 538;
+    m_nPictureWidth = small ? 320 : 512;
+    const CRect& t = m_rcText;
+    m_nColumnWidth = t.right - 2 - m_rcPictureMargins.right - m_rcPictureMargins.left - pictureColumn;
+    if (m_nColumnWidth < 40) m_nColumnWidth = std::max(40, t.Width() - 8);
+
+    const int rows = std::max(1, GetMaxAnswerCount());
+    const FitTable table = FitTableFor(width);
+    double size = table.firstSize;
+    if (m_pAnswerFont && m_pAnswerFont->GetRatio() > 0) {
+        size = m_pAnswerFont->GetSize() * 0.1 / m_pAnswerFont->GetRatio();
+    } else {
+        m_pAnswerFont = std::make_unique<CPolice>();
+        m_pAnswerFont->CreateCopy(TableFont(9), 1.0f);
+    }
+    const CRect column(t.right - m_nColumnWidth - 2, t.top, t.right - 2, t.bottom);
+    int q = 0, n = 0, c = 0, available = 0;
+    size = FitAnswerFont(size, table.limit, [&](double s) {
+        m_pAnswerFont->SetSize(s, TRUE, FALSE);
+        const int gap = static_cast<int>(0.5 * s);
+        available = t.Height() - gap * (rows - 1) - 12;
+        PrepareQuestionTexts(q, n, c, column);
+        const int total = LineTotal(q, n, c);
+        return 0.8 * PixelsToPoints(static_cast<double>(available / total));
+    });
+    m_pAnswerFont->SetSize(size, TRUE, FALSE);
+    const int total = LineTotal(q, n, c);
+    const int x = t.right - m_nColumnWidth - (m_rcMargins.left + m_rcMargins.right) - 2;
+    const int w = m_nColumnWidth + m_rcMargins.left + m_rcMargins.right;
+    const int questionHeight = std::max(1, available * std::max(q, 1) / total);
+    const int responseHeight = std::max(1, available * std::max(c, 1) / total);
+    if (!m_pQuestionText) m_pQuestionText = MakeTextWindow(CRect(x, t.top + 2, x + w, t.top + 2 + questionHeight), kQuestionText);
+    if (!m_pResponseText)
+        m_pResponseText = MakeTextWindow(CRect(x, t.bottom - 2 - responseHeight, x + w, t.bottom - 2), kResponseText);
+    m_rcAnswers = CRect(x, t.top + questionHeight + 6, t.right - 2, t.bottom - responseHeight - 6);
+    Unfreeze();
+    if (out) *out = GetViewRect();
+}
+
+void CDialogue::CreateAnswerTexts() {
+    CListeFenTexte* list = &GetTextWindows();
+    for (CFenTexte* text : m_partTexts)
+        if (list) list->Destroy(text);
+    for (size_t i = 0; i < m_partTexts.size(); ++i) RemoveButton(static_cast<UINT>(kFirstPartButton + i));
+    m_partTexts.clear();
+    CBaseCours* course = Course();
+    if (!m_bShowParts || !course || !list) return;
+    const WORD question = m_flow.m_question;
+    const WORD answers = course->GetAnswerCount(question);
+    const int x = m_rcAnswers.right - m_nColumnWidth - m_rcMargins.left - m_rcMargins.right;
+    const int w = m_nColumnWidth + m_rcMargins.left + m_rcMargins.right;
+    std::vector<int> lines;
+    int total = 0;
+    for (WORD a = 1; a <= answers; ++a)
+        for (WORD p = 1; p <= course->GetPartCount(question, a); ++p) {
+            CFenTexte* text = MakeTextWindow(CRect(x, m_rcAnswers.top, x + w, m_rcAnswers.top + 1), 0);
+            if (!text) continue;
+            m_partTexts.push_back(text);
+            const int n = std::max(1, LineCount(text, course->GetPartText(question, a, p)));
+            lines.push_back(n);
+            total += n;
+        }
+    const double points = m_pAnswerFont ? m_pAnswerFont->GetSize() * 0.1 : 12.0;
+    const int gap = static_cast<int>(0.5 * points);
+    const int height = m_rcAnswers.Height() - gap * std::max(0, answers - 1);
+    total = std::max(total, 1);
+    int y = m_rcAnswers.top;
+    size_t i = 0;
+    for (WORD a = 1; a <= answers; ++a) {
+        for (WORD p = 1; p <= course->GetPartCount(question, a) && i < m_partTexts.size(); ++p, ++i) {
+            const int h = lines[i] * height / total;
+            CFenTexte* text = m_partTexts[i];
+            text->MoveWindow(x, y, w, h, FALSE);
+            CContexte context(static_cast<int>(question));
+            context.SetKind(3);
+            context.SetLocution(static_cast<int>(i + 1));
+            text->SetText(course->GetSentenceText(course->GetSentenceId(question, static_cast<WORD>(i + 1))),
+                          m_pAnswerFont.get(), context.GetCode(), FALSE, nullptr, TRUE, FALSE);
+            y += h;
+        }
+        y += gap;
+    }
+}
+
+void CDialogue::ColourAnswerParts() {
+    if (!m_bShowParts) return;
+    CBaseCours* course = Course();
+    if (!course) return;
+    const WORD question = m_flow.m_question;
+    const WORD chosen = m_flow.m_answer;
+    const WORD expected = m_flow.m_part;
+    size_t i = 0;
+    for (WORD a = 1; a <= course->GetAnswerCount(question); ++a) {
+        for (WORD p = 1; p <= course->GetPartCount(question, a) && i < m_partTexts.size(); ++p, ++i) {
+            CFenTexte* text = m_partTexts[i];
+            if (chosen == 0 || expected == 1) {
+                text->SetColors(p == 1 ? kBlack : kGrey,
+                                CFenTexte::kNoColor);
+            } else if (a != chosen) {
+                text->SetColors(kGrey, CFenTexte::kNoColor);
+            } else if (p == expected) {
+                text->SetColors(kBlack, CFenTexte::kNoColor);
+            } else if (p + 1 == expected) {
+                text->SetColors(kMagenta, kGreen);
+            } else if (p < expected) {
+                text->SetColors(kMagenta, CFenTexte::kNoColor);
+            }
+        }
+    }
+    Refresh(nullptr);
+}
+
+BOOL CDialogue::LoadQuestionPicture() {
+    CBaseCours* course = Course();
+    if (!course) return FALSE;
+    const int sizeClass = GetViewRect().Width() == 640 ? 1 : 3;
+    const CString path = course->GetPicturePath(m_flow.m_question, sizeClass);
+    if (path.IsEmpty() || !FileExists(path)) return FALSE;
+    Freeze();
+    RemoveSprite(kPictureSprite);
+    auto* picture = new CSprite(kPictureSprite, nullptr);
+    picture->LoadFromFile(path, TRUE);
+    SetPaletteFrom(picture);
+    CRect area = m_rcPicture;
+    area.right = area.left + m_nPictureWidth;
+    CRect r;
+    picture->GetRect(&r, FALSE);
+    picture->MoveTo(area.left + (area.Width() - r.Width()) / 2, area.top + (area.Height() - r.Height()) / 2);
+    picture->SetClipRect(&area);
+    AddSprite(picture);
+    m_rcPicture = area;
+    Unfreeze();
+    return TRUE;
+}
+
+bool CDialogue::ShowQuestionMedia(WORD, bool hasSound) {
+    if (!hasSound) return false;  // no video player here: a question needs its sound
+    if (!LoadQuestionPicture()) {
+        CInformation::ShowMessageF(kTextNoPicture, "*.pcx", 0, 0);
+        return false;
+    }
+    return true;
+}
+
+void CDialogue::ShowQuestion(WORD question) {
+    CBaseCours* course = Course();
+    if (m_bShowTexts && m_pQuestionText && course) {
+        CContexte context(static_cast<int>(question));
+        context.SetKind(2);
+        m_pQuestionText->SetText(course->GetLessonTitle(question), m_pAnswerFont.get(), context.GetCode(), FALSE,
+                                 nullptr, TRUE, FALSE);
+    }
+    CreateAnswerTexts();
+    ColourAnswerParts();
+}
+
+bool CDialogue::ShowResponse(WORD question, WORD answer) {
+    CBaseCours* course = Course();
+    if (!course || !m_bShowTexts || !m_pResponseText) return false;
+    const CString comment = course->GetAnswerComment(question, answer);
+    if (comment.IsEmpty()) return false;
+    m_pResponseText->SetColors(kBlack, CFenTexte::kNoColor);
+    CContexte context(static_cast<int>(question));
+    context.SetKind(1);
+    context.SetAnswer(answer);
+    m_pResponseText->SetText(comment, m_pAnswerFont.get(), context.GetCode(), FALSE, nullptr, TRUE, FALSE);
+    return true;
+}
+
+void CDialogue::ClearResponse() {
+    if (m_pResponseText) m_pResponseText->Clear(TRUE);
+    delete m_pResponseSound;
+    m_pResponseSound = nullptr;
+    RemoveButton(1079);
+}
+
+void CDialogue::GreyResponse() {
+    if (m_pResponseText) m_pResponseText->SetColors(kGrey, CFenTexte::kNoColor);
+}
+
+void CDialogue::UpdateNavigation() {
+    const WORD q = m_flow.m_question;
+    if (CBoutonDeSprite* help = FindButton(1071)) help->Enable(q < m_helpFlags.size() && m_helpFlags[q] != 0);
+    const int last = static_cast<int>(m_flow.m_path.size()) - 1;
+    if (CBoutonDeSprite* next = FindButton(1052))
+        next->Enable(q < QuestionCount() && (!m_flow.m_replay || m_flow.m_replayPosition < last));
+    if (CBoutonDeSprite* previous = FindButton(1053))
+        previous->Enable(m_flow.m_replay ? m_flow.m_replayPosition > 0 : m_flow.m_asked.size() >= 2);
+}
+
+void CDialogue::DrawTestNumbers() { Refresh(nullptr); }
+
+void CDialogue::Draw(const RECT* clip) {
+    CVueAvecReco::Draw(clip);
+    if (m_flow.m_recognition && g_pReco) g_pReco->DrawPanel(clip);
+}
+
+void CDialogue::OnMouseMove(UINT flags, CPoint point) {
+    bool over = m_rcAnswers.PtInRect(point);
+    for (CFenTexte* text : {m_pQuestionText, m_pResponseText}) {
+        if (!text || !text->GetSafeHwnd()) continue;
+        CRect r;
+        text->GetWindowRect(&r);
+        ScreenToClient(&r);
+        over = over || r.PtInRect(point);
+    }
+    SetCursorMode(over ? kCursorHand : kCursorArrow);
+    CVueAvecReco::OnMouseMove(flags, point);
+}
+
+void CDialogue::OnLButtonDown(UINT flags, CPoint point) {
+    CBaseCours* course = Course();
+    if (course && !m_flow.m_replay && !m_flow.m_recognition && m_flow.m_step == kStepAnswer) {
+        size_t i = 0;
+        const WORD question = m_flow.m_question;
+        for (WORD a = 1; a <= course->GetAnswerCount(question); ++a)
+            for (WORD p = 1; p <= course->GetPartCount(question, a) && i < m_partTexts.size(); ++p, ++i) {
+                CRect r;
+                m_partTexts[i]->GetWindowRect(&r);
+                ScreenToClient(&r);
+                if (r.PtInRect(point) && m_flow.OnClickPart(a, p)) return;
+            }
+    }
+    CVueAvecReco::OnLButtonDown(flags, point);
+}

@@ -1,0 +1,153 @@
+// The spoken dialogue through the running program: home, the dialogue
+// (3812), question 1 of ANG10001 answered by click (DialogMode 1), the next
+// question, Home; the script left in the student's dialogue folder.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "core/app/main_frame.h"
+#include "display/text/text_window.h"
+#include "lessons/dialogue.h"
+#include "lessons/register_lessons.h"
+#include "platform/afx/wnd.h"
+#include "platform/registry/app_profile.h"
+#include "tests/support/program_driver.h"
+#include "tracking/statistics.h"
+
+namespace kestrova::test {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr UINT kCommandDialogue = 3812;
+
+// The dialogue on top, read after the program went idle.
+CDialogue* TopDialogue(ProgramRun& run) {
+    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
+    return frame ? dynamic_cast<CDialogue*>(frame->GetTopScreen()) : nullptr;
+}
+
+template <class Done>
+bool AdvanceUntil(ProgramRun& run, Done done, int limitMs = 30000) {
+    for (int t = 0; t < limitMs; t += 100) {
+        if (done()) return true;
+        if (!run.probe().advance(100)) return false;
+    }
+    return done();
+}
+
+TEST(DialogueRoad, AQuestionAnsweredByClickLeadsOnAndIsStored) {
+    lessons::RegisterLessonClasses();
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun&) {
+        profile_write_int("Ver40\\EXERCISES", "DialogMode", 1);
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandDialogue);
+    ASSERT_EQ(run.top_screen(), "CDialogue");
+    CDialogue* dialogue = TopDialogue(run);
+    ASSERT_NE(dialogue, nullptr);
+    // The question sound ends; the screen waits for a click.
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }))
+        << "step " << dialogue->Flow().m_step;
+    EXPECT_EQ(dialogue->Flow().m_question, 1);
+    EXPECT_FALSE(dialogue->Flow().m_recognition);
+    ASSERT_FALSE(dialogue->GetPartTexts().empty());
+    CRect part;
+    dialogue->GetPartTexts().front()->GetWindowRect(&part);
+    ASSERT_TRUE(run.probe().click(part.CenterPoint().x, part.CenterPoint().y));
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return dialogue->Flow().m_question != 1; }));
+    const WORD next = dialogue->Flow().m_question;
+    EXPECT_NE(next, 0);
+    ASSERT_EQ(dialogue->Flow().m_path.size(), 1u);
+    const CInfoNoeud node = dialogue->Flow().m_path.front();
+    EXPECT_EQ(node.question, 1);
+    EXPECT_EQ(node.answer, 1);
+
+    run.probe().post_command(ID_FRAME_HOME);
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_EQ(run.close(), 0);
+    // The script: the course id, no recording (clicks record nothing), the node.
+    fs::path script;
+    for (const std::string& f : ProgramRun::files_below(run.writable()))
+        if (f.ends_with("script.vsk")) script = run.writable() / f;
+    ASSERT_FALSE(script.empty());
+    std::ifstream in(script, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, std::string("\x08" "ANG10001" "\0\0\0\0" "\x01\0" "\x01\0\x01\0", 19));
+}
+
+// PRO LocutionEnable 0: the question is asked without part texts.
+TEST(DialogueRoad, WithoutPartTextsTheQuestionHasNone) {
+    lessons::RegisterLessonClasses();
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun&) {
+        profile_write_int("Ver40\\EXERCISES", "DialogMode", 1);
+        profile_write_int("Ver40\\PRO", "LocutionEnable", 0);
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandDialogue);
+    CDialogue* dialogue = TopDialogue(run);
+    ASSERT_NE(dialogue, nullptr);
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }));
+    EXPECT_EQ(dialogue->Flow().m_question, 1);
+    EXPECT_TRUE(dialogue->GetPartTexts().empty());
+    ASSERT_NE(dialogue->GetQuestionText(), nullptr);
+    EXPECT_EQ(run.close(), 0);
+}
+
+std::string ReadScript(ProgramRun& run) {
+    for (const std::string& f : ProgramRun::files_below(run.writable()))
+        if (f.ends_with("script.vsk")) {
+            std::ifstream in(run.writable() / f, std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+    return std::string();
+}
+
+// After a stored dialogue, the statistics screen's replay runs it again with
+// recognition off, adds no node, and returns to the statistics 3 s after the
+// last response; the script is left as it was.
+TEST(DialogueRoad, TheStatisticsReplayRunsTheStoredPathAndComesBack) {
+    lessons::RegisterLessonClasses();
+    (void)RUNTIME_CLASS(CDialogueStatistiques);
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun&) { profile_write_int("Ver40\\EXERCISES", "DialogMode", 1); };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandDialogue);
+    CDialogue* dialogue = TopDialogue(run);
+    ASSERT_NE(dialogue, nullptr);
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }));
+    CRect part;
+    dialogue->GetPartTexts().front()->GetWindowRect(&part);
+    ASSERT_TRUE(run.probe().click(part.CenterPoint().x, part.CenterPoint().y));
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return dialogue->Flow().m_question != 1; }));
+    run.probe().post_command(ID_FRAME_HOME);
+    const std::string stored = ReadScript(run);
+    ASSERT_FALSE(stored.empty());
+
+    run.probe().post_command(lessons::kCmdStatistics);
+    ASSERT_EQ(run.top_screen(), "CDialogueStatistiques");
+    run.probe().post_command(CDialogueStatistiques::kCommandReplay);
+    ASSERT_EQ(run.top_screen(), "CDialogue");
+    CDialogue* replay = TopDialogue(run);
+    ASSERT_NE(replay, nullptr);
+    EXPECT_TRUE(replay->Flow().m_replay);
+    EXPECT_FALSE(replay->Flow().m_recognition);
+    EXPECT_FALSE(replay->KeepInHistory());
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return run.top_screen() == "CDialogueStatistiques"; }, 60000));
+    EXPECT_EQ(ReadScript(run), stored);
+    EXPECT_EQ(run.close(), 0);
+}
+
+}  // namespace
+}  // namespace kestrova::test
