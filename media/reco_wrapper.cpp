@@ -8,6 +8,7 @@
 #include "core/config/settings.h"
 #include "core/config/trace.h"
 #include "media/engine_locator.h"
+#include "media/noise.h"
 #include "media/reco_capture.h"
 #include "media/reco_owner.h"
 #include "platform/base/clock.h"
@@ -61,6 +62,7 @@ RecoSettings DefaultSettings() {
     s.writableFolder = [] { return WithBackslash(g_Parametres.GetWritableFolder()); };
     s.configFolder = [] { return WithBackslash(g_CourseConfig.GetFolder()); };
     s.testMode = [] { return static_cast<BOOL>(g_Parametres.TestMode); };
+    s.noiseLog = [](const CString& text) { NoiseLogWrite(text); };
     return s;
 }
 

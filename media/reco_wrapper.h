@@ -87,6 +87,8 @@ public:
     void CloseEngine();
     HWND GetSafeHwnd() const { return m_hWnd; }
     BOOL IsBusy() const { return m_bBusy; }
+    // For checks of the front object's busy test only.
+    void SetBusyForTests(BOOL busy) { m_bBusy = busy; }
     BOOL IsRunning() const { return m_bRunning; }
 
     // Listening.

@@ -17,6 +17,7 @@ public:
     void OnExerciseEvent(const EvtSuivi& event) override;
     void AddVideoExTime(const COleDateTimeSpan& span) override;
     int GetExerciseScore() override;
+    CListeExercice* GetCatalogue() override { return m_pCatalogue; }
 
 private:
     CListeExercice* m_pCatalogue;

@@ -11,6 +11,8 @@
 #include "platform/base/exceptions.h"
 #include "platform/base/file.h"
 #include "platform/base/profile.h"
+#include "platform/base/trusted_folder.h"
+#include "platform/fs/native_file.h"
 #include "tracking/student_record.h"
 
 namespace {
@@ -28,6 +30,28 @@ BOOL OpenWithRetries(CFile& file, const CString& path, UINT flags) {
         if (file.Open(path, flags)) return TRUE;
     }
     return FALSE;
+}
+
+// A folder that only this account can change (see trusted_folder.h): the
+// list and the students' records are never kept in any other.
+bool IsTrustedFolder(const CString& folder) {
+    const std::string native = kestrova::fs::native_path(folder);
+    return !native.empty() && kestrova::is_trusted_folder(native);
+}
+
+// Every entry as the creation makes it: a folder name of the usual form and
+// a name the dialog would accept. Anything else (a line break in a name
+// would put a line of someone's choosing into "LISTE.TXT") means the list
+// was not written by us, and it is left as it is.
+bool IsListSound(const CMapStringToString& students) {
+    POSITION pos = students.GetStartPosition();
+    while (pos) {
+        CString folder, name;
+        students.GetNextAssoc(pos, folder, name);
+        if (!StudentList::IsFolderNameValid(folder) || folder.Find('\\') >= 0 || StudentList::IsNameRefused(name))
+            return false;
+    }
+    return true;
 }
 
 BOOL Refuse(const CString& path) {
@@ -126,6 +150,7 @@ BOOL StudentList::FindStudent(const CString& name) {
 BOOL StudentList::CreateStudent(const CString& name) {
     CString listPath = m_strUsersFolder + "LISTE.TXT";
     CString serPath = m_strUsersFolder + "SUIVI.SER";
+    if (!IsTrustedFolder(m_strUsersFolder)) return Refuse(listPath);
     CFile list;
     if (!OpenWithRetries(list, listPath,
                          CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareExclusive))
@@ -139,6 +164,7 @@ BOOL StudentList::CreateStudent(const CString& name) {
             CArchive ar(&ser, CArchive::load, 4096);
             SerializeCollection(ar, students);
             ar.Close();
+            if (!IsListSound(students)) return Refuse(serPath);
         } else if (!OpenWithRetries(ser, serPath, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive)) {
             return Refuse(serPath);
         }
@@ -189,5 +215,9 @@ StudentList::Answer StudentList::AcceptName(CString name, BOOL obligatory) {
     }
     CString folder = m_strTrackingFolder;
     if (!CreateDirectoryPath(folder)) return Answer::cancel;
+    if (!IsTrustedFolder(m_strTrackingFolder)) {
+        Refuse(m_strTrackingFolder);
+        return Answer::cancel;
+    }
     return Answer::ok;
 }

@@ -31,13 +31,19 @@ public:
     // makes; any other folder value counts as not listed, so a list in a
     // shared folder can never point outside the users folder.
     BOOL FindStudent(const CString& name);
-    // A new entry and its folder name. FALSE (message 4803 shown) when a
-    // file stays held by another process through 100 tries 100 ms apart,
-    // when "SUIVI.SER" cannot be read, or when all 99 folder names of the
-    // name are taken: no existing entry is ever given to a second student.
+    // A new entry and its folder name. FALSE (message 4803 shown) when the
+    // users folder fails the trusted-folder rule (platform/base/
+    // trusted_folder.h), when a file stays held by another process through
+    // 100 tries 100 ms apart, when "SUIVI.SER" cannot be read or holds an
+    // entry the creation would never make (a folder name of another form, a
+    // name the dialog refuses), or when all 99 folder names of the name are
+    // taken: no existing entry is ever given to a second student, and a list
+    // that is refused is never written.
     BOOL CreateStudent(const CString& name);
 
     // What the OK button does with the typed name.
+    // cancel also when the student's folder fails the trusted-folder rule
+    // (message 4803 with the folder).
     enum class Answer { stay, ok, cancel };
     Answer AcceptName(CString name, BOOL obligatory);
 

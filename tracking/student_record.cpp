@@ -8,6 +8,8 @@
 #include "platform/base/archive.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/ole_date_time.h"
+#include "platform/base/trusted_folder.h"
+#include "platform/fs/native_file.h"
 #include "tracking/archive_fields.h"
 #include "tracking/exercise_content.h"
 #include "tracking/spoken_records.h"
@@ -128,6 +130,13 @@ BOOL CSuiviEleve::OpenTrackingFile(CString& usersFolder) {
     CreateDirectoryPath(dialogueFolder);
 
     CString path = m_strTrackingFolder + kFileName;
+    // The file and its lock file go only into a folder no other account can
+    // change: not a link, not another account's, not writable by others.
+    const std::string native = kestrova::fs::native_path(m_strTrackingFolder);
+    if (native.empty() || !kestrova::is_trusted_folder(native)) {
+        CInformation::ShowErrorNumber(kErrorTrackingFile, 0);
+        return FALSE;
+    }
     try {
         if (!m_pRoot) m_pRoot = std::make_unique<StorageStack>();
         if (FileExists(path)) m_pRoot->OpenFile(path, TRUE, TRUE, TRUE);

@@ -12,6 +12,10 @@
 #include "platform/base/win_types.h"
 
 class EvtSuivi;
+class CListeExercice;
+class CSuiviDialogue;
+class CSuiviEleve;
+class CSuiviPrononciation;
 
 class TrackingHost {
 public:
@@ -47,6 +51,13 @@ public:
     virtual void AddVideoExTime(const COleDateTimeSpan&) {}
     // CListeExercice::GetExerciseScore: the exercises and video part.
     virtual int GetExerciseScore() { return 0; }
+
+    // The application's student record, its dialogue and pronunciation
+    // records and its exercise catalogue; none by default.
+    virtual CSuiviEleve* GetStudentRecord() { return nullptr; }
+    virtual CSuiviDialogue* GetDialogueRecord() { return nullptr; }
+    virtual CSuiviPrononciation* GetPronunciationRecord() { return nullptr; }
+    virtual CListeExercice* GetCatalogue() { return nullptr; }
 
     // CNomEleve::DoModal with the users folder and the obligation flag:
     // IDOK with the student's tracking folder (users folder + folder name +

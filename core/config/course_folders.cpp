@@ -1,11 +1,16 @@
 // The settings record's course folders and writable folder.
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "core/config/course_config.h"
 #include "core/config/file_utils.h"
 #include "core/config/settings.h"
+#include "core/config/trace.h"
+#include "platform/base/trusted_folder.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/find.h"
+#include "platform/fs/native_file.h"
 #include "platform/fs/windows_path.h"
 #include "platform/registry/user_folders.h"
 
@@ -24,6 +29,12 @@ CString without_backslash(CString s) {
 // The per-user data folder in the form the program's paths take.
 CString user_data_folder_path() {
     return with_backslash(CString(kestrova::fs::to_windows_path(kestrova::user_data_folder()).c_str()));
+}
+
+// Whether a folder passes the trusted-folder rule (trusted_folder.h).
+bool is_trusted(const CString& folder) {
+    const std::string native = kestrova::fs::native_path(folder);
+    return !native.empty() && kestrova::is_trusted_folder(native);
 }
 
 ULONGLONG write_time(const CString& folder) {
@@ -117,11 +128,24 @@ void CParametres::FindWritableFolder() {
         CString folder(program, n < sizeof program ? static_cast<int>(n) : 0);
         folder = folder.Left(folder.ReverseFind('\\') + 1);
         char probe[MAX_PATH] = {};
-        if (!folder.IsEmpty() && GetTempFileNameA(folder, "vsk", 0, probe) != 0) {
+        // The program folder holds the students' files only when it is this
+        // account's alone: on a shared install every account could plant
+        // links and files there. Never for root, whose files there any
+        // student could then be made to reach.
+        if (!folder.IsEmpty() && ::geteuid() != 0 && is_trusted(folder) &&
+            GetTempFileNameA(folder, "vsk", 0, probe) != 0) {
             RemoveFileForce(probe);
             WritableFolder = folder;
         } else {
             WritableFolder = with_backslash(GetProfileString("PRO", "LocalDirForWriting", ""));
+            if (!WritableFolder.IsEmpty()) {
+                CreateDirectoryPath(WritableFolder);
+                if (!is_trusted(WritableFolder)) {
+                    TracePrintf("LocalDirForWriting %s is not private to this account: not used\n",
+                                (LPCSTR)WritableFolder);
+                    WritableFolder.Empty();
+                }
+            }
             // Never the shared temporary folder: another user could read or
             // plant the files written here.
             if (WritableFolder.IsEmpty()) WritableFolder = user_data_folder_path();

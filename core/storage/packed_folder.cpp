@@ -3,12 +3,18 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
+#include <map>
 #include <new>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fs/drive_table.h"
 #include "platform/fs/file_attributes.h"
 #include "platform/fs/file_ops.h"
+#include "platform/fs/name_match.h"
 #include "platform/fs/native_file.h"
 
 namespace {
@@ -39,15 +45,6 @@ Kind KindOf(const CString& windows_path, std::string* native = nullptr) {
     return Kind::other;
 }
 
-// Makes the folder unless it is there; a link or file in its place fails.
-BOOL EnsureFolder(const CString& path) {
-    switch (KindOf(path)) {
-    case Kind::folder: return TRUE;
-    case Kind::missing: return CreateDirectoryA(path, nullptr);
-    default: return FALSE;
-    }
-}
-
 CString WithoutTrailingSeparator(CString path) {
     while (path.GetLength() > 1 && (path[path.GetLength() - 1] == '\\' || path[path.GetLength() - 1] == '/')) {
         path = path.Left(path.GetLength() - 1);
@@ -55,41 +52,154 @@ CString WithoutTrailingSeparator(CString path) {
     return path;
 }
 
-// Creates the target and every missing folder above it, one component at
-// a time, by absolute path.
-BOOL MakeTarget(const CString& target) {
-    for (int i = 1; i <= target.GetLength(); ++i) {
-        if (i < target.GetLength() && target[i] != '\\' && target[i] != '/') continue;
-        CString partial = target.Left(i);
-        if (partial.GetLength() == 2 && partial[1] == ':') continue;  // a bare drive
-        if (partial == "\\" || partial == "/") continue;
-        if (!EnsureFolder(partial)) return FALSE;
+// A descriptor closed with its owner.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
     }
-    return TRUE;
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+struct Identity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator<(const Identity& o) const { return dev != o.dev ? dev < o.dev : ino < o.ino; }
+    bool operator==(const Identity& o) const { return dev == o.dev && ino == o.ino; }
+};
+
+bool IdentityOf(int fd, Identity& id) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    id = {st.st_dev, st.st_ino};
+    return true;
 }
 
-int DeleteContent(const std::string& folder) {
-    DIR* d = ::opendir(folder.c_str());
-    if (!d) return kFileError;
-    int result = kDone;
+int OpenFolderAt(int dir, const char* name) {
+    return ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The folder named by name in dir, made when missing; -1 when it cannot be
+// made or something else (a link, a file) has the name. *made tells
+// whether it was made here.
+int EnterOrMake(int dir, const std::string& name, bool* made) {
+    *made = false;
+    int fd = OpenFolderAt(dir, name.c_str());
+    if (fd >= 0 || errno != ENOENT) return fd;
+    if (::mkdirat(dir, name.c_str(), 0777) == 0) *made = true;
+    else if (errno != EEXIST) return -1;
+    return OpenFolderAt(dir, name.c_str());
+}
+
+// Back from a folder to the one it was entered from, through its "..":
+// refused when that is no longer the folder it was entered from (the
+// folder was moved away meanwhile), so nothing goes on outside.
+int ReturnToParent(int fd, const Identity& parent) {
+    int up = OpenFolderAt(fd, "..");
+    Identity id;
+    if (up >= 0 && (!IdentityOf(up, id) || !(id == parent))) {
+        ::close(up);
+        return -1;
+    }
+    return up;
+}
+
+// The names in a folder, without "." and "..".
+bool ListNames(int dir, std::vector<std::string>& names) {
+    int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return false;
+    }
     while (dirent* entry = ::readdir(d)) {
         std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        std::string path = folder + "/" + name;
+        if (name != "." && name != "..") names.push_back(std::move(name));
+    }
+    ::closedir(d);
+    return true;
+}
+
+// Makes the target and every missing folder above it, walking down by
+// descriptors from the drive root (the one place a link is followed, as
+// for any path of the drive), and returns the target's descriptor.
+int OpenTarget(const CString& target) {
+    const std::string native = kestrova::fs::native_path(target);
+    if (native.empty() || native[0] != '/') return -1;
+    std::string start = "/", rest = native;
+    if (auto hit = kestrova::fs::drive_of_native(native)) {
+        start = hit->drive.root;
+        rest = hit->rest;
+    }
+    Fd fd(::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) return -1;
+    size_t at = 0;
+    while (at < rest.size()) {
+        size_t end = rest.find('/', at);
+        if (end == std::string::npos) end = rest.size();
+        const std::string part = rest.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") return -1;
+        bool made = false;
+        int next = EnterOrMake(fd.get(), part, &made);
+        if (next < 0) return -1;
+        fd.reset(next);
+    }
+    return fd.release();
+}
+
+// Empties the folder of fd. Only one descriptor is open at a time, however
+// deep the tree: a folder's descriptor is closed while a sub-folder is
+// emptied, and opened again through the sub-folder's "..", checked to be the
+// same folder. On return fd is the folder again, or -1.
+int DeleteContent(Fd& fd) {
+    Identity self;
+    std::vector<std::string> names;
+    if (!IdentityOf(fd.get(), self) || !ListNames(fd.get(), names)) return kFileError;
+    int result = kDone;
+    for (const std::string& name : names) {
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) continue;
+        if (::fstatat(fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
-            result = DeleteContent(path);
-            if (result == kDone && ::rmdir(path.c_str()) != 0) result = 1;
-        } else if (::unlink(path.c_str()) != 0) {
-            // A read-only entry: clear the flag and try once more.
-            ::chmod(path.c_str(), st.st_mode | S_IWUSR);
-            if (::unlink(path.c_str()) != 0) result = kFileError;
+            Fd child(OpenFolderAt(fd.get(), name.c_str()));
+            if (child.get() < 0) return kFileError;
+            fd.reset();
+            result = DeleteContent(child);
+            if (child.get() < 0) return kFileError;
+            fd.reset(ReturnToParent(child.get(), self));
+            child.reset();
+            if (fd.get() < 0) return kFileError;
+            if (result == kDone && ::unlinkat(fd.get(), name.c_str(), AT_REMOVEDIR) != 0) result = 1;
+        } else if (::unlinkat(fd.get(), name.c_str(), 0) != 0) {
+            // A read-only entry: clear the flag and try once more; never
+            // through a link, whose own mode would go to its target.
+            if (!S_ISLNK(st.st_mode))
+                ::fchmodat(fd.get(), name.c_str(), (st.st_mode | S_IWUSR) & 07777, AT_SYMLINK_NOFOLLOW);
+            if (::unlinkat(fd.get(), name.c_str(), 0) != 0) result = kFileError;
         }
         if (result != kDone) break;
     }
-    ::closedir(d);
     return result;
+}
+
+std::function<void(int)>& RecordHook() {
+    static std::function<void(int)> hook;
+    return hook;
 }
 
 }  // namespace
@@ -117,13 +227,19 @@ int CPackedFolder::ReadName(CString& name) {
     return SafeName(name, n - 1) ? kDone : kBadFile;
 }
 
-int CPackedFolder::WriteFile(const CString& path, DWORD size) {
-    std::string native;
-    Kind kind = KindOf(path, &native);
-    if (native.empty() || (kind != Kind::missing && kind != Kind::file)) return kFileError;
-    // O_NOFOLLOW: a link planted after the check is still not followed.
-    int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return kFileError;
+int CPackedFolder::WriteFile(int folder, const std::string& name, DWORD size) {
+    // Created fresh where the name is free; an existing file is replaced in
+    // place only when it is a plain file with no other name, so neither a
+    // link nor a hard link planted in the target can aim the write elsewhere.
+    Fd fd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+        if (errno != EEXIST) return kFileError;
+        fd.reset(::openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+            ::ftruncate(fd.get(), 0) != 0)
+            return kFileError;
+    }
     int result = kDone;
     while (size > 0 && result == kDone) {
         UINT chunk = size < m_bufferSize ? size : m_bufferSize;
@@ -132,7 +248,7 @@ int CPackedFolder::WriteFile(const CString& path, DWORD size) {
             break;
         }
         for (UINT done = 0; done < chunk;) {
-            ssize_t w = ::write(fd, m_buffer.get() + done, chunk - done);
+            ssize_t w = ::write(fd.get(), m_buffer.get() + done, chunk - done);
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) {
                 result = kFileError;
@@ -142,14 +258,47 @@ int CPackedFolder::WriteFile(const CString& path, DWORD size) {
         }
         size -= chunk;
     }
-    if (::close(fd) != 0 && result == kDone) result = kFileError;
+    if (::close(fd.release()) != 0 && result == kDone) result = kFileError;
     return result;
 }
 
-int CPackedFolder::ReadRecords(const CString& target) {
-    CString current = target;
-    int depth = 0;
-    for (;;) {
+// Names already in a folder, folded as Windows compares them, so that a
+// record names an existing entry whatever its case. Each folder is read
+// once per extraction (none at all when it was made here), which keeps the
+// whole extraction linear in the packed file and the target.
+class CPackedFolder::FolderNames {
+public:
+    std::string Resolve(int fd, const Identity& id, const std::string& name) {
+        Names& names = m_folders[id];
+        if (!names.read) {
+            names.read = true;
+            std::vector<std::string> list;
+            ListNames(fd, list);
+            for (std::string& entry : list) names.map.emplace(kestrova::fs::fold_name(entry), std::move(entry));
+        }
+        auto [it, added] = names.map.emplace(kestrova::fs::fold_name(name), name);
+        return it->second;
+    }
+    void MadeEmpty(const Identity& id) { m_folders[id].read = true; }
+
+private:
+    struct Names {
+        bool read = false;
+        std::map<std::u32string, std::string> map;
+    };
+    std::map<Identity, Names> m_folders;
+};
+
+int CPackedFolder::ReadRecords(int target) {
+    // The current folder is held by its descriptor alone; the folders above
+    // it by identity, checked on the way back up.
+    Fd current(target);
+    Identity here;
+    if (!IdentityOf(current.get(), here)) return kFileError;
+    std::vector<Identity> above;
+    FolderNames names;
+    for (int record = 0;; ++record) {
+        if (record > 0 && RecordHook()) RecordHook()(record);
         BYTE type = 0;
         if (m_file.Read(&type, 1) == 0) return kDone;
         switch (type) {
@@ -158,22 +307,32 @@ int CPackedFolder::ReadRecords(const CString& target) {
             if (int r = ReadName(name); r != kDone) return r;
             DWORD size = 0;
             if (!ReadExactly(&size, 4)) return kBadFile;
-            if (int r = WriteFile(current + "\\" + name, size); r != kDone) return r;
+            const std::string actual = names.Resolve(current.get(), here, name.str());
+            if (int r = WriteFile(current.get(), actual, size); r != kDone) return r;
             break;
         }
         case 'R': {
             CString name;
             if (int r = ReadName(name); r != kDone) return r;
-            current = current + "\\" + name;
-            if (!EnsureFolder(current)) return kFileError;
-            ++depth;
+            const std::string actual = names.Resolve(current.get(), here, name.str());
+            bool made = false;
+            int next = EnterOrMake(current.get(), actual, &made);
+            if (next < 0) return kFileError;
+            above.push_back(here);
+            current.reset(next);
+            if (!IdentityOf(current.get(), here)) return kFileError;
+            if (made) names.MadeEmpty(here);
             break;
         }
-        case 'r':
-            if (depth == 0) return kBadFile;  // would climb above the target
-            current = current.Left(current.ReverseFind('\\'));
-            --depth;
+        case 'r': {
+            if (above.empty()) return kBadFile;  // would climb above the target
+            int up = ReturnToParent(current.get(), above.back());
+            if (up < 0) return kFileError;
+            current.reset(up);
+            here = above.back();
+            above.pop_back();
             break;
+        }
         default: return kBadRecord;
         }
     }
@@ -190,8 +349,8 @@ int CPackedFolder::Extract(LPCTSTR packedFile, LPCTSTR targetFolder) {
         if (!ReadExactly(magic, 2) || magic[0] != 'S' || magic[1] != 'F') {
             result = kBadFile;
         } else {
-            CString target = WithoutTrailingSeparator(CString(targetFolder));
-            result = MakeTarget(target) ? ReadRecords(target) : kFileError;
+            const int target = OpenTarget(WithoutTrailingSeparator(CString(targetFolder)));
+            result = target >= 0 ? ReadRecords(target) : kFileError;
         }
     } catch (CFileException* e) {
         result = e->m_cause == CFileException::none ? kDone : kFileError;
@@ -204,5 +363,11 @@ int CPackedFolder::Extract(LPCTSTR packedFile, LPCTSTR targetFolder) {
 int CPackedFolder::DeleteTree(LPCTSTR folder) {
     std::string native;
     if (KindOf(CString(folder), &native) != Kind::folder) return kBadFile;
-    return DeleteContent(native);
+    Fd fd(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) return kBadFile;
+    return DeleteContent(fd);
 }
+
+namespace kestrova::packed_folder_testing {
+void SetRecordHook(std::function<void(int)> hook) { RecordHook() = std::move(hook); }
+}  // namespace kestrova::packed_folder_testing

@@ -3,8 +3,14 @@
 // a folder, leave it, or hold a file) into a target folder, and empties a
 // folder tree. Nothing is ever written outside the target: names that could
 // leave it are refused, symbolic links are never followed, and the process's
-// current folder is left alone.
+// current folder is left alone. The target is walked by descriptors: a link,
+// a hard link or anything but a plain file in a file's place is refused
+// (3), and so is a folder moved away while it is being filled (the way back
+// up no longer leads to the folder it was entered from). One descriptor at a
+// time, however deep the tree, and time linear in the packed file.
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/base/file.h"
 
@@ -27,11 +33,13 @@ public:
     int DeleteTree(LPCTSTR folder);
 
 private:
-    int ReadRecords(const CString& target);
+    class FolderNames;
+    // Reads the records into the target folder of the descriptor (closed).
+    int ReadRecords(int target);
     // Reads exactly n bytes; FALSE at the end of the file.
     BOOL ReadExactly(void* buffer, UINT n);
     int ReadName(CString& name);
-    int WriteFile(const CString& path, DWORD size);
+    int WriteFile(int folder, const std::string& name, DWORD size);
 
     WORD m_bufferSize = 16384;
     BOOL m_ready = FALSE;
@@ -39,3 +47,9 @@ private:
     DWORD m_lastCount = 0;
     CFile m_file;
 };
+
+namespace kestrova::packed_folder_testing {
+// Called before each record after the first, with its number (tests change
+// the target in the middle of an extraction); an empty hook removes it.
+void SetRecordHook(std::function<void(int)> hook);
+}  // namespace kestrova::packed_folder_testing

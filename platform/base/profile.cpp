@@ -255,7 +255,8 @@ namespace {
 enum class ReadStatus { ok, missing, failed };
 
 ReadStatus read_whole(const std::string& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO in a file's place must not hold the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         SetLastError(win32_error_from_errno(errno));
         return errno == ENOENT ? ReadStatus::missing : ReadStatus::failed;

@@ -182,7 +182,9 @@ std::string encode_name(const std::string& name) {
 class GuardLock {
 public:
     explicit GuardLock(const std::string& folder) {
-        fd_ = ::open((folder + "/names.guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // No-follow and non-blocking: a link or FIFO in its place neither
+        // redirects nor holds the open.
+        fd_ = ::open((folder + "/names.guard").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
             ::close(fd_);
             fd_ = -1;
@@ -213,7 +215,7 @@ NameResult lock_name(const std::string& name, bool create, NameLock& out, DWORD&
         return NameResult::failed;
     }
     const std::string path = folder + "/mutex-" + encode_name(name) + ".lock";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
     if (fd < 0) {
         if (errno == ENOENT && !create) return NameResult::missing;
         error = win32_error_from_errno(errno);

@@ -4,12 +4,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <vector>
 #include <array>
 #include <cctype>
 #include <cerrno>
 #include <mutex>
 #include <strings.h>
 
+#include "platform/base/trusted_folder.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/user_folders.h"
 
@@ -27,7 +31,35 @@ std::string strip_trailing_slashes(std::string root) {
     return root;
 }
 
-bool acceptable_root(const std::string& root) { return root.size() > 1 && root[0] == '/'; }
+// The folder a root names once ".", ".." and repeated slashes are gone,
+// for a root that does not exist (yet).
+std::string lexically_normal(const std::string& root) {
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= root.size()) {
+        size_t end = root.find('/', at);
+        if (end == std::string::npos) end = root.size();
+        const std::string part = root.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string out;
+    for (const std::string& part : parts) out += "/" + part;
+    return out.empty() ? "/" : out;
+}
+
+// Absolute, and not the file-system root however it is spelt: "/.",
+// "/tmp/.." and a link to "/" are "/" once resolved.
+bool acceptable_root(const std::string& root) {
+    if (root.size() < 2 || root[0] != '/') return false;
+    char resolved[PATH_MAX];
+    const std::string folder = ::realpath(root.c_str(), resolved) ? std::string(resolved) : lexically_normal(root);
+    return folder != "/";
+}
 
 DriveKind kind_from_text(const std::string& text) {
     if (strcasecmp(text.c_str(), "cdrom") == 0) return DriveKind::cdrom;
@@ -67,7 +99,9 @@ std::optional<Drive> registry_drive(char letter) {
 
 std::optional<Drive> default_drive(char letter) {
     if (letter == 'C') {
-        const std::string root = user_data_folder() + "/drive_c";
+        const std::string data = user_data_folder();
+        if (!is_trusted_folder(data)) return std::nullopt;  // another account could remap C:
+        const std::string root = data + "/drive_c";
         if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
         return Drive{'C', root, DriveKind::fixed};
     }

@@ -10,9 +10,11 @@
 //   C:  the per-user data folder's "drive_c" (created 0700 when first used);
 //   K:  the folder that holds the program itself, so that the program's own
 //       path has a drive like any Windows program's.
-// No drive is ever the file-system root: a root of "/" or a relative root is
-// refused (the letter stays unmapped), because the system deletes and copies
-// whole drive-relative trees.
+// No drive is ever the file-system root: a relative root, and one that is
+// "/" once links, "." and ".." are resolved ("/.", "/tmp/..", a link to "/"),
+// is refused (the letter stays unmapped), because the system deletes and
+// copies whole drive-relative trees. C: stays unmapped too when the per-user
+// data folder fails the trusted-folder rule.
 #include <optional>
 #include <string>
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/base/last_error.h"
+#include "platform/base/trusted_folder.h"
 #include "platform/fs/drive_table.h"
 #include "platform/fs/native_file.h"
 #include "platform/fs/share_lock.h"
@@ -131,7 +132,9 @@ BOOL copy_native(const std::string& src, const std::string& dst) {
 }
 
 std::string temp_folder_native() {
-    const std::string drive_c = kestrova::user_data_folder() + "/drive_c";
+    const std::string data = kestrova::user_data_folder();
+    if (!kestrova::is_trusted_folder(data)) return {};
+    const std::string drive_c = data + "/drive_c";
     ::mkdir(drive_c.c_str(), 0700);
     const std::string temp = drive_c + "/Temp";
     ::mkdir(temp.c_str(), 0700);

@@ -43,20 +43,31 @@ OpenResult fail(DWORD error, std::string native) {
 }  // namespace
 
 OpenResult open_native_file(const std::string& native, Access access, Share share, Disposition disposition) {
+    const bool writes = wants_write(access) || disposition == Disposition::create_always ||
+                        disposition == Disposition::truncate_existing;
+    // A write never goes through a link to wherever it points (someone who
+    // could plant one would choose the target), and never rewrites a file
+    // that has other names; reads follow links as any program does.
     struct stat st;
-    const bool exists = ::stat(native.c_str(), &st) == 0;
+    const bool exists = (writes ? ::lstat(native.c_str(), &st) : ::stat(native.c_str(), &st)) == 0;
     if (exists) {
         if (S_ISDIR(st.st_mode)) return fail(ERROR_ACCESS_DENIED, native);
         if (disposition == Disposition::create_new) return fail(ERROR_FILE_EXISTS, native);
-        const bool writes = wants_write(access) || disposition == Disposition::create_always ||
-                            disposition == Disposition::truncate_existing;
+        if (S_ISLNK(st.st_mode)) return fail(ERROR_ACCESS_DENIED, native);
+        // A FIFO, device or socket is no file of a course: opening one could
+        // block for good.
+        if (!S_ISREG(st.st_mode)) return fail(ERROR_FILE_NOT_FOUND, native);
         if (writes && !(st.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED, native);
+        if (writes && st.st_nlink > 1) return fail(ERROR_ACCESS_DENIED, native);
     } else if (disposition == Disposition::open_existing || disposition == Disposition::truncate_existing) {
         return fail(ERROR_FILE_NOT_FOUND, native);
     }
 
-    int flags = O_CLOEXEC | O_NOCTTY;
+    // Non-blocking until fstat has shown a regular file: whatever took the
+    // name since the check cannot hold the open.
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     flags |= access == Access::read ? O_RDONLY : access == Access::write ? O_WRONLY : O_RDWR;
+    if (writes) flags |= O_NOFOLLOW;
     switch (disposition) {
     case Disposition::create_new: flags |= O_CREAT | O_EXCL; break;
     case Disposition::create_always:
@@ -66,16 +77,25 @@ OpenResult open_native_file(const std::string& native, Access access, Share shar
     const int fd = ::open(native.c_str(), flags, 0666);
     if (fd < 0) {
         const int err = errno;
+        if (err == ELOOP) return fail(ERROR_ACCESS_DENIED, native);
+        if (err == ENXIO) return fail(ERROR_FILE_NOT_FOUND, native);
         return fail(err == EEXIST ? ERROR_FILE_EXISTS : win32_error_from_errno(err), native);
     }
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    DWORD refused = 0;
+    if (::fstat(fd, &st) != 0) refused = win32_error_from_errno(errno);
+    else if (S_ISDIR(st.st_mode)) refused = ERROR_ACCESS_DENIED;
+    else if (!S_ISREG(st.st_mode)) refused = ERROR_FILE_NOT_FOUND;
+    else if (writes && st.st_nlink > 1) refused = ERROR_ACCESS_DENIED;
+    if (refused == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        refused = win32_error_from_errno(errno);
+    if (refused) {
         ::close(fd);
-        return fail(ERROR_ACCESS_DENIED, native);
+        return fail(refused, native);
     }
 
     int lock_fd = fd;
     if (!wants_read(access)) {
-        lock_fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        lock_fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
         struct stat lst;
         if (lock_fd >= 0 && (::fstat(lock_fd, &lst) != 0 || lst.st_ino != st.st_ino || lst.st_dev != st.st_dev)) {
             ::close(lock_fd);

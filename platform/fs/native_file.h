@@ -11,6 +11,11 @@
 // as long as the descriptor's open file description: close with close_file.
 // Like Windows, a file without its owner-write bit (read-only) is not opened
 // for writing (ERROR_ACCESS_DENIED), and a folder is never opened as a file.
+// Only regular files open: a FIFO, device or socket is ERROR_FILE_NOT_FOUND
+// (and never blocks the open). An open that writes or truncates never
+// follows a symbolic link in the last component and never rewrites a file
+// with more than one name (both ERROR_ACCESS_DENIED), so a planted link or
+// hard link cannot aim the write at another file.
 #include <string>
 
 #include "platform/base/win_types.h"

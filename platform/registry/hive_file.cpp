@@ -46,7 +46,7 @@ FileIdentity identify(const std::string& path) {
 }
 
 ReadStatus read_hive_file(const std::string& path, Hive& hive, FileIdentity& identity, std::string& problem) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         identity = {};
         if (errno == ENOENT) return ReadStatus::missing;
@@ -55,7 +55,7 @@ ReadStatus read_hive_file(const std::string& path, Hive& hive, FileIdentity& ide
     }
     struct stat st {};
     std::string bytes;
-    bool read_ok = fstat(fd, &st) == 0;
+    bool read_ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (read_ok) {
         identity = identity_of(st);
         char buf[65536];
@@ -80,9 +80,32 @@ ReadStatus read_hive_file(const std::string& path, Hive& hive, FileIdentity& ide
     return ReadStatus::ok;
 }
 
+namespace {
+
+// The side file, made fresh: a name already there is ours only when it is
+// a plain file of this account with no other name (left by a save that was
+// cut short); anything else (a link, a hard link, a FIFO, another
+// account's file) is left alone and the save fails.
+int create_side_file(const std::string& tmp) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+        struct stat st {};
+        if (lstat(tmp.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1 ||
+            unlink(tmp.c_str()) != 0) {
+            errno = EEXIST;
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
 bool write_hive_file(const std::string& path, const Hive& hive, FileIdentity& identity) {
     std::string tmp = path + ".tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = create_side_file(tmp);
     if (fd < 0) return false;
     struct stat st {};
     bool ok = write_all(fd, encode_hive(hive)) && fsync(fd) == 0 && fstat(fd, &st) == 0;
@@ -122,8 +145,14 @@ std::string set_aside(const std::string& path) {
 }
 
 WriterLock::WriterLock(const std::string& hive_path) {
-    fd_ = open((hive_path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = open((hive_path + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd_ < 0) return;
+    struct stat st {};
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd_);
+        fd_ = -1;
+        return;
+    }
     while (flock(fd_, LOCK_EX) != 0) {
         if (errno != EINTR) {
             close(fd_);

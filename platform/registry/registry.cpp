@@ -11,6 +11,7 @@
 #include "platform/base/clock.h"
 #include "platform/registry/hive.h"
 #include "platform/registry/hive_file.h"
+#include "platform/base/trusted_folder.h"
 #include "platform/registry/user_folders.h"
 
 namespace kestrova::registry {
@@ -41,6 +42,7 @@ struct State {
     Hive hive;
     FileIdentity on_disk;
     std::string problem;
+    bool distrusted = false;  // the config folder is not private: the hive there is never read
     std::unordered_map<uintptr_t, Location> handles;
     uintptr_t next_handle = kFirstHandle;
 };
@@ -106,12 +108,24 @@ void load_from_disk(State& s, bool locked) {
 // Loads the hive at first use, and again whenever another process has saved it.
 void ensure_current(State& s, bool locked = false) {
     if (!s.loaded) {
-        s.hive_path = user_config_folder() + "/registry.hive";
+        const std::string folder = user_config_folder();
+        s.hive_path = folder + "/registry.hive";
         s.problem.clear();
         s.writable = true;
         s.loaded = true;
+        // Whoever else can change the folder could put a hive of their own
+        // there (and remap the drives): such a folder is not used at all.
+        s.distrusted = false;
+        if (const std::string why = folder_distrust(folder); !why.empty()) {
+            s.distrusted = true;
+            s.hive = Hive{};
+            s.on_disk = {};
+            s.writable = false;
+            report(s, folder + " is " + why + "; the registry starts empty and will not be saved");
+            return;
+        }
         load_from_disk(s, locked);
-    } else if (!(identify(s.hive_path) == s.on_disk)) {
+    } else if (!s.distrusted && !(identify(s.hive_path) == s.on_disk)) {
         load_from_disk(s, locked);
     }
 }

@@ -1,6 +1,11 @@
 #include "platform/registry/user_folders.h"
 
+#include "platform/base/trusted_folder.h"
+
 #include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <pwd.h>
@@ -42,10 +47,27 @@ void make_private_folders(const std::string& path) {
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0) make_private_folders(path.substr(0, slash));
     if (mkdir(path.c_str(), 0700) == 0) {
-        chmod(path.c_str(), 0700);
+        // Through the folder itself, never through whatever took its name.
+        int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            fchmod(fd, 0700);
+            close(fd);
+        }
     } else if (errno != EEXIST) {
         std::fprintf(stderr, "kestrova: cannot create folder %s\n", path.c_str());
     }
+}
+
+// Once per folder: the users of these folders refuse an untrusted one, and
+// say so in their own words; this line says which folder and why.
+void warn_if_distrusted(const std::string& path) {
+    const std::string why = folder_distrust(path);
+    if (why.empty()) return;
+    static std::mutex mutex;
+    static std::set<std::string> warned;
+    std::lock_guard lock(mutex);
+    if (warned.insert(path).second)
+        std::fprintf(stderr, "kestrova: %s is %s: nothing is kept there\n", path.c_str(), why.c_str());
 }
 
 std::string folder(const char* home_sub, const char* xdg_var, const char* xdg_default) {
@@ -58,6 +80,7 @@ std::string folder(const char* home_sub, const char* xdg_var, const char* xdg_de
         path = strip_trailing_slashes(base) + "/kestrova";
     }
     make_private_folders(path);
+    warn_if_distrusted(path);
     return path;
 }
 
@@ -71,6 +94,7 @@ std::string user_runtime_folder() {
     if (env("KESTROVA_HOME").empty() && absolute_env("XDG_RUNTIME_DIR").empty()) {
         std::string path = user_data_folder() + "/run";
         make_private_folders(path);
+        warn_if_distrusted(path);
         return path;
     }
     return folder("run", "XDG_RUNTIME_DIR", "");

@@ -5,7 +5,11 @@
 //
 // Each call reads the environment again and creates the folder (and any
 // missing parent) with mode 0700 when it does not exist yet. Paths are UTF-8
-// and have no trailing '/'.
+// and have no trailing '/'. A folder that fails the trusted-folder rule
+// (platform/base/trusted_folder.h: a link, another account's, or writable by
+// others) is still returned, with one line on stderr: each user of it checks
+// and refuses it (the registry starts empty and unsaved, drive C: stays
+// unmapped, no tracking file is written there).
 #include <string>
 
 namespace kestrova {

@@ -1,6 +1,8 @@
 #include "platform/speech/asr_database.h"
 
-#include <fstream>
+#include <unistd.h>
+
+#include <cerrno>
 #include <sstream>
 
 #include "platform/base/profile.h"
@@ -18,17 +20,29 @@ std::string with_backslash(std::string folder) {
     return folder;
 }
 
+// Through the one file door, so a FIFO or device in the data's place is
+// "missing" rather than an open that never returns.
 std::optional<std::string> read_small_file(const std::string& windows_path) {
-    std::string native = fs::native_path(windows_path.c_str());
-    if (native.empty()) return std::nullopt;
-    std::ifstream f(native, std::ios::binary);
-    if (!f) return std::nullopt;
+    const fs::OpenResult file =
+        fs::open_file(windows_path.c_str(), fs::Access::read, fs::Share::deny_none, fs::Disposition::open_existing);
+    if (file.fd < 0) return std::nullopt;
     std::string text;
     char buf[4096];
-    while (f.read(buf, sizeof buf) || f.gcount() > 0) {
-        text.append(buf, static_cast<size_t>(f.gcount()));
-        if (text.size() > kMaxFile) return std::nullopt;
+    for (;;) {
+        const ssize_t n = ::read(file.fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            fs::close_file(file.fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
+        if (text.size() > kMaxFile) {
+            fs::close_file(file.fd);
+            return std::nullopt;
+        }
     }
+    fs::close_file(file.fd);
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/storage/storage_errors.h"
@@ -21,15 +22,24 @@ HRESULT LockFile::acquire(const std::string& native_data_path, bool exclusive, b
                           std::unique_ptr<LockFile>* out) {
     out->reset();
     std::string path = path_for(native_data_path);
-    int flags = (exclusive ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC;
+    // Always a descriptor open for writing: flock would take a lock through
+    // a read-only one too, and then an account that may only read the file
+    // could keep every other open out. Non-blocking and no-follow, so a FIFO
+    // or link in the lock file's place neither hangs nor redirects the open.
+    int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (exclusive ? O_CREAT : 0);
     int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0 && exclusive && (errno == EACCES || errno == EROFS)) {
-        // A read-only folder: an existing lock file can still be locked.
-        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int err = fd < 0 ? errno : 0;
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+        err = EACCES;
     }
     if (fd < 0) {
+        // No lock file, or one this account may not write (a read-only
+        // folder, or another account's): no lock is taken.
         if (!required) return S_OK;
-        return hresult_from_errno(errno);
+        return hresult_from_errno(err == ELOOP ? EACCES : err);
     }
     while (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         if (errno == EINTR) continue;

@@ -70,6 +70,23 @@ int write_all(int fd, const std::vector<BYTE>& bytes, StepCounter& steps) {
     return 0;
 }
 
+// The side file, made fresh: a name already there is reused only when it
+// is a plain file of this account with no other name (left by a save that
+// was cut short), so a link or hard link planted there is never written
+// through; anything else is left alone and the save fails.
+int create_side_file(const std::string& side) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = ::open(side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+        struct stat st {};
+        if (::lstat(side.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            st.st_nlink != 1 || ::unlink(side.c_str()) != 0)
+            break;
+    }
+    errno = EACCES;
+    return -1;
+}
+
 }  // namespace
 
 HRESULT hresult_from_errno(int err) {
@@ -82,7 +99,7 @@ HRESULT hresult_from_errno(int err) {
 HRESULT save_file_atomically(const std::string& native_path, const std::vector<BYTE>& bytes) {
     StepCounter steps;
     std::string side = side_file_of(native_path);
-    int fd = ::open(side.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = create_side_file(side);
     if (fd < 0) return hresult_from_errno(errno);
     struct stat old {};
     if (::stat(native_path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);

@@ -1,14 +1,17 @@
 #include "tracking/student_record.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "core/storage/storage_stack.h"
 #include "platform/base/archive_datetime.h"
+#include "tests/support/accounts.h"
 #include "tests/tracking/tracking_fixture.h"
 #include "tracking/exercise_content.h"
 #include "tracking/spoken_records.h"
@@ -215,6 +218,51 @@ TEST_F(StudentRecord, ADamagedTrackingFileFallsBackToTheDefaultFolderAndIsLeftAl
     std::ifstream in(StudentFile());
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a compound file");
     EXPECT_TRUE(fs::exists(DefaultFile()));
+}
+
+// A student folder that another account could change (or a link to
+// anywhere) gets neither the tracking file nor its lock file: tracking goes
+// on anonymously in the writable folder.
+TEST_F(StudentRecord, AStudentFolderOthersCanChangeIsNotUsed) {
+    const fs::path student = StudentFile().parent_path(), outside = home.folder().path() / "outside";
+    struct Case {
+        const char* what;
+        bool needs_root;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"a link", false, [&] { fs::create_directory_symlink(outside, student); }},
+        {"writable by everyone", false,
+         [&] {
+             fs::create_directories(student);
+             fs::permissions(student, fs::perms::all);
+         }},
+        {"another account's", true,
+         [&] {
+             fs::create_directories(student);
+             ASSERT_EQ(::chown(student.c_str(), unused_uid(0), unused_uid(0)), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_root && !can_switch_accounts()) {
+            std::printf("skipped \"%s\": %s\n", c.what, kNeedsRoot);
+            continue;
+        }
+        fs::remove_all(home.folder().path() / "Users");
+        fs::remove_all(home.folder().path() / "Tracking");
+        fs::create_directories(outside);
+        fs::create_directories(student.parent_path());
+        c.spoil();
+        shown.clear();
+        auto r = Open(2);
+        EXPECT_EQ(shown, (std::vector<ShownMessage>{{4746, "5"}, {4800, ""}}));
+        EXPECT_EQ(r->GetLevel(), 0);
+        r.reset();
+        EXPECT_TRUE(fs::is_empty(outside));
+        std::error_code ec;
+        EXPECT_FALSE(fs::exists(student / "course.fup", ec));
+        EXPECT_TRUE(fs::exists(DefaultFile()));
+    }
 }
 
 TEST_F(StudentRecord, RetentionKeepsTheNewestDaysAndClampsTrackingTime) {

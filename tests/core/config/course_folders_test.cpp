@@ -1,6 +1,7 @@
 // Course folders from the profile's course paths, the configuration key,
 // folder lookup and the writable folder.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "platform/fs/windows_path.h"
 #include "platform/registry/user_folders.h"
 #include "tests/core/config/config_fixture.h"
+#include "tests/support/accounts.h"
 
 namespace {
 
@@ -126,22 +128,61 @@ TEST_F(CourseFolders, WritableFolderIsTheHomesDataFolderWhenAHomeIsSet) {
     EXPECT_TRUE(std::filesystem::is_directory(kestrova::user_data_folder()));
 }
 
-TEST_F(CourseFolders, WritableFolderIsTheProgramFolderWhenFilesCanBeMadeThere) {
-    // Without a home the order holds: the program folder (the build tree is
-    // writable), checked by making a file there and removing it.
-    const std::string saved = std::getenv("KESTROVA_HOME");
-    unsetenv("KESTROVA_HOME");
-    setenv("XDG_DATA_HOME", (home_.folder().path() / "xdg").c_str(), 1);
-    g_Parametres.FindWritableFolder();
-    setenv("KESTROVA_HOME", saved.c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
+// Without a home the order holds: the program folder when it is this
+// account's own and files can be made there (checked by making one and
+// removing it), never for root; else PRO "LocalDirForWriting" when it is
+// private; else the per-user data folder.
+class WritableFolderOrder : public CourseFolders {
+protected:
+    WritableFolderOrder() : saved_(std::getenv("KESTROVA_HOME")) {
+        unsetenv("KESTROVA_HOME");
+        setenv("XDG_DATA_HOME", (home_.folder().path() / "xdg").c_str(), 1);
+    }
+    ~WritableFolderOrder() override {
+        setenv("KESTROVA_HOME", saved_.c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+    }
+    std::string found() {
+        g_Parametres.FindWritableFolder();
+        return std::string(g_Parametres.GetWritableFolder());
+    }
+    std::string data_folder() const {
+        return kestrova::fs::to_windows_path((home_.folder().path() / "xdg" / "kestrova").string()) + "\\";
+    }
+    std::string saved_;
+};
+
+TEST_F(WritableFolderOrder, TheProgramFolderOnlyForItsOwnerAndNeverForRoot) {
     char program[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, program, sizeof program);
     std::string folder(program);
     folder.resize(folder.rfind('\\') + 1);
-    EXPECT_STREQ(g_Parametres.GetWritableFolder(), folder.c_str());
+    // The build tree belongs to whoever runs the tests.
+    EXPECT_EQ(found(), ::geteuid() == 0 ? data_folder() : folder);
     for (const auto& entry : std::filesystem::directory_iterator(KESTROVA_BINARY_DIR "/tests/core/config"))
         EXPECT_NE(entry.path().filename().string().rfind("vsk", 0), 0u) << entry.path();
+}
+
+TEST_F(WritableFolderOrder, LocalDirForWritingOnlyWhenPrivate) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the program folder comes first for its owner";
+    const std::string mine = folder("mine");
+    put_string("PRO", "LocalDirForWriting", mine.c_str());
+    EXPECT_EQ(found(), mine);
+    // Shared with everyone, or another account's: the data folder instead,
+    // and nothing made in the refused one.
+    const std::string shared = folder("shared");
+    std::filesystem::permissions(home_.folder().path() / "shared", std::filesystem::perms::all);
+    put_string("PRO", "LocalDirForWriting", (shared + "sub\\").c_str());
+    EXPECT_EQ(found(), data_folder());
+    put_string("PRO", "LocalDirForWriting", shared.c_str());
+    EXPECT_EQ(found(), data_folder());
+    EXPECT_TRUE(std::filesystem::is_empty(home_.folder().path() / "shared" / "sub"));
+    const std::string theirs = folder("theirs");
+    ASSERT_EQ(::chown((home_.folder().path() / "theirs").c_str(), kestrova::test::unused_uid(0),
+                      kestrova::test::unused_uid(0)),
+              0);
+    put_string("PRO", "LocalDirForWriting", theirs.c_str());
+    EXPECT_EQ(found(), data_folder());
 }
 
 }  // namespace

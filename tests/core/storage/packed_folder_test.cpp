@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 
+#include "tests/support/accounts.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -155,6 +161,133 @@ TEST_F(PackedFolderTest, CurrentFolderIsLeftAlone) {
     fs::path before = fs::current_path();
     ASSERT_EQ(extract(Packed().enter("a").file("f", "x").bytes), 0);
     EXPECT_EQ(fs::current_path(), before);
+}
+
+// A file already in the target is replaced only when it is a plain file
+// with no other name: a hard link or FIFO planted there is refused and
+// what it stands for keeps its bytes and mode.
+TEST_F(PackedFolderTest, OnlyPlainFilesOfOneNameAreReplaced) {
+    dir.write("outside/victim", "keep");
+    fs::permissions(dir.path() / "outside" / "victim", fs::perms::owner_read | fs::perms::owner_write);
+    const std::string victim = (dir.path() / "outside" / "victim").string();
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> plant;
+        int want;
+    } cases[] = {
+        {"hard link", [&](const fs::path& f) { ASSERT_EQ(::link(victim.c_str(), f.c_str()), 0); }, 3},
+        {"fifo", [&](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, 3},
+        {"plain file", [&](const fs::path& f) { std::ofstream(f) << "old content, longer"; }, 0},
+    };
+    for (const Case& c : cases) {
+        fs::path target = dir.path() / "target";
+        fs::remove_all(target);
+        fs::create_directories(target / "Sub");
+        c.plant(target / "Sub" / "file");
+        const std::string before = kestrova::test::file_facts(victim);
+        // Names meet existing entries whatever their case, as on Windows.
+        EXPECT_EQ(extract(Packed().enter("SUB").file("FILE", "new").leave().bytes), c.want) << c.what;
+        EXPECT_EQ(kestrova::test::file_facts(victim), before) << c.what;
+        if (c.want == 0) {
+            EXPECT_EQ(dir.read("target/Sub/file"), "new");
+        }
+    }
+    // A FIFO as the packed file itself: no file to extract, and no hang.
+    ASSERT_EQ(::mkfifo((dir.path() / "ASR32.RES").c_str(), 0644), 0);
+    EXPECT_NE(packer.Extract((dir.str() + "ASR32.RES").c_str(), (dir.str() + "t").c_str()), 0);
+}
+
+// Someone who can change the target while it is being filled: a folder
+// swapped for a link to elsewhere, or moved out from under the extraction.
+TEST_F(PackedFolderTest, AFolderSwappedDuringTheExtractionIsCaught) {
+    fs::create_directories(dir.path() / "outside");
+    dir.write("outside/victim", "keep");
+    const fs::path target = dir.path() / "target";
+    struct Case {
+        const char* what;
+        int at;  // the record before which the swap happens
+        std::function<void()> swap;
+    } cases[] = {
+        // Inside "a": "a" becomes a link to outside; going back up and in again must not follow it.
+        {"swapped for a link", 3,
+         [&] {
+             fs::rename(target / "a", target / "a-moved");
+             fs::create_directory_symlink(dir.path() / "outside", target / "a");
+         }},
+        // Inside "a/b": "b" is moved outside; the way back up leads outside.
+        {"moved away", 3, [&] { fs::rename(target / "a" / "b", dir.path() / "outside" / "b"); }},
+    };
+    Packed p;
+    p.enter("a").enter("b").file("one", "1").leave().file("victim", "x").leave().enter("a").file("victim", "x");
+    for (const Case& c : cases) {
+        fs::remove_all(target);
+        fs::remove_all(dir.path() / "outside" / "b");
+        const auto before = snapshot(dir.path() / "outside");
+        kestrova::packed_folder_testing::SetRecordHook([&](int record) {
+            if (record == c.at) c.swap();
+        });
+        EXPECT_EQ(extract(p.bytes), 3) << c.what;
+        kestrova::packed_folder_testing::SetRecordHook({});
+        auto after = snapshot(dir.path() / "outside");
+        after.erase("b");
+        after.erase("b/one");  // what was moved out holds only what was written before the move
+        EXPECT_EQ(after, before) << c.what;
+        EXPECT_EQ(dir.read("outside/victim"), "keep") << c.what;
+    }
+}
+
+// Deep trees go in and out with one descriptor at a time: far fewer than
+// the levels are allowed here.
+TEST_F(PackedFolderTest, AThousandLevelsDeepExtractAndDelete) {
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit few = saved;
+    few.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    struct Restore {
+        rlimit limit;
+        ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{saved};
+    Packed p;
+    for (int i = 0; i < 1000; ++i) p.enter("d");
+    p.file("leaf", "deep");
+    for (int i = 0; i < 1000; ++i) p.leave();
+    p.file("top", "t");
+    ASSERT_EQ(extract(p.bytes), 0);
+    fs::path leaf = dir.path() / "target";
+    for (int i = 0; i < 1000; ++i) leaf /= "d";
+    EXPECT_EQ(dir.read(fs::relative(leaf / "leaf", dir.path()).string()), "deep");
+    EXPECT_EQ(dir.read("target/top"), "t");
+    EXPECT_EQ(packer.DeleteTree((dir.str() + "target").c_str()), 0);
+    EXPECT_TRUE(fs::is_empty(dir.path() / "target"));
+}
+
+// An entry that resists deletion gets its write flag back for a second try,
+// but a link's own mode (0777) never reaches its target. Root deletes
+// anything, so this runs as another account.
+TEST_F(PackedFolderTest, TheDeleteRetryNeverChangesALinksTarget) {
+    const bool root = kestrova::test::can_switch_accounts();
+    dir.write("outside/key", "private");
+    dir.write("tree/ro/file", "x");
+    fs::create_symlink(dir.path() / "outside" / "key", dir.path() / "tree" / "ro" / "link");
+    fs::permissions(dir.path() / "outside" / "key", fs::perms::owner_read);
+    fs::permissions(dir.path() / "tree" / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string key = (dir.path() / "outside" / "key").string();
+    auto body = [&] {
+        const std::string before = kestrova::test::file_facts(key);
+        const int r = packer.DeleteTree((dir.str() + "tree").c_str());
+        return (r == 3 ? 0 : 1) | (kestrova::test::file_facts(key) == before ? 0 : 2);
+    };
+    if (root) {
+        const uid_t other = kestrova::test::unused_uid(0);
+        ::chmod(dir.path().c_str(), 0755);
+        for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+            ASSERT_EQ(::lchown(e.path().c_str(), other, other), 0);
+        EXPECT_EQ(kestrova::test::run_as(other, body), 0);
+    } else {
+        EXPECT_EQ(body(), 0);
+    }
+    fs::permissions(dir.path() / "tree" / "ro", fs::perms::owner_all);
 }
 
 }  // namespace

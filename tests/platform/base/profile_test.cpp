@@ -80,6 +80,10 @@ TEST(Profile, DefaultsAndMissingFiles) {
     EXPECT_EQ(GetPrivateProfileIntA("s", "k", -7, missing.c_str()), static_cast<UINT>(-7));
     const std::string folder = dir.str();  // a folder is not a file
     EXPECT_EQ(get(folder, "s", "k", "d"), "d");
+    // Nor is a FIFO in a course's "EXERCICE.INI": the default, at once.
+    const std::string fifo = dir.str() + "EXERCICE.INI";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_EQ(get(fifo, "s", "k", "d"), "d");
 }
 
 TEST(Profile, ValuesAreCutToTheBuffer) {

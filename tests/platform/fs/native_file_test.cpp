@@ -2,12 +2,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
+#include "platform/base/exceptions.h"
+#include "platform/base/file.h"
 #include "platform/base/last_error.h"
 #include "platform/fs/file_ops.h"
 #include "tests/platform/fs/fs_fixture.h"
+#include "tests/support/accounts.h"
 
 namespace kestrova::fs {
 namespace {
@@ -167,6 +173,71 @@ TEST_F(NativeFile, DispositionsAndAccessFollowWindows) {
               static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     close_file(w.fd);
     EXPECT_EQ(dir.read("suivi.fup"), "");
+}
+
+// What someone else could leave in a file's place: the open neither blocks
+// nor writes anywhere but the file named.
+TEST_F(NativeFile, OnlyRegularFilesOpenAndWritesNeverGoThroughAnotherName) {
+    dir.write("outside/victim", "secret");
+    ::chmod(at("outside/victim").c_str(), 0640);
+    ASSERT_EQ(::mkfifo(at("CONFIGUR.CFG").c_str(), 0644), 0);
+    std::filesystem::create_symlink(at("outside/victim"), at("link.txt"));
+    ASSERT_EQ(::link(at("outside/victim").c_str(), at("hard.txt").c_str()), 0);
+    const std::string victim = kestrova::test::file_facts(at("outside/victim"));
+
+    struct Case {
+        const char* path;
+        Access access;
+        Disposition disposition;
+        DWORD error;  // 0: opens
+    } cases[] = {
+        {"T:\\CONFIGUR.CFG", Access::read, Disposition::open_existing, ERROR_FILE_NOT_FOUND},
+        {"T:\\CONFIGUR.CFG", Access::write, Disposition::open_always, ERROR_FILE_NOT_FOUND},
+        {"T:\\CONFIGUR.CFG", Access::read_write, Disposition::create_always, ERROR_FILE_NOT_FOUND},
+        {"T:\\link.txt", Access::read, Disposition::open_existing, 0},  // reading may follow a link
+        {"T:\\link.txt", Access::read_write, Disposition::open_always, ERROR_ACCESS_DENIED},
+        {"T:\\link.txt", Access::write, Disposition::create_always, ERROR_ACCESS_DENIED},
+        {"T:\\link.txt", Access::read, Disposition::truncate_existing, ERROR_ACCESS_DENIED},
+        {"T:\\hard.txt", Access::read, Disposition::open_existing, 0},
+        {"T:\\hard.txt", Access::read_write, Disposition::open_always, ERROR_ACCESS_DENIED},
+        {"T:\\hard.txt", Access::write, Disposition::create_always, ERROR_ACCESS_DENIED},
+    };
+    for (const Case& c : cases) {
+        const OpenResult r = open_file(c.path, c.access, Share::deny_none, c.disposition);
+        const int index = static_cast<int>(&c - cases);
+        EXPECT_EQ(r.fd >= 0, c.error == 0) << "case " << index;
+        if (c.error) {
+            EXPECT_EQ(r.error, c.error) << "case " << index;
+        }
+        close_file(r.fd);
+    }
+    EXPECT_EQ(kestrova::test::file_facts(at("outside/victim")), victim);
+    // The framework's file object sees the same: a FIFO is not there.
+    CFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open("T:\\configur.cfg", CFile::modeRead | CFile::shareDenyWrite, &error));
+    EXPECT_EQ(error.m_cause, CFileException::fileNotFound);
+    // A dangling link is not made into a file at its target either.
+    std::filesystem::create_symlink(at("outside/planted"), at("dangling.txt"));
+    EXPECT_LT(open_file("T:\\dangling.txt", Access::write, Share::deny_none, Disposition::create_always).fd, 0);
+    EXPECT_FALSE(std::filesystem::exists(at("outside/planted")));
+}
+
+// No drive may be the file-system root, however its root is spelt.
+TEST_F(NativeFile, NoDriveRootIsTheFileSystemRoot) {
+    std::filesystem::create_directory_symlink("/", at("to-root"));
+    std::filesystem::create_directory_symlink(at("outside"), at("to-outside"));
+    std::filesystem::create_directories(at("outside"));
+    const std::pair<std::string, bool> cases[] = {
+        {"/", false},         {"/.", false},           {"/./", false},           {"//", false},
+        {"/tmp/..", false},   {"/nowhere/..", false},  {at("to-root"), false},   {at("to-root") + "/.", false},
+        {"relative", false},  {at("outside"), true},   {at("to-outside"), true}, {at("missing"), true},
+    };
+    for (const auto& [root, accepted] : cases) {
+        set_drive('Q', root);
+        EXPECT_EQ(find_drive('Q').has_value(), accepted) << root;
+    }
+    set_drive('Q', "");
 }
 
 }  // namespace

@@ -2,12 +2,17 @@
 // created, elements made, read, listed, replaced and destroyed, and the
 // modes and shares the file layer keeps.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "platform/storage/lock_file.h"
 #include "tests/platform/storage/storage_test_util.h"
+#include "tests/support/accounts.h"
 #include "tests/support/temp_folder.h"
 
 namespace kestrova::test {
@@ -245,6 +250,82 @@ TEST_F(StorageApi, LockLivesOnACompanionFile) {
     Ref<IStorage> r;
     ASSERT_EQ(StgOpenStorage(path("copy.fup").c_str(), nullptr, kReadOnly, nullptr, 0, r.out()), S_OK);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / ".copy.fup.lock"));
+}
+
+// A commit writes its side file fresh: whatever else holds that name (a
+// link or hard link someone planted, a FIFO) is refused and left alone; a
+// plain file of ours left by a commit cut short is replaced.
+TEST_F(StorageApi, TheSideFileOfACommitIsNeverSomeoneElsesFile) {
+    dir.write("victim", "keep");
+    const std::string victim = dir.str() + "victim";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> plant;
+        bool saves;
+    } cases[] = {
+        {"link", [&](const std::string& side) { std::filesystem::create_symlink(victim, side); }, false},
+        {"hard link", [&](const std::string& side) { ASSERT_EQ(::link(victim.c_str(), side.c_str()), 0); }, false},
+        {"fifo", [&](const std::string& side) { ASSERT_EQ(::mkfifo(side.c_str(), 0600), 0); }, false},
+        {"left over", [&](const std::string& side) { dir.write(std::filesystem::path(side).filename(), "old"); }, true},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string("c-") + std::to_string(&c - cases) + ".cfb";
+        c.plant(dir.str() + "." + name + ".new");
+        const std::string before = file_facts(victim);
+        Ref<IStorage> root;
+        ASSERT_EQ(StgCreateDocfile(path(name).c_str(), kCreate | STGM_TRANSACTED, 0, root.out()), S_OK) << c.what;
+        ASSERT_EQ(write_stream(root.get(), "A", "data"), S_OK);
+        EXPECT_EQ(root->Commit(STGC_DEFAULT) == S_OK, c.saves) << c.what;
+        root.reset();
+        EXPECT_EQ(file_facts(victim), before) << c.what;
+    }
+}
+
+// The lock file is only locked through a descriptor open for writing: an
+// account that may only read the file (and its lock file) takes no lock, so
+// it cannot keep the owner, or anyone, out.
+TEST_F(StorageApi, AReaderThatMayNotWriteTheLockFileBlocksNobody) {
+    if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
+    const std::u16string p = make_sample("shared.cfb");
+    ::chmod(dir.path().c_str(), 0755);
+    int opened[2], done[2];
+    ASSERT_EQ(::pipe(opened), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        const uid_t uid = unused_uid(0);
+        if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+        Ref<IStorage> r;
+        char c = StgOpenStorage(p.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, r.out()) == S_OK;
+        if (::write(opened[1], &c, 1) != 1 || ::read(done[0], &c, 1) != 1) ::_exit(3);
+        ::_exit(0);  // holds the open until the owner is done
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(opened[0], &ok, 1), 1);
+    EXPECT_EQ(ok, 1);  // the reader may read
+    Ref<IStorage> writer;
+    EXPECT_EQ(StgOpenStorage(p.c_str(), nullptr, kReadWrite, nullptr, 0, writer.out()), S_OK);
+    writer.reset();
+    Ref<IStorage> other;
+    EXPECT_EQ(StgOpenStorage(p.c_str(), nullptr, kReadOnly, nullptr, 0, other.out()), S_OK);
+    other.reset();
+    ASSERT_EQ(::write(done[1], &ok, 1), 1);
+    int status = 0;
+    ::waitpid(reader, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {opened[0], opened[1], done[0], done[1]}) ::close(fd);
+}
+
+// Something other than a plain file in the lock file's place: a writer is
+// refused at once, a reader goes on without a lock.
+TEST_F(StorageApi, AFifoAsTheLockFileHoldsNoOpen) {
+    const std::u16string p = make_sample("fifo.cfb");
+    std::filesystem::remove(dir.path() / ".fifo.cfb.lock");
+    ASSERT_EQ(::mkfifo((dir.path() / ".fifo.cfb.lock").c_str(), 0666), 0);
+    Ref<IStorage> r;
+    EXPECT_NE(StgOpenStorage(p.c_str(), nullptr, kReadWrite, nullptr, 0, r.out()), S_OK);
+    EXPECT_EQ(StgOpenStorage(p.c_str(), nullptr, kReadOnly, nullptr, 0, r.out()), S_OK);
 }
 
 TEST_F(StorageApi, DirectModeSavesOnRelease) {

@@ -1,0 +1,49 @@
+#include "tests/support/accounts.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace kestrova::test {
+
+bool can_switch_accounts() { return ::geteuid() == 0; }
+
+uid_t unused_uid(int which) {
+    int seen = 0;
+    for (uid_t uid = 61000; uid < 65000; ++uid) {
+        if (::getpwuid(uid) || ::getgrgid(static_cast<gid_t>(uid))) continue;
+        if (seen++ == which) return uid;
+    }
+    return 65000 + static_cast<uid_t>(which);
+}
+
+std::string file_facts(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return "";
+    std::string out = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + " " + std::to_string(st.st_nlink) + ":";
+    std::ifstream in(path, std::ios::binary);
+    out.append(std::istreambuf_iterator<char>(in), {});
+    return out;
+}
+
+int run_as(uid_t uid, const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        const gid_t gid = static_cast<gid_t>(uid);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(255);
+        ::_exit(body() & 0xff);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
+    return WEXITSTATUS(status);
+}
+
+}  // namespace kestrova::test
