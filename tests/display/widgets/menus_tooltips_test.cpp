@@ -5,7 +5,9 @@
 
 #include "core/config/course_config.h"
 #include "core/config/file_utils.h"
+#include "core/config/context.h"
 #include "display/screens/display_host.h"
+#include "display/screens/screen_base.h"
 #include "display/text/font_table.h"
 #include "display/text/owner_menu.h"
 #include "display/text/tooltip.h"
@@ -117,6 +119,49 @@ TEST_F(Menus, NoExerciseSubmenuWithoutACatalogueOrAContext) {
     CMonMenu m, sub;
     m.AppendExerciseMenu(sub, nullptr);
     EXPECT_EQ(m.GetItemCount(), 0);
+}
+
+class Catalogue : public DisplayHost {
+public:
+    BOOL IsCatalogueLoaded() override { return TRUE; }
+    // Types 2 and 10 have exercises left; type 5 has them all done.
+    int CountExercises(int state, int type, const CContexte*, BOOL) override {
+        if (type == 2 || type == 10) return state == 6 ? 1 : 3;
+        if (type == 5) return 2;
+        return 0;
+    }
+    int GetGlossaryWordCount() override { return words; }
+    int words = 0;
+};
+
+class PlacedScreen : public CVueBase {
+public:
+    PlacedScreen() : CVueBase("Test", 127) {}
+    CContexte* GetContext() override { return new CContexte(5); }
+};
+
+TEST_F(Menus, TheExerciseSubmenuListsTypesWithExercisesLeft) {
+    Catalogue host;
+    SetDisplayHost(&host);
+    PlacedScreen screen;
+    {
+        CMonMenu m, sub;
+        m.AppendExerciseMenu(sub, &screen);
+        ASSERT_EQ(sub.GetItemCount(), 1);  // type 10 needs glossary words
+        EXPECT_EQ(sub.GetMenuItemID(0), kCommandFirstExerciseType + 1);
+        EXPECT_EQ(sub.GetItemIcon(0), kIconFirstExerciseType + 2);
+        ASSERT_EQ(m.GetItemCount(), 1);
+        EXPECT_EQ(m.GetItemIcon(0), kIconExercisesMenu);
+        EXPECT_EQ(sub.GetParentMenu(), &m);
+    }
+    host.words = 40;
+    {
+        CMonMenu m, sub;
+        m.AppendExerciseMenu(sub, &screen);
+        ASSERT_EQ(sub.GetItemCount(), 2);
+        EXPECT_EQ(sub.GetMenuItemID(1), kCommandFirstExerciseType + 9);
+    }
+    SetDisplayHost(nullptr);
 }
 
 // ---- Tooltip
