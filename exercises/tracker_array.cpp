@@ -77,6 +77,13 @@ void CTrackerArray::AddZone(const CString& text) {
     m_zones.push_back(zone);
 }
 
+void CTrackerArray::Clear() {
+    m_zones.clear();
+    m_selection.clear();
+    m_nHighlight = m_nFocus = -1;
+    m_bLocked = 0;
+}
+
 int CTrackerArray::IndexOf(const CRectTrackerTest* zone) const {
     for (size_t i = 0; i < m_zones.size(); ++i)
         if (&m_zones[i] == zone) return static_cast<int>(i);

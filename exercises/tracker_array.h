@@ -56,6 +56,8 @@ public:
     virtual void ToggleByIndex(int k);
 
     void AddZone(const CString& text);
+    // No zones, no answer, unlocked: before an exercise is read.
+    void Clear();
     void Layout(const CRect& source, const CRect& answer, CDC* pDC);
     BOOL Track(CWnd* pWnd, CPoint point, BOOL bAllowInvert = FALSE, CWnd* pWndClipTo = nullptr);
     BOOL SetCursor(CWnd* pWnd, UINT nHitTest);
