@@ -54,6 +54,12 @@ CTypeBase* CExercice::GetCurrentExercise() const {
     return dynamic_cast<CTypeBase*>(m_Tabs[m_nCurrent]);
 }
 
+BOOL CExercice::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (CVueBase* tab = m_nCurrent >= 0 && m_nCurrent < GetTabCount() ? m_Tabs[m_nCurrent] : nullptr)
+        if (tab->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    return CVueAOnglet::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
 // ---- tabs
 
 int CExercice::CreateTabView(int type) {

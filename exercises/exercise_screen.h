@@ -16,6 +16,9 @@ public:
     ~CExercice() override;
 
     void Serialize(CArchive& ar) override;
+    // Commands reach the current tab first (Check, Finish), then the screen
+    // (Next exercise, the tab buttons).
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
                 UINT nID, CCreateContext* pContext = nullptr) override;
     void Layout(CRect* out, CDibDC* buffer, int left, int top, int right, int bottom, int originX,

@@ -50,6 +50,13 @@ protected:
         SetTrackingHost(nullptr);
         g_Parametres.RecoEnable = 1;
     }
+    // The frame hands its commands to the active screen.
+    void route(CExercice* s) {
+        std::vector<UINT> commands;
+        commands.swap(frame().commands);
+        for (UINT id : commands) s->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
+        pump();
+    }
     CExercice* show() {
         auto* s = static_cast<CExercice*>(RUNTIME_CLASS(CExercice)->CreateObject());
         CContexte context;
@@ -105,6 +112,78 @@ TEST_F(ExerciseScreen, TabsNextExerciseAndARefusedTab) {
     pump();
     EXPECT_EQ(s->GetCurrentExercise()->GetState(), 5);
     EXPECT_EQ(s->GetCurrentExercise()->GetChecks(), 0);
+}
+
+// Drags in one go: the tracking loop runs inside the button-down message,
+// so press, move and release are queued before anything is dispatched.
+void Drag(ScreenTest* t, display::HeadlessBackend& screen, CWnd* w, CPoint from, CPoint to) {
+    (void)t;
+    POINT a = from, b = to;
+    ::ClientToScreen(w->m_hWnd, &a);
+    ::ClientToScreen(w->m_hWnd, &b);
+    screen.move_mouse(a.x, a.y);
+    screen.press(display::MouseButton::left, a.x, a.y);
+    screen.move_mouse(b.x, b.y);
+    screen.release(display::MouseButton::left, b.x, b.y);
+}
+
+TEST_F(ExerciseScreen, MouseAnswersAndButtonsReachTheirTargets) {
+    CExercice* s = show();
+    // Check on the association tab reaches the tab: a check is counted.
+    CTypeBase* one = s->GetCurrentExercise();
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(one->FindButton(1291), nullptr);
+    frame().commands.clear();
+    move_to(one, 462, 376);
+    advance(200);
+    click(one, 462, 376);
+    pump();
+    EXPECT_EQ(frame().commands, std::vector<UINT>{1291});
+    route(s);
+    EXPECT_EQ(one->GetChecks(), 1);
+
+    // Pair both members by dragging from the left anchors to the right.
+    auto* pairs = dynamic_cast<CType1*>(one);
+    ASSERT_NE(pairs, nullptr);
+    for (int l = 0; l < 2; ++l) {
+        const CMembreAssociation& m = pairs->Left()[static_cast<size_t>(l)];
+        const CMembreAssociation& r = pairs->Right()[static_cast<size_t>(m.m_nPartner)];
+        const CPoint from = m.m_rect.CenterPoint(), to = r.m_rect.CenterPoint();
+        move_to(one, from.x, from.y);
+        press(one, from.x, from.y);
+        move_to(one, to.x, to.y);
+        release(one, to.x, to.y);
+        pump();
+    }
+    EXPECT_EQ(pairs->GetPairsCount(), 2);
+    EXPECT_EQ(pairs->GetState(), 6);  // completed right: solved without another check
+    EXPECT_EQ(pairs->GetChecks(), 1);
+
+    // The ordering tab: the parts dragged into the row in file order.
+    s->SendMessage(WM_COMMAND, 3799, 0);
+    pump();
+    auto* order = dynamic_cast<CType2*>(s->GetCurrentExercise());
+    ASSERT_NE(order, nullptr);
+    const int xs[] = {100, 300, 500};
+    for (size_t p = 0; p < order->Order().size(); ++p) {
+        const CRectTrackerTest& z = order->Zones().Zone(order->Order()[p]);
+        Drag(this, screen(), order, z.m_rect.CenterPoint(), CPoint(xs[p], 260));
+        pump();
+    }
+    EXPECT_EQ(order->Zones().Selection().size(), 3u);
+    EXPECT_EQ(order->GetState(), 6);
+    EXPECT_EQ(order->GetChecks(), 0);
+
+    // Next exercise through its button on the screen.
+    const CString before = order->GetExercisePath();
+    move_to(s, 606, 420);
+    advance(200);
+    click(s, 606, 420);
+    pump();
+    EXPECT_EQ(frame().commands, std::vector<UINT>{1433});
+    route(s);
+    ASSERT_NE(s->GetCurrentExercise(), nullptr);
+    EXPECT_NE(s->GetCurrentExercise()->GetExercisePath(), before);
 }
 
 }  // namespace
