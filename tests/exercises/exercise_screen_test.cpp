@@ -186,5 +186,30 @@ TEST_F(ExerciseScreen, MouseAnswersAndButtonsReachTheirTargets) {
     EXPECT_NE(s->GetCurrentExercise()->GetExercisePath(), before);
 }
 
+TEST_F(ExerciseScreen, PlacesAreTheGapsOfTheText) {
+    files_.write("EXERCICE/Type3.001",
+                 "[Type3]\nTEXT1=A return _ticket to _London, please.\nTEXT2=The _train leaves. \\\n"
+                 "PART1=ticket\nPART2=London\nPART3=train\n");
+    CExercice* s = show();
+    s->SendMessage(WM_COMMAND, 3800, 0);
+    pump();
+    auto* text = dynamic_cast<CType3*>(s->GetCurrentExercise());
+    ASSERT_NE(text, nullptr);
+    const std::vector<CPoint>& places = text->Zones().Places();
+    ASSERT_EQ(places.size(), 3u);
+    // Reading order: two gaps on the first line, one on the second.
+    EXPECT_EQ(places[0].y, places[1].y);
+    EXPECT_LT(places[0].x, places[1].x);
+    EXPECT_GT(places[2].y, places[0].y);
+    for (const CPoint& p : places) EXPECT_TRUE(CRect(20, 50, 580, 230).PtInRect(p)) << p.x << "," << p.y;
+
+    // Double clicks send the labels to the first free places, in file order
+    // of their zones: right, so the exercise is solved without a check.
+    for (int k : text->PlaceOrder()) text->Zones().ToggleByIndex(k);
+    text->ApplyCompletionRule();
+    EXPECT_EQ(text->GetState(), 6);
+    EXPECT_EQ(text->GetChecks(), 0);
+}
+
 }  // namespace
 }  // namespace kestrova::test
