@@ -19,7 +19,7 @@
 #include "tracking/tracking_host.h"
 
 IMPLEMENT_DYNCREATE(CMembreAssociation, CObject)
-IMPLEMENT_DYNCREATE(CType1, CTypeBase)
+IMPLEMENT_SERIAL(CType1, CTypeBase, 1)
 
 BEGIN_MESSAGE_MAP(CType1, CTypeBase)
     ON_WM_LBUTTONDOWN()

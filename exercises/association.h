@@ -41,7 +41,7 @@ public:
 };
 
 class CType1 : public CTypeBase {
-    DECLARE_DYNCREATE(CType1)
+    DECLARE_SERIAL(CType1)
 public:
     CType1();
     ~CType1() override;

@@ -12,7 +12,7 @@
 #include "tracking/statistics.h"
 #include "tracking/tracking_host.h"
 
-IMPLEMENT_DYNCREATE(CExercice, CVueAOnglet)
+IMPLEMENT_SERIAL(CExercice, CVueAOnglet, 1)
 
 BEGIN_MESSAGE_MAP(CExercice, CVueAOnglet)
     ON_COMMAND(1433, OnNextExercise)

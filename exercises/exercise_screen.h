@@ -10,7 +10,7 @@
 #include "exercises/exercise_base.h"
 
 class CExercice : public CVueAOnglet, public ExerciseScreenLink {
-    DECLARE_DYNCREATE(CExercice)
+    DECLARE_SERIAL(CExercice)
 public:
     CExercice();
     ~CExercice() override;

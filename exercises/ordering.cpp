@@ -23,8 +23,8 @@
 #include "tracking/tracking_events.h"
 #include "tracking/tracking_host.h"
 
-IMPLEMENT_DYNCREATE(CType2, CTypeBase)
-IMPLEMENT_DYNCREATE(CType3, CTypeBase)
+IMPLEMENT_SERIAL(CType2, CTypeBase, 1)
+IMPLEMENT_SERIAL(CType3, CTypeBase, 1)
 
 BEGIN_MESSAGE_MAP(CType2, CTypeBase)
     ON_WM_SETCURSOR()

@@ -9,7 +9,7 @@
 #include "exercises/tracker_array.h"
 
 class CType2 : public CTypeBase {
-    DECLARE_DYNCREATE(CType2)
+    DECLARE_SERIAL(CType2)
 public:
     CType2();
 
@@ -61,7 +61,7 @@ protected:
 };
 
 class CType3 : public CTypeBase {
-    DECLARE_DYNCREATE(CType3)
+    DECLARE_SERIAL(CType3)
 public:
     CType3();
 

@@ -12,6 +12,8 @@
 #include "display/screens/sprite_button.h"
 #include "exercises/association.h"
 #include "exercises/ordering.h"
+#include "platform/base/archive.h"
+#include "platform/base/mem_file.h"
 #include "tests/display/support/screen_frame.h"
 #include "tests/tools/kit/sample_build.h"
 #include "tracking/statistics.h"
@@ -209,6 +211,62 @@ TEST_F(ExerciseScreen, PlacesAreTheGapsOfTheText) {
     text->ApplyCompletionRule();
     EXPECT_EQ(text->GetState(), 6);
     EXPECT_EQ(text->GetChecks(), 0);
+}
+
+TEST_F(ExerciseScreen, BackFromTheHistoryRestoresPairsAndZones) {
+    CExercice* s = show();
+    auto* pairs = dynamic_cast<CType1*>(s->GetCurrentExercise());
+    ASSERT_NE(pairs, nullptr);
+    pairs->MakePair(0, pairs->Left()[0].m_nPartner);
+    s->SendMessage(WM_COMMAND, 3799, 0);
+    pump();
+    auto* order = dynamic_cast<CType2*>(s->GetCurrentExercise());
+    ASSERT_NE(order, nullptr);
+    order->Zones().SelectByIndex(order->Order()[1]);
+    const std::vector<int> row = order->Zones().Selection();
+    const std::vector<int> fileOrder = order->Order();
+
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        try {
+            ar.WriteObject(s);
+            ar.Close();
+        } catch (CException* e) {
+            ADD_FAILURE() << "storing: " << e->GetRuntimeClass()->m_lpszClassName;
+            e->Delete();
+        }
+    }
+    frame().Leave();
+    pump();
+    file.SeekToBegin();
+    CObject* object = nullptr;
+    {
+        CArchive ar(&file, CArchive::load);
+        try {
+            object = ar.ReadObject(RUNTIME_CLASS(CExercice));
+        } catch (CArchiveException* e) {
+            ADD_FAILURE() << "archive cause " << e->m_cause;
+            e->Delete();
+        } catch (CException* e) {
+            ADD_FAILURE() << "exception " << e->GetRuntimeClass()->m_lpszClassName;
+            e->Delete();
+        }
+    }
+    auto* back = dynamic_cast<CExercice*>(object);
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(frame().Show(back));
+    pump();
+    auto* order2 = dynamic_cast<CType2*>(back->GetCurrentExercise());
+    ASSERT_NE(order2, nullptr);
+    EXPECT_EQ(order2->Zones().Selection(), row);
+    EXPECT_EQ(order2->Order(), fileOrder);
+    EXPECT_EQ(order2->GetState(), 2);
+    auto* pairs2 = dynamic_cast<CType1*>(back->GetTab(0));
+    ASSERT_NE(pairs2, nullptr);
+    EXPECT_EQ(pairs2->GetPairsCount(), 1);
+    EXPECT_EQ(pairs2->Left()[0].m_nPairing, pairs2->Left()[0].m_nPartner);
+    EXPECT_EQ(pairs2->GetState(), 3);
 }
 
 }  // namespace
