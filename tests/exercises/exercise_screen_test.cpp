@@ -10,6 +10,8 @@
 #include "core/config/settings.h"
 #include "core/course/exercise_catalogue.h"
 #include "display/screens/sprite_button.h"
+#include "display/text/text_window.h"
+#include "display/text/text_window_list.h"
 #include "exercises/association.h"
 #include "exercises/ordering.h"
 #include "platform/base/archive.h"
@@ -116,6 +118,23 @@ TEST_F(ExerciseScreen, TabsNextExerciseAndARefusedTab) {
     EXPECT_EQ(s->GetCurrentExercise()->GetChecks(), 0);
 }
 
+// The characters a text window shows, blanks left out.
+std::string Shown(CVueSprite* screen, UINT id) {
+    CListeFenTexte& list = screen->GetTextWindows();
+    for (INT_PTR i = 0; i < list.GetCount(); ++i) {
+        CFenTexte* w = list.GetAt(i);
+        if (!w || static_cast<UINT>(w->GetDlgCtrlID()) != id) continue;
+        std::string text;
+        for (INT_PTR l = 0; l < w->m_Lignes.GetSize(); ++l)
+            for (INT_PTR m = 0; m < w->m_Lignes[l].m_Mots.GetSize(); ++m) {
+                for (const char c : std::string(w->m_Lignes[l].m_Mots[m].m_strText.GetString()))
+                    if (c != ' ') text += c;
+            }
+        return text;
+    }
+    return "(none)";
+}
+
 // Drags in one go: the tracking loop runs inside the button-down message,
 // so press, move and release are queued before anything is dispatched.
 void Drag(ScreenTest* t, display::HeadlessBackend& screen, CWnd* w, CPoint from, CPoint to) {
@@ -160,6 +179,12 @@ TEST_F(ExerciseScreen, MouseAnswersAndButtonsReachTheirTargets) {
     EXPECT_EQ(pairs->GetPairsCount(), 2);
     EXPECT_EQ(pairs->GetState(), 6);  // completed right: solved without another check
     EXPECT_EQ(pairs->GetChecks(), 1);
+    // Solved: the mark, no more Check or Finish, and the score line counts it.
+    EXPECT_NE(pairs->FindSprite(1293), nullptr);
+    EXPECT_EQ(pairs->FindSprite(1294), nullptr);
+    EXPECT_EQ(pairs->FindButton(1291)->GetState(), CBoutonDeSprite::kDisabled);
+    EXPECT_EQ(pairs->FindButton(1292)->GetState(), CBoutonDeSprite::kDisabled);
+    EXPECT_EQ(Shown(pairs, 1295), "1/1");  // " 1/ 1"
 
     // The ordering tab: the parts dragged into the row in file order.
     s->SendMessage(WM_COMMAND, 3799, 0);
@@ -186,6 +211,41 @@ TEST_F(ExerciseScreen, MouseAnswersAndButtonsReachTheirTargets) {
     route(s);
     ASSERT_NE(s->GetCurrentExercise(), nullptr);
     EXPECT_NE(s->GetCurrentExercise()->GetExercisePath(), before);
+}
+
+TEST_F(ExerciseScreen, AWrongRowIsCheckedAndFinishShowsTheSolution) {
+    CExercice* s = show();
+    s->SendMessage(WM_COMMAND, 3799, 0);
+    pump();
+    auto* order = dynamic_cast<CType2*>(s->GetCurrentExercise());
+    ASSERT_NE(order, nullptr);
+    // Parts 1 and 3 swapped: "one" right, then wrong from the second place.
+    const int parts[] = {0, 2, 1};
+    const int xs[] = {100, 300, 500};
+    for (int i = 0; i < 3; ++i) {
+        const CRectTrackerTest& z = order->Zones().Zone(order->Order()[static_cast<size_t>(parts[i])]);
+        Drag(this, screen(), order, z.m_rect.CenterPoint(), CPoint(xs[i], 260));
+        pump();
+    }
+    EXPECT_EQ(order->GetChecks(), 1);
+    EXPECT_EQ(order->GetState(), 3);
+    std::vector<int> marks;
+    for (int k : order->Zones().Selection()) marks.push_back(order->Zones().Zone(k).m_nState);
+    EXPECT_EQ(marks, (std::vector<int>{CRectTrackerTest::kRight, CRectTrackerTest::kWrong, CRectTrackerTest::kWrong}));
+
+    frame().commands.clear();
+    move_to(order, 522, 376);
+    advance(200);
+    click(order, 522, 376);
+    pump();
+    route(s);
+    EXPECT_EQ(order->GetState(), 5);
+    EXPECT_EQ(order->Zones().Selection(), order->Order());
+    EXPECT_TRUE(order->Zones().IsLocked());
+    EXPECT_NE(order->FindSprite(1294), nullptr);
+    EXPECT_FLOAT_EQ(order->GetScore(), 1.0f / 3.0f);
+    // The release over Finish met a full wrong row first: one more check.
+    EXPECT_EQ(order->GetChecks(), 2);
 }
 
 TEST_F(ExerciseScreen, PlacesAreTheGapsOfTheText) {
