@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/settings.h"
@@ -35,6 +38,7 @@ protected:
     PageFormat page() const override { return PageFormat{640, 480, 32}; }
     void SetUp() override {
         ScreenTest::SetUp();
+        app_->SetRegistryKey("Kestrova");
         g_Parametres.RecoEnable = 0;
         kit::write_sample_screen(files_, "Exo", 640, "E06Exo.ECR");
         app_->m_pszHelpFilePath = strdup((files_.str() + "KESTROVA.HLP").c_str());
@@ -246,6 +250,28 @@ TEST_F(ExerciseScreen, AWrongRowIsCheckedAndFinishShowsTheSolution) {
     EXPECT_FLOAT_EQ(order->GetScore(), 1.0f / 3.0f);
     // The release over Finish met a full wrong row first: one more check.
     EXPECT_EQ(order->GetChecks(), 2);
+}
+
+TEST_F(ExerciseScreen, TheTimeLimitFinishesTheExercise) {
+    g_Parametres.WriteProfileInt("MAIN", "TimingEnable", 1);
+    g_Parametres.Timing = 2;
+    CExercice* s = show();
+    CTypeBase* one = s->GetCurrentExercise();
+    ASSERT_NE(one, nullptr);
+    const DWORD limit = (2 * 1000 + 5000) * 2;  // two pairs
+    EXPECT_EQ(one->GetLimit(), limit);
+    advance(static_cast<int>(limit) - 1000);
+    EXPECT_EQ(one->GetState(), 2);
+    advance(3000);
+    // The chronometer's worker posts time-up from its own thread.
+    for (int i = 0; i < 200 && one->GetState() != 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        advance(10);
+    }
+    EXPECT_EQ(one->GetState(), 5);
+    EXPECT_EQ(one->GetChecks(), 0);
+    g_Parametres.WriteProfileInt("MAIN", "TimingEnable", 0);
+    g_Parametres.Timing = 20;
 }
 
 TEST_F(ExerciseScreen, PlacesAreTheGapsOfTheText) {
