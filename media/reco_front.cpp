@@ -3,6 +3,7 @@
 #include "core/config/course_config.h"
 #include "core/config/interface_texts.h"
 #include "core/config/pump_messages.h"
+#include "core/course/course_file.h"
 #include "display/bitmaps/dib.h"
 #include "display/bitmaps/dib_dc.h"
 #include "display/screens/reco_screen.h"
@@ -79,18 +80,25 @@ CRecoQv::~CRecoQv() {
 
 // --- life ---
 
-BOOL CRecoQv::Create() {
+BOOL CRecoQv::Create(CString) {
     m_pReco.reset();
     m_pReco = std::make_unique<CReco2>();
     return m_pReco->GetStatus() == CReco2::kConstructed;
 }
 
-BOOL CRecoQv::Init() { return m_pReco ? m_pReco->Init(this) : FALSE; }
+BOOL CRecoQv::Init() {
+    if (!m_pReco) return FALSE;
+    const BOOL ok = m_pReco->Init(this);
+    m_nInitStatus = m_pReco->GetStatus();
+    return ok;
+}
 
-int CRecoQv::GetStatus() const { return m_pReco ? m_pReco->GetStatus() : CReco2::kEngineMissing; }
+int CRecoQv::GetStatus() const { return m_pReco ? m_pReco->GetStatus() : CReco2::kConstructed; }
 
-BOOL CRecoQv::OpenCourseDatabases(CBaseCours* course, HWND window) {
-    return m_pReco ? m_pReco->InitDatabases(course, window) : FALSE;
+int CRecoQv::OpenCourseDatabases(CBaseCours* course, HWND window) {
+    if (!course) return 1;
+    if (m_nInitStatus == CReco2::kEngineMissing || course->GetRecoKind() != 3 || !m_pReco) return 0;
+    return m_pReco->InitDatabases(course, window) ? 1 : 0;
 }
 
 BOOL CRecoQv::ReopenEngine() { return m_pReco ? m_pReco->ReopenEngine() : FALSE; }
@@ -259,6 +267,8 @@ void CRecoQv::DetachPanel() {
     m_pHost = nullptr;
     m_pNotified = nullptr;
     m_pSurface = nullptr;
+    // A blinking left running would post to a panel that is gone.
+    SetEvent(m_hEvent);
 }
 
 CRect CRecoQv::AreaOf(int state) const {

@@ -48,13 +48,19 @@ public:
     CRecoQv& operator=(const CRecoQv&) = delete;
 
     // Life (the application's).
-    BOOL Create();  // a new wrapper; TRUE when its status is "constructed"
+    // A new wrapper (any previous one goes); TRUE when its status is
+    // "constructed". The name is not used.
+    BOOL Create(CString name = CString());
     BOOL Init();
     int GetStatus() const;
-    BOOL OpenCourseDatabases(CBaseCours* course, HWND window);
+    // Non-zero at once without a course; 0 when the engine's files were
+    // missing at initialisation or the course's recognition kind is not 3;
+    // else the databases' set-up (through `window` when given).
+    int OpenCourseDatabases(CBaseCours* course, HWND window);
     BOOL ReopenEngine();
     void DestroyEngine();
     CReco2* GetWrapper() const { return m_pReco.get(); }
+    CReco2* GetEngine() const { return m_pReco.get(); }
 
     // Busy test: a wrapper busy for longer than 2 s counts as free.
     BOOL IsBusy();
@@ -162,6 +168,7 @@ private:
     LONG m_nBlinkGeneration = 0;
     LONG m_nClearGeneration = 0;
     int m_nLayoutLoads = 0;
+    int m_nInitStatus = CReco2::kConstructed;
     int m_nBlinkTurns = 0;
 };
 

@@ -136,6 +136,23 @@ StatInfo::Parts StatInfo::PartsOf(const CRect& s, int total, int middle, int inn
     return p;
 }
 
+std::vector<StatInfo::Number> StatInfo::NumbersOf(const CRect& s, int h, int total, int middle, int inner) {
+    std::vector<Number> out;
+    if (total == 0) return out;
+    const Parts p = PartsOf(s, total, middle, inner);
+    const CRect totalRect(s.left, s.top - h, s.right, s.top);
+    out.push_back({total, totalRect});
+    // Each number keeps clear of the one above it, written or not.
+    CRect middleRect(s.left, p.yMiddle - h, s.right, p.yMiddle);
+    CRect overlap;
+    if (overlap.IntersectRect(&middleRect, &totalRect)) middleRect.OffsetRect(0, overlap.Height());
+    if (middle != total) out.push_back({middle, middleRect});
+    CRect innerRect(s.left, p.yInner - h, s.right, p.yInner);
+    if (overlap.IntersectRect(&innerRect, &middleRect)) innerRect.OffsetRect(0, overlap.Height());
+    if (inner != middle) out.push_back({inner, innerRect});
+    return out;
+}
+
 void StatInfo::Draw(const RECT* clip) {
     if (!m_pBuffer || !clip || !m_pOwner) return;
     CDC* dc = m_pBuffer;
@@ -174,27 +191,16 @@ void StatInfo::Draw(const RECT* clip) {
         paint();
         dc->SetROP2(R2_COPYPEN);
 
-        if (total != 0) {
+        const std::vector<Number> numbers = NumbersOf(s, h, total, middle, inner);
+        if (!numbers.empty()) {
             dc->SetTextColor(RGB(0, 0, 0));
             dc->SetBkMode(TRANSPARENT);
             if (m_pNumberFont) dc->SelectObject(m_pNumberFont);
-            const UINT format = DT_SINGLELINE | DT_LEFT | DT_TOP | DT_NOCLIP;
-            CString text;
-            CRect totalRect(s.left, s.top - h, s.right, s.top);
-            text.Format("%d", total);
-            dc->DrawText(text, &totalRect, format);
-            CRect middleRect(s.left, p.yMiddle - h, s.right, p.yMiddle);
-            CRect overlap;
-            if (overlap.IntersectRect(&middleRect, &totalRect)) middleRect.OffsetRect(0, overlap.Height());
-            if (middle != total) {
-                text.Format("%d", middle);
-                dc->DrawText(text, &middleRect, format);
-            }
-            CRect innerRect(s.left, p.yInner - h, s.right, p.yInner);
-            if (overlap.IntersectRect(&innerRect, &middleRect)) innerRect.OffsetRect(0, overlap.Height());
-            if (inner != middle) {
-                text.Format("%d", inner);
-                dc->DrawText(text, &innerRect, format);
+            for (const Number& n : numbers) {
+                CString text;
+                text.Format("%d", n.value);
+                CRect r = n.rect;
+                dc->DrawText(text, &r, DT_SINGLELINE | DT_LEFT | DT_TOP | DT_NOCLIP);
             }
         }
     }

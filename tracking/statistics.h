@@ -48,6 +48,15 @@ public:
         int yInner = 0, yMiddle = 0;
     };
     static Parts PartsOf(const CRect& sprite, int total, int middle, int inner);
+    // The numbers a bar writes and where: the total above the sprite, the
+    // middle and inner above their parts when they differ from the number
+    // before, each moved down by its overlap with the one above it. None
+    // when the total is 0.
+    struct Number {
+        int value;
+        CRect rect;
+    };
+    static std::vector<Number> NumbersOf(const CRect& sprite, int textHeight, int total, int middle, int inner);
     // The counts as the bar shows them (a total below 1 takes the middle).
     void GetCounts(int& total, int& middle, int& inner) const;
 

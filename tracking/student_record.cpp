@@ -350,8 +350,12 @@ void CSuiviEleve::ReleaseStreamsAndStorages() {
 
 void CSuiviEleve::Close(BOOL alsoRoot) {
     ReleaseStreamsAndStorages();
-    if (m_pRoot && m_pRoot->IsStorageOpen() && !m_pRoot->Commit(FALSE))
+    if (m_pRoot && m_pRoot->IsStorageOpen() && !m_pRoot->Commit(FALSE)) {
         CInformation::ShowMessageF(kTextCannotOpenFile, m_strTrackingFolder + kFileName, 0, 0);
+        // The file keeps its last commit and is not tried again this run:
+        // the save at the end would otherwise say the same once more.
+        m_pRoot.reset();
+    }
     if (alsoRoot) m_pRoot.reset();
 }
 

@@ -73,8 +73,10 @@ public:
     CString* LanguageNameFromCode(CString* out, const CString& code) const;
     // The text id of the code's row, 0 when none.
     static int LanguageIdFromCode(CString code);
+    static int LanguageIdFromName(CString code) { return LanguageIdFromCode(code); }
     // The code of the row with that text id, "???" when none.
     static CString* LanguageCodeFromId(CString* out, int id);
+    static CString LanguageNameFromId(int id) { CString code; return *LanguageCodeFromId(&code, id); }
 
     HMODULE GetModule() const;
     BYTE GetLanguageRow() const;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/course/course_file_constants.h"
+#include "platform/base/byte_order.h"
 #include "platform/base/coll_array.h"
 #include "platform/base/cstring.h"
 #include "platform/base/win_types.h"
@@ -30,11 +31,18 @@ public:
     // Header only, for course lists: 1, or 0 (object empty) when the file
     // cannot be opened, is shorter than 256 bytes or has the wrong magic.
     DWORD ReadHeader(const CString& path);
+    // The same checks over the first `size` bytes of a file already read
+    // (the stored path is left as it is).
+    DWORD ReadHeaderBytes(const BYTE* bytes, size_t size);
     // The whole file at the stored path: its size, or 0 (object empty, path
     // kept) for a file that cannot be read or fails a check.
     DWORD Load();
+    // The same checks and decoding over a whole file already in memory (the
+    // stored path is left as it is): its size, or 0 (object empty).
+    DWORD LoadBytes(std::vector<BYTE> bytes);
     void Reset(BOOL keepArrays);
     CString GetCourseId();
+    CString& GetCourseId(CString& out) { return out = GetCourseId(); }
 
     // The two steps of Load after the checks. Decode returns the packed
     // bytes consumed, or kDecodeFailed when a count, length or text runs
@@ -90,16 +98,21 @@ public:
     WORD GetAnswerCount(WORD lesson) const;
     WORD GetPartCount(WORD lesson, WORD answer) const;
     CString GetLessonTitle(WORD lesson) const;
+    CString& GetLessonTitle(CString& out, WORD lesson) const { return out = GetLessonTitle(lesson); }
     CString GetSentenceText(WORD sentence) const;
+    CString& GetSentenceText(CString& out, WORD sentence) const { return out = GetSentenceText(sentence); }
     CString GetLessonSentenceText(WORD lesson, WORD n) const;
+    CString& GetLessonSentenceText(CString& out, WORD lesson, WORD n) const { return out = GetLessonSentenceText(lesson, n); }
     WORD GetSentenceId(WORD lesson, WORD n) const;
     CString GetPartText(WORD lesson, WORD answer, WORD part) const;
+    CString& GetPartText(CString& out, WORD lesson, WORD answer, WORD part) const { return out = GetPartText(lesson, answer, part); }
     WORD GetPartId(WORD lesson, WORD answer, WORD part) const;
     // Any of the three outputs may be null.
     int LocateSentence(WORD sentence, WORD* lesson, WORD* answer, WORD* part) const;
     CString GetAnswerComment(WORD lesson, WORD answer) const;
     BYTE GetNextLesson(WORD lesson, WORD answer) const;
     CString GetFolder() const { return m_strFolder; }
+    CString& GetFolder(CString& out) const { return out = m_strFolder; }
     CString GetTitle1() const { return m_strTitle1; }
     CString GetTitle2() const { return m_strTitle2; }
     // Per-sentence and per-lesson values kept from the file.
@@ -117,26 +130,30 @@ public:
 
     // Media names (full paths, or empty).
     CString GetVideoPath(WORD lesson);
+    CString& GetVideoPath(CString& out, WORD lesson) { return out = GetVideoPath(lesson); }
     CString GetQuestionSoundPath(WORD lesson);
+    CString& GetQuestionSoundPath(CString& out, WORD lesson) { return out = GetQuestionSoundPath(lesson); }
     CString GetAnswerSoundPath(WORD lesson, WORD answer);
+    CString& GetAnswerSoundPath(CString& out, WORD lesson, WORD answer) { return out = GetAnswerSoundPath(lesson, answer); }
     CString GetLocutionPath(WORD lesson, WORD answer, WORD part);
+    CString& GetLocutionPath(CString& out, WORD lesson, WORD answer, WORD part) { return out = GetLocutionPath(lesson, answer, part); }
     CString GetSentenceSoundPath(WORD sentence);
+    CString& GetSentenceSoundPath(CString& out, WORD sentence) { return out = GetSentenceSoundPath(sentence); }
     CString GetPicturePath(WORD lesson, int sizeClass);
+    CString& GetPicturePath(CString& out, WORD lesson, int sizeClass) { return out = GetPicturePath(lesson, sizeClass); }
     CString GetRecoResourcePath(int kind);
     CString GetVocabularyName(WORD sentence, int kind);
     CString GetVocabularyPath(WORD lesson, WORD answer, WORD part, int kind);
     CString GetExerciseIniPath();
     CString GetHelpFilePath();
+    CString& GetHelpFilePath(CString& out) { return out = GetHelpFilePath(); }
     CString GetSoundExtension() const;
     static CString GetSoundExtension(int index);
     int ProbeMedia(BOOL force);
 
 private:
-    WORD u16(size_t at) const { return static_cast<WORD>(m_header[at] | m_header[at + 1] << 8); }
-    DWORD u32(size_t at) const {
-        return static_cast<DWORD>(m_header[at]) | static_cast<DWORD>(m_header[at + 1]) << 8 |
-               static_cast<DWORD>(m_header[at + 2]) << 16 | static_cast<DWORD>(m_header[at + 3]) << 24;
-    }
+    WORD u16(size_t at) const { return kestrova::load_le16(&m_header[at]); }
+    DWORD u32(size_t at) const { return kestrova::load_le32(&m_header[at]); }
     void set_u16(size_t at, WORD v);
     void set_u32(size_t at, DWORD v);
     void set_bits(size_t at, int first, int count, DWORD value);

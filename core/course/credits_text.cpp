@@ -5,6 +5,7 @@
 #include "core/config/interface_texts.h"
 #include "core/config/language_table.h"
 #include "core/course/course_summary.h"
+#include "display/text/font_table.h"
 #include "platform/base/file.h"
 
 CTexteCredit::CTexteCredit(CObArray* courses) {

@@ -82,6 +82,7 @@ public:
     void LoadProgress(CFile* file, BOOL dayGroup);
 
     void SetVideoExQuestionCount(DWORD count);
+    void SetVideoExState(DWORD count) { SetVideoExQuestionCount(count); }
     void SetVideoExScore(DWORD correct, DWORD answered);
     void AddVideoExScore(DWORD correct, DWORD answered);
     void GetVideoExScore(DWORD* correct, DWORD* answered, DWORD* count) const;
@@ -91,6 +92,9 @@ public:
 
     const CString& GetFolder() const { return m_strFolder; }
     DWORD GetCurrentType() const { return m_currentType; }
+    // The exercise type the exercise screen opens on (the frame's commands
+    // 3798 to 3808 choose it).
+    void SetCurrentType(DWORD type) { m_currentType = type; }
     std::vector<ExoTypeEntry>& Group(BOOL dayGroup) { return dayGroup ? m_dayGroup : m_courseGroup; }
     const std::vector<ExoTypeEntry>& Group(BOOL dayGroup) const { return dayGroup ? m_dayGroup : m_courseGroup; }
     const VideoTally& GetVideoTally(BOOL dayGroup) const { return dayGroup ? m_dayVideo : m_courseVideo; }

@@ -36,6 +36,7 @@ public:
     // The first 16 bytes of the named stream of the top as left, top, right,
     // bottom; what a shorter stream lacks reads as 0. Throws on failure.
     CRect ReadRect(const CString& streamName);
+    CRect& ReadRect(CRect& out, const CString& streamName) { return out = ReadRect(streamName); }
     CRect GetLayoutRect(int id);
     // Failure is silent.
     void DestroyElement(const CString& name);
@@ -49,6 +50,10 @@ private:
 
     std::vector<IStorage*> m_storages;  // each holds one reference
 };
+
+// The layout rectangle `id` of the stack's current storage; throws as
+// StorageStack::GetLayoutRect does.
+inline CRect& GetLayoutRect(StorageStack& stack, CRect& out, int id) { return out = stack.GetLayoutRect(id); }
 
 class CStream : public COleStreamFile {
 public:

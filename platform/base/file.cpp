@@ -11,6 +11,7 @@
 
 #include "platform/base/last_error.h"
 #include "platform/fs/native_file.h"
+#include "platform/fs/write_fault.h"
 
 IMPLEMENT_DYNAMIC(CFile, CObject)
 
@@ -234,6 +235,7 @@ void CFile::Rename(LPCTSTR lpszOldName, LPCTSTR lpszNewName) {
     struct stat st;
     // Windows refuses to rename over an existing file.
     if (::lstat(to.c_str(), &st) == 0) CFileException::ThrowOsError(ERROR_ALREADY_EXISTS, lpszOldName);
+    if (const int fault = kestrova::fs::write_fault_for(to)) CFileException::ThrowErrno(fault, lpszOldName);
     if (::rename(from.c_str(), to.c_str()) != 0) CFileException::ThrowErrno(errno, lpszOldName);
 }
 

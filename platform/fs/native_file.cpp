@@ -10,6 +10,7 @@
 
 #include "platform/base/last_error.h"
 #include "platform/fs/share_lock.h"
+#include "platform/fs/write_fault.h"
 #include "platform/fs/windows_path.h"
 
 namespace kestrova::fs {
@@ -48,6 +49,10 @@ OpenResult open_native_file(const std::string& native, Access access, Share shar
     // A write never goes through a link to wherever it points (someone who
     // could plant one would choose the target), and never rewrites a file
     // that has other names; reads follow links as any program does.
+    const bool creates = disposition != Disposition::open_existing && disposition != Disposition::truncate_existing;
+    if (writes || creates) {
+        if (const DWORD fault = write_fault_error(native)) return fail(fault, native);
+    }
     struct stat st;
     const bool exists = (writes ? ::lstat(native.c_str(), &st) : ::stat(native.c_str(), &st)) == 0;
     if (exists) {

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/base/win_types.h"
+#include "platform/fs/write_fault.h"  // the test hooks of failing disks
 
 namespace kestrova::fs {
 

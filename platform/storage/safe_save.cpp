@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/base/last_error.h"
+#include "platform/fs/write_fault.h"
 #include "platform/storage/storage_errors.h"
 
 namespace kestrova::storage {
@@ -75,6 +76,10 @@ int write_all(int fd, const std::vector<BYTE>& bytes, StepCounter& steps) {
 // was cut short), so a link or hard link planted there is never written
 // through; anything else is left alone and the save fails.
 int create_side_file(const std::string& side) {
+    if (const int fault = kestrova::fs::write_fault_for(side)) {
+        errno = fault;
+        return -1;
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         int fd = ::open(side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;

@@ -21,6 +21,7 @@
 #include "platform/base/tick.h"
 #include "platform/resources/library.h"
 #include "tests/display/support/screen_frame.h"
+#include "tests/media/reco_fixture.h"
 #include "tests/tools/kit/sample_build.h"
 #include "tracking/spoken_records.h"
 #include "tracking/student_record.h"
@@ -474,6 +475,96 @@ TEST_F(RecoPanel, ABusyWrapperCountsAsFreeAfterTwoSecondsAndAFreeOneClearsTheDea
     reco->SetBusyForTests(FALSE);
     front_->WaitWhileBusy(nullptr);
     front_->DestroyEngine();
+}
+
+// The panel with the real wrapper on the scripted engine and the headless
+// microphone: the engine's own events drive it.
+class RecoPanelEngine : public RecoPanel {
+protected:
+    void SetUp() override {
+        RecoPanel::SetUp();
+        speech::set_scripted(true);
+        speech::clear_script();
+        media::AudioSettings audio;
+        audio.backend = "headless";
+        audio.mix_rate = 11025;
+        audio.lead_in_ms = 300;
+        media::configure_audio(audio);
+        files_.write("prog/ASRAPI.INI", "[Databases]\r\nNbrOfDatabases=0\r\n");
+        files_.write("data/.keep", "");
+        files_.write("course/.keep", "");
+        const std::string program = files_.str() + "prog/", data = files_.str() + "data/";
+        RecoSettings settings;
+        settings.adaptMixer = [] { return TRUE; };
+        settings.tsCount = [] { return 0; };
+        settings.asrPath = [this] { return CString(asr_path_.c_str()); };
+        settings.setAsrPath = [this](const CString& p) {
+            asr_path_ = static_cast<LPCSTR>(p);
+            return TRUE;
+        };
+        settings.writableFolder = [data] { return CString(data.c_str()); };
+        settings.configFolder = [program] { return CString(program.c_str()); };
+        settings.testMode = [] { return FALSE; };
+        CReco2::SetSettings(settings);
+        const std::string courseFile = files_.str() + "course/cours.qv";
+        write_course_file(SmallCourse(), CString(courseFile.c_str()));
+        auto bytes = speech::packed_course_database("AME10001", "en-US", {{"DIALOG", {{"00111", "a cup of tea"}}}});
+        files_.write("course/ASR32.RES", std::string(bytes.begin(), bytes.end()));
+        course_ = std::make_unique<CBaseCours>(9);
+        ASSERT_NE(LoadCourseFileWithRetry(*course_, CString(courseFile.c_str()), 1), 0u);
+        ASSERT_TRUE(front_->Create());
+        ASSERT_TRUE(front_->Init());
+        ASSERT_TRUE(front_->OpenCourseDatabases(course_.get(), nullptr));
+    }
+    void TearDown() override {
+        front_->StopThreads();
+        front_->DestroyEngine();
+        RecoPanel::TearDown();
+        media::AudioSettings quiet;
+        quiet.backend = "headless";
+        media::configure_audio(quiet);
+        speech::set_scripted(false);
+        speech::clear_script();
+        CReco2::SetSettings({});
+    }
+    // The program clock on in 10 ms steps, the microphone's blocks heard,
+    // until `done` or `ms` of program time.
+    bool run_until(const std::function<bool()>& done, uint32_t ms) {
+        for (uint32_t t = 0; t <= ms; t += 10) {
+            pump();
+            if (done()) return true;
+            clock::advance_ms(10);
+            media::audio_pump();
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        pump();
+        return done();
+    }
+    std::string asr_path_;
+    std::unique_ptr<CBaseCours> course_;
+};
+
+TEST_F(RecoPanelEngine, SpeechBlinksTheListeningPictureAndTheResultReachesTheScreenOnce) {
+    auto* screen = show(FALSE);
+    speech::script_outcome({speech::ScriptedOutcome::Kind::results, {{"00111", 7000}}});
+    ASSERT_TRUE(front_->PrepareAnswerPart(1, 1));
+    ASSERT_TRUE(front_->StartDialogueRecognition(nullptr, 4, ""));
+    EXPECT_EQ(front_->GetPanelState(), CRecoQv::kListening);
+    // The engine hears speech: the blinking starts before the result.
+    ASSERT_TRUE(run_until([&] { return front_->GetBlinkTurns() > 0 || !screen->codes.empty(); }, 3000));
+    EXPECT_GT(front_->GetBlinkTurns(), 0);
+    ASSERT_TRUE(run_until([&] { return !screen->codes.empty(); }, 3000));
+    run_until([] { return false; }, 200);
+    EXPECT_EQ(screen->codes, std::vector<int>{0});
+    EXPECT_EQ(TextOf(front_->GetLabel(2012)), Squeezed("Done"));
+    WORD phrase = 0;
+    EXPECT_GT(front_->GetResult(phrase), 0);
+    EXPECT_EQ(phrase, 1);
+    // The blinking has stopped: its picture stays as the state draws it.
+    const int turns = front_->GetBlinkTurns();
+    run_until([] { return false; }, 900);
+    EXPECT_EQ(front_->GetBlinkTurns(), turns);
+    front_->StopRecognition();
 }
 
 }  // namespace

@@ -95,6 +95,13 @@ void write_bundle(const json& manifest, const BuildPaths& paths, SpeechMaker& sp
     } catch (const json::exception& e) {
         throw std::runtime_error(std::string("bundle.json, \"sounds\": ") + e.what());
     }
+    // The help files, a contents topic each, in the program's code page.
+    if (manifest.contains("help"))
+        for (const auto& [name, lines] : manifest.at("help").items()) {
+            std::string text;
+            for (const auto& line : lines) text += to_1252(line.get<std::string>()) + "\r\n";
+            write_output(paths.bundle / name, std::string_view(text));
+        }
     if (paths.require_languages)
         for (const char* lan : {"ANG40.LAN", "FRA40.LAN"})
             if (!fs::exists(paths.bundle / lan))
@@ -127,7 +134,9 @@ void seed_hive(const fs::path& home, const fs::path& course_root) {
     registry_reset_for_tests();  // the hive of the home just set
     set_registry_key("Talvesk");
     set_profile_app_name("Kestrova");
-    if (!profile_write_string("Ver40\\MAIN", "CoursePath", root.c_str()))
+    // Tracking at level 2: the student's name is asked and each day kept.
+    if (!profile_write_string("Ver40\\MAIN", "CoursePath", root.c_str()) ||
+        !profile_write_int("Ver40\\PRO", "TrackingMode", 2))
         throw std::runtime_error("cannot write the settings hive in " + home.string());
 }
 

@@ -1,0 +1,135 @@
+// The seams start-up fills.
+#include "core/app/hosts.h"
+
+#include "core/app/app.h"
+#include "core/config/course_config.h"
+#include "core/config/settings.h"
+#include "core/course/course_file.h"
+#include "core/course/course_summary.h"
+#include "core/course/exercise_catalogue.h"
+#include "core/course/glossary.h"
+#include "display/screens/display_host.h"
+#include "display/widgets/information.h"
+#include "media/exos.h"
+#include "media/glossary_sounds.h"
+#include "media/mixer_state.h"
+#include "media/wave_waits.h"
+#include "tracking/catalogue_host.h"
+#include "tracking/name_dialog.h"
+
+namespace kestrova::app {
+
+namespace {
+
+class AppTrackingHost : public CatalogueTrackingHost {
+public:
+    explicit AppTrackingHost(CPravettoApp& app) : m_app(app) {}
+    CString GetWritableFolder() override { return g_Parametres.GetWritableFolder(); }
+    int GetProfileInt(LPCSTR section, LPCSTR entry, int defaultValue) override {
+        return g_Parametres.GetProfileInt(section, entry, defaultValue);
+    }
+    void WriteProfileInt(LPCSTR section, LPCSTR entry, int value) override {
+        g_Parametres.WriteProfileInt(section, entry, value);
+    }
+    CString GetSentenceText(WORD sentence) override {
+        return m_app.CurrentCourseFile ? m_app.CurrentCourseFile->GetSentenceText(sentence) : CString();
+    }
+    CString GetLessonTitle(WORD lesson) override {
+        return m_app.CurrentCourseFile ? m_app.CurrentCourseFile->GetLessonTitle(lesson) : CString();
+    }
+    CString GetGlossaryWord(WORD word) override { return g_Glossaire.GetMotText(word); }
+    UINT GetQuestionCount() override {
+        return m_app.CurrentCourseFile ? m_app.CurrentCourseFile->GetEffectiveLessonCount() : 0;
+    }
+    UINT GetSentenceCount() override {
+        if (!m_app.CurrentCourseFile) return 0;
+        UINT total = 0;
+        const WORD lessons = m_app.CurrentCourseFile->GetLessonCount();
+        for (WORD lesson = 1; lesson <= lessons; ++lesson) total += m_app.CurrentCourseFile->GetSentenceCount(lesson);
+        return total;
+    }
+    UINT GetGlossaryWordCount() override { return static_cast<UINT>(g_Glossaire.m_words.size()); }
+    CSuiviEleve* GetStudentRecord() override { return m_app.m_pSuiviEleve; }
+    CSuiviDialogue* GetDialogueRecord() override { return m_app.m_pSuiviDialogue; }
+    CSuiviPrononciation* GetPronunciationRecord() override { return m_app.m_pSuiviPrononciation; }
+    INT_PTR RunNameDialog(const CString& usersFolder, BOOL obligatory, CString& trackingFolder,
+                          CString& folderName) override {
+        return ::RunNameDialog(usersFolder, obligatory, trackingFolder, folderName);
+    }
+
+private:
+    CPravettoApp& m_app;
+};
+
+class AppDisplayHost : public DisplayHost {
+public:
+    explicit AppDisplayHost(CPravettoApp& app) : m_app(app) {}
+    BOOL HasCurrentCourse() override { return m_app.m_pCurrentCourse != nullptr; }
+    CString GetCurrentCourseTitle() override {
+        return m_app.m_pCurrentCourse ? m_app.m_pCurrentCourse->GetTitle() : CString();
+    }
+    BOOL HasSeveralHomeImages() override { return m_app.HasSeveralHomeImages(); }
+    BOOL HasVideo() override { return m_app.HasVideo(); }
+    void StopSplash() override { m_app.StopSplash(); }
+    void StartSplash(BOOL wanted) override { m_app.StartSplash(wanted); }
+    BYTE GetCourseCharset() override { return m_app.m_nCourseCharset; }
+    BOOL IsCatalogueLoaded() override {
+        return m_app.m_pListeExercice && !m_app.m_pListeExercice->GetFolder().IsEmpty();
+    }
+    int CountExercises(int state, int type, const CContexte* context, BOOL useHighest) override {
+        if (!m_app.m_pListeExercice) return 0;
+        return m_app.m_pListeExercice->CountExercises(state, type, context, g_Parametres.RecoEnable, useHighest);
+    }
+    int GetGlossaryWordCount() override { return static_cast<int>(g_Glossaire.m_words.size()); }
+
+private:
+    CPravettoApp& m_app;
+};
+
+}  // namespace
+
+struct ApplicationHosts::Impl {
+    explicit Impl(CPravettoApp& app) : tracking(app), display(app), app(app) {}
+    AppTrackingHost tracking;
+    AppDisplayHost display;
+    CPravettoApp& app;
+};
+
+ApplicationHosts::ApplicationHosts(CPravettoApp& app) : m_impl(std::make_unique<Impl>(app)) {}
+ApplicationHosts::~ApplicationHosts() = default;
+
+void ApplicationHosts::Install() {
+    CPravettoApp& app = m_impl->app;
+    SetTrackingHost(&m_impl->tracking);
+    SetDisplayHost(&m_impl->display);
+    SetCurrentCourseSource([&app]() -> std::optional<CurrentCourseTexts> {
+        if (!app.m_pCurrentCourse) return std::nullopt;
+        return CurrentCourseTexts{app.m_pCurrentCourse->GetTitle(), app.m_pCurrentCourse->GetLanguage()};
+    });
+    kestrova::set_wave_wait_switches(g_Parametres.WaitOut != 0, g_Parametres.WaitIn != 0);
+    CExos::SetProfileBoolReader(
+        [](LPCSTR section, LPCSTR key, BOOL def) { return g_Parametres.GetProfileBool(section, key, def); });
+    MixerSettings mixer;
+    mixer.getVolume = [] { return g_Parametres.GetProfileInt("MAIN", "Volume", 8); };
+    mixer.setVolume = [](int v) { g_Parametres.WriteProfileInt("MAIN", "Volume", v); };
+    mixer.lineInEnable = [] { return g_Parametres.GetProfileBool("PRO", "MixerLineInEnable", FALSE); };
+    CMixer::SetSettings(std::move(mixer));
+    InstallGlossarySounds();
+    CInformation::UseInformationBoxes();
+}
+
+void ApplicationHosts::Uninstall() {
+    SetTrackingHost(nullptr);
+    SetDisplayHost(nullptr);
+    SetCurrentCourseSource(nullptr);
+    CExos::SetProfileBoolReader(nullptr);
+    kestrova::set_message_box_shower(kestrova::MessageBoxRequest::Source::information, nullptr);
+}
+
+void ApplicationHosts::SetCatalogue(CListeExercice* catalogue) { m_impl->tracking.SetCatalogue(catalogue); }
+
+BOOL CanPractisePronunciation(const CContexte*) { return FALSE; }
+BOOL IsMarketingAvailable() { return FALSE; }
+void UnloadDictionary() {}
+
+}  // namespace kestrova::app

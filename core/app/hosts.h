@@ -1,0 +1,46 @@
+#pragma once
+// What start-up installs into the seams of the lower areas: the tracking
+// host, the display kit's host, the course texts of the configuration, the
+// settings readers of sound and recognition, the glossary's word sounds and
+// the message boxes. Everything forwards to the application object and the
+// settings record; Uninstall gives every seam its default again.
+#include <memory>
+
+#include "platform/base/cstring.h"
+#include "platform/base/win_types.h"
+
+class CContexte;
+class CListeExercice;
+class CPravettoApp;
+
+namespace kestrova::app {
+
+class ApplicationHosts {
+public:
+    explicit ApplicationHosts(CPravettoApp& app);
+    ~ApplicationHosts();
+    ApplicationHosts(const ApplicationHosts&) = delete;
+    ApplicationHosts& operator=(const ApplicationHosts&) = delete;
+
+    void Install();
+    void Uninstall();
+    void SetCatalogue(CListeExercice* catalogue);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Placeholders of the services later areas provide: no pronunciation
+// training, no presentation pages, no dictionary library.
+BOOL CanPractisePronunciation(const CContexte* place);
+BOOL IsMarketingAvailable();
+void UnloadDictionary();
+
+// The second instance's request to the first (over a per-user socket in the
+// runtime folder): the first brings its main window back in front.
+void StartInstanceListener();
+void StopInstanceListener();
+void AskRunningInstanceToShow();
+
+}  // namespace kestrova::app

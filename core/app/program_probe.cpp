@@ -1,0 +1,268 @@
+#include "core/app/program_probe.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <thread>
+
+#include "core/app/app.h"
+#include "core/app/main_frame.h"
+#include "platform/afx/afx.h"
+#include "platform/backend/headless_backend.h"
+#include "platform/base/clock.h"
+#include "platform/ui/display.h"
+#include "platform/ui/message.h"
+#include "platform/ui/window.h"
+
+namespace kestrova::app {
+
+namespace {
+
+constexpr UINT kProbeIdle = WM_APP + 0x51;
+constexpr const char* kProbeClass = "KestrovaProbe";
+ProgramProbe* g_probe = nullptr;
+
+LRESULT ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kProbeIdle && g_probe) return g_probe->answer(message, wParam, lParam);
+    return ::DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+ProgramProbe::ProgramProbe() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ProbeProc;
+    wc.lpszClassName = kProbeClass;
+    WNDCLASSA existing{};
+    if (!::GetClassInfoA(nullptr, kProbeClass, &existing)) ::RegisterClassA(&wc);
+    g_probe = this;
+    m_window = ::CreateWindowExA(0, kProbeClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+ProgramProbe::~ProgramProbe() {
+    if (m_window && ::IsWindow(m_window)) ::DestroyWindow(m_window);
+    if (g_probe == this) g_probe = nullptr;
+}
+
+ProgramProbe* ProgramProbe::current() { return g_probe; }
+
+LRESULT ProgramProbe::answer(UINT, WPARAM, LPARAM) {
+    CWnd* main = AfxGetMainWnd();
+    m_main = main ? main->m_hWnd : nullptr;
+    std::string name;
+    if (auto* frame = dynamic_cast<CMainFrame*>(main))
+        if (CVueBase* top = frame->GetTopScreen()) name = top->GetRuntimeClass()->m_lpszClassName;
+    m_topScreen = name;
+    MSG waiting;
+    const bool idle = !::PeekMessageA(&waiting, nullptr, 0, 0, PM_NOREMOVE);
+    ui::present_display();
+    m_idle = idle;
+    ++m_answered;
+    return 0;
+}
+
+bool ProgramProbe::wait_idle(int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (m_ended) return false;
+        const int before = m_answered;
+        if (!::PostMessageA(m_window, kProbeIdle, 0, 0)) return false;
+        while (m_answered == before) {
+            if (m_ended || std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (m_idle) return true;
+    }
+    return false;
+}
+
+std::string ProgramProbe::top_screen() {
+    if (!wait_idle()) return "?";
+    return m_topScreen;
+}
+
+HWND ProgramProbe::main_window() {
+    wait_idle();
+    return m_main;
+}
+
+void ProgramProbe::post_command(UINT id) {
+    if (HWND main = main_window()) ::PostMessageA(main, WM_COMMAND, id, 0);
+    wait_idle();
+}
+
+void ProgramProbe::close_program() {
+    if (HWND main = main_window()) ::PostMessageA(main, WM_CLOSE, 0, 0);
+}
+
+bool ProgramProbe::advance(unsigned ms) {
+    // In steps no longer than the shortest timer, so every tick is seen.
+    for (unsigned done = 0; done < ms;) {
+        const unsigned step = std::min(50u, ms - done);
+        clock::advance_ms(step);
+        done += step;
+        if (!wait_idle()) return false;
+    }
+    return wait_idle();
+}
+
+bool ProgramProbe::click(int x, int y) {
+    display::HeadlessBackend* headless = ui::headless_display();
+    if (!headless) return false;
+    headless->click(x, y);
+    return wait_idle();
+}
+
+bool ProgramProbe::type_text(const std::string& text) {
+    display::HeadlessBackend* headless = ui::headless_display();
+    if (!headless) return false;
+    headless->type_text(text);
+    return wait_idle();
+}
+
+bool ProgramProbe::press_key(UINT vk) {
+    display::HeadlessBackend* headless = ui::headless_display();
+    if (!headless) return false;
+    headless->key_down(vk);
+    headless->key_up(vk);
+    return wait_idle();
+}
+
+display::RgbFrame ProgramProbe::screenshot() {
+    wait_idle();
+    display::HeadlessBackend* headless = ui::headless_display();
+    return headless ? headless->screenshot() : display::RgbFrame{};
+}
+
+bool ProgramProbe::save_screenshot(const std::filesystem::path& path) {
+    wait_idle();
+    display::HeadlessBackend* headless = ui::headless_display();
+    return headless && headless->save_screenshot(path.string());
+}
+
+// ---- step scripts
+
+std::vector<std::string> demo_tour_steps() {
+    // Clicks on the sample's 640x480 page: the home screen's credits button
+    // (344, 360, 96x56), the task bar's Back (2, 440) and Home (66, 440).
+    return {
+        "name Anna",
+        "# a new student is confirmed; for a known one the key does nothing",
+        "key 13",
+        "screen CPravettoView",
+        "shot 1-home.png",
+        "click 392 388",
+        "screen CVueCredit",
+        "advance 2000",
+        "shot 2-credits.png",
+        "click 32 460",
+        "screen CPravettoView",
+        "click 392 388",
+        "screen CVueCredit",
+        "click 96 460",
+        "screen CPravettoView",
+        "shot 3-home-again.png",
+        "close",
+    };
+}
+
+int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, std::FILE* log,
+                    const std::filesystem::path& shots) {
+    int failures = 0;
+    auto report = [&](bool ok, const std::string& step, const std::string& detail) {
+        if (!ok) ++failures;
+        std::fprintf(log, "%s %s%s%s\n", ok ? "ok" : "FAILED", step.c_str(), detail.empty() ? "" : ": ",
+                     detail.c_str());
+        std::fflush(log);
+    };
+    for (std::string line : steps) {
+        std::istringstream in(line);
+        std::string verb;
+        in >> verb;
+        if (verb.empty() || verb[0] == '#') continue;
+        // "time <step>": the step, then how long the program took to be idle
+        // again (real time).
+        const bool timed = verb == "time";
+        const auto began = std::chrono::steady_clock::now();
+        if (timed) {
+            std::getline(in, line);
+            if (!line.empty() && line[0] == ' ') line.erase(0, 1);
+            in = std::istringstream(line);
+            in >> verb;
+        }
+        struct Timer {
+            bool on;
+            std::chrono::steady_clock::time_point began;
+            std::FILE* log;
+            ~Timer() {
+                if (!on) return;
+                const double ms =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+                std::fprintf(log, "took %.3f ms\n", ms);
+                std::fflush(log);
+            }
+        } timer{timed, began, log};
+        std::string rest;
+        std::getline(in, rest);
+        if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+        if (verb == "name") {
+            const bool ok = probe.wait_idle() && probe.type_text(rest) && probe.press_key(VK_RETURN);
+            report(ok, line, "");
+        } else if (verb == "click") {
+            int x = 0, y = 0;
+            std::istringstream(rest) >> x >> y;
+            report(probe.click(x, y), line, "");
+        } else if (verb == "key") {
+            report(probe.press_key(static_cast<UINT>(std::strtoul(rest.c_str(), nullptr, 0))), line, "");
+        } else if (verb == "command") {
+            probe.post_command(static_cast<UINT>(std::strtoul(rest.c_str(), nullptr, 10)));
+            report(probe.wait_idle(), line, "");
+        } else if (verb == "advance") {
+            report(probe.advance(static_cast<unsigned>(std::strtoul(rest.c_str(), nullptr, 10))), line, "");
+        } else if (verb == "screen") {
+            const std::string top = probe.top_screen();
+            report(top == rest, line, top);
+        } else if (verb == "shot") {
+            const std::filesystem::path file = shots / rest;
+            report(probe.save_screenshot(file), line, file.string());
+        } else if (verb == "startup") {
+            // Start-up's steps and how long each took, once the first frame
+            // of the home screen is there.
+            auto marks = StartupMarks();
+            for (int i = 0; i < 600 && std::none_of(marks.begin(), marks.end(),
+                                                    [](const StartupMark& m) { return m.step == 32; });
+                 ++i) {
+                probe.wait_idle();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                marks = StartupMarks();
+            }
+            long long previous = 0;
+            for (const StartupMark& m : marks) {
+                std::fprintf(log, "startup step %d %.3f ms\n", m.step, (m.ns - previous) / 1e6);
+                previous = m.ns;
+            }
+            for (const StartupMark& m : marks)
+                if (m.step == 32) std::fprintf(log, "startup first-frame %.3f ms\n", m.ns / 1e6);
+            report(probe.wait_idle(), line, "");
+        } else if (verb == "rss") {
+            std::FILE* status = std::fopen("/proc/self/status", "r");
+            char text[256];
+            while (status && std::fgets(text, sizeof text, status))
+                if (std::strncmp(text, "VmRSS:", 6) == 0) std::fprintf(log, "rss %s", text + 6);
+            if (status) std::fclose(status);
+            report(true, line, "");
+        } else if (verb == "close") {
+            probe.close_program();
+            report(true, line, "");
+            break;
+        } else {
+            report(false, line, "unknown step");
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+}  // namespace kestrova::app

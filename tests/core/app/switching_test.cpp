@@ -1,0 +1,204 @@
+// Screen switching through the frame's commands, with test screens
+// registered under the class names the frame asks for: the order of the
+// screen operations, the history files, the same-class switch, the dropped
+// commands, and an exception that escapes a switch.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "core/app/app.h"
+#include "core/app/main_frame.h"
+#include "core/config/context.h"
+#include "core/course/exercise_catalogue.h"
+#include "tests/support/program_driver.h"
+
+namespace {
+
+std::mutex g_logLock;
+std::vector<std::string> g_log;
+
+void note(const std::string& line) {
+    std::lock_guard g(g_logLock);
+    g_log.push_back(line);
+}
+
+std::vector<std::string> take_log() {
+    std::lock_guard g(g_logLock);
+    std::vector<std::string> out;
+    out.swap(g_log);
+    return out;
+}
+
+// A screen that writes down every operation the frame calls.
+class LoggedScreen : public CVueBase {
+public:
+    explicit LoggedScreen(const char* name) : CVueBase(name, IDD_SCREEN_FORM), m_name(name) {}
+    // The class is known by its name here: a destructor sees the base's.
+    ~LoggedScreen() override { note(m_name + " destroyed"); }
+    std::string who() const { return GetRuntimeClass()->m_lpszClassName; }
+    BOOL KeepInHistory() override {
+        note(who() + " KeepInHistory");
+        return TRUE;
+    }
+    BOOL HasTaskBar() override { return FALSE; }
+    void AddControl(CInterfaceControle* c) override {
+        note(who() + " AddControl");
+        CVueBase::AddControl(c);
+    }
+    void Layout(CRect* out, CDibDC* b, int l, int t, int r, int bo, int x, int y) override {
+        note(who() + " Layout");
+        CVueBase::Layout(out, b, l, t, r, bo, x, y);
+    }
+    BOOL Enter() override {
+        note(who() + " Enter");
+        return TRUE;
+    }
+    BOOL Leave() override {
+        note(who() + " Leave");
+        return TRUE;
+    }
+    BOOL Activate() override {
+        note(who() + " Activate");
+        return TRUE;
+    }
+    BOOL Deactivate() override {
+        note(who() + " Deactivate");
+        return TRUE;
+    }
+    CContexte* GetContext() override {
+        note(who() + " GetContext");
+        return new CContexte(DWORD{0x300});
+    }
+    void SetContext(CContexte* context) override { note(who() + (context ? " SetContext" : " SetContext none")); }
+    void Serialize(CArchive& ar) override {
+        note(who() + (ar.IsStoring() ? " stored" : " loaded"));
+        CVueBase::Serialize(ar);
+    }
+
+    std::string m_name;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        note(who() + " command " + std::to_string(LOWORD(wParam)));
+        return CVueBase::OnCommand(wParam, lParam);
+    }
+};
+
+#define LOGGED_SCREEN(name, base)                 \
+    class name : public base {                    \
+        DECLARE_SERIAL(name)                      \
+    public:                                       \
+        name() : base(#name) {}                   \
+        explicit name(const char* n) : base(n) {} \
+    };                                            \
+    IMPLEMENT_SERIAL(name, base, 1)
+
+LOGGED_SCREEN(CDialogue, LoggedScreen)
+LOGGED_SCREEN(CDialogueCompre, CDialogue)
+LOGGED_SCREEN(CVueChoixPronon, LoggedScreen)
+
+class CExercice : public LoggedScreen {
+    DECLARE_SERIAL(CExercice)
+public:
+    CExercice() : LoggedScreen("CExercice") {}
+    BOOL Enter() override {
+        const CListeExercice* catalogue = GetPravettoApp()->m_pListeExercice;
+        note("CExercice Enter type " + std::to_string(catalogue ? catalogue->GetCurrentType() : 99));
+        return TRUE;
+    }
+};
+IMPLEMENT_SERIAL(CExercice, LoggedScreen, 1)
+
+// Its layout fails after it became the active screen.
+class CVueOptions : public LoggedScreen {
+    DECLARE_SERIAL(CVueOptions)
+public:
+    CVueOptions() : LoggedScreen("CVueOptions") {}
+    void Layout(CRect*, CDibDC*, int, int, int, int, int, int) override { AfxThrowUserException(); }
+};
+IMPLEMENT_SERIAL(CVueOptions, LoggedScreen, 1)
+
+}  // namespace
+
+namespace kestrova::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Switching, ScreensComeAndGoInTheFramesOrderWithTheirHistory) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run;
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name());
+    ASSERT_EQ(run.top_screen(), "CPravettoView");
+    take_log();
+
+    // Lesson, without the multiple-choice option: the voice dialogue. The
+    // home screen has no context to hand on.
+    run.probe().post_command(ID_FRAME_LESSON);
+    EXPECT_EQ(run.top_screen(), "CDialogue");
+    EXPECT_EQ(take_log(), (std::vector<std::string>{"CDialogue SetContext none", "CDialogue AddControl",
+                                                    "CDialogue Enter", "CDialogue Layout", "CDialogue Activate"}));
+    EXPECT_TRUE(fs::exists(run.writable() / "undo.000"));
+
+    run.probe().post_command(ID_FRAME_EXERCISES);
+    EXPECT_EQ(run.top_screen(), "CExercice");
+    EXPECT_EQ(take_log(),
+              (std::vector<std::string>{"CDialogue Deactivate", "CDialogue Leave", "CDialogue KeepInHistory",
+                                        "CDialogue stored", "CDialogue GetContext", "CExercice SetContext",
+                                        "CExercice AddControl", "CExercice Enter type 0", "CDialogue destroyed",
+                                        "CExercice Layout", "CExercice Activate"}));
+    EXPECT_TRUE(fs::exists(run.writable() / "undo.001"));
+
+    // An exercise type on the exercise screen: the catalogue's type is
+    // id - 3798, and the screen replaced by one of its class is not kept.
+    run.probe().post_command(3800);
+    EXPECT_EQ(run.top_screen(), "CExercice");
+    const std::vector<std::string> same = take_log();
+    EXPECT_NE(std::find(same.begin(), same.end(), "CExercice Enter type 2"), same.end());
+    EXPECT_FALSE(fs::exists(run.writable() / "undo.002"));
+    EXPECT_TRUE(fs::exists(run.writable() / "undo.001"));
+
+    // Back restores the dialogue from its file, without a context.
+    run.probe().post_command(ID_FRAME_BACK);
+    EXPECT_EQ(run.top_screen(), "CDialogue");
+    const std::vector<std::string> back = take_log();
+    EXPECT_NE(std::find(back.begin(), back.end(), "CDialogue loaded"), back.end());
+    for (const std::string& line : back) EXPECT_EQ(line.find("CDialogue SetContext"), std::string::npos) << line;
+    EXPECT_FALSE(fs::exists(run.writable() / "undo.001"));
+
+    run.probe().post_command(ID_FRAME_BACK);
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_FALSE(fs::exists(run.writable() / "undo.000"));
+    // With the history empty, Back is dropped by its rule and 3811 does
+    // nothing.
+    run.probe().post_command(ID_FRAME_BACK);
+    run.probe().post_command(kCommandBackAlways);
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+
+    // 3807 is pronunciation; without training for the place, its choice.
+    run.probe().post_command(3807);
+    EXPECT_EQ(run.top_screen(), "CVueChoixPronon");
+    take_log();
+    // Page Up, Page Down and Pause reach the screen as 50, 51 and 52.
+    for (UINT key : {0x21u, 0x22u, 0x13u}) run.probe().press_key(key);
+    const std::vector<std::string> keys = take_log();
+    EXPECT_EQ(keys, (std::vector<std::string>{"CVueChoixPronon command 50", "CVueChoixPronon command 51",
+                                              "CVueChoixPronon command 52"}));
+
+    // A screen that fails once active: the exception ends in Home.
+    run.probe().post_command(ID_FRAME_OPTIONS);
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    for (const std::string& f : ProgramRun::files_below(run.writable())) EXPECT_NE(f.rfind("undo.", 0), 0u) << f;
+
+    // A screen the program does not hold yet: 4746 with 4, nothing changes.
+    run.probe().post_command(ID_FRAME_REFERENCE);
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_EQ(run.close(), 0);
+    std::vector<UINT> ids = run.box_ids();
+    ids.erase(std::remove(ids.begin(), ids.end(), 4793u), ids.end());
+    EXPECT_EQ(ids, std::vector<UINT>{4746});
+}
+
+}  // namespace
+}  // namespace kestrova::test

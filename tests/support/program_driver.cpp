@@ -1,0 +1,205 @@
+#include "tests/support/program_driver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+#include <stdexcept>
+
+#include "core/app/app.h"
+#include "core/app/register.h"
+#include "platform/afx/afx.h"
+#include "platform/backend/screen_surface.h"
+#include "platform/backend/system_palette.h"
+#include "platform/base/clock.h"
+#include "platform/fs/drive_table.h"
+#include "platform/registry/app_profile.h"
+#include "platform/registry/registry.h"
+#include "platform/speech/asr_api.h"
+#include "platform/ui/display.h"
+#include "platform/ui/display_mode.h"
+#include "tools/kit/kit_build.h"
+
+namespace kestrova::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool g_ran = false;
+
+void copy_tree(const fs::path& from, const fs::path& to) {
+    fs::create_directories(to);
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+bool ProgramRun::ran_in_this_process() { return g_ran; }
+
+int ProgramRun::run_real_program(const std::vector<std::string>& steps, std::string* report) const {
+    const fs::path script = folder_.path() / "steps.txt";
+    {
+        std::ofstream out(script);
+        for (const std::string& s : steps) out << s << "\n";
+    }
+    fs::create_directories(folder_.path() / "shots");
+    const fs::path output = folder_.path() / "steps.out";
+    const std::string command = "env -u KESTROVA_MIC KESTROVA_HOME='" + home().string() +
+                                "' KESTROVA_BACKEND=headless KESTROVA_STEPS='" + script.string() +
+                                "' KESTROVA_SHOTS='" + (folder_.path() / "shots").string() + "' timeout 120 '" +
+                                (fs::path(KESTROVA_BINARY_DIR) / "bundle" / "kestrova").string() + "' > '" +
+                                output.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    if (report) {
+        std::ifstream in(output);
+        report->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+ProgramRun::ProgramRun(ProgramOptions options) : options_(std::move(options)) {
+    if (g_ran) throw std::logic_error("one program run per test process");
+    g_ran = true;
+    const fs::path build(KESTROVA_BINARY_DIR);
+    copy_tree(build / "bundle", program());
+    if (options_.one_course) {
+        fs::create_directories(courses());
+        for (const auto& entry : fs::directory_iterator(build / "courses")) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_directory() && name != "ANG10001") continue;
+            if (name.rfind(".kit", 0) == 0) continue;
+            fs::copy(entry.path(), courses() / name, fs::copy_options::recursive);
+        }
+    } else {
+        copy_tree(build / "courses", courses());
+    }
+    fs::create_directories(root() / "mic");
+    if (const char* h = std::getenv("KESTROVA_HOME")) previous_home_ = h;
+    kit::seed_hive(home(), courses());
+    setenv("KESTROVA_HOME", home().c_str(), 1);
+    setenv("KESTROVA_MIC", (root() / "mic").c_str(), 1);
+    setenv("KESTROVA_BACKEND", "headless", 1);
+    registry_reset_for_tests();
+    kestrova::fs::set_drive('K', program().string());
+    CPravettoApp::SetProgramFileForTests("K:\\kestrova");
+    clock::use_manual(1'700'000'000'000'000LL);
+    set_message_box_hook([this](const MessageBoxRequest& request) {
+        {
+            std::lock_guard g(boxes_lock_);
+            boxes_.push_back(request);
+        }
+        return options_.answer ? options_.answer(request) : default_message_box_answer(request.type);
+    });
+    if (options_.prepare) {
+        options_.prepare(*this);
+        // Whatever the preparation wrote (or a child program) is read afresh.
+        registry_reset_for_tests();
+    }
+}
+
+ProgramRun::~ProgramRun() {
+    if (thread_.joinable()) {
+        if (!ended_) close();
+        if (thread_.joinable()) thread_.join();
+    }
+    set_message_box_hook(nullptr);
+    if (previous_home_.empty())
+        unsetenv("KESTROVA_HOME");
+    else
+        setenv("KESTROVA_HOME", previous_home_.c_str(), 1);
+}
+
+void ProgramRun::program_thread() {
+    ui::DisplayMode mode;
+    if (!options_.display_mode.empty())
+        std::sscanf(options_.display_mode.c_str(), "%dx%dx%d", &mode.width, &mode.height, &mode.bits_per_pixel);
+    ui::set_start_display_mode(mode);
+    display::ScreenSurface::instance().set_format({mode.width, mode.height, mode.bits_per_pixel});
+    display::SystemPalette::instance().reset();
+    ui::start_display({"headless"});
+    speech::register_asr_engine();
+    app::RegisterApplicationClasses();
+    probe_ = std::make_unique<app::ProgramProbe>();
+    probe_ready_ = true;
+    std::vector<std::string> arguments{"kestrova"};
+    arguments.insert(arguments.end(), options_.arguments.begin(), options_.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    {
+        CPravettoApp application;
+        exit_code_ = AfxWinMain(static_cast<int>(arguments.size()), argv.data());
+    }
+    probe_->mark_ended();
+    ended_ = true;
+    afx::delete_temporary_windows();
+    ui::stop_display();
+}
+
+bool ProgramRun::start() {
+    thread_ = std::thread([this] { program_thread(); });
+    while (!probe_ready_ && !ended_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (ended_) return false;
+    probe_->wait_idle();
+    return !ended_;
+}
+
+bool ProgramRun::enter_name(const std::string& name) {
+    return probe_->wait_idle() && probe_->type_text(name) && probe_->press_key(VK_RETURN);
+}
+
+int ProgramRun::close() {
+    if (!ended_) probe_->close_program();
+    return wait_end();
+}
+
+int ProgramRun::wait_end() {
+    if (thread_.joinable()) thread_.join();
+    return exit_code_;
+}
+
+bool ProgramRun::ended() const { return ended_; }
+
+std::vector<MessageBoxRequest> ProgramRun::boxes() const {
+    std::lock_guard g(boxes_lock_);
+    return boxes_;
+}
+
+std::vector<UINT> ProgramRun::box_ids() const {
+    std::vector<UINT> ids;
+    for (const MessageBoxRequest& r : boxes()) ids.push_back(r.text_id);
+    return ids;
+}
+
+int ProgramRun::boxes_saying(const std::string& part) const {
+    int n = 0;
+    for (const MessageBoxRequest& r : boxes())
+        if (r.text.find(part) != std::string::npos) ++n;
+    return n;
+}
+
+std::string ProgramRun::setting(const std::string& section, const std::string& key) {
+    set_registry_key("Talvesk");
+    set_profile_app_name("Kestrova");
+    return profile_get_string(("Ver40\\" + section).c_str(), key.c_str(), "");
+}
+
+void ProgramRun::write_setting(const std::string& section, const std::string& key, const std::string& value) {
+    set_registry_key("Talvesk");
+    set_profile_app_name("Kestrova");
+    profile_write_string(("Ver40\\" + section).c_str(), key.c_str(), value.c_str());
+}
+
+std::vector<std::string> ProgramRun::files_below(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace kestrova::test

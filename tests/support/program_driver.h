@@ -1,0 +1,115 @@
+#pragma once
+// The whole program in the test process: a program folder and a course root
+// copied from the build, a home of its own ($KESTROVA_HOME, the settings
+// hive seeded as the kit's seed-hive does), a headless display, the manual
+// clock and an empty microphone folder ($KESTROVA_MIC). The program runs on
+// a thread of its own from start-up to shut-down; the test drives it through
+// the probe (run until idle, input, clock, screenshots, the top screen) and
+// reads the files it left. Message boxes are recorded and answered.
+//
+// The program's state is process-wide (settings, configuration, texts), so
+// one run per test process: ctest runs every test in its own process.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/app/program_probe.h"
+#include "platform/base/message_box.h"
+#include "tests/support/temp_folder.h"
+
+namespace kestrova::test {
+
+// At the top of a test that runs the program: a second run in one process
+// is skipped (each test runs alone under ctest).
+#define KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS()                                                         \
+    do {                                                                                               \
+        if (::kestrova::test::ProgramRun::ran_in_this_process())                                       \
+            GTEST_SKIP() << "the program runs once per process; run this test alone (ctest does)"; \
+    } while (0)
+
+struct ProgramOptions {
+    // The course root holds only ANG10001 (else both sample courses).
+    bool one_course = false;
+    // The command line after the program's name.
+    std::vector<std::string> arguments;
+    // Run after the folders are made and before start-up (change files,
+    // hive values, drives).
+    std::function<void(class ProgramRun&)> prepare;
+    // The answer to a message box (default: its default button).
+    std::function<int(const MessageBoxRequest&)> answer;
+    // The display's mode at start ("" keeps 640x480x8): "1024x768x32".
+    std::string display_mode;
+};
+
+class ProgramRun {
+public:
+    explicit ProgramRun(ProgramOptions options = {});
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    static bool ran_in_this_process();
+
+    // The real program (build/bundle/kestrova) on this run's home and course
+    // root, headless, under a step script ("tour" or lines of steps); its
+    // report lines go to `report`. Its exit code.
+    int run_real_program(const std::vector<std::string>& steps, std::string* report = nullptr) const;
+
+    // Starts the program thread and waits until start-up shows something to
+    // answer (the name dialog) or has ended. False when the program ended.
+    bool start();
+    // Types the student's name into the name dialog and accepts it.
+    bool enter_name(const std::string& name = "Anna");
+    // Posts WM_CLOSE to the main window and waits for the program to end;
+    // the program's exit code.
+    int close();
+    // Waits for the end of a program that ends by itself.
+    int wait_end();
+    bool ended() const;
+
+    app::ProgramProbe& probe() { return *probe_; }
+    std::string top_screen() { return probe_->top_screen(); }
+
+    const std::filesystem::path& root() const { return folder_.path(); }
+    std::filesystem::path program() const { return folder_.path() / "program"; }
+    std::filesystem::path courses() const { return folder_.path() / "courses"; }
+    std::filesystem::path home() const { return folder_.path() / "home"; }
+    // The writable folder ($KESTROVA_HOME's data folder).
+    std::filesystem::path writable() const { return folder_.path() / "home" / "data"; }
+
+    // Boxes shown so far (a copy).
+    std::vector<MessageBoxRequest> boxes() const;
+    // Text ids of the boxes shown so far, in order.
+    std::vector<UINT> box_ids() const;
+    // Boxes whose text holds `part`.
+    int boxes_saying(const std::string& part) const;
+
+    // The settings of the run's hive (section "MAIN", "PRO" ... of "Ver40").
+    static std::string setting(const std::string& section, const std::string& key);
+    static void write_setting(const std::string& section, const std::string& key, const std::string& value);
+
+    // Files below a folder, relative, sorted.
+    static std::vector<std::string> files_below(const std::filesystem::path& folder);
+
+private:
+    void program_thread();
+
+    ProgramOptions options_;
+    TempFolder folder_;
+    std::string previous_home_;
+    std::unique_ptr<app::ProgramProbe> probe_;
+    std::thread thread_;
+    std::atomic<bool> probe_ready_{false};
+    std::atomic<bool> ended_{false};
+    int exit_code_ = -1;
+    mutable std::mutex boxes_lock_;
+    std::vector<MessageBoxRequest> boxes_;
+};
+
+}  // namespace kestrova::test
