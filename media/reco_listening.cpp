@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "media/engine_locator.h"
+#include "platform/media/riff_wave.h"
 #include "media/reco_owner.h"
 #include "media/reco_wrapper.h"
 #include "platform/base/clock.h"
@@ -270,25 +271,7 @@ DWORD CReco2::SetSampleCount(DWORD count) {
 }
 
 void CReco2::WriteWaveHeader(BYTE* out, DWORD dataBytes) {
-    auto u32 = [&](int at, DWORD v) {
-        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<BYTE>(v >> (8 * i));
-    };
-    auto u16 = [&](int at, WORD v) {
-        out[at] = static_cast<BYTE>(v);
-        out[at + 1] = static_cast<BYTE>(v >> 8);
-    };
-    std::memcpy(out, "RIFF", 4);
-    u32(4, dataBytes + 36);
-    std::memcpy(out + 8, "WAVEfmt ", 8);
-    u32(16, 16);
-    u16(20, 1);
-    u16(22, 1);
-    u32(24, kRate);
-    u32(28, kRate * 2);
-    u16(32, 2);
-    u16(34, 16);
-    std::memcpy(out + 36, "data", 4);
-    u32(40, dataBytes);
+    kestrova::media::write_wave_header(out, kestrova::media::PcmSpec{kRate, 1, 16}, dataBytes);
 }
 
 BOOL CReco2::SaveRecording() {

@@ -6,21 +6,38 @@
 #include "display/widgets/information.h"
 #include "media/exos.h"
 #include "media/wave_waits.h"
+#include "platform/base/byte_order.h"
+#include "platform/base/exception_owner.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/file.h"
 #include "platform/base/tick.h"
 #include "platform/media/mmsystem.h"
+#include "platform/media/riff_wave.h"
 
 namespace {
 
-uint32_t le32(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t le16(const BYTE* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-void put32(BYTE* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
-}
-void put16(BYTE* p, uint16_t v) {
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
+// Course sounds have always been read through two small fixed buffers: one
+// for the format chunk, one for each chunk skipped before the samples. Larger
+// chunks were refused, and so are they here, so that a course plays or
+// refuses the same sound files wherever it runs.
+constexpr uint32_t kMaxFormatChunk = 565;
+constexpr uint32_t kMaxSkippedChunk = 550;
+
+// The walk course sounds have always had: the format chunk first, the
+// buffers' limits, and no pad byte after a chunk of odd size.
+kestrova::media::WaveRules CourseSoundRules() {
+    kestrova::media::WaveRules rules;
+    rules.format_first = true;
+    rules.max_format_bytes = kMaxFormatChunk;
+    rules.max_skipped_chunk = kMaxSkippedChunk;
+    rules.pad_odd_chunks = false;
+    // Mono 16-bit only; a rate of 0 would divide every position by zero. The
+    // format tag is not asked, as it never was: a mono 16-bit sound whose
+    // header names another tag (an extensible header, say) keeps playing.
+    rules.accept_format = [](const kestrova::media::WaveChunks& c) {
+        return c.channels == 1 && c.bits == 16 && c.rate != 0;
+    };
+    return rules;
 }
 
 // A fraction of the range, truncated to a sample.
@@ -49,66 +66,33 @@ CSon::~CSon() {
     if ((m_wFlags & kFileRead) && (m_wFlags & (kOwnFile | kOwnFileAttempt))) {
         try {
             CFile::Remove(m_szFile);
-        } catch (CException* e) {
-            e->Delete();  // a file already gone is what we wanted
+        } catch (CException* raw) {
+            CaughtException<> e(raw);  // a file already gone is what we wanted
         }
         m_wFlags &= ~kFileRead;
     }
 }
 
 BOOL CSon::ReadHeader(CFile& file) {
-    BYTE head[36];
-    if (file.Read(head, sizeof head) != sizeof head) return FALSE;
-    if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0 ||
-        std::memcmp(head + 12, "fmt ", 4) != 0 || le16(head + 22) != 1 || le16(head + 34) != 16)
+    const uint64_t length = file.GetLength();
+    const auto read = [&file](uint64_t offset, void* out, size_t n) {
+        file.Seek(static_cast<LONG>(offset), CFile::begin);
+        return file.Read(out, static_cast<UINT>(n)) == n;
+    };
+    kestrova::media::WaveChunks chunks;
+    if (kestrova::media::scan_wave(read, length, CourseSoundRules(), chunks) != kestrova::media::WaveFault::none)
         return FALSE;
-    DWORD fmtSize = le32(head + 16);
-    if (fmtSize < 16 || fmtSize > 565) return FALSE;
-    DWORD rate = le32(head + 24);
-    // A rate of 0 would divide every position by zero.
-    if (rate == 0) return FALSE;
-    DWORD pos = 36;
-    BYTE skip[565];
-    if (fmtSize > 16) {
-        if (file.Read(skip, fmtSize - 16) != fmtSize - 16) return FALSE;
-        pos += fmtSize - 16;
-    }
-    for (;;) {
-        BYTE chunk[8];
-        if (file.Read(chunk, 8) != 8) return FALSE;
-        pos += 8;
-        DWORD size = le32(chunk + 4);
-        if (std::memcmp(chunk, "data", 4) == 0) {
-            // A data size beyond the end of the file counts what is there.
-            DWORD length = file.GetLength();
-            DWORD available = length > pos ? length - pos : 0;
-            if (size > available) size = available;
-            m_nBytesPerSample = le16(head + 34) == 8 ? 1 : 2;
-            m_nRate = rate;
-            m_nSamples = size / m_nBytesPerSample;
-            m_dwDataOffset = pos;
-            return TRUE;
-        }
-        if (size > 550 || file.Read(skip, size) != size) return FALSE;
-        pos += size;
-    }
+    // Only 16-bit sounds are read, so a sample is always two bytes.
+    m_nBytesPerSample = 2;
+    m_nRate = chunks.rate;
+    m_nSamples = static_cast<DWORD>(chunks.data_bytes / m_nBytesPerSample);
+    m_dwDataOffset = static_cast<DWORD>(chunks.data_offset);
+    return TRUE;
 }
 
 void CSon::WriteRiffHeader(DWORD count, DWORD rate, DWORD firstSample) {
-    BYTE* h = m_pImage.get() + firstSample * m_nBytesPerSample;
-    const DWORD bytes = count * m_nBytesPerSample;
-    std::memcpy(h, "RIFF", 4);
-    put32(h + 4, bytes + 36);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 16);
-    put16(h + 20, 1);
-    put16(h + 22, 1);
-    put32(h + 24, rate);
-    put32(h + 28, rate * m_nBytesPerSample);
-    put16(h + 32, static_cast<WORD>(m_nBytesPerSample));
-    put16(h + 34, static_cast<WORD>(m_nBytesPerSample * 8));
-    std::memcpy(h + 36, "data", 4);
-    put32(h + 40, bytes);
+    const kestrova::media::PcmSpec spec{rate, 1, static_cast<uint16_t>(m_nBytesPerSample * 8)};
+    kestrova::media::write_wave_header(m_pImage.get() + firstSample * m_nBytesPerSample, spec, count * m_nBytesPerSample);
 }
 
 void CSon::SaveAt(DWORD sample) {
@@ -129,8 +113,8 @@ BOOL CSon::ReadSamples() {
     try {
         file.Seek(static_cast<LONG>(m_dwDataOffset + m_nRangeStart * m_nBytesPerSample), CFile::begin);
         if (file.Read(m_pImage.get() + kRoom, wanted) != wanted) return FALSE;
-    } catch (CException* e) {
-        e->Delete();
+    } catch (CException* raw) {
+        CaughtException<> e(raw);
         return FALSE;
     }
     m_nSegmentStart = 0;
@@ -277,7 +261,7 @@ double CSon::GetPosition() {
     }
     // From memory: time against the rate of the segment's own header.
     const BYTE* h = m_pImage.get() + m_nSegmentStart * m_nBytesPerSample;
-    DWORD rate = le32(h + 24);
+    DWORD rate = kestrova::load_le32(h + 24);
     double d = rate ? m_nSegmentLength * 1000.0 / rate : 0.0;
     double p = d > 0 ? (GetTickCount() - m_dwStartTick) / d : 1.0;
     if (p < 1.0 && m_nRangeLength) return (p * m_nSegmentLength + m_nSegmentStart) / m_nRangeLength;
@@ -292,10 +276,10 @@ int CSon::GetSample(DWORD index) {
     if (at + m_nBytesPerSample > m_nImageBytes) return 0;
     const DWORD headerAt = m_nSegmentStart * m_nBytesPerSample;
     BYTE b[2];
-    for (UINT k = 0; k < m_nBytesPerSample; ++k) {
+    for (UINT k = 0; k < 2; ++k) {
         DWORD byte = at + k;
         // Bytes under the current segment's header are in the saved copy.
         b[k] = byte >= headerAt && byte < headerAt + kRoom ? m_abSaved[byte - headerAt] : m_pImage[byte];
     }
-    return m_nBytesPerSample == 1 ? b[0] : static_cast<short>(b[0] | (b[1] << 8));
+    return static_cast<short>(kestrova::load_le16(b));
 }

@@ -224,7 +224,7 @@ BOOL CMainFrame::ActivateView(CRuntimeClass* next) {
                 delete made;
                 AfxThrowUserException();
             }
-            if (!screen->Create(nullptr, nullptr, AFX_WS_DEFAULT_VIEW, CFrameWnd::rectDefault, this, 0, &create))
+            if (!screen->Create(nullptr, nullptr, AFX_WS_DEFAULT_VIEW, CRect(0, 0, 0, 0), this, 0, &create))
                 AfxThrowUserException();
             windowMade = TRUE;
             screen->SetContext(context);
@@ -253,7 +253,7 @@ BOOL CMainFrame::ActivateView(CRuntimeClass* next) {
             file.Close();
             ::DeleteFileA(path);
             if (!screen) AfxThrowUserException();
-            if (!screen->Create(nullptr, nullptr, AFX_WS_DEFAULT_VIEW, CFrameWnd::rectDefault, this, 0, &create))
+            if (!screen->Create(nullptr, nullptr, AFX_WS_DEFAULT_VIEW, CRect(0, 0, 0, 0), this, 0, &create))
                 AfxThrowUserException();
             windowMade = TRUE;
         }

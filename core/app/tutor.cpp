@@ -11,7 +11,7 @@
 #include "core/config/settings.h"
 #include "display/widgets/information.h"
 #include "platform/afx/afx.h"
-#include "platform/base/clock.h"
+#include "platform/base/sync.h"
 #include "platform/fs/windows_path.h"
 
 extern char** environ;
@@ -55,13 +55,15 @@ UINT TutorWorker(LPVOID parameter) {
         return 0;
     }
     // The wait ends with the tutor's process, looked at every 2 s of the
-    // program clock.
+    // program clock (a timed wait: it never moves the clock itself).
+    HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     for (;;) {
-        kestrova::clock::sleep_ms(kTutorPollMs);
+        WaitForSingleObject(never, kTutorPollMs);
         int status = 0;
         const pid_t done = ::waitpid(child, &status, WNOHANG);
         if (done == child || done < 0) break;
     }
+    CloseHandle(never);
     ShowMainWindow(record->mainWindow);
     return 0;
 }

@@ -6,7 +6,9 @@
 #include "core/config/course_config.h"
 #include "core/config/language_table.h"
 #include "core/course/course_words.h"
+#include "platform/base/byte_order.h"
 #include "platform/base/clock.h"
+#include "platform/base/exception_owner.h"
 #include "platform/base/file.h"
 #include "platform/base/message_box.h"
 #include "platform/base/tick.h"
@@ -19,18 +21,16 @@ namespace {
 // whole decode instead of touching memory beyond it.
 class PackedReader {
 public:
-    PackedReader(const BYTE* bytes, DWORD length) : bytes_(bytes), length_(length) {}
+    PackedReader(const BYTE* bytes, DWORD length) : in_(bytes, length) {}
 
     bool byte(BYTE& out) {
-        if (pos_ >= length_) return false;
-        out = bytes_[pos_++];
-        return true;
+        out = in_.u8();
+        return in_.ok();
     }
+    // The packed part keeps its 16-bit values high byte first.
     bool be16(WORD& out) {
-        BYTE hi, lo;
-        if (!byte(hi) || !byte(lo)) return false;
-        out = static_cast<WORD>(hi << 8 | lo);
-        return true;
+        out = in_.u16be();
+        return in_.ok();
     }
     // Two values to a byte, the first in the low half.
     bool nibbles(size_t count, std::vector<BYTE>& out) {
@@ -52,36 +52,26 @@ public:
         }
         return true;
     }
-    DWORD consumed() const { return pos_; }
+    DWORD consumed() const { return static_cast<DWORD>(in_.position()); }
 
 private:
-    const BYTE* bytes_;
-    DWORD length_;
-    DWORD pos_ = 0;
+    kestrova::ByteReader in_;
 };
 
 // Cuts the texts from the string part in order.
 class StringReader {
 public:
-    StringReader(const BYTE* bytes, DWORD length) : bytes_(bytes), length_(length) {}
+    StringReader(const BYTE* bytes, DWORD length) : in_(bytes, length) {}
     bool cut(DWORD count, CString& out) {
-        if (count > length_ - pos_) return false;
-        out = CString(reinterpret_cast<const char*>(bytes_ + pos_), static_cast<int>(count));
-        pos_ += count;
+        const auto text = in_.view(count);
+        if (!in_.ok()) return false;
+        out = CString(reinterpret_cast<const char*>(text.data()), static_cast<int>(count));
         return true;
     }
 
 private:
-    const BYTE* bytes_;
-    DWORD length_;
-    DWORD pos_ = 0;
+    kestrova::ByteReader in_;
 };
-
-DWORD read_u32(const BYTE* p) {
-    return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
-           static_cast<DWORD>(p[3]) << 24;
-}
-WORD read_u16(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
 
 WORD screen_class_of(int width) {
     if (width < 780) return 1;
@@ -99,14 +89,9 @@ CBaseCours::CBaseCours(WORD libraryVersion) {
     Reset(TRUE);
 }
 
-void CBaseCours::set_u16(size_t at, WORD v) {
-    m_header[at] = static_cast<BYTE>(v);
-    m_header[at + 1] = static_cast<BYTE>(v >> 8);
-}
+void CBaseCours::set_u16(size_t at, WORD v) { kestrova::store_le16(&m_header[at], v); }
 
-void CBaseCours::set_u32(size_t at, DWORD v) {
-    for (size_t i = 0; i < 4; ++i) m_header[at + i] = static_cast<BYTE>(v >> (8 * i));
-}
+void CBaseCours::set_u32(size_t at, DWORD v) { kestrova::store_le32(&m_header[at], v); }
 
 void CBaseCours::set_bits(size_t at, int first, int count, DWORD value) {
     const DWORD mask = ((count == 32 ? 0u : 1u << count) - 1u) << first;
@@ -173,22 +158,28 @@ void CBaseCours::ReadTitles() {
 DWORD CBaseCours::ReadHeader(const CString& path) {
     Reset(FALSE);
     SetPath(path);
+    std::array<BYTE, cf::kHeaderSize> header{};
     UINT got = 0;
     {
         CFile file;
         if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return 0;
         try {
-            got = file.Read(m_header.data(), cf::kHeaderSize);
-        } catch (CFileException* e) {
-            e->Delete();
+            got = file.Read(header.data(), cf::kHeaderSize);
+        } catch (CFileException* raw) {
+            CaughtException<CFileException> e(raw);
             got = 0;
         }
         file.Abort();
     }
-    if (got < cf::kHeaderSize) {
+    return ReadHeaderBytes(header.data(), got);
+}
+
+DWORD CBaseCours::ReadHeaderBytes(const BYTE* bytes, size_t size) {
+    if (size < cf::kHeaderSize) {
         Reset(FALSE);
         return 0;
     }
+    std::memcpy(m_header.data(), bytes, cf::kHeaderSize);
     if (GetVersion() < cf::kFirstNewHeaderVersion) {
         set_u32(cf::kOffCounts, u32(cf::kOffCounts) & 0xFFFF);
         set_u32(cf::kOffCreated, 0);
@@ -209,36 +200,42 @@ DWORD CBaseCours::ReadHeader(const CString& path) {
 
 DWORD CBaseCours::Load() {
     Reset(FALSE);
-    std::unique_ptr<BYTE[]> buffer;
-    DWORD length = 0;
-    UINT got = 0;
+    std::vector<BYTE> bytes;
     try {
         CFile file(m_strPath, CFile::modeRead | CFile::shareDenyWrite);
-        length = file.GetLength();
+        const DWORD length = file.GetLength();
         // A file longer than any the format can describe is refused unread.
         if (length < cf::kHeaderSize + cf::kTrailerSize || length > cf::kMaxFileSize) return 0;
-        buffer.reset(new BYTE[length]);
-        got = file.Read(buffer.get(), length);
+        bytes.resize(length);
+        const UINT got = file.Read(bytes.data(), length);
         file.Close();
-    } catch (CFileException* e) {
-        e->Delete();
+        if (got < length) return 0;
+    } catch (CFileException* raw) {
+        CaughtException<CFileException> e(raw);
         return 0;
     }
-    if (got < length) return 0;
+    return LoadBytes(std::move(bytes));
+}
+
+DWORD CBaseCours::LoadBytes(std::vector<BYTE> bytes) {
+    Reset(FALSE);
+    const DWORD length = static_cast<DWORD>(bytes.size());
+    if (bytes.size() < cf::kHeaderSize + cf::kTrailerSize || bytes.size() > cf::kMaxFileSize) return 0;
+    BYTE* const buffer = bytes.data();
 
     const auto fail = [this]() -> DWORD {
         Reset(FALSE);
         return 0;
     };
-    std::memcpy(m_header.data(), buffer.get(), cf::kHeaderSize);
-    const BYTE* trailer = buffer.get() + length - cf::kTrailerSize;
+    std::memcpy(m_header.data(), buffer, cf::kHeaderSize);
+    const BYTE* trailer = buffer + length - cf::kTrailerSize;
     if (GetVersion() < cf::kFirstNewHeaderVersion) {
-        const BYTE* h = buffer.get();
-        set_u32(cf::kOffCounts, read_u16(h + cf::kOffCounts) | static_cast<DWORD>(read_u16(h + cf::kOffOldPackedLength)) << 16);
-        set_u32(cf::kOffCreated, read_u32(h + cf::kOffOldCreated));
-        set_u32(cf::kOffModified, read_u32(h + cf::kOffOldModified));
-        if (read_u32(h) != cf::kOldMagic || read_u32(trailer) != cf::kOldTrailer) return fail();
-    } else if (std::memcmp(buffer.get(), cf::kMagic, 4) != 0 || std::memcmp(trailer, cf::kTrailer, 4) != 0) {
+        const BYTE* h = buffer;
+        set_u32(cf::kOffCounts, kestrova::load_le16(h + cf::kOffCounts) | static_cast<DWORD>(kestrova::load_le16(h + cf::kOffOldPackedLength)) << 16);
+        set_u32(cf::kOffCreated, kestrova::load_le32(h + cf::kOffOldCreated));
+        set_u32(cf::kOffModified, kestrova::load_le32(h + cf::kOffOldModified));
+        if (kestrova::load_le32(h) != cf::kOldMagic || kestrova::load_le32(trailer) != cf::kOldTrailer) return fail();
+    } else if (std::memcmp(buffer, cf::kMagic, 4) != 0 || std::memcmp(trailer, cf::kTrailer, 4) != 0) {
         return fail();
     }
     if (length != GetFileSize()) return fail();
@@ -249,17 +246,15 @@ DWORD CBaseCours::Load() {
         return fail();
 
     const DWORD stored = GetChecksum();
-    std::memset(buffer.get() + cf::kOffChecksum, 0, 4);
+    std::memset(buffer + cf::kOffChecksum, 0, 4);
     m_checksum.start();
-    m_checksum.feed(buffer.get(), cf::kHeaderSize);
-    m_checksum.feed(buffer.get() + cf::kHeaderSize, packedLength);
-    m_checksum.feed(buffer.get() + cf::kHeaderSize + packedLength, stringLength);
+    m_checksum.feed(buffer, cf::kHeaderSize);
+    m_checksum.feed(buffer + cf::kHeaderSize, packedLength);
+    m_checksum.feed(buffer + cf::kHeaderSize + packedLength, stringLength);
     m_checksum.feed(trailer, cf::kTrailerSize);
     if (m_checksum.value() != stored) return fail();
 
-    const DWORD consumed = Decode(buffer.get() + cf::kHeaderSize, packedLength,
-                                  buffer.get() + cf::kHeaderSize + packedLength, stringLength);
-    buffer.reset();
+    const DWORD consumed = Decode(buffer + cf::kHeaderSize, packedLength, buffer + cf::kHeaderSize + packedLength, stringLength);
     if (consumed != packedLength) return fail();
     BuildIndex();
     return length;

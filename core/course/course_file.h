@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/course/course_file_constants.h"
+#include "platform/base/byte_order.h"
 #include "platform/base/coll_array.h"
 #include "platform/base/cstring.h"
 #include "platform/base/win_types.h"
@@ -30,9 +31,15 @@ public:
     // Header only, for course lists: 1, or 0 (object empty) when the file
     // cannot be opened, is shorter than 256 bytes or has the wrong magic.
     DWORD ReadHeader(const CString& path);
+    // The same checks over the first `size` bytes of a file already read
+    // (the stored path is left as it is).
+    DWORD ReadHeaderBytes(const BYTE* bytes, size_t size);
     // The whole file at the stored path: its size, or 0 (object empty, path
     // kept) for a file that cannot be read or fails a check.
     DWORD Load();
+    // The same checks and decoding over a whole file already in memory (the
+    // stored path is left as it is): its size, or 0 (object empty).
+    DWORD LoadBytes(std::vector<BYTE> bytes);
     void Reset(BOOL keepArrays);
     CString GetCourseId();
     CString& GetCourseId(CString& out) { return out = GetCourseId(); }
@@ -145,11 +152,8 @@ public:
     int ProbeMedia(BOOL force);
 
 private:
-    WORD u16(size_t at) const { return static_cast<WORD>(m_header[at] | m_header[at + 1] << 8); }
-    DWORD u32(size_t at) const {
-        return static_cast<DWORD>(m_header[at]) | static_cast<DWORD>(m_header[at + 1]) << 8 |
-               static_cast<DWORD>(m_header[at + 2]) << 16 | static_cast<DWORD>(m_header[at + 3]) << 24;
-    }
+    WORD u16(size_t at) const { return kestrova::load_le16(&m_header[at]); }
+    DWORD u32(size_t at) const { return kestrova::load_le32(&m_header[at]); }
     void set_u16(size_t at, WORD v);
     void set_u32(size_t at, DWORD v);
     void set_bits(size_t at, int first, int count, DWORD value);

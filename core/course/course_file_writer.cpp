@@ -4,6 +4,7 @@
 
 #include "core/course/course_file_constants.h"
 #include "core/course/course_words.h"
+#include "platform/base/byte_order.h"
 #include "platform/base/exceptions.h"
 #include "platform/fs/native_file.h"
 #include "platform/storage/safe_save.h"
@@ -17,21 +18,17 @@ void require(bool condition, const char* what) {
     if (!condition) throw CourseSourceError(what);
 }
 
-void put_u16(std::vector<BYTE>& out, size_t at, WORD v) {
-    out[at] = static_cast<BYTE>(v);
-    out[at + 1] = static_cast<BYTE>(v >> 8);
-}
-void put_u32(std::vector<BYTE>& out, size_t at, DWORD v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<BYTE>(v >> (8 * i));
-}
+void put_u16(std::vector<BYTE>& out, size_t at, WORD v) { store_le16(&out[at], v); }
+void put_u32(std::vector<BYTE>& out, size_t at, DWORD v) { store_le32(&out[at], v); }
 
 // The packed part, block by block; every block starts on a fresh byte.
 class PackedWriter {
 public:
     void byte(BYTE b) { bytes_.push_back(b); }
+    // High byte first, as the reader takes it.
     void be16(WORD v) {
         bytes_.push_back(static_cast<BYTE>(v >> 8));
-        bytes_.push_back(static_cast<BYTE>(v));
+        bytes_.push_back(static_cast<BYTE>(v & 0xFF));
     }
     // Two values to a byte, the first in the low half.
     void nibbles(const std::vector<BYTE>& values) {
@@ -162,7 +159,9 @@ std::vector<BYTE> write_course_file(const CourseSource& s) {
     require(packed.size() <= cf::kMaxPackedLength, "packed part longer than 32767 bytes");
     const size_t total = cf::kHeaderSize + packed.size() + strings.size() + cf::kTrailerSize;
 
-    std::vector<BYTE> out(cf::kHeaderSize, 0);
+    std::vector<BYTE> out;
+    out.reserve(total);
+    out.resize(cf::kHeaderSize, 0);
     std::memcpy(&out[cf::kOffMagic], cf::kMagic, 4);
     put_u16(out, cf::kOffHeaderSize, cf::kHeaderSize);
     put_u16(out, cf::kOffVersion, cf::kCurrentVersion);

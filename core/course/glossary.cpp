@@ -5,6 +5,8 @@
 #include "core/config/context.h"
 #include "core/config/file_utils.h"
 #include "core/config/settings.h"
+#include "platform/base/byte_order.h"
+#include "platform/base/exception_owner.h"
 #include "platform/base/file.h"
 
 CString g_GlossarySoundFile;
@@ -18,11 +20,6 @@ kestrova::GlossarySoundSeam g_soundSeam;
 // Record files larger than this are not glossaries (word indexes are 16 bits).
 constexpr DWORD kMaxRecordFile = 16u << 20;
 
-DWORD u32(const BYTE* p) {
-    return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
-           static_cast<DWORD>(p[3]) << 24;
-}
-WORD u16(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
 
 bool read_whole(const CString& path, std::vector<BYTE>& out) {
     CFile file;
@@ -33,51 +30,48 @@ bool read_whole(const CString& path, std::vector<BYTE>& out) {
         const UINT got = length == 0 ? 0 : file.Read(out.data(), length);
         out.resize(got);
         file.Close();
-    } catch (CFileException* e) {
-        e->Delete();
+    } catch (CFileException* raw) {
+        CaughtException<CFileException> e(raw);
         file.Abort();
         return false;
     }
     return true;
 }
 
-// The file's records; a remainder shorter than a record is ignored.
+// The records of a file's bytes; a remainder shorter than a record is ignored.
 template <class T, size_t Size, class Decode>
-bool read_records(const CString& path, std::vector<T>& out, Decode decode) {
-    std::vector<BYTE> bytes;
-    if (!read_whole(path, bytes)) return false;
+void decode_records(const std::vector<BYTE>& bytes, std::vector<T>& out, Decode decode) {
     out.clear();
     for (size_t at = 0; at + Size <= bytes.size(); at += Size) out.push_back(decode(&bytes[at]));
-    return true;
 }
 
-CLienContexte decode_link(const BYTE* p) { return {u32(p), u16(p + 4), u16(p + 6)}; }
+CLienContexte decode_link(const BYTE* p) { return {kestrova::load_le32(p), kestrova::load_le16(p + 4), kestrova::load_le16(p + 6)}; }
 CMot decode_word(const BYTE* p) {
     CMot m;
-    m.textOffset = u32(p);
-    m.textLength = u16(p + 4);
-    m.unused1 = u16(p + 6);
-    m.soundStart = u32(p + 8);
-    m.soundEnd = u32(p + 12);
-    m.timingStart = u16(p + 16);
+    m.textOffset = kestrova::load_le32(p);
+    m.textLength = kestrova::load_le16(p + 4);
+    m.unused1 = kestrova::load_le16(p + 6);
+    m.soundStart = kestrova::load_le32(p + 8);
+    m.soundEnd = kestrova::load_le32(p + 12);
+    m.timingStart = kestrova::load_le16(p + 16);
     m.timingChar = p[18];
     m.unused2 = p[19];
-    m.contextOffset = u32(p + 20);
-    m.contextLength = u16(p + 24);
-    m.unused3 = u16(p + 26);
+    m.contextOffset = kestrova::load_le32(p + 20);
+    m.contextLength = kestrova::load_le16(p + 24);
+    m.unused3 = kestrova::load_le16(p + 26);
     return m;
 }
 CFormeNeutre decode_form(const BYTE* p) {
     CFormeNeutre f;
     std::copy(p, p + 8, f.unused1);
-    f.textOffset = u32(p + 8);
-    f.textLength = u16(p + 12);
-    f.unused2 = u16(p + 14);
-    f.word = u16(p + 16);
-    f.unused3 = u16(p + 18);
+    f.textOffset = kestrova::load_le32(p + 8);
+    f.textLength = kestrova::load_le16(p + 12);
+    f.unused2 = kestrova::load_le16(p + 14);
+    f.word = kestrova::load_le16(p + 16);
+    f.unused3 = kestrova::load_le16(p + 18);
     return f;
 }
-CLettre decode_letter(const BYTE* p) { return {u16(p), u16(p + 2)}; }
+CLettre decode_letter(const BYTE* p) { return {kestrova::load_le16(p), kestrova::load_le16(p + 2)}; }
 
 // Reads [offset, offset + length) of a file, clipped to the file.
 CString read_range(const CString& path, DWORD offset, DWORD length) {
@@ -94,8 +88,8 @@ CString read_range(const CString& path, DWORD offset, DWORD length) {
             text = CString(bytes.data(), static_cast<int>(got));
         }
         file.Close();
-    } catch (CFileException* e) {
-        e->Delete();
+    } catch (CFileException* raw) {
+        CaughtException<CFileException> e(raw);
         file.Abort();
     }
     return text;
@@ -138,15 +132,23 @@ int CGlossaire::Load(const CString& folder, CString name, DWORD courseCharset) {
     m_strFolder = folder;
     m_strName = name;
     m_courseCharset = courseCharset;
-    if (!read_records<CLienContexte, 8>(g + name + ".wrd", m_links, decode_link) ||
-        !read_records<CMot, 28>(g + name + ".mot", m_words, decode_word) ||
-        !read_records<CFormeNeutre, 20>(g + name + ".sup", m_forms, decode_form) ||
-        !read_records<CLettre, 4>(g + name + ".idx", m_letters, decode_letter) || m_words.empty()) {
+    GlossaryRecordFiles files;
+    if (!read_whole(g + name + ".wrd", files.links) || !read_whole(g + name + ".mot", files.words) ||
+        !read_whole(g + name + ".sup", files.forms) || !read_whole(g + name + ".idx", files.letters) ||
+        !DecodeRecords(files)) {
         Clear();
         return 0;
     }
     m_state = name.CompareNoCase("Default") == 0 ? 1 : 2;
     return 1;
+}
+
+BOOL CGlossaire::DecodeRecords(const GlossaryRecordFiles& files) {
+    decode_records<CLienContexte, 8>(files.links, m_links, decode_link);
+    decode_records<CMot, 28>(files.words, m_words, decode_word);
+    decode_records<CFormeNeutre, 20>(files.forms, m_forms, decode_form);
+    decode_records<CLettre, 4>(files.letters, m_letters, decode_letter);
+    return m_words.empty() ? FALSE : TRUE;
 }
 
 const CLienContexte* CGlossaire::FindLink(DWORD code) const {

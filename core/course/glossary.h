@@ -50,10 +50,18 @@ struct CLettre {
     WORD firstWord = 0;
 };
 
+// The four record files of a glossary (".wrd", ".mot", ".sup", ".idx"), as read.
+struct GlossaryRecordFiles {
+    std::vector<BYTE> links, words, forms, letters;
+};
+
 class CGlossaire {
 public:
     // 1 when a glossary with at least one word is loaded (or already was).
     int Load(const CString& folder, CString name, DWORD courseCharset);
+    // The records of files already read (a remainder shorter than a record
+    // is ignored); FALSE when they hold no word.
+    BOOL DecodeRecords(const GlossaryRecordFiles& files);
     void Clear();
 
     int FindWordOfContext(DWORD code) const;
@@ -68,6 +76,8 @@ public:
     // is there.
     CString GetWordText(DWORD offset, DWORD length, const CString& textPath, const std::vector<BYTE>* buffer) const;
     void LoadTextBuffer();
+    // The text file already read.
+    void LoadTextBuffer(std::vector<BYTE> text) { m_textBuffer = std::make_unique<std::vector<BYTE>>(std::move(text)); }
     void ReleaseTextBuffer() { m_textBuffer.reset(); }
     // Without a buffer: the data's length + 1; with one (of at least that
     // size): the data and a NUL, and the length. 0 when "Tout.ctx" cannot

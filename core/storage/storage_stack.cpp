@@ -1,5 +1,6 @@
 #include "core/storage/storage_stack.h"
 
+#include "platform/base/byte_order.h"
 #include "platform/base/code_page.h"
 
 namespace {
@@ -169,10 +170,7 @@ CRect StorageStack::ReadRect(const CString& streamName) {
         throw;
     }
     stream.Close();
-    auto value = [&](int i) {
-        return static_cast<LONG>(static_cast<DWORD>(bytes[i]) | (static_cast<DWORD>(bytes[i + 1]) << 8) |
-                                 (static_cast<DWORD>(bytes[i + 2]) << 16) | (static_cast<DWORD>(bytes[i + 3]) << 24));
-    };
+    auto value = [&](int i) { return static_cast<LONG>(kestrova::load_le32(bytes + i)); };
     return CRect(value(0), value(4), value(8), value(12));
 }
 

@@ -3,12 +3,18 @@
 // and bitmap resources. Every size, offset and count in the data is checked
 // against what is there before it is used: a bad picture is refused, never
 // read past.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
+#include "display/bitmaps/bmp_file.h"
 #include "display/bitmaps/dib.h"
+#include "platform/base/byte_order.h"
+#include "platform/base/exception_owner.h"
 #include "platform/base/file.h"
+#include "platform/base/mem_file.h"
 #include "platform/resources/resource.h"
 #include "platform/storage/ole_stream_file.h"
 
@@ -18,18 +24,27 @@ namespace {
 // it keeps |height| x stride far from overflow.
 constexpr int kMaxSide = 8192;
 
-uint16_t le16(const BYTE* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const BYTE* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24)); }
+using kestrova::load_le16;
+using kestrova::load_le32;
 
 int stride_of(int width, int bits) { return ((width * bits + 31) / 32) * 4; }
 
 bool read_exact(CFile* f, void* buf, UINT n) {
     try {
         return f->Read(buf, n) == n;
-    } catch (CFileException* e) {
-        e->Delete();
+    } catch (CFileException* raw) {
+        CaughtException<CFileException> e(raw);
         return false;
     }
+}
+
+// The rest of a file from where it stands, for the BMP reader.
+std::vector<BYTE> read_rest(CFile* f) {
+    const DWORD start = f->GetPosition();
+    const DWORD length = f->GetLength();
+    std::vector<BYTE> bytes(length > start ? length - start : 0);
+    if (!bytes.empty() && !read_exact(f, bytes.data(), static_cast<UINT>(bytes.size()))) bytes.clear();
+    return bytes;
 }
 
 struct Failure {};  // a file error inside a reader: status 3
@@ -66,11 +81,13 @@ BOOL read_picture(int32_t& status, Build build, Install install) {
         return TRUE;
     } catch (Failure&) {
         status = DIB_FILE_ERROR;
-    } catch (CMemoryException* e) {
-        e->Delete();
+    } catch (CMemoryException* raw) {
+        CaughtException<CMemoryException> e(raw);
         status = DIB_NO_MEMORY;
-    } catch (CFileException* e) {
-        e->Delete();
+    } catch (std::bad_alloc&) {
+        status = DIB_NO_MEMORY;
+    } catch (CFileException* raw) {
+        CaughtException<CFileException> e(raw);
         status = DIB_FILE_ERROR;
     }
     return FALSE;
@@ -80,10 +97,10 @@ BOOL read_picture(int32_t& status, Build build, Install install) {
 BITMAPINFOHEADER from_core_header(const BYTE* p) {
     BITMAPINFOHEADER h{};
     h.biSize = 40;
-    h.biWidth = le16(p + 4);
-    h.biHeight = le16(p + 6);
-    h.biPlanes = le16(p + 8);
-    h.biBitCount = le16(p + 10);
+    h.biWidth = load_le16(p + 4);
+    h.biHeight = load_le16(p + 6);
+    h.biPlanes = load_le16(p + 8);
+    h.biBitCount = load_le16(p + 10);
     return h;
 }
 
@@ -98,46 +115,6 @@ BITMAPINFO* copy_header(const BITMAPINFOHEADER* header, DWORD entries, DWORD sto
         AfxThrowFileException(CFileException::endOfFile, -1, stream->GetFilePath());
     }
     return info;
-}
-
-// Decodes BI_RLE8/BI_RLE4 rows into bottom-up rows of `stride` bytes.
-bool decode_bmp_rle(const BYTE* p, size_t n, int bits, int width, int height, int stride, BYTE* out) {
-    int x = 0, y = 0;  // y counts stored rows from the bottom
-    auto put = [&](int v) {
-        if (x >= width || y >= height) return;
-        BYTE* row = out + static_cast<size_t>(y) * stride;
-        if (bits == 8) row[x] = static_cast<BYTE>(v);
-        else if (x & 1) row[x / 2] = static_cast<BYTE>((row[x / 2] & 0xF0) | (v & 0x0F));
-        else row[x / 2] = static_cast<BYTE>((row[x / 2] & 0x0F) | ((v & 0x0F) << 4));
-        ++x;
-    };
-    size_t i = 0;
-    while (i + 1 < n) {
-        BYTE count = p[i], value = p[i + 1];
-        i += 2;
-        if (count) {
-            for (int k = 0; k < count; ++k) put(bits == 8 ? value : ((k & 1) ? (value & 0x0F) : (value >> 4)));
-            continue;
-        }
-        if (value == 0) {  // end of line
-            x = 0;
-            ++y;
-        } else if (value == 1) {  // end of picture
-            return true;
-        } else if (value == 2) {  // delta
-            if (i + 1 >= n) return false;
-            x += p[i];
-            y += p[i + 1];
-            i += 2;
-        } else {  // absolute run, padded to a word
-            size_t bytes = bits == 8 ? value : (value + 1u) / 2u;
-            if (i + bytes > n) return false;
-            for (int k = 0; k < value; ++k) put(bits == 8 ? p[i + k] : ((k & 1) ? (p[i + k / 2] & 0x0F) : (p[i + k / 2] >> 4)));
-            i += bytes + (bytes & 1);
-        }
-        if (y >= height) return true;
-    }
-    return true;  // data that ends early leaves the rest of the picture black
 }
 
 }  // namespace
@@ -215,65 +192,22 @@ BOOL CDib::Read(CFile* file) {
 
 BOOL CDib::ReadBmp(CFile* file) {
     auto build = [&](Owned& o) {
-        DWORD start = file->GetPosition();
-        DWORD length = file->GetLength();
-        BYTE fh[14], ih[40];
-        if (!read_exact(file, fh, 14) || !read_exact(file, ih, 40)) throw Failure{};
-        DWORD off_bits = le32(fh + 10);
-        BITMAPINFOHEADER h{};
-        DWORD size = le32(ih);
-        bool core = false;
-        if (size == 40) {
-            std::memcpy(&h, ih, 40);
-        } else if (size == 12) {
-            core = true;
-            h = from_core_header(ih);
-        } else {
-            throw Failure{};
-        }
-        int64_t height64 = h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
-        if (h.biWidth <= 0 || h.biWidth > kMaxSide || height64 == 0 || height64 > kMaxSide || h.biPlanes != 1) throw Failure{};
-        int height = static_cast<int>(height64);
-        int bits = h.biBitCount;
-        if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) throw Failure{};
+        const std::vector<BYTE> bytes = read_rest(file);
+        kestrova::bmp::Picture picture;
+        if (kestrova::bmp::read(bytes.data(), bytes.size(), picture) != kestrova::bmp::Fault::none) throw Failure{};
+        const BITMAPINFOHEADER& h = picture.header;
         if (static_cast<int>(GetDibColorCount(&h)) != GetColorCount()) throw Failure{};
-        bool rle = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
-        bool rle_depth_ok = (h.biCompression == BI_RLE8 && bits == 8) || (h.biCompression == BI_RLE4 && bits == 4);
-        if (rle && (!rle_depth_ok || h.biHeight < 0)) throw Failure{};
-        if (!rle && h.biCompression != BI_RGB) throw Failure{};
-        DWORD count = bits <= 8 ? GetDibColorCount(&h) : 0;
-        // The table holds biClrUsed entries when that is smaller; the rest stay black.
-        DWORD stored = count;
-        if (!core && h.biClrUsed > 0 && h.biClrUsed < count) stored = h.biClrUsed;
-        o.info = AllocDib(40 + 4 * (bits <= 8 ? 256 : 0));
+        const bool indexed = h.biBitCount <= 8;
+        o.info = AllocDib(40 + 4 * (indexed ? 256 : 0));
         if (!o.info) AfxThrowMemoryException();
         std::memcpy(o.info, &h, 40);
-        DWORD table_at = start + 14 + (core ? 12 : 40);
-        file->Seek(static_cast<LONG>(table_at), CFile::begin);
-        if (core) {
-            std::vector<BYTE> t(3 * static_cast<size_t>(stored));
-            if (!t.empty() && !read_exact(file, t.data(), static_cast<UINT>(t.size()))) throw Failure{};
-            for (DWORD i = 0; i < stored; ++i) o.info->bmiColors[i] = RGBQUAD{t[3 * i], t[3 * i + 1], t[3 * i + 2], 0};
-        } else if (stored && !read_exact(file, o.info->bmiColors, 4 * stored)) {
-            throw Failure{};
-        }
-        int stride = stride_of(h.biWidth, bits);
-        size_t need = static_cast<size_t>(stride) * height;
-        if (off_bits < table_at - start || start + static_cast<uint64_t>(off_bits) > length) throw Failure{};
-        size_t available = length - (start + off_bits);
-        o.bits = new (std::nothrow) BYTE[need]();
+        // A table shorter than the depth's leaves the other entries black.
+        if (indexed && !picture.table.empty())
+            std::memcpy(o.info->bmiColors, picture.table.data(), 4 * picture.table.size());
+        o.bits = new (std::nothrow) BYTE[picture.rows.size()];
         if (!o.bits) AfxThrowMemoryException();
-        file->Seek(static_cast<LONG>(start + off_bits), CFile::begin);
-        if (rle) {
-            std::vector<BYTE> data(available);
-            if (!data.empty() && !read_exact(file, data.data(), static_cast<UINT>(data.size()))) throw Failure{};
-            if (!decode_bmp_rle(data.data(), data.size(), bits, h.biWidth, height, stride, o.bits)) throw Failure{};
-            o.info->bmiHeader.biCompression = BI_RGB;
-        } else {
-            // Rows shorter than the picture would be read past later: refused.
-            if (available < need || !read_exact(file, o.bits, static_cast<UINT>(need))) throw Failure{};
-        }
-        o.size = need;
+        std::memcpy(o.bits, picture.rows.data(), picture.rows.size());
+        o.size = picture.rows.size();
     };
     return read_picture(m_nStatus, build, [this](BITMAPINFO* info, BYTE* bits, size_t size) { Install(info, bits, size); });
 }
@@ -285,10 +219,10 @@ BOOL CDib::ReadPcx(CFile* file) {
         BYTE ph[128];
         if (!read_exact(file, ph, 128)) throw Failure{};
         int bpp = ph[3];
-        int xmin = static_cast<int16_t>(le16(ph + 4)), ymin = static_cast<int16_t>(le16(ph + 6));
-        int xmax = static_cast<int16_t>(le16(ph + 8)), ymax = static_cast<int16_t>(le16(ph + 10));
+        int xmin = static_cast<int16_t>(load_le16(ph + 4)), ymin = static_cast<int16_t>(load_le16(ph + 6));
+        int xmax = static_cast<int16_t>(load_le16(ph + 8)), ymax = static_cast<int16_t>(load_le16(ph + 10));
         int planes = ph[65];
-        int bpl = static_cast<int16_t>(le16(ph + 66));
+        int bpl = static_cast<int16_t>(load_le16(ph + 66));
         if (planes != 1 || (bpp != 1 && bpp != 4 && bpp != 8)) throw Failure{};
         int count = 1 << bpp;
         if (count != GetColorCount()) throw Failure{};
@@ -484,9 +418,9 @@ BOOL load_resource(CDib& d, LPCTSTR name, int bits) {
         return FALSE;
     }
     BITMAPINFOHEADER h{};
-    bool core = le32(res.data()) == 12;
+    bool core = load_le32(res.data()) == 12;
     size_t header_size = core ? 12 : 40;
-    if (!core && (le32(res.data()) != 40 || res.size() < 40)) {
+    if (!core && (load_le32(res.data()) != 40 || res.size() < 40)) {
         d.m_nStatus = DIB_RESOURCE_ERROR;
         return FALSE;
     }
@@ -555,16 +489,16 @@ CDib* CreateDibForBitCount(CFile* stream) {
 
 CDib* CreateDibFromStream(IStream* stream) {
     if (!stream) return nullptr;
-    // The wrapper borrows the caller's reference: made around a stream it
-    // does not release it, so no reference of its own is taken.
+    // The wrapper owns the reference it is given; the caller keeps its own.
     COleStreamFile f(stream);
+    stream->AddRef();
     try {
         CDib* d = CreateDibForBitCount(&f);
         return d;
-    } catch (CFileException* e) {
-        e->Delete();
-    } catch (CMemoryException* e) {
-        e->Delete();
+    } catch (CFileException* raw) {
+        CaughtException<CFileException> e(raw);
+    } catch (CMemoryException* raw) {
+        CaughtException<CMemoryException> e(raw);
     }
     return nullptr;
 }
@@ -582,58 +516,50 @@ CDib* CreateDibFromImage(CFile* file) {
             return d.release();
         }
         if (!two || magic[0] != 'B' || magic[1] != 'M') throw_picture(file, ": File type unknown");
-        BYTE fh[14];
-        if (!read_exact(file, fh, 14)) return nullptr;
-        d.reset(CreateDibForBitCount(file));
-        if (!d) return nullptr;
-        DWORD off = le32(fh + 10);
-        DWORD length = file->GetLength();
-        BITMAPINFOHEADER& h = d->m_pInfo->bmiHeader;
-        int height = d->GetHeight();
-        if (h.biWidth <= 0 || h.biWidth > kMaxSide || height == 0 || height > kMaxSide || h.biPlanes != 1)
-            throw_picture(file, ": Format not supported");
-        bool rle_depth_ok = (h.biCompression == BI_RLE8 && h.biBitCount == 8) || (h.biCompression == BI_RLE4 && h.biBitCount == 4);
-        if ((h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) && !rle_depth_ok)
-            throw_picture(file, ": Format not supported");
-        int stride = d->GetBytesPerLine();
-        size_t need = static_cast<size_t>(stride) * height;
-        if (off > length) return nullptr;
-        std::vector<BYTE> data(length - off);
-        file->Seek(static_cast<LONG>(off), CFile::begin);
-        if (!data.empty() && !read_exact(file, data.data(), static_cast<UINT>(data.size()))) return nullptr;
-        auto rows = std::make_unique<BYTE[]>(need);
-        std::memset(rows.get(), 0, need);
-        if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) {
-            if (h.biHeight < 0 || !decode_bmp_rle(data.data(), data.size(), h.biBitCount, h.biWidth, height, stride, rows.get()))
-                throw_picture(file, ": Format not supported");
-            h.biCompression = BI_RGB;
-        } else if (h.biCompression == BI_RGB) {
-            if (data.size() < need) return nullptr;  // short rows: refused, never read past
-            std::memcpy(rows.get(), data.data(), need);
-        } else {
-            throw_picture(file, ": Format not supported");
+        const std::vector<BYTE> bytes = read_rest(file);
+        kestrova::bmp::Picture picture;
+        switch (kestrova::bmp::read(bytes.data(), bytes.size(), picture)) {
+            case kestrova::bmp::Fault::none: break;
+            case kestrova::bmp::Fault::unknown_depth: throw_picture(file, ": Unknown number of colors");
+            case kestrova::bmp::Fault::unsupported:
+            case kestrova::bmp::Fault::bad_runs: throw_picture(file, ": Format not supported");
+            case kestrova::bmp::Fault::truncated:
+            case kestrova::bmp::Fault::bad_header: return nullptr;
         }
+        // The picture's class reads the header and table as a picture stream's
+        // (room for a whole table: a class may read more entries than are stored).
+        std::vector<BYTE> header(40 + 4 * std::max<size_t>(picture.table.size(), 256));
+        std::memcpy(header.data(), &picture.header, 40);
+        if (!picture.table.empty()) std::memcpy(header.data() + 40, picture.table.data(), 4 * picture.table.size());
+        CMemFile info(header.data(), static_cast<UINT>(header.size()));
+        info.SetFilePath(file->GetFilePath());
+        d.reset(CreateDibForBitCount(&info));
+        if (!d) return nullptr;
+        const size_t need = picture.rows.size();
+        auto rows = std::make_unique<BYTE[]>(need);
+        std::memcpy(rows.get(), picture.rows.data(), need);
         d->AdoptBits(rows.release(), need);
         d->FlipRows();
         return d.release();
-    } catch (CFileException* e) {
-        e->Delete();
-    } catch (CMemoryException* e) {
-        e->Delete();
+    } catch (CFileException* raw) {
+        CaughtException<CFileException> e(raw);
+    } catch (CMemoryException* raw) {
+        CaughtException<CMemoryException> e(raw);
+    } catch (std::bad_alloc&) {
     }
     return nullptr;
 }
 
 CDib* CreateDibFromImageStream(IStream* stream) {
     if (!stream) return nullptr;
-    COleStreamFile f(stream);  // borrows the caller's reference, as above
+    stream->AddRef();  // the wrapper releases it; the caller keeps its own
+    COleStreamFile f(stream);
     return CreateDibFromImage(&f);
 }
 
 CDib* CreateDibFromFile(LPCTSTR path) {
     CFile f;
-    CFileException* error = new CFileException;
-    if (!f.Open(path, CFile::modeRead | CFile::shareDenyWrite, error)) throw error;
-    error->Delete();
+    auto error = std::make_unique<CFileException>();
+    if (!f.Open(path, CFile::modeRead | CFile::shareDenyWrite, error.get())) throw error.release();
     return CreateDibFromImage(&f);
 }

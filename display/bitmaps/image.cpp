@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "display/bitmaps/bmp_file.h"
 #include "display/bitmaps/dib.h"
 #include "display/bitmaps/dib_dc.h"
+#include "platform/base/byte_order.h"
+#include "platform/base/exception_owner.h"
 #include "platform/base/file.h"
 #include "platform/resources/resource.h"
 
@@ -26,18 +29,10 @@ constexpr size_t kPad = 2;
 constexpr size_t kFileHeader = 14;
 constexpr size_t kInfoHeader = 40;
 
-uint16_t le16(const BYTE* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const BYTE* p) {
-    return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
-void put16(BYTE* p, uint32_t v) {
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-}
-void put32(BYTE* p, uint32_t v) {
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
+using kestrova::load_le16;
+using kestrova::load_le32;
+void put16(BYTE* p, uint32_t v) { kestrova::store_le16(p, static_cast<uint16_t>(v)); }
+void put32(BYTE* p, uint32_t v) { kestrova::store_le32(p, v); }
 
 int stride_of(int width, int bits) { return ((width * bits + 31) / 32) * 4; }
 
@@ -158,16 +153,16 @@ bool CImage::ReadImageFile(const CString& path, std::unique_ptr<CBitmap>& out, M
             AfxThrowFileException(CFileException::endOfFile, -1, path);
         const BYTE* start = m_pImage.data() + kPad;
         if (start[0] == 'B' && start[1] == 'M') {
-            m_nState = 1;
+            if (NormaliseBmp(length)) m_nState = 1;
         } else if (start[0] == 0x0A && start[1] == 0x05) {
             if (ConvertPcxToBmp(length)) m_nState = 1;
         } else {
             AfxThrowFileException(CFileException::invalidFile, -1, path);
         }
-    } catch (CFileException* e) {
-        e->Delete();
-    } catch (CMemoryException* e) {
-        e->Delete();
+    } catch (CFileException* raw) {
+        CaughtException<CFileException> e(raw);
+    } catch (CMemoryException* raw) {
+        CaughtException<CMemoryException> e(raw);
     } catch (std::bad_alloc&) {
     }
     if (m_nState != 1 || !ValidatePicture(kPad + kFileHeader, true)) {
@@ -178,14 +173,35 @@ bool CImage::ReadImageFile(const CString& path, std::unique_ptr<CBitmap>& out, M
     return out != nullptr;
 }
 
+bool CImage::NormaliseBmp(size_t fileLength) {
+    // DIB mode finds the rows right after the colour table, whatever the
+    // file header's pixel offset says.
+    kestrova::bmp::Picture picture;
+    if (kestrova::bmp::read(m_pImage.data() + kPad, fileLength, picture,
+                            m_bDibMode ? kestrova::bmp::RowsAt::after_table : kestrova::bmp::RowsAt::pixel_offset) !=
+        kestrova::bmp::Fault::none)
+        return false;
+    // Converted as a 40-byte header with its table and the decoded rows after it.
+    const size_t tableBytes = 4 * picture.table.size();
+    const size_t pixelOffset = kFileHeader + kInfoHeader + tableBytes;
+    std::vector<BYTE> bmp(kPad + pixelOffset + picture.rows.size(), 0);
+    BYTE* file = bmp.data() + kPad;
+    write_file_header(file, pixelOffset + picture.rows.size(), pixelOffset);
+    std::memcpy(file + kFileHeader, &picture.header, kInfoHeader);
+    if (tableBytes) std::memcpy(file + kFileHeader + kInfoHeader, picture.table.data(), tableBytes);
+    std::memcpy(file + pixelOffset, picture.rows.data(), picture.rows.size());
+    m_pImage.swap(bmp);
+    return true;
+}
+
 bool CImage::ConvertPcxToBmp(size_t fileLength) {
     const BYTE* pcx = m_pImage.data() + kPad;
     if (fileLength < 128) return false;
     int bits = pcx[3];
     int planes = pcx[65];
-    int width = static_cast<int16_t>(le16(pcx + 8)) - static_cast<int16_t>(le16(pcx + 4)) + 1;
-    int height = static_cast<int16_t>(le16(pcx + 10)) - static_cast<int16_t>(le16(pcx + 6)) + 1;
-    int bytesPerLine = static_cast<int16_t>(le16(pcx + 66));
+    int width = static_cast<int16_t>(load_le16(pcx + 8)) - static_cast<int16_t>(load_le16(pcx + 4)) + 1;
+    int height = static_cast<int16_t>(load_le16(pcx + 10)) - static_cast<int16_t>(load_le16(pcx + 6)) + 1;
+    int bytesPerLine = static_cast<int16_t>(load_le16(pcx + 66));
     // Only single-plane pictures of depths a bitmap has are converted.
     if (planes != 1 || (bits != 1 && bits != 4 && bits != 8)) return false;
     if (width <= 0 || width > kMaxSide || height <= 0 || height > kMaxSide) return false;
@@ -262,8 +278,8 @@ void CImage::LoadFromStorage(StorageStack* stack, const CString& name, BOOL useS
         write_file_header(file, total, kFileHeader + headerLength);
         if (header.Read(file + kFileHeader, headerLength) != headerLength) return DropPicture();
         if (rows.Read(file + kFileHeader + headerLength, rowsLength) != rowsLength) return DropPicture();
-    } catch (CFileException* e) {
-        e->Delete();
+    } catch (CFileException* raw) {
+        CaughtException<CFileException> e(raw);
         return DropPicture();
     } catch (std::bad_alloc&) {
         return DropPicture();
@@ -347,7 +363,7 @@ bool CImage::ValidatePicture(size_t infoOffset, bool hasFileHeader) {
     if (entries > (total - infoOffset - kInfoHeader) / 4) return false;
     size_t rowsOffset = tableEnd;
     if (hasFileHeader && !m_bDibMode) {
-        const size_t pixelOffset = le32(m_pImage.data() + kPad + 10);
+        const size_t pixelOffset = load_le32(m_pImage.data() + kPad + 10);
         if (pixelOffset < kFileHeader + kInfoHeader || pixelOffset > total) return false;
         rowsOffset = kPad + pixelOffset;
     }

@@ -70,6 +70,9 @@ private:
 
     void CreateMemoryDC();
     bool ReadImageFile(const CString& path, std::unique_ptr<CBitmap>& out, Mode mode, BOOL useShared);
+    // Replaces a BMP file image with its decoded form (40-byte header, table,
+    // uncompressed rows); false when the file is refused.
+    bool NormaliseBmp(size_t fileLength);
     bool ConvertPcxToBmp(size_t fileLength);
     void DecodePcx(const BYTE* data, size_t length, int stride, BYTE* rows) const;
     bool LoadResource(LPCTSTR name, std::unique_ptr<CBitmap>& out, Mode mode, BOOL useShared);

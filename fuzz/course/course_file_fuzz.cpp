@@ -1,80 +1,18 @@
-// Arbitrary bytes as a course file: the full load and the header-only read,
-// then every query over whatever loaded, for every lesson and sentence.
+// Arbitrary bytes as a course file, decoded in memory: the full load and the
+// header-only read, then every query of the model over whatever loaded. The
+// media paths, which look for files, are left to course_path_fuzz.cpp.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "core/course/course_file.h"
-
-namespace {
-
-volatile size_t g_sink;
-
-const std::string& fuzz_file() {
-    static const std::string path = [] {
-        const std::filesystem::path folder =
-            std::filesystem::path(KESTROVA_BINARY_DIR) / "fuzz-tmp" / ("course-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder / "ANG10001");
-        return (folder / "ANG10001" / "cours.qv").string();
-    }();
-    return path;
-}
-
-void walk(CBaseCours& c) {
-    size_t sink = 0;
-    const WORD lessons = c.GetLessonCount();
-    sink += c.GetMaxAnswerCount() + c.GetCourseId().GetLength();
-    for (WORD l = 0; l <= lessons + 1; ++l) {
-        for (WORD a = 0; a <= 16; ++a) {
-            sink += c.GetPartCount(l, a) + c.GetNextLesson(l, a) + c.GetAnswerComment(l, a).GetLength();
-            for (WORD p = 0; p <= 16; ++p) sink += c.GetPartId(l, a, p) + c.GetPartText(l, a, p).GetLength();
-        }
-        sink += c.GetLessonTitle(l).GetLength() + c.GetPicturePath(l, 0).GetLength() + c.GetVideoPath(l).GetLength();
-    }
-    for (WORD s = 0; s <= c.GetTotalSentenceCount() + 1; ++s) {
-        WORD l, a, p;
-        sink += c.LocateSentence(s, &l, &a, &p) + c.GetSentenceSoundPath(s).GetLength();
-        CStringArray words;
-        CWordArray offsets;
-        const int n = c.SplitWords(s, &words, &offsets);
-        for (int w = -1; w <= n; ++w) sink += c.GetWordDuration(1000, s, w) + c.GetWordStart(1024, s, w);
-        CString word;
-        for (int t = 0; t <= 1000; t += 50) sink += c.WordAtTime(s, t, 1000, &word, nullptr, nullptr, nullptr);
-    }
-    g_sink = sink;
-}
-
-void load(const std::vector<uint8_t>& bytes) {
-    {
-        std::ofstream out(fuzz_file(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    CBaseCours course(9);
-    course.SetPath(fuzz_file().c_str());
-    if (course.Load() != 0) walk(course);
-    if (course.ReadHeader(fuzz_file().c_str()) != 0) walk(course);
-}
-
-}  // namespace
+#include "fuzz/course/course_walk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<uint8_t> bytes(data, data + size);
-    load(bytes);
-    // Again with the file size and checksum made right, so that the
-    // decoder behind them meets the damage too.
-    if (bytes.size() >= 260) {
-        const uint32_t n = static_cast<uint32_t>(bytes.size());
-        for (int i = 0; i < 4; ++i) bytes[36 + i] = static_cast<uint8_t>(n >> (8 * i));
-        for (int i = 0; i < 4; ++i) bytes[40 + i] = 0;
-        kestrova::course_file::Checksum sum;
-        sum.start();
-        sum.feed(bytes.data(), bytes.size());
-        for (int i = 0; i < 4; ++i) bytes[40 + i] = static_cast<uint8_t>(sum.value() >> (8 * i));
-        load(bytes);
-    }
+    kestrova::fuzz::try_course_input(data, size, [](const std::vector<uint8_t>& bytes) {
+        CBaseCours course(9);
+        course.SetPath("ANG10001/cours.qv");
+        if (course.LoadBytes(bytes) != 0) kestrova::fuzz::walk_course(course, false);
+        if (course.ReadHeaderBytes(bytes.data(), bytes.size()) != 0) kestrova::fuzz::walk_course(course, false);
+    });
     return 0;
 }

@@ -1,69 +1,46 @@
-// Arbitrary glossary files (the five record and text files cut from the
-// input), loaded and asked about every word, form, letter and link.
+// Arbitrary glossary records and text (the files cut from the input, as
+// glossary_path_fuzz.cpp cuts them), decoded in memory and asked about every
+// word, form, letter and link. What reads the sound and context files is
+// left to glossary_path_fuzz.cpp.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "core/config/context.h"
-#include "core/course/glossary.h"
+#include "fuzz/course/glossary_walk.h"
 
 namespace {
 
 volatile size_t g_sink;
 
-const std::filesystem::path& fuzz_folder() {
-    static const std::filesystem::path folder =
-        std::filesystem::path(KESTROVA_BINARY_DIR) / "fuzz-tmp" / ("glossary-" + std::to_string(getpid()));
-    return folder;
-}
-
-void write(const char* name, const std::string& bytes) {
-    std::filesystem::create_directories(fuzz_folder() / "Glossary");
-    std::ofstream out(fuzz_folder() / "Glossary" / name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+std::vector<BYTE> cut(FuzzedDataProvider& in) {
+    const std::string s = in.ConsumeRandomLengthString(4096);
+    return std::vector<BYTE>(s.begin(), s.end());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    for (const char* name : {"FRA.txt", "FRA.wrd", "FRA.mot", "FRA.sup", "FRA.idx", "Tout.ctx"})
-        write(name, in.ConsumeRandomLengthString(4096));
-    write("Tout.wav", "RIFF");
-    const DWORD charset = in.ConsumeIntegral<BYTE>();
+    std::vector<BYTE> text = cut(in);
+    GlossaryRecordFiles files;
+    files.links = cut(in);
+    files.words = cut(in);
+    files.forms = cut(in);
+    files.letters = cut(in);
+    cut(in);  // the context file of the path target
+    in.ConsumeIntegral<BYTE>();
     const std::string context_text = in.ConsumeRandomLengthString(32);
 
     CGlossaire g;
-    if (g.Load(CString((fuzz_folder().string() + "/").c_str()), "FRA", charset) == 0) return 0;
+    if (!g.DecodeRecords(files)) return 0;
+    g.LoadTextBuffer(std::move(text));
     size_t sink = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        if (pass == 1) g.LoadTextBuffer();
-        for (int w = -1; w <= static_cast<int>(g.m_words.size()); ++w) {
-            sink += g.GetMotText(w).GetLength() + g.GetLetterOfWord(w) + g.ReadContextText(w, nullptr) + g.PlayWord(w);
-            const int length = g.ReadContextText(w, nullptr);
-            if (length > 0) {
-                std::string buffer(static_cast<size_t>(length), '\0');
-                sink += g.ReadContextText(w, buffer.data());
-            }
-        }
-        for (int f = -1; f <= static_cast<int>(g.m_forms.size()); ++f)
-            sink += g.GetFormeNeutreText(f).GetLength() + g.GetFormeNeutreForms(f).GetLength();
-        for (const CLienContexte& link : g.m_links) {
-            CContexte place(link.code);
-            place.SetText(context_text.c_str());
-            int index = 0;
-            sink += g.FindWordOfContext(link.code) + g.FindFormOfContext(link.code);
-            sink += g.IsWordAvailable(&place, &index) + g.IsFormAvailable(&place, &index);
-            place.SetGlossaryIndex(link.word);
-            sink += g.IsWordAvailable(&place, &index) + g.IsFormAvailable(&place, &index);
-        }
-        g.ReleaseTextBuffer();
-    }
+    for (int w = -1; w <= static_cast<int>(g.m_words.size()); ++w)
+        sink += g.GetMotText(w).GetLength() + g.GetLetterOfWord(w) + g.HasSound(w);
+    sink += kestrova::fuzz::walk_forms_and_links(g, context_text);
     g_sink = sink;
     return 0;
 }

@@ -129,7 +129,8 @@ private:
         return false;
     }
 
-    static bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+    // Control words are lower-case letters: "\lineI" is \line and an "I".
+    static bool is_letter(char c) { return c >= 'a' && c <= 'z'; }
     static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
     // After the backslash: letters, an optional signed number, and the one

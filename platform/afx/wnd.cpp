@@ -61,7 +61,10 @@ namespace kestrova::afx {
 void delete_temporary_windows() {
     if (!t_temporary) return;
     for (auto& [h, w] : *t_temporary) w->m_hWnd = nullptr;  // never destroys the window
-    t_temporary->clear();
+    // The map goes too, so a thread that ends after its last clean-up
+    // leaves nothing behind.
+    delete t_temporary;
+    t_temporary = nullptr;
 }
 const MSG* current_message() { return t_current_msg; }
 bool window_being_created() { return t_creating != nullptr && t_creating->m_hWnd == nullptr; }

@@ -21,9 +21,12 @@ inline uint32_t load_le32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 inline uint64_t load_le64(const uint8_t* p) { return uint64_t(load_le32(p)) | (uint64_t(load_le32(p + 4)) << 32); }
+// Some formats keep a few fields high byte first.
+inline uint16_t load_be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 inline void store_le16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
 inline void store_le32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+    store_le16(p, uint16_t(v));
+    store_le16(p + 2, uint16_t(v >> 16));
 }
 inline void store_le64(uint8_t* p, uint64_t v) {
     store_le32(p, uint32_t(v));
@@ -58,6 +61,7 @@ public:
     uint16_t u16() { return take<uint16_t>(2, load_le16); }
     uint32_t u32() { return take<uint32_t>(4, load_le32); }
     uint64_t u64() { return take<uint64_t>(8, load_le64); }
+    uint16_t u16be() { return take<uint16_t>(2, load_be16); }
     int8_t i8() { return int8_t(u8()); }
     int16_t i16() { return int16_t(u16()); }
     int32_t i32() { return int32_t(u32()); }

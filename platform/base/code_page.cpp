@@ -12,6 +12,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/base/byte_order.h"
 #include "platform/base/last_error.h"
 
 namespace {
@@ -83,7 +84,7 @@ std::string run_iconv(iconv_t cd, const char* in, size_t in_size, size_t& consum
 
 void append_utf16le(std::u16string& out, const std::string& bytes) {
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        out.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)));
+        out.push_back(static_cast<char16_t>(kestrova::load_le16(reinterpret_cast<const uint8_t*>(bytes.data() + i))));
 }
 
 // A single-byte code page as a table, built once from iconv. Windows' own
@@ -118,7 +119,7 @@ const SingleByteTable* single_byte_table(UINT cp) {
                 if (err == 0 && iconv(cd, nullptr, nullptr, &tail_ptr, &tail_left) != static_cast<size_t>(-1))
                     out.append(tail, tail_ptr);
                 if (err == 0 && consumed == 1 && out.size() == 2) {
-                    table->to_unicode[b] = static_cast<char16_t>(static_cast<uint8_t>(out[0]) | (static_cast<uint8_t>(out[1]) << 8));
+                    table->to_unicode[b] = static_cast<char16_t>(kestrova::load_le16(reinterpret_cast<const uint8_t*>(out.data())));
                     ok = true;
                 }
             }
@@ -299,8 +300,9 @@ void encode_double_byte(UINT cp, std::u16string_view in, const std::string& fall
     std::string bytes;
     bytes.reserve(in.size() * 2);
     for (char16_t c : in) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
+        uint8_t unit[2];
+        kestrova::store_le16(unit, c);
+        bytes.append(reinterpret_cast<const char*>(unit), 2);
     }
     iconv_cache().with(cp, false, [&](iconv_t cd) {
         size_t pos = 0;

@@ -78,6 +78,15 @@ std::string unquoted(std::string_view v) {
 
 }  // namespace
 
+// The form of a name under which equal names are one: blanks trimmed,
+// letters folded to upper case.
+static std::string folded_name(std::string_view name) {
+    name = trim(name);
+    std::string out(name.size(), '\0');
+    for (size_t i = 0; i < name.size(); ++i) out[i] = static_cast<char>(fold_1252(static_cast<unsigned char>(name[i])));
+    return out;
+}
+
 bool ini_names_equal(std::string_view a, std::string_view b) {
     a = trim(a);
     b = trim(b);
@@ -108,37 +117,48 @@ IniText::IniText(std::string_view bytes) {
     }
 }
 
-size_t IniText::find_section(std::string_view section) const {
+const IniText::Index& IniText::index() const {
+    if (index_) return *index_;
+    Index x;
+    size_t header = std::string::npos;
     for (size_t i = 0; i < lines_.size(); ++i) {
         const Parsed p = parse_line(lines_[i].text);
-        if (p.kind == Kind::section && ini_names_equal(p.name, section)) return i;
+        if (p.kind == Kind::section) {
+            if (header != std::string::npos) x.end[header] = i;
+            header = i;
+            x.headers.push_back(i);
+            x.first_header.emplace(folded_name(p.name), i);
+            x.keys[i];
+        } else if (p.kind == Kind::entry && header != std::string::npos) {
+            x.keys[header].emplace(folded_name(p.name), i);
+        }
     }
-    return std::string::npos;
+    if (header != std::string::npos) x.end[header] = lines_.size();
+    index_ = std::move(x);
+    return *index_;
 }
 
-size_t IniText::section_end(size_t header) const {
-    for (size_t i = header + 1; i < lines_.size(); ++i)
-        if (parse_line(lines_[i].text).kind == Kind::section) return i;
-    return lines_.size();
+size_t IniText::find_section(std::string_view section) const {
+    const Index& x = index();
+    const auto it = x.first_header.find(folded_name(section));
+    return it == x.first_header.end() ? std::string::npos : it->second;
 }
+
+size_t IniText::section_end(size_t header) const { return index().end.at(header); }
 
 size_t IniText::find_key(size_t header, std::string_view key) const {
-    const size_t end = section_end(header);
-    for (size_t i = header + 1; i < end; ++i) {
-        const Parsed p = parse_line(lines_[i].text);
-        if (p.kind == Kind::entry && ini_names_equal(p.name, key)) return i;
-    }
-    return std::string::npos;
+    const auto& keys = index().keys.at(header);
+    const auto it = keys.find(folded_name(key));
+    return it == keys.end() ? std::string::npos : it->second;
 }
 
 std::vector<std::string> IniText::section_names() const {
     std::vector<std::string> names;
-    for (const Line& line : lines_) {
-        const Parsed p = parse_line(line.text);
-        if (p.kind != Kind::section) continue;
-        bool seen = false;
-        for (const auto& n : names) seen = seen || ini_names_equal(n, p.name);
-        if (!seen) names.emplace_back(p.name);
+    const Index& x = index();
+    for (size_t h : x.headers) {
+        const Parsed p = parse_line(lines_[h].text);
+        // A name given twice is listed once, where it first stands.
+        if (x.first_header.at(folded_name(p.name)) == h) names.emplace_back(p.name);
     }
     return names;
 }
@@ -190,6 +210,7 @@ void IniText::ensure_line_end_before(size_t index) {
 size_t IniText::append_section(std::string_view section) {
     ensure_line_end_before(lines_.size());
     lines_.push_back(Line{"[" + std::string(section) + "]", "\r\n"});
+    changed();
     return lines_.size() - 1;
 }
 
@@ -200,7 +221,7 @@ void IniText::set_value(std::string_view section, std::string_view key, std::str
     if (k != std::string::npos) {
         // The key keeps the spelling it has in the file.
         lines_[k].text = std::string(parse_line(lines_[k].text).name) + "=" + std::string(value);
-        return;
+        return;  // the key keeps its name: the index stands
     }
     // After the section's last entry, so comments and blank lines that
     // separate it from the next section stay where they are.
@@ -211,13 +232,16 @@ void IniText::set_value(std::string_view section, std::string_view key, std::str
     ensure_line_end_before(at);
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
                   Line{std::string(key) + "=" + std::string(value), "\r\n"});
+    changed();
 }
 
 void IniText::erase_key(std::string_view section, std::string_view key) {
     const size_t h = find_section(section);
     if (h == std::string::npos) return;
     const size_t k = find_key(h, key);
-    if (k != std::string::npos) lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(k));
+    if (k == std::string::npos) return;
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(k));
+    changed();
 }
 
 void IniText::erase_section(std::string_view section) {
@@ -225,6 +249,7 @@ void IniText::erase_section(std::string_view section) {
     if (h == std::string::npos) return;
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(h),
                  lines_.begin() + static_cast<std::ptrdiff_t>(section_end(h)));
+    changed();
 }
 
 void IniText::replace_entries(std::string_view section, const std::vector<std::string>& entries) {
@@ -233,10 +258,12 @@ void IniText::replace_entries(std::string_view section, const std::vector<std::s
     for (size_t i = section_end(h); i-- > h + 1;)
         if (parse_line(lines_[i].text).kind == Kind::entry)
             lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
+    changed();
     ensure_line_end_before(h + 1);
     std::vector<Line> fresh;
     for (const auto& e : entries) fresh.push_back(Line{e, "\r\n"});
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(h + 1), fresh.begin(), fresh.end());
+    changed();
 }
 
 std::string IniText::bytes() const {

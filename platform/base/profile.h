@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/win_types.h"
@@ -82,6 +83,17 @@ private:
         std::string text;  // without its line end
         std::string end;   // "\r\n", "\n" or "" for a last line without one
     };
+    // Where the sections and keys are, made once from the lines and again
+    // only after an edit, so that a lookup costs no parsing of the file.
+    struct Index {
+        std::vector<size_t> headers;                            // section header lines, in order
+        std::unordered_map<std::string, size_t> first_header;   // folded name -> first header line
+        std::unordered_map<size_t, size_t> end;                 // header line -> end of its lines
+        std::unordered_map<size_t, std::unordered_map<std::string, size_t>> keys;  // first line of each key
+    };
+    const Index& index() const;
+    void changed() { index_.reset(); }
+
     // Index of the section's header line, or npos; and the end of its lines.
     size_t find_section(std::string_view section) const;
     size_t section_end(size_t header) const;
@@ -90,6 +102,7 @@ private:
     size_t append_section(std::string_view section);
 
     std::vector<Line> lines_;
+    mutable std::optional<Index> index_;
 };
 
 // Reading rule of INI names: blanks around them do not count, letters match

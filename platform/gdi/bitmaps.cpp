@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/backend/screen_surface.h"
+#include "platform/base/byte_order.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/resources/resource.h"
 #include "platform/ui/paint.h"
@@ -117,7 +118,7 @@ std::vector<RGBQUAD> read_table(const BITMAPINFO* info, const DibHeader& h, UINT
     if (!pal) pal = default_palette();
     for (int i = 0; i < n; ++i) {
         if (usage == DIB_PAL_COLORS) {
-            WORD idx = static_cast<WORD>(p[2 * i] | (p[2 * i + 1] << 8));
+            WORD idx = kestrova::load_le16(p + 2 * i);
             PALETTEENTRY e = idx < pal->entries.size() ? pal->entries[idx] : PALETTEENTRY{};
             t.push_back(RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0});
         } else if (h.core) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/backend/screen_surface.h"
+#include "platform/base/byte_order.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/gdi_seam.h"
 #include "platform/ui/rect_region.h"
@@ -164,7 +165,7 @@ inline uint32_t get_px(const Canvas& c, int x, int y) {
         case 1: return (r[x >> 3] >> (7 - (x & 7))) & 1u;
         case 4: return (x & 1) ? (r[x >> 1] & 0x0Fu) : (r[x >> 1] >> 4);
         case 8: return r[x];
-        case 16: return static_cast<uint32_t>(r[2 * x] | (r[2 * x + 1] << 8));
+        case 16: return kestrova::load_le16(r + 2 * x);
         case 24: return static_cast<uint32_t>(r[3 * x] | (r[3 * x + 1] << 8) | (r[3 * x + 2] << 16));
         default: return static_cast<uint32_t>(r[4 * x] | (r[4 * x + 1] << 8) | (r[4 * x + 2] << 16));
     }
@@ -183,10 +184,7 @@ inline void put_px(const Canvas& c, int x, int y, uint32_t v) {
             else r[x >> 1] = static_cast<uint8_t>((r[x >> 1] & 0x0F) | ((v & 0x0F) << 4));
             break;
         case 8: r[x] = static_cast<uint8_t>(v); break;
-        case 16:
-            r[2 * x] = static_cast<uint8_t>(v);
-            r[2 * x + 1] = static_cast<uint8_t>(v >> 8);
-            break;
+        case 16: kestrova::store_le16(r + 2 * x, static_cast<uint16_t>(v)); break;
         case 24:
             r[3 * x] = static_cast<uint8_t>(v);
             r[3 * x + 1] = static_cast<uint8_t>(v >> 8);

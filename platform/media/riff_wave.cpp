@@ -3,57 +3,90 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/base/byte_order.h"
+
 namespace kestrova::media {
 
 namespace {
-uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-void put32(std::vector<uint8_t>& v, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+
+bool is_id(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
+
+// The players accept every plain PCM format chunk our devices take.
+bool playable(const WaveChunks& c) {
+    return c.format_tag == WAVE_FORMAT_PCM && is_supported(PcmSpec{c.rate, c.channels, c.bits});
 }
-void put16(std::vector<uint8_t>& v, uint16_t x) {
-    v.push_back(static_cast<uint8_t>(x));
-    v.push_back(static_cast<uint8_t>(x >> 8));
-}
+
 }  // namespace
 
+WaveFault scan_wave(const WaveBytes& read, uint64_t size, const WaveRules& rules, WaveChunks& chunks) {
+    uint8_t head[12];
+    if (size < 12 || !read(0, head, 12) || !is_id(head, "RIFF") || !is_id(head + 8, "WAVE"))
+        return WaveFault::not_riff;
+    bool have_format = false;
+    uint64_t pos = 12;
+    while (pos + 8 <= size) {
+        uint8_t chunk[8];
+        if (!read(pos, chunk, 8)) return WaveFault::past_end;
+        uint64_t chunk_size = load_le32(chunk + 4);
+        const uint64_t body = pos + 8;
+        const bool first = pos == 12;
+        if (rules.format_first && first && !is_id(chunk, "fmt ")) return WaveFault::bad_format_chunk;
+        if (is_id(chunk, "fmt ") && (first || !rules.format_first)) {
+            if (chunk_size < 16) return WaveFault::bad_format_chunk;
+            if (chunk_size > rules.max_format_bytes) return WaveFault::chunk_too_long;
+            uint8_t format[16];
+            if (body + 16 > size || !read(body, format, 16)) return WaveFault::past_end;
+            ByteReader f(format, sizeof format);
+            chunks.format_tag = f.u16();
+            chunks.channels = f.u16();
+            chunks.rate = f.u32();
+            f.skip(6);  // byte rate and block size follow from the rest
+            chunks.bits = f.u16();
+            if (rules.accept_format && !rules.accept_format(chunks)) return WaveFault::unsupported_format;
+            have_format = true;
+        } else if (is_id(chunk, "data")) {
+            if (!have_format) return WaveFault::data_before_format;
+            const uint64_t available = size - body;
+            if (chunk_size > available) {
+                if (!rules.cut_long_data) return WaveFault::past_end;
+                chunk_size = available;
+            }
+            chunks.data_offset = body;
+            chunks.data_bytes = chunk_size;
+            return WaveFault::none;
+        } else if (chunk_size > rules.max_skipped_chunk) {
+            return WaveFault::chunk_too_long;
+        }
+        if (body + chunk_size > size) return WaveFault::past_end;
+        pos = body + chunk_size + (rules.pad_odd_chunks ? (chunk_size & 1u) : 0u);
+    }
+    return WaveFault::no_data;
+}
+
+WaveFault scan_wave(const uint8_t* image, size_t size, const WaveRules& rules, WaveChunks& chunks) {
+    if (!image) return WaveFault::not_riff;
+    const auto read = [image, size](uint64_t offset, void* out, size_t n) {
+        if (offset > size || n > size - offset) return false;
+        std::memcpy(out, image + offset, n);
+        return true;
+    };
+    return scan_wave(WaveBytes(read), size, rules, chunks);
+}
+
 size_t riff_image_size(const uint8_t* image) {
-    if (!image || std::memcmp(image, "RIFF", 4) != 0) return 0;
-    return size_t{8} + le32(image + 4);
+    if (!image || !is_id(image, "RIFF")) return 0;
+    return size_t{8} + load_le32(image + 4);
 }
 
 bool parse_wave(const uint8_t* image, size_t size, WaveLayout& layout) {
-    if (!image || size < 12 || std::memcmp(image, "RIFF", 4) != 0 || std::memcmp(image + 8, "WAVE", 4) != 0)
-        return false;
-    bool have_fmt = false;
-    PcmSpec spec;
-    size_t pos = 12;
-    while (pos + 8 <= size) {
-        const uint8_t* chunk = image + pos;
-        uint32_t chunk_size = le32(chunk + 4);
-        size_t body = pos + 8;
-        if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            if (chunk_size < 16 || body + 16 > size) return false;
-            if (le16(image + body) != WAVE_FORMAT_PCM) return false;
-            spec.channels = le16(image + body + 2);
-            spec.rate = le32(image + body + 4);
-            spec.bits = le16(image + body + 14);
-            if (!is_supported(spec)) return false;
-            have_fmt = true;
-        } else if (std::memcmp(chunk, "data", 4) == 0) {
-            if (!have_fmt) return false;
-            size_t available = size - body;
-            size_t bytes = chunk_size < available ? chunk_size : available;
-            bytes -= bytes % spec.frame_bytes();
-            layout = WaveLayout{spec, body, bytes};
-            return true;
-        }
-        // Chunks are padded to even sizes.
-        uint64_t next = static_cast<uint64_t>(body) + chunk_size + (chunk_size & 1u);
-        if (next > size) return false;
-        pos = static_cast<size_t>(next);
-    }
-    return false;
+    WaveRules rules;
+    rules.accept_format = playable;
+    WaveChunks c;
+    if (scan_wave(image, size, rules, c) != WaveFault::none) return false;
+    const PcmSpec spec{c.rate, c.channels, c.bits};
+    const size_t bytes = static_cast<size_t>(c.data_bytes - c.data_bytes % spec.frame_bytes());
+    layout = WaveLayout{spec, static_cast<size_t>(c.data_offset), bytes};
+    return true;
 }
 
 bool load_wave_file(const std::string& native_path, std::vector<uint8_t>& bytes, WaveLayout& layout,
@@ -70,21 +103,28 @@ bool load_wave_file(const std::string& native_path, std::vector<uint8_t>& bytes,
     return parse_wave(bytes.data(), bytes.size(), layout);
 }
 
-std::vector<uint8_t> wave_header(const PcmSpec& spec, uint32_t data_bytes) {
+void write_wave_header(uint8_t* out, const PcmSpec& spec, uint32_t data_bytes) {
     std::vector<uint8_t> h;
-    h.reserve(44);
-    h.insert(h.end(), {'R', 'I', 'F', 'F'});
-    put32(h, data_bytes + 36);
-    h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put32(h, 16);
-    put16(h, WAVE_FORMAT_PCM);
-    put16(h, spec.channels);
-    put32(h, spec.rate);
-    put32(h, spec.rate * spec.frame_bytes());
-    put16(h, static_cast<uint16_t>(spec.frame_bytes()));
-    put16(h, spec.bits);
-    h.insert(h.end(), {'d', 'a', 't', 'a'});
-    put32(h, data_bytes);
+    h.reserve(kWaveHeaderBytes);
+    ByteWriter w(h);
+    w.bytes("RIFF", 4);
+    w.u32(data_bytes + 36);
+    w.bytes("WAVEfmt ", 8);
+    w.u32(16);
+    w.u16(WAVE_FORMAT_PCM);
+    w.u16(spec.channels);
+    w.u32(spec.rate);
+    w.u32(spec.rate * spec.frame_bytes());
+    w.u16(static_cast<uint16_t>(spec.frame_bytes()));
+    w.u16(spec.bits);
+    w.bytes("data", 4);
+    w.u32(data_bytes);
+    std::memcpy(out, h.data(), kWaveHeaderBytes);
+}
+
+std::vector<uint8_t> wave_header(const PcmSpec& spec, uint32_t data_bytes) {
+    std::vector<uint8_t> h(kWaveHeaderBytes);
+    write_wave_header(h.data(), spec, data_bytes);
     return h;
 }
 

@@ -24,15 +24,15 @@ std::optional<PeImage> PeImage::parse(std::vector<uint8_t> bytes, std::string& e
         error = "not a Windows executable (no MZ header)";
         return std::nullopt;
     }
-    const DWORD pe_offset = read_u32(b + kLfanewOffset);
+    const DWORD pe_offset = load_le32(b + kLfanewOffset);
     if (!fits(pe_offset, 4 + kFileHeaderSize, n) || b[pe_offset] != 'P' || b[pe_offset + 1] != 'E' ||
         b[pe_offset + 2] != 0 || b[pe_offset + 3] != 0) {
         error = "the PE header offset points outside the file or at no PE signature";
         return std::nullopt;
     }
     const uint8_t* file_header = b + pe_offset + 4;
-    const WORD section_count = read_u16(file_header + 2);
-    const WORD optional_size = read_u16(file_header + 16);
+    const WORD section_count = load_le16(file_header + 2);
+    const WORD optional_size = load_le16(file_header + 16);
     const size_t optional_offset = pe_offset + 4 + kFileHeaderSize;
     if (!fits(optional_offset, optional_size, n) || optional_size < 2) {
         error = "the optional header runs past the end of the file";
@@ -45,7 +45,7 @@ std::optional<PeImage> PeImage::parse(std::vector<uint8_t> bytes, std::string& e
 
     PeImage image;
     const uint8_t* optional = b + optional_offset;
-    const WORD magic = read_u16(optional);
+    const WORD magic = load_le16(optional);
     size_t directory_count_offset = 0;
     if (magic == kPe32Magic) {
         directory_count_offset = 92;
@@ -60,7 +60,7 @@ std::optional<PeImage> PeImage::parse(std::vector<uint8_t> bytes, std::string& e
         error = "the optional header is too short";
         return std::nullopt;
     }
-    const DWORD directory_count = read_u32(optional + directory_count_offset);
+    const DWORD directory_count = load_le32(optional + directory_count_offset);
     const size_t directories_offset = directory_count_offset + 4;
     if (directory_count > kResourceDirectoryIndex) {
         const size_t entry = directories_offset + 8 * kResourceDirectoryIndex;
@@ -68,8 +68,8 @@ std::optional<PeImage> PeImage::parse(std::vector<uint8_t> bytes, std::string& e
             error = "the data directories run past the optional header";
             return std::nullopt;
         }
-        image.resource_rva_ = read_u32(optional + entry);
-        image.resource_size_ = read_u32(optional + entry + 4);
+        image.resource_rva_ = load_le32(optional + entry);
+        image.resource_size_ = load_le32(optional + entry + 4);
     }
 
     const size_t table_offset = optional_offset + optional_size;
@@ -81,10 +81,10 @@ std::optional<PeImage> PeImage::parse(std::vector<uint8_t> bytes, std::string& e
         const uint8_t* s = b + table_offset + size_t{i} * kSectionHeaderSize;
         Section section;
         for (int c = 0; c < 8 && s[c] != 0; ++c) section.name.push_back(static_cast<char>(s[c]));
-        section.virtual_size = read_u32(s + 8);
-        section.virtual_address = read_u32(s + 12);
-        section.raw_size = read_u32(s + 16);
-        section.raw_offset = read_u32(s + 20);
+        section.virtual_size = load_le32(s + 8);
+        section.virtual_address = load_le32(s + 12);
+        section.raw_size = load_le32(s + 16);
+        section.raw_offset = load_le32(s + 20);
         if (section.raw_size != 0 && !fits(section.raw_offset, section.raw_size, n)) {
             error = "section " + section.name + " lies past the end of the file";
             return std::nullopt;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/byte_order.h"
 #include "platform/base/win_types.h"
 
 namespace kestrova::pe {
@@ -47,12 +48,5 @@ private:
     DWORD resource_rva_ = 0;
     DWORD resource_size_ = 0;
 };
-
-// Little-endian reads from a byte buffer; the caller has checked the range.
-inline WORD read_u16(const uint8_t* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-inline DWORD read_u32(const uint8_t* p) {
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-           (static_cast<DWORD>(p[3]) << 24);
-}
 
 }  // namespace kestrova::pe

@@ -21,7 +21,7 @@ constexpr size_t kGroupEntry = 14;
 // entry; 0 when the group lists none.
 WORD group_picture(std::span<const uint8_t> group, int width) {
     if (group.size() < kGroupHeader) return 0;
-    const size_t count = std::min<size_t>(pe::read_u16(group.data() + 4), (group.size() - kGroupHeader) / kGroupEntry);
+    const size_t count = std::min<size_t>(load_le16(group.data() + 4), (group.size() - kGroupHeader) / kGroupEntry);
     if (count == 0) return 0;
     const uint8_t* chosen = group.data() + kGroupHeader;
     for (size_t i = 0; i < count; ++i) {
@@ -31,7 +31,7 @@ WORD group_picture(std::span<const uint8_t> group, int width) {
             break;
         }
     }
-    return pe::read_u16(chosen + 12);
+    return load_le16(chosen + 12);
 }
 
 }  // namespace
@@ -48,9 +48,9 @@ std::optional<IconResource> find_icon_resource(HMODULE module, LPCSTR name, int 
     const auto p = resource_bytes(module, MAKEINTRESOURCEA(id), RT_ICON);
     if (p.size() < kInfoHeaderSize) return std::nullopt;
     IconResource icon;
-    icon.width = static_cast<LONG>(pe::read_u32(p.data() + 4));
+    icon.width = static_cast<LONG>(load_le32(p.data() + 4));
     // The DIB's height counts the colour picture and the mask.
-    icon.height = static_cast<LONG>(pe::read_u32(p.data() + 8)) / 2;
+    icon.height = static_cast<LONG>(load_le32(p.data() + 8)) / 2;
     icon.dib.assign(p.begin(), p.end());
     return icon;
 }
@@ -62,10 +62,10 @@ std::optional<CursorResource> find_cursor_resource(HMODULE module, LPCSTR name) 
     const auto p = resource_bytes(module, MAKEINTRESOURCEA(id), RT_CURSOR);
     if (p.size() < 4 + kInfoHeaderSize) return std::nullopt;
     CursorResource cursor;
-    cursor.hotspot_x = pe::read_u16(p.data());
-    cursor.hotspot_y = pe::read_u16(p.data() + 2);
-    cursor.width = static_cast<LONG>(pe::read_u32(p.data() + 4 + 4));
-    cursor.height = static_cast<LONG>(pe::read_u32(p.data() + 4 + 8)) / 2;
+    cursor.hotspot_x = load_le16(p.data());
+    cursor.hotspot_y = load_le16(p.data() + 2);
+    cursor.width = static_cast<LONG>(load_le32(p.data() + 4 + 4));
+    cursor.height = static_cast<LONG>(load_le32(p.data() + 4 + 8)) / 2;
     cursor.dib.assign(p.begin() + 4, p.end());
     return cursor;
 }

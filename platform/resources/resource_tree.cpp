@@ -79,7 +79,7 @@ private:
             error = "a resource directory lies outside the resource section";
             return false;
         }
-        const size_t count = size_t{read_u16(at(offset) + 12)} + read_u16(at(offset) + 14);
+        const size_t count = size_t{load_le16(at(offset) + 12)} + load_le16(at(offset) + 14);
         if (!inside(offset + kDirectorySize, count * kEntrySize)) {
             error = "a resource directory lists more entries than the section holds";
             return false;
@@ -91,8 +91,8 @@ private:
         }
         for (size_t i = 0; i < count; ++i) {
             const uint8_t* e = at(offset + kDirectorySize + i * kEntrySize);
-            const DWORD name = read_u32(e);
-            const DWORD target = read_u32(e + 4);
+            const DWORD name = load_le32(e);
+            const DWORD target = load_le32(e + 4);
             Entry entry;
             if (name & kHighBit) {
                 if (!read_name(name & ~kHighBit, entry.key, error)) return false;
@@ -116,13 +116,13 @@ private:
     }
 
     bool read_name(DWORD offset, ResourceKey& key, std::string& error) {
-        if (!inside(offset, 2) || !inside(offset + 2, size_t{read_u16(at(offset))} * 2)) {
+        if (!inside(offset, 2) || !inside(offset + 2, size_t{load_le16(at(offset))} * 2)) {
             error = "a resource name lies outside the resource section";
             return false;
         }
-        const size_t length = read_u16(at(offset));
+        const size_t length = load_le16(at(offset));
         std::u16string name(length, u'\0');
-        for (size_t i = 0; i < length; ++i) name[i] = static_cast<char16_t>(read_u16(at(offset + 2 + 2 * i)));
+        for (size_t i = 0; i < length; ++i) name[i] = static_cast<char16_t>(load_le16(at(offset + 2 + 2 * i)));
         key = ResourceKey::from_name(std::move(name));
         return true;
     }
@@ -135,10 +135,10 @@ private:
         const uint8_t* d = at(entry.target);
         ResourceData data;
         data.language = entry.key.is_name ? 0 : entry.key.id;
-        data.size = read_u32(d + 4);
-        data.code_page = read_u32(d + 8);
+        data.size = load_le32(d + 4);
+        data.code_page = load_le32(d + 8);
         if (data.size != 0) {
-            const auto offset = tree_.image_.file_offset(read_u32(d), data.size);
+            const auto offset = tree_.image_.file_offset(load_le32(d), data.size);
             if (!offset) {
                 error = "a resource's data lies outside the file";
                 return false;

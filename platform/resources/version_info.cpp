@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/base/byte_order.h"
 #include "platform/base/code_page.h"
 #include "platform/base/last_error.h"
 #include "platform/resources/module_table.h"
@@ -21,7 +22,6 @@ constexpr size_t kNodeHeader = 6;  // wLength, wValueLength, wType
 
 size_t align4(size_t n) { return (n + 3) & ~size_t{3}; }
 
-WORD u16(const uint8_t* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 
 std::string lower_file_stem(std::string_view path) {
     const size_t slash = path.find_last_of("\\/:");
@@ -52,8 +52,8 @@ std::vector<uint8_t> version_resource(LPCSTR file_name) {
     }
     const auto found = kestrova::resources_detail::resource_bytes(module, MAKEINTRESOURCEA(1), RT_VERSION);
     std::vector<uint8_t> bytes;
-    if (found.size() >= kNodeHeader && u16(found.data()) >= kNodeHeader && u16(found.data()) <= found.size()) {
-        bytes.assign(found.begin(), found.begin() + u16(found.data()));
+    if (found.size() >= kNodeHeader && kestrova::load_le16(found.data()) >= kNodeHeader && kestrova::load_le16(found.data()) <= found.size()) {
+        bytes.assign(found.begin(), found.begin() + kestrova::load_le16(found.data()));
     }
     if (loaded) FreeLibrary(module);
     if (bytes.empty()) SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
@@ -75,21 +75,21 @@ struct Node {
 
 bool read_node(const uint8_t* block, size_t at, size_t limit, Node& node) {
     if (at + kNodeHeader > limit) return false;
-    const size_t length = u16(block + at);
+    const size_t length = kestrova::load_le16(block + at);
     if (length < kNodeHeader || length > limit - at) return false;
     node.begin = at;
     node.end = at + length;
-    node.text = u16(block + at + 4) == 1;
+    node.text = kestrova::load_le16(block + at + 4) == 1;
     size_t p = at + kNodeHeader;
     node.key.clear();
     for (;; p += 2) {
         if (p + 2 > node.end) return false;
-        const char16_t c = u16(block + p);
+        const char16_t c = kestrova::load_le16(block + p);
         if (c == 0) break;
         node.key.push_back(c);
     }
     node.value = std::min(align4(p + 2), node.end);
-    const size_t value_length = u16(block + at + 2);
+    const size_t value_length = kestrova::load_le16(block + at + 2);
     node.value_bytes = std::min(node.text ? value_length * 2 : value_length, node.end - node.value);
     node.children = std::min(align4(node.value + node.value_bytes), node.end);
     return true;
@@ -112,8 +112,8 @@ bool same_key(const std::u16string& key, std::string_view wanted) {
 namespace kestrova::resources_detail {
 
 std::vector<uint8_t> version_block(const uint8_t* resource, size_t size) {
-    if (size < kNodeHeader || u16(resource) < kNodeHeader || u16(resource) > size) return {};
-    const size_t length = u16(resource);
+    if (size < kNodeHeader || kestrova::load_le16(resource) < kNodeHeader || kestrova::load_le16(resource) > size) return {};
+    const size_t length = kestrova::load_le16(resource);
     std::vector<uint8_t> block(block_size(length), 0);
     std::memcpy(block.data(), resource, length);
     std::memcpy(block.data() + align4(length), kMarker, 4);
@@ -151,7 +151,7 @@ BOOL GetFileVersionInfoA(LPCSTR file_name, DWORD, DWORD length, LPVOID data) {
 BOOL VerQueryValueA(LPCVOID block_pointer, LPCSTR sub_block, LPVOID* buffer, PUINT length) {
     if (block_pointer == nullptr || sub_block == nullptr || buffer == nullptr) return FALSE;
     auto* block = static_cast<uint8_t*>(const_cast<void*>(block_pointer));
-    const size_t total = u16(block);
+    const size_t total = kestrova::load_le16(block);
     if (std::memcmp(block + align4(total), kMarker, 4) != 0) return FALSE;
 
     Node node;
@@ -183,9 +183,9 @@ BOOL VerQueryValueA(LPCVOID block_pointer, LPCSTR sub_block, LPVOID* buffer, PUI
     }
     // Text: up to its NUL, converted into the mirrored place of the ANSI area.
     size_t units = 0;
-    while (units * 2 < node.value_bytes && u16(block + node.value + units * 2) != 0) ++units;
+    while (units * 2 < node.value_bytes && kestrova::load_le16(block + node.value + units * 2) != 0) ++units;
     std::u16string wide(units, u'\0');
-    for (size_t i = 0; i < units; ++i) wide[i] = u16(block + node.value + i * 2);
+    for (size_t i = 0; i < units; ++i) wide[i] = kestrova::load_le16(block + node.value + i * 2);
     char* ansi = reinterpret_cast<char*>(block + align4(total) + 4 + node.value);
     const size_t room = total - node.value;  // the mirrored area's bytes from here
     int written = 0;

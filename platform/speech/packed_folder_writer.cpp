@@ -1,4 +1,5 @@
 #include "platform/speech/packed_folder_writer.h"
+#include "platform/base/byte_order.h"
 
 #include <stdexcept>
 
@@ -6,15 +7,9 @@ namespace kestrova::speech {
 
 PackedFolderWriter::PackedFolderWriter() : out_{'S', 'F'} {}
 
-void PackedFolderWriter::u16(uint32_t v) {
-    u8(v);
-    u8(v >> 8);
-}
+void PackedFolderWriter::u16(uint32_t v) { ByteWriter(out_).u16(static_cast<uint16_t>(v)); }
 
-void PackedFolderWriter::u32(uint32_t v) {
-    u16(v);
-    u16(v >> 16);
-}
+void PackedFolderWriter::u32(uint32_t v) { ByteWriter(out_).u32(v); }
 
 void PackedFolderWriter::name(const std::string& text) {
     if (text.empty() || text == "." || text == ".." || text.find_first_of("\\/:") != std::string::npos ||

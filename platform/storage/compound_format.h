@@ -1,7 +1,8 @@
 #pragma once
-// Constants and little-endian helpers of the compound-file format.
+// Constants of the compound-file format (fields are read with byte_order.h).
 #include <cstring>
 
+#include "platform/base/byte_order.h"
 #include "platform/base/win_types.h"
 
 namespace kestrova::storage::format {
@@ -26,18 +27,5 @@ inline constexpr BYTE kTypeStream = 2;
 inline constexpr BYTE kTypeRoot = 5;
 inline constexpr BYTE kRed = 0;
 inline constexpr BYTE kBlack = 1;
-
-inline WORD get16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-inline DWORD get32(const BYTE* p) {
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-           (static_cast<DWORD>(p[3]) << 24);
-}
-inline void put16(BYTE* p, WORD v) {
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-}
-inline void put32(BYTE* p, DWORD v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
-}
 
 }  // namespace kestrova::storage::format

@@ -69,20 +69,20 @@ private:
     HRESULT read_header() {
         if (!has_compound_signature(bytes_, size_)) return STG_E_FILEALREADYEXISTS;
         const BYTE* h = bytes_;
-        if (get16(h + 28) != 0xFFFE) return STG_E_INVALIDHEADER;
-        WORD shift = get16(h + 30);
+        if (load_le16(h + 28) != 0xFFFE) return STG_E_INVALIDHEADER;
+        WORD shift = load_le16(h + 30);
         if (shift != 9 && shift != 12) return STG_E_INVALIDHEADER;
-        if (get16(h + 32) != 6) return STG_E_INVALIDHEADER;
+        if (load_le16(h + 32) != 6) return STG_E_INVALIDHEADER;
         sector_size_ = size_t{1} << shift;
         version4_ = shift == 12;
         if (size_ < sector_size_) return STG_E_DOCFILECORRUPT;
         sector_count_ = (size_ - sector_size_ + sector_size_ - 1) / sector_size_;
-        fat_sectors_ = get32(h + 44);
-        first_dir_ = get32(h + 48);
-        cutoff_ = get32(h + 56);
-        first_minifat_ = get32(h + 60);
-        first_difat_ = get32(h + 68);
-        difat_sectors_ = get32(h + 72);
+        fat_sectors_ = load_le32(h + 44);
+        first_dir_ = load_le32(h + 48);
+        cutoff_ = load_le32(h + 56);
+        first_minifat_ = load_le32(h + 60);
+        first_difat_ = load_le32(h + 68);
+        difat_sectors_ = load_le32(h + 72);
         if (fat_sectors_ > sector_count_ || difat_sectors_ > sector_count_) return STG_E_DOCFILECORRUPT;
         return S_OK;
     }
@@ -96,7 +96,7 @@ private:
             return S_OK;
         };
         for (size_t i = 0; i < kHeaderDifatEntries; ++i) {
-            if (HRESULT hr = take(get32(bytes_ + 76 + 4 * i)); hr != S_OK) return hr;
+            if (HRESULT hr = take(load_le32(bytes_ + 76 + 4 * i)); hr != S_OK) return hr;
         }
         // The DIFAT chain: each sector lists FAT sectors and ends with the next one.
         const size_t per_sector = sector_size_ / 4 - 1;
@@ -109,14 +109,14 @@ private:
             seen[s] = true;
             copy_sector(s, buf.data(), sector_size_);
             for (size_t i = 0; i < per_sector; ++i) {
-                if (HRESULT hr = take(get32(buf.data() + 4 * i)); hr != S_OK) return hr;
+                if (HRESULT hr = take(load_le32(buf.data() + 4 * i)); hr != S_OK) return hr;
             }
-            s = get32(buf.data() + 4 * per_sector);
+            s = load_le32(buf.data() + 4 * per_sector);
         }
         fat_.resize(fat_list.size() * (sector_size_ / 4));
         for (size_t i = 0; i < fat_list.size(); ++i) {
             copy_sector(fat_list[i], buf.data(), sector_size_);
-            for (size_t j = 0; j < sector_size_ / 4; ++j) fat_[i * (sector_size_ / 4) + j] = get32(buf.data() + 4 * j);
+            for (size_t j = 0; j < sector_size_ / 4; ++j) fat_[i * (sector_size_ / 4) + j] = load_le32(buf.data() + 4 * j);
         }
         if (fat_.size() > sector_count_) fat_.resize(sector_count_);
         return S_OK;
@@ -139,21 +139,15 @@ private:
         for (size_t i = 0; i < count; ++i) {
             const BYTE* e = dir.data() + i * kDirEntrySize;
             DirEntry& d = entries_[i];
-            WORD name_bytes = get16(e + 64);
-            size_t max_chars = name_bytes ? std::min<size_t>(32, name_bytes / 2) : 32;
-            for (size_t c = 0; c < max_chars; ++c) {
-                char16_t ch = get16(e + 2 * c);
-                if (ch == 0) break;
-                d.name.push_back(ch);
-            }
+            d.name = read_entry_name(e);
             d.type = e[66];
-            d.left = get32(e + 68);
-            d.right = get32(e + 72);
-            d.child = get32(e + 76);
-            d.start = get32(e + 116);
+            d.left = load_le32(e + 68);
+            d.right = load_le32(e + 72);
+            d.child = load_le32(e + 76);
+            d.start = load_le32(e + 116);
             // Version 3 writers were allowed to leave the high half uninitialised.
-            d.size = get32(e + 120);
-            if (version4_) d.size |= static_cast<ULONGLONG>(get32(e + 124)) << 32;
+            d.size = load_le32(e + 120);
+            if (version4_) d.size |= static_cast<ULONGLONG>(load_le32(e + 124)) << 32;
         }
         if (entries_[0].type != kTypeRoot) return STG_E_DOCFILECORRUPT;
         return S_OK;
@@ -172,7 +166,7 @@ private:
         std::vector<BYTE> raw;
         if (HRESULT hr = read_chain_bytes(first_minifat_, sector_count_, raw); hr != S_OK) return hr;
         minifat_.resize(raw.size() / 4);
-        for (size_t i = 0; i < minifat_.size(); ++i) minifat_[i] = get32(raw.data() + 4 * i);
+        for (size_t i = 0; i < minifat_.size(); ++i) minifat_[i] = load_le32(raw.data() + 4 * i);
         return S_OK;
     }
 

@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "platform/storage/compound_format.h"
+#include "platform/storage/element_name.h"
 #include "platform/storage/storage_interfaces.h"
 
 namespace kestrova::storage {
@@ -135,15 +136,15 @@ private:
 
     void store_fat() {
         size_t per_fat = ssz_ / 4;
-        for (size_t i = 0; i < fat_.size(); ++i) put32(sector(i / per_fat) + 4 * (i % per_fat), fat_[i]);
+        for (size_t i = 0; i < fat_.size(); ++i) store_le32(sector(i / per_fat) + 4 * (i % per_fat), fat_[i]);
         size_t per_difat = per_fat - 1;
         for (size_t d = 0; d < difat_sectors_; ++d) {
             BYTE* s = sector(fat_sectors_ + d);
             for (size_t i = 0; i < per_difat; ++i) {
                 size_t fat_index = kHeaderDifatEntries + d * per_difat + i;
-                put32(s + 4 * i, fat_index < fat_sectors_ ? static_cast<DWORD>(fat_index) : kFreeSect);
+                store_le32(s + 4 * i, fat_index < fat_sectors_ ? static_cast<DWORD>(fat_index) : kFreeSect);
             }
-            put32(s + 4 * per_difat, d + 1 < difat_sectors_ ? static_cast<DWORD>(fat_sectors_ + d + 1) : kEndOfChain);
+            store_le32(s + 4 * per_difat, d + 1 < difat_sectors_ ? static_cast<DWORD>(fat_sectors_ + d + 1) : kEndOfChain);
         }
     }
 
@@ -161,7 +162,7 @@ private:
             std::memcpy(sector(first_ministream_) + next * kMiniSectorSize, e.element->data.data(), e.size);
             next += count;
         }
-        for (size_t i = 0; i < minifat.size(); ++i) put32(sector(first_minifat_) + 4 * i, minifat[i]);
+        for (size_t i = 0; i < minifat.size(); ++i) store_le32(sector(first_minifat_) + 4 * i, minifat[i]);
         entries_[0].start = mini_count_ ? static_cast<DWORD>(first_ministream_) : kEndOfChain;
         entries_[0].size = mini_count_ * kMiniSectorSize;
         rewrite_entry(0);
@@ -188,9 +189,9 @@ private:
         size_t slots = dir_ * ssz_ / kDirEntrySize;
         for (size_t i = entries_.size(); i < slots; ++i) {
             BYTE* p = sector(first_dir_) + i * kDirEntrySize;
-            put32(p + 68, kNoStream);
-            put32(p + 72, kNoStream);
-            put32(p + 76, kNoStream);
+            store_le32(p + 68, kNoStream);
+            store_le32(p + 72, kNoStream);
+            store_le32(p + 76, kNoStream);
         }
     }
 
@@ -198,38 +199,37 @@ private:
         const OutEntry& e = entries_[i];
         BYTE* p = sector(first_dir_) + i * kDirEntrySize;
         std::u16string name = i == 0 ? std::u16string(u"Root Entry") : e.element->name;
-        for (size_t c = 0; c < name.size() && c < 31; ++c) put16(p + 2 * c, name[c]);
-        put16(p + 64, static_cast<WORD>((std::min<size_t>(name.size(), 31) + 1) * 2));
+        write_entry_name(p, name);
         p[66] = e.type;
         p[67] = e.colour;
-        put32(p + 68, e.left);
-        put32(p + 72, e.right);
-        put32(p + 76, e.child);
+        store_le32(p + 68, e.left);
+        store_le32(p + 72, e.right);
+        store_le32(p + 76, e.child);
         bool has_data = e.type == kTypeStream || e.type == kTypeRoot;
-        put32(p + 116, has_data ? e.start : 0);
-        put32(p + 120, static_cast<DWORD>(e.size));
-        put32(p + 124, static_cast<DWORD>(e.size >> 32));
-        if (e.type == kTypeStream && e.size == 0) put32(p + 116, kEndOfChain);
+        store_le32(p + 116, has_data ? e.start : 0);
+        store_le32(p + 120, static_cast<DWORD>(e.size));
+        store_le32(p + 124, static_cast<DWORD>(e.size >> 32));
+        if (e.type == kTypeStream && e.size == 0) store_le32(p + 116, kEndOfChain);
     }
 
     void write_header() {
         BYTE* h = bytes_.data();
         std::memcpy(h, kSignature, sizeof kSignature);
-        put16(h + 24, 0x003E);
-        put16(h + 26, shift_ == 12 ? 4 : 3);
-        put16(h + 28, 0xFFFE);
-        put16(h + 30, static_cast<WORD>(shift_));
-        put16(h + 32, 6);
-        put32(h + 40, shift_ == 12 ? static_cast<DWORD>(dir_) : 0);
-        put32(h + 44, static_cast<DWORD>(fat_sectors_));
-        put32(h + 48, static_cast<DWORD>(first_dir_));
-        put32(h + 56, kMiniStreamCutoff);
-        put32(h + 60, minifat_ ? static_cast<DWORD>(first_minifat_) : kEndOfChain);
-        put32(h + 64, static_cast<DWORD>(minifat_));
-        put32(h + 68, difat_sectors_ ? static_cast<DWORD>(fat_sectors_) : kEndOfChain);
-        put32(h + 72, static_cast<DWORD>(difat_sectors_));
+        store_le16(h + 24, 0x003E);
+        store_le16(h + 26, shift_ == 12 ? 4 : 3);
+        store_le16(h + 28, 0xFFFE);
+        store_le16(h + 30, static_cast<WORD>(shift_));
+        store_le16(h + 32, 6);
+        store_le32(h + 40, shift_ == 12 ? static_cast<DWORD>(dir_) : 0);
+        store_le32(h + 44, static_cast<DWORD>(fat_sectors_));
+        store_le32(h + 48, static_cast<DWORD>(first_dir_));
+        store_le32(h + 56, kMiniStreamCutoff);
+        store_le32(h + 60, minifat_ ? static_cast<DWORD>(first_minifat_) : kEndOfChain);
+        store_le32(h + 64, static_cast<DWORD>(minifat_));
+        store_le32(h + 68, difat_sectors_ ? static_cast<DWORD>(fat_sectors_) : kEndOfChain);
+        store_le32(h + 72, static_cast<DWORD>(difat_sectors_));
         for (size_t i = 0; i < kHeaderDifatEntries; ++i) {
-            put32(h + 76 + 4 * i, i < fat_sectors_ ? static_cast<DWORD>(i) : kFreeSect);
+            store_le32(h + 76 + 4 * i, i < fat_sectors_ ? static_cast<DWORD>(i) : kFreeSect);
         }
     }
 

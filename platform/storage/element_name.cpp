@@ -1,5 +1,9 @@
 #include "platform/storage/element_name.h"
 
+#include <algorithm>
+
+#include "platform/base/byte_order.h"
+
 namespace kestrova::storage {
 
 // Simple upper-casing of the scripts names are written in (Latin, Greek,
@@ -51,6 +55,25 @@ bool name_from_wide(const WCHAR* wide, std::u16string& out) {
         out.push_back(wide[i]);
     }
     return valid_name(out);
+}
+
+std::u16string read_entry_name(const BYTE* entry) {
+    const WORD length_bytes = load_le16(entry + kNameFieldBytes);
+    // The length counts the terminating NUL; 0 (some writers leave it) says nothing.
+    const size_t most = length_bytes ? std::min<size_t>(kMaxNameLength, length_bytes / 2) : kMaxNameLength;
+    std::u16string name;
+    for (size_t c = 0; c < most; ++c) {
+        const char16_t ch = load_le16(entry + 2 * c);
+        if (ch == 0) break;
+        name.push_back(ch);
+    }
+    return name;
+}
+
+void write_entry_name(BYTE* entry, const std::u16string& name) {
+    const size_t units = std::min(name.size(), kMaxNameLength);
+    for (size_t c = 0; c < kNameFieldBytes / 2; ++c) store_le16(entry + 2 * c, c < units ? name[c] : 0);
+    store_le16(entry + kNameFieldBytes, static_cast<WORD>((units + 1) * 2));
 }
 
 }  // namespace kestrova::storage

@@ -45,7 +45,9 @@ constexpr DWORD kFileOnlyFlags = CFile::modeNoInherit | CFile::modeNoTruncate | 
 
 }  // namespace
 
-COleStreamFile::COleStreamFile(LPSTREAM lpStream) : m_lpStream(lpStream) {}
+// The object owns every stream it holds, however it came by it: the
+// destructor releases it unless it was closed or detached.
+COleStreamFile::COleStreamFile(LPSTREAM lpStream) : m_lpStream(lpStream) { m_bCloseOnDelete = lpStream != nullptr; }
 
 COleStreamFile::~COleStreamFile() {
     if (m_lpStream && m_bCloseOnDelete) Abort();
@@ -54,6 +56,7 @@ COleStreamFile::~COleStreamFile() {
 void COleStreamFile::Attach(LPSTREAM lpStream) {
     Abort();
     m_lpStream = lpStream;
+    m_bCloseOnDelete = lpStream != nullptr;
 }
 
 LPSTREAM COleStreamFile::Detach() {
@@ -69,7 +72,10 @@ BOOL COleStreamFile::open_or_create(LPSTORAGE storage, LPCTSTR name, DWORD flags
     HRESULT hr = !storage ? STG_E_INVALIDPOINTER
                  : create ? storage->CreateStream(wide.c_str(), mode, 0, 0, &m_lpStream)
                           : storage->OpenStream(wide.c_str(), nullptr, mode, 0, &m_lpStream);
-    if (hr == S_OK && m_lpStream) return TRUE;
+    if (hr == S_OK && m_lpStream) {
+        m_bCloseOnDelete = TRUE;
+        return TRUE;
+    }
     if (m_lpStream) {
         m_lpStream->Release();
         m_lpStream = nullptr;

@@ -92,7 +92,7 @@ std::string chapter_ini(const std::string& en, const std::string& fr) {
 constexpr const char* kRenameScript =
     "import sys\n"
     "from fontTools.ttLib import TTFont\n"
-    "font = TTFont(sys.argv[1])\n"
+    "font = TTFont(sys.argv[1], recalcTimestamp=False)\n"
     "family = sys.argv[3]\n"
     "for record in font['name'].names:\n"
     "    if record.nameID in (1, 4, 16):\n"

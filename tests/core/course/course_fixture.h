@@ -6,6 +6,7 @@
 
 #include "core/course/course_file_constants.h"
 #include "core/course/course_file_writer.h"
+#include "platform/base/byte_order.h"
 #include "platform/base/win_types.h"
 
 namespace kestrova::test {
@@ -98,17 +99,9 @@ inline CourseSource hand_written_source() {
     return s;
 }
 
-inline DWORD get_u32(const std::vector<BYTE>& f, size_t at) {
-    return static_cast<DWORD>(f[at]) | static_cast<DWORD>(f[at + 1]) << 8 | static_cast<DWORD>(f[at + 2]) << 16 |
-           static_cast<DWORD>(f[at + 3]) << 24;
-}
-inline void put_u32(std::vector<BYTE>& f, size_t at, DWORD v) {
-    for (size_t i = 0; i < 4; ++i) f[at + i] = static_cast<BYTE>(v >> (8 * i));
-}
-inline void put_u16(std::vector<BYTE>& f, size_t at, WORD v) {
-    f[at] = static_cast<BYTE>(v);
-    f[at + 1] = static_cast<BYTE>(v >> 8);
-}
+inline DWORD get_u32(const std::vector<BYTE>& f, size_t at) { return load_le32(f.data() + at); }
+inline void put_u32(std::vector<BYTE>& f, size_t at, DWORD v) { store_le32(f.data() + at, v); }
+inline void put_u16(std::vector<BYTE>& f, size_t at, WORD v) { store_le16(f.data() + at, v); }
 
 // Sets the file-size field to the image's length and the checksum to what
 // the bytes give, so that only the damage a test made is left to find.

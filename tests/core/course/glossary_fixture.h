@@ -4,16 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/byte_order.h"
 #include "platform/base/win_types.h"
 
 namespace kestrova::test {
 
 inline void append16(std::string& s, WORD v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>(v >> 8);
+    BYTE b[2];
+    store_le16(b, v);
+    s.append(reinterpret_cast<const char*>(b), 2);
 }
 inline void append32(std::string& s, DWORD v) {
-    for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i));
+    BYTE b[4];
+    store_le32(b, v);
+    s.append(reinterpret_cast<const char*>(b), 4);
 }
 
 struct GlossaryFiles {

@@ -6,7 +6,11 @@
 #include <memory>
 
 #include "display/bitmaps/dib.h"
+#include "platform/base/byte_order.h"
 #include "platform/base/mem_file.h"
+#include "platform/storage/storage_api.h"
+#include "tests/platform/storage/storage_test_util.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -172,7 +176,7 @@ TEST(DibCopy, ConvertsIndicesToDeeperPictures) {
     const BYTE* p = d16.GetPixelAddress(0, 0);
     EXPECT_EQ(p[0], 0xFF);
     EXPECT_EQ(p[1], 0x7F);
-    EXPECT_EQ(p[2] | (p[3] << 8), 0x0443);
+    EXPECT_EQ(kestrova::load_le16(p + 2), 0x0443);
     EXPECT_EQ(p[4], 0xAA);  // entry 7 is transparent in 16 bits
     CDib24 d24;
     d24.Create(3, 1);
@@ -399,6 +403,60 @@ TEST(Dib, MapToPaletteSendsTheKeyTo200) {
     EXPECT_EQ(d.GetPixel(0, 0), 200);
     EXPECT_EQ(d.GetPixel(1, 0), 249);  // grey 6 is entry 249 of the reversed ramp
     EXPECT_EQ(d.m_nTransparent, 0x010000C8);
+}
+
+}  // namespace
+
+namespace {
+
+using kestrova::test::Ref;
+using kestrova::test::W;
+
+// The count of references a COM object has, read without changing it.
+ULONG references(IUnknown* p) {
+    p->AddRef();
+    return p->Release();
+}
+
+TEST(PictureStreams, TheFactoriesGiveTheStreamBackAsTheyFoundIt) {
+    kestrova::test::TempFolder folder;
+    const std::u16string path = W((folder.path() / "screen.cfb").string());
+    // A picture header stream and a whole BMP file stream, as screen files hold them.
+    BITMAPINFOHEADER h{40, 2, 2, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+    std::string header(reinterpret_cast<const char*>(&h), 40);
+    header += std::string(1024, '\0');
+    std::string file = "BM" + std::string(12, '\0') + header + std::string(8, '\x05');
+    const uint32_t size = static_cast<uint32_t>(file.size()), offset = 14 + 40 + 1024;
+    std::memcpy(&file[2], &size, 4);
+    std::memcpy(&file[10], &offset, 4);
+    {
+        Ref<IStorage> root;
+        ASSERT_EQ(StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, root.out()), S_OK);
+        ASSERT_EQ(kestrova::test::write_stream(root.get(), "BITMAPINFO", header), S_OK);
+        ASSERT_EQ(kestrova::test::write_stream(root.get(), "IMAGE", file), S_OK);
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    const struct {
+        const char* stream;
+        CDib* (*make)(IStream*);
+    } cases[] = {{"BITMAPINFO", CreateDibFromStream}, {"IMAGE", CreateDibFromImageStream}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stream);
+        {
+            Ref<IStorage> root;
+            ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root.out()), S_OK);
+            Ref<IStream> stream;
+            ASSERT_EQ(root->OpenStream(W(c.stream).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.out()), S_OK);
+            const ULONG before = references(stream.get());
+            std::unique_ptr<CDib> d(c.make(stream.get()));
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->GetWidth(), 2);
+            EXPECT_EQ(references(stream.get()), before);
+        }
+        // Every reference given back, the file is free for writing again.
+        Ref<IStorage> writer;
+        EXPECT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0, writer.out()), S_OK);
+    }
 }
 
 }  // namespace

@@ -5,13 +5,16 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/storage/storage_stack.h"
+#include "display/bitmaps/dib.h"
 #include "display/bitmaps/dib_dc.h"
 #include "display/bitmaps/image.h"
 #include "platform/backend/screen_surface.h"
+#include "platform/base/byte_order.h"
 #include "platform/backend/system_palette.h"
 #include "tests/support/temp_folder.h"
 
@@ -23,13 +26,9 @@ using kestrova::test::TempFolder;
 using Pixel = std::function<uint32_t(int x, int y)>;
 
 void put16(std::string& s, size_t at, uint32_t v) {
-    s[at] = static_cast<char>(v);
-    s[at + 1] = static_cast<char>(v >> 8);
+    kestrova::store_le16(reinterpret_cast<uint8_t*>(s.data() + at), static_cast<uint16_t>(v));
 }
-void put32(std::string& s, size_t at, uint32_t v) {
-    put16(s, at, v);
-    put16(s, at + 2, v >> 16);
-}
+void put32(std::string& s, size_t at, uint32_t v) { kestrova::store_le32(reinterpret_cast<uint8_t*>(s.data() + at), v); }
 
 // A BMP file: 40-byte header, the table, rows bottom-up (or top-down).
 // value(x, y) is an index for 1 to 8 bits and 0xRRGGBB for 24.
@@ -609,3 +608,75 @@ TEST_F(ImageTest, EightBitScreenKeepsIndicesOfTheDisplayPalette) {
 }
 
 }  // namespace
+
+namespace {
+
+// The picture of bmp(5, 3, 8, ramp(), pattern) with its rows run-length coded:
+// one run per pixel, an end of line per row, the end of the picture.
+std::string rle8_picture() {
+    std::string s = bmp(5, 3, 8, ramp(), pattern).substr(0, 14 + 40 + 1024);
+    for (int y = 2; y >= 0; --y) {
+        for (int x = 0; x < 5; ++x) s += {'\x01', static_cast<char>(pattern(x, y))};
+        s += {'\0', '\0'};
+    }
+    s += {'\0', '\x01'};
+    put32(s, 30, 1 /* BI_RLE8 */);
+    put32(s, 2, static_cast<uint32_t>(s.size()));
+    return s;
+}
+
+// The same picture with a 12-byte OS/2 header and a table of 3-byte entries.
+std::string os2_picture() {
+    const std::vector<RGBQUAD> table = ramp();
+    const std::string forty = bmp(5, 3, 8, table, pattern);
+    std::string s(14 + 12, '\0');
+    s[0] = 'B';
+    s[1] = 'M';
+    put32(s, 14, 12);
+    put16(s, 18, 5);
+    put16(s, 20, 3);
+    put16(s, 22, 1);
+    put16(s, 24, 8);
+    for (const RGBQUAD& c : table) s += {static_cast<char>(c.rgbBlue), static_cast<char>(c.rgbGreen), static_cast<char>(c.rgbRed)};
+    put32(s, 10, static_cast<uint32_t>(s.size()));
+    s += forty.substr(14 + 40 + 1024);
+    put32(s, 2, static_cast<uint32_t>(s.size()));
+    return s;
+}
+
+}  // namespace
+
+TEST_F(ImageTest, EveryReaderTakesTheSameBmpFilesByOneRule) {
+    std::string insideHeader = bmp(5, 3, 8, ramp(), pattern);
+    put32(insideHeader, 10, 4);
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool read;
+    } cases[] = {
+        {"run-length rows", rle8_picture(), true},
+        {"OS/2 header", os2_picture(), true},
+        {"pixel offset inside the file header", insideHeader, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CString path = file("one-rule.bmp", c.bytes);
+        CImage image;
+        image.LoadFile(path, "", FALSE);
+        CDib256 dib;
+        const BOOL read = dib.ReadFile(path);
+        std::unique_ptr<CDib> made(CreateDibFromFile(path));
+        ASSERT_EQ(image.IsLoaded(), c.read);
+        ASSERT_EQ(read, c.read);
+        ASSERT_EQ(made != nullptr, c.read);
+        if (!c.read) continue;
+        Target t(5, 3);
+        image.Draw(&t.dc, nullptr, nullptr);
+        expect_pattern(t, 5, 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x) {
+                EXPECT_EQ(dib.GetPixel(x, y), pattern(x, y)) << x << "," << y;
+                EXPECT_EQ(made->GetPixel(x, y), pattern(x, y)) << x << "," << y;
+            }
+    }
+}

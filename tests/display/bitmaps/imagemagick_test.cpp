@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "display/bitmaps/dib.h"
+#include "platform/base/byte_order.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -81,8 +82,8 @@ void expect_same_pixels(CDib& d, const std::vector<uint8_t>& rgb) {
 WORD bit_count_of(const std::string& f) {
     auto b = slurp(f);
     if (b.size() < 30) return 0;
-    DWORD size = b[14] | (b[15] << 8);
-    return size == 12 ? WORD(b[24] | (b[25] << 8)) : WORD(b[28] | (b[29] << 8));
+    DWORD size = kestrova::load_le16(&b[14]);
+    return size == 12 ? kestrova::load_le16(&b[24]) : kestrova::load_le16(&b[28]);
 }
 
 TEST_F(ImageMagickPictures, Bmp3OfEveryPaletteDepthAndTrueColour) {
@@ -131,7 +132,7 @@ TEST_F(ImageMagickPictures, DefaultBmpWithItsLongHeaderIsRefusedCleanly) {
     make("BMP:default.bmp", "-colors 200 -type Palette");
     auto bytes = slurp(file("BMP:default.bmp"));
     ASSERT_GT(bytes.size(), 18u);
-    EXPECT_GT(bytes[14] | (bytes[15] << 8), 40);  // 108 or 124
+    EXPECT_GT(kestrova::load_le16(&bytes[14]), 40);  // 108 or 124
     CDib256 d;
     EXPECT_FALSE(d.ReadFile(file("BMP:default.bmp").c_str()));
     EXPECT_EQ(d.m_nStatus, DIB_FILE_ERROR);

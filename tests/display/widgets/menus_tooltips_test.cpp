@@ -1,16 +1,23 @@
 // The owner-drawn menu's texts and sizes, the tooltip's timing on the
-// program clock, and the grammar chapter list.
+// program clock, the grammar chapter list, and the kit's grammar pages
+// through the stream-in callback into the rich-edit control.
 #include <filesystem>
 
 #include "core/config/course_config.h"
+#include "core/config/file_utils.h"
+#include "core/config/context.h"
 #include "display/screens/display_host.h"
+#include "display/screens/screen_base.h"
 #include "display/text/font_table.h"
 #include "display/text/owner_menu.h"
 #include "display/text/tooltip.h"
 #include "display/widgets/grammar_list.h"
+#include "platform/afx/rich_edit.h"
+#include "platform/base/mem_file.h"
 #include "platform/fs/windows_path.h"
 #include "platform/gdi/afx_dc.h"
 #include "platform/ui/menu.h"
+#include "tools/kit/dialog_assets.h"
 #include "widgets_fixture.h"
 
 namespace kestrova::test {
@@ -112,6 +119,49 @@ TEST_F(Menus, NoExerciseSubmenuWithoutACatalogueOrAContext) {
     CMonMenu m, sub;
     m.AppendExerciseMenu(sub, nullptr);
     EXPECT_EQ(m.GetItemCount(), 0);
+}
+
+class Catalogue : public DisplayHost {
+public:
+    BOOL IsCatalogueLoaded() override { return TRUE; }
+    // Types 2 and 10 have exercises left; type 5 has them all done.
+    int CountExercises(int state, int type, const CContexte*, BOOL) override {
+        if (type == 2 || type == 10) return state == 6 ? 1 : 3;
+        if (type == 5) return 2;
+        return 0;
+    }
+    int GetGlossaryWordCount() override { return words; }
+    int words = 0;
+};
+
+class PlacedScreen : public CVueBase {
+public:
+    PlacedScreen() : CVueBase("Test", 127) {}
+    CContexte* GetContext() override { return new CContexte(5); }
+};
+
+TEST_F(Menus, TheExerciseSubmenuListsTypesWithExercisesLeft) {
+    Catalogue host;
+    SetDisplayHost(&host);
+    PlacedScreen screen;
+    {
+        CMonMenu m, sub;
+        m.AppendExerciseMenu(sub, &screen);
+        ASSERT_EQ(sub.GetItemCount(), 1);  // type 10 needs glossary words
+        EXPECT_EQ(sub.GetMenuItemID(0), kCommandFirstExerciseType + 1);
+        EXPECT_EQ(sub.GetItemIcon(0), kIconFirstExerciseType + 2);
+        ASSERT_EQ(m.GetItemCount(), 1);
+        EXPECT_EQ(m.GetItemIcon(0), kIconExercisesMenu);
+        EXPECT_EQ(sub.GetParentMenu(), &m);
+    }
+    host.words = 40;
+    {
+        CMonMenu m, sub;
+        m.AppendExerciseMenu(sub, &screen);
+        ASSERT_EQ(sub.GetItemCount(), 2);
+        EXPECT_EQ(sub.GetMenuItemID(1), kCommandFirstExerciseType + 9);
+    }
+    SetDisplayHost(nullptr);
 }
 
 // ---- Tooltip
@@ -271,6 +321,41 @@ TEST(Grammar, ChaptersAreTheLanguagesFoldersSortedWithoutCase) {
     EXPECT_EQ(g.GetCount(), 0);
     EXPECT_EQ(g.GetChapterOfSentence("Hello"), 0);
     EXPECT_NE(g.GetLibrary(), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrova::test
+
+// ---- The kit's grammar pages in the rich-edit control
+
+namespace kestrova::test {
+namespace {
+
+class GrammarPages : public WidgetsTest {};
+
+TEST_F(GrammarPages, AKitPageStreamsInWithItsTextAndWithoutWhatTheReaderSkips) {
+    ASSERT_TRUE(AfxInitRichEdit());
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), "p", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
+    CRichEditCtrl edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY, CRect(0, 0, 380, 280), &parent, 1));
+    for (bool french : {false, true}) {
+        std::string rtf = kit::grammar_page_rtf("The present simple", 1, french);
+        CMemFile file(reinterpret_cast<BYTE*>(rtf.data()), static_cast<UINT>(rtf.size()));
+        EDITSTREAM es{reinterpret_cast<DWORD_PTR>(&file), 0, RtfStreamInCallback};
+        EXPECT_GT(edit.StreamIn(SF_RTF, es), 0);
+        CString text;
+        edit.GetWindowText(text);
+        const std::string t = static_cast<LPCSTR>(text);
+        EXPECT_NE(t.find("The present simple"), std::string::npos) << t;
+        EXPECT_NE(t.find(french ? "pr\xE9sent" : "habits"), std::string::npos) << t;
+        EXPECT_NE(t.find("see page 2"), std::string::npos) << t;  // a field shows its result
+        EXPECT_NE(t.find("{braces}"), std::string::npos) << t;
+        EXPECT_EQ(t.find("Kestrova kit"), std::string::npos) << t;  // \info and \*\generator skipped
+        EXPECT_EQ(t.find("HYPERLINK"), std::string::npos) << t;
+    }
+    edit.DestroyWindow();
+    parent.DestroyWindow();
 }
 
 }  // namespace

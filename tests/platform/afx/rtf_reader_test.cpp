@@ -50,6 +50,7 @@ TEST(RtfReader, TextOfPagesAsTheControlGivesIt) {
         {"line, tab and page", "{\\rtf1 a\\line b\\tab c\\page d}", u"a\vb\tc\r\nd"},
         {"line ends in the source are not text", "{\\rtf1 a\r\nb\\\r\nc}", u"ab\r\nc"},
         {"unknown words ignored, their delimiter eaten", "{\\rtf1 a\\foo b\\bar7 c\\par}", u"abc\r\n"},
+        {"a control word ends at a capital", "{\\rtf1 x\\lineI\\tab y}", u"x\vI\ty"},
     };
     for (const Case& c : cases) {
         const auto r = read_rtf(c.rtf);

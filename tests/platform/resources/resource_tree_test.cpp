@@ -15,14 +15,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void put_u32(Bytes& b, size_t at, DWORD v) {
-    for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
-}
-void put_u16(Bytes& b, size_t at, WORD v) {
-    b.at(at) = static_cast<uint8_t>(v);
-    b.at(at + 1) = static_cast<uint8_t>(v >> 8);
-}
-DWORD get_u32(const Bytes& b, size_t at) { return kestrova::pe::read_u32(&b.at(at)); }
+// A field outside the bytes throws (at() on its last byte).
+void put_u32(Bytes& b, size_t at, DWORD v) { kestrova::store_le32(&b.at(at + 3) - 3, v); }
+void put_u16(Bytes& b, size_t at, WORD v) { kestrova::store_le16(&b.at(at + 1) - 1, v); }
+DWORD get_u32(const Bytes& b, size_t at) { return kestrova::load_le32(&b.at(at)); }
 
 // Where the parts of the good file are, found with the reader itself.
 struct Layout {
@@ -39,7 +35,7 @@ Layout layout_of(const Bytes& good) {
     EXPECT_TRUE(image.has_value()) << error;
     Layout l{};
     l.pe_offset = get_u32(good, 0x3C);
-    l.section_table = l.pe_offset + 24 + kestrova::pe::read_u16(&good.at(l.pe_offset + 20));
+    l.section_table = l.pe_offset + 24 + kestrova::load_le16(&good.at(l.pe_offset + 20));
     l.root = *image->file_offset(image->resource_rva(), 16);
     l.first_type = l.root + 16;
     const size_t names = l.root + (get_u32(good, l.first_type + 4) & 0x7FFFFFFFu);

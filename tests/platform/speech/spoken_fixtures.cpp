@@ -9,6 +9,9 @@
 
 #include <unistd.h>
 
+#include "platform/base/byte_order.h"
+#include "platform/media/riff_wave.h"
+
 namespace kestrova::test {
 
 const std::vector<LearnerQuestion>& learner_questions() {
@@ -55,33 +58,19 @@ bool speech_tools_present() {
 
 std::vector<int16_t> read_wav_samples(const std::string& path, uint32_t* rate) {
     std::ifstream f(path, std::ios::binary);
-    std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    auto u32 = [&](size_t o) {
-        return uint32_t(uint8_t(b[o])) | uint32_t(uint8_t(b[o + 1])) << 8 | uint32_t(uint8_t(b[o + 2])) << 16 |
-               uint32_t(uint8_t(b[o + 3])) << 24;
+    const std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    media::WaveRules rules;
+    rules.accept_format = [](const media::WaveChunks& c) {
+        return c.format_tag == WAVE_FORMAT_PCM && c.channels == 1 && c.bits == 16;
     };
-    auto u16 = [&](size_t o) { return uint16_t(uint8_t(b[o]) | uint8_t(b[o + 1]) << 8); };
-    if (b.size() < 12 || std::string(b.data(), 4) != "RIFF" || std::string(b.data() + 8, 4) != "WAVE") return {};
-    size_t o = 12;
-    uint32_t r = 0;
-    bool pcm16 = false;
-    while (o + 8 <= b.size()) {
-        std::string id(b.data() + o, 4);
-        uint32_t size = u32(o + 4);
-        o += 8;
-        if (size > b.size() - o) size = static_cast<uint32_t>(b.size() - o);
-        if (id == "fmt " && size >= 16) {
-            pcm16 = u16(o) == 1 && u16(o + 2) == 1 && u16(o + 14) == 16;
-            r = u32(o + 4);
-        } else if (id == "data" && pcm16) {
-            std::vector<int16_t> s(size / 2);
-            for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>(u16(o + 2 * i));
-            if (rate) *rate = r;
-            return s;
-        }
-        o += size + (size & 1);
-    }
-    return {};
+    media::WaveChunks chunks;
+    if (media::scan_wave(reinterpret_cast<const uint8_t*>(b.data()), b.size(), rules, chunks) != media::WaveFault::none)
+        return {};
+    ByteReader data(b.data() + chunks.data_offset, static_cast<size_t>(chunks.data_bytes));
+    std::vector<int16_t> s(data.size() / 2);
+    for (int16_t& v : s) v = data.i16();
+    if (rate) *rate = chunks.rate;
+    return s;
 }
 
 void add_noise_floor(std::vector<int16_t>& samples, double dbfs, uint32_t seed) {

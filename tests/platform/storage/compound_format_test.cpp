@@ -8,6 +8,7 @@
 #include "platform/storage/compound_format.h"
 #include "platform/storage/compound_reader.h"
 #include "platform/storage/compound_writer.h"
+#include "platform/storage/docfile.h"
 #include "platform/storage/element_name.h"
 #include "platform/storage/storage_interfaces.h"
 #include "tests/platform/storage/storage_test_util.h"
@@ -60,22 +61,22 @@ struct Dir {
     size_t ssz;
     std::vector<DWORD> fat;
     explicit Dir(std::vector<BYTE> f) : file(std::move(f)) {
-        ssz = size_t{1} << get16(file.data() + 30);
-        DWORD nfat = get32(file.data() + 44);
+        ssz = size_t{1} << load_le16(file.data() + 30);
+        DWORD nfat = load_le32(file.data() + 44);
         for (DWORD i = 0; i < nfat && i < 109; ++i) {
-            DWORD s = get32(file.data() + 76 + 4 * i);
-            for (size_t j = 0; j < ssz / 4; ++j) fat.push_back(get32(file.data() + (s + 1) * ssz + 4 * j));
+            DWORD s = load_le32(file.data() + 76 + 4 * i);
+            for (size_t j = 0; j < ssz / 4; ++j) fat.push_back(load_le32(file.data() + (s + 1) * ssz + 4 * j));
         }
     }
     const BYTE* entry(DWORD id) const {
-        DWORD s = get32(file.data() + 48);
+        DWORD s = load_le32(file.data() + 48);
         for (DWORD skip = id / (ssz / 128); skip; --skip) s = fat.at(s);
         return file.data() + (s + 1) * ssz + (id % (ssz / 128)) * 128;
     }
     std::u16string name(DWORD id) const {
         const BYTE* e = entry(id);
         std::u16string n;
-        for (size_t i = 0; i + 1 < get16(e + 64) / 2u; ++i) n.push_back(get16(e + 2 * i));
+        for (size_t i = 0; i + 1 < load_le16(e + 64) / 2u; ++i) n.push_back(load_le16(e + 2 * i));
         return n;
     }
     // Black height of the subtree, or -1 when a rule is broken.
@@ -87,8 +88,8 @@ struct Dir {
         if (red && parent_red) return -1;
         std::u16string n = name(id);
         if ((lo && compare_names(*lo, n) >= 0) || (hi && compare_names(n, *hi) >= 0)) return -1;
-        int l = check(get32(e + 68), lo, &n, red, count);
-        int r = check(get32(e + 72), &n, hi, red, count);
+        int l = check(load_le32(e + 68), lo, &n, red, count);
+        int r = check(load_le32(e + 72), &n, hi, red, count);
         if (l < 0 || r < 0 || l != r) return -1;
         return l + (red ? 0 : 1);
     }
@@ -125,7 +126,7 @@ TEST(CompoundFormat, VersionFourIsRead) {
     add(*root, u"small", STGTY_STREAM, "abc");
     add(*add(*root, u"S", STGTY_STORAGE), u"big", STGTY_STREAM, pattern_bytes(9000, 5));
     std::vector<BYTE> file = write_compound_file(*root, 12);
-    EXPECT_EQ(get16(file.data() + 26), 4);
+    EXPECT_EQ(load_le16(file.data() + 26), 4);
     EXPECT_EQ(file.size() % 4096, 0u);
     std::map<std::string, std::string> want;
     flatten(*root, "", want);
@@ -142,7 +143,7 @@ TEST(CompoundFormat, EveryChildCountGivesAValidRedBlackTree) {
         }
         Dir d(write_compound_file(*root));
         int count = 0;
-        DWORD top = get32(d.entry(0) + 76);
+        DWORD top = load_le32(d.entry(0) + 76);
         if (top != kNoStream) {
             EXPECT_EQ(d.entry(top)[67], kBlack) << n;
         }
@@ -158,8 +159,8 @@ TEST(CompoundFormat, MoreThan109FatSectorsUseTheDifat) {
     add(*root, u"huge", STGTY_STREAM, big);
     add(*root, u"tiny", STGTY_STREAM, "t");
     std::vector<BYTE> file = write_compound_file(*root);
-    EXPECT_GT(get32(file.data() + 44), 109u);
-    EXPECT_EQ(get32(file.data() + 72), 1u);
+    EXPECT_GT(load_le32(file.data() + 44), 109u);
+    EXPECT_EQ(load_le32(file.data() + 72), 1u);
     auto got = contents(file);
     EXPECT_TRUE(got["huge"] == big);
     EXPECT_EQ(got["tiny"], "t");
@@ -193,26 +194,26 @@ TEST(CompoundFormat, DamagedFilesGiveErrors) {
     } cases[] = {
         {"wrong signature", [](auto& f) { f[0] = 'X'; }, STG_E_FILEALREADYEXISTS},
         {"shorter than a header", [](auto& f) { f.resize(300); }, STG_E_FILEALREADYEXISTS},
-        {"byte order", [](auto& f) { put16(f.data() + 28, 0xFEFF); }, STG_E_INVALIDHEADER},
-        {"sector shift", [](auto& f) { put16(f.data() + 30, 20); }, STG_E_INVALIDHEADER},
-        {"loop in a stream chain", [](auto& f) { put32(sector(f, 0) + 4 * 6, 5); }, STG_E_DOCFILECORRUPT},
-        {"sector past the end", [](auto& f) { put32(sector(f, 0) + 4 * 6, 90000); }, STG_E_DOCFILECORRUPT},
-        {"chain ends early", [](auto& f) { put32(sector(f, 0) + 4 * 6, kEndOfChain); }, STG_E_DOCFILECORRUPT},
-        {"loop in the directory chain", [](auto& f) { put32(sector(f, 0) + 4 * 1, 1); }, STG_E_DOCFILECORRUPT},
-        {"loop in the mini FAT", [](auto& f) { put32(sector(f, 2) + 0, 0); }, STG_E_DOCFILECORRUPT},
-        {"size past the file", [](auto& f) { put32(entry_named(f, u"big") + 120, 0x7FFFFFF0); }, STG_E_DOCFILECORRUPT},
+        {"byte order", [](auto& f) { store_le16(f.data() + 28, 0xFEFF); }, STG_E_INVALIDHEADER},
+        {"sector shift", [](auto& f) { store_le16(f.data() + 30, 20); }, STG_E_INVALIDHEADER},
+        {"loop in a stream chain", [](auto& f) { store_le32(sector(f, 0) + 4 * 6, 5); }, STG_E_DOCFILECORRUPT},
+        {"sector past the end", [](auto& f) { store_le32(sector(f, 0) + 4 * 6, 90000); }, STG_E_DOCFILECORRUPT},
+        {"chain ends early", [](auto& f) { store_le32(sector(f, 0) + 4 * 6, kEndOfChain); }, STG_E_DOCFILECORRUPT},
+        {"loop in the directory chain", [](auto& f) { store_le32(sector(f, 0) + 4 * 1, 1); }, STG_E_DOCFILECORRUPT},
+        {"loop in the mini FAT", [](auto& f) { store_le32(sector(f, 2) + 0, 0); }, STG_E_DOCFILECORRUPT},
+        {"size past the file", [](auto& f) { store_le32(entry_named(f, u"big") + 120, 0x7FFFFFF0); }, STG_E_DOCFILECORRUPT},
         {"mini size past the mini stream",
-         [](auto& f) { put32(entry_named(f, u"s2") + 120, 4000); }, STG_E_DOCFILECORRUPT},
+         [](auto& f) { store_le32(entry_named(f, u"s2") + 120, 4000); }, STG_E_DOCFILECORRUPT},
         {"directory cycle",
          [](auto& f) {
              // Every entry points back at the root's first child.
-             DWORD top = get32(sector(f, 1) + 76);
-             for (int i = 1; i < 4; ++i) put32(sector(f, 1) + i * 128 + 68, top);
+             DWORD top = load_le32(sector(f, 1) + 76);
+             for (int i = 1; i < 4; ++i) store_le32(sector(f, 1) + i * 128 + 68, top);
          },
          STG_E_DOCFILECORRUPT},
-        {"sibling past the directory", [](auto& f) { put32(sector(f, 1) + 128 + 72, 77); }, STG_E_DOCFILECORRUPT},
+        {"sibling past the directory", [](auto& f) { store_le32(sector(f, 1) + 128 + 72, 77); }, STG_E_DOCFILECORRUPT},
         {"root of another type", [](auto& f) { sector(f, 1)[66] = 2; }, STG_E_DOCFILECORRUPT},
-        {"more FAT sectors than the file", [](auto& f) { put32(f.data() + 44, 5000); }, STG_E_DOCFILECORRUPT},
+        {"more FAT sectors than the file", [](auto& f) { store_le32(f.data() + 44, 5000); }, STG_E_DOCFILECORRUPT},
         {"file cut short", [](auto& f) { f.resize(f.size() - 1024); }, STG_E_DOCFILECORRUPT},
     };
     for (const Case& c : cases) {
@@ -231,21 +232,64 @@ TEST(CompoundFormat, TolerantOfHarmlessOddities) {
     f.resize(f.size() - 100);
     for (int i = 1; i < 4; ++i) {
         sector(f, 1)[i * 128 + 67] = kRed;
-        put32(sector(f, 1) + i * 128 + 124, 0xDEADBEEF);
+        store_le32(sector(f, 1) + i * 128 + 124, 0xDEADBEEF);
     }
     ReadResult r = read_compound_file(f.data(), f.size());
     ASSERT_EQ(r.hr, S_OK);
     EXPECT_EQ(r.root->children.size(), 3u);
 }
 
+// A stream of 90 bytes whose name field holds 32 units of U+FFFF, no
+// terminator, and a name length of 0xFFFF.
+std::vector<BYTE> unterminated_name_file() {
+    auto root = new_root();
+    add(*root, std::u16string(31, u'\xFFFF'), STGTY_STREAM, pattern_bytes(90, 9));
+    std::vector<BYTE> f = write_compound_file(*root);
+    const Dir dir(f);
+    BYTE* e = f.data() + (dir.entry(1) - dir.file.data());
+    store_le16(e + 62, 0xFFFF);
+    store_le16(e + 64, 0xFFFF);
+    return f;
+}
+
+TEST(CompoundFormat, ANameIsListedOpenedAndWrittenBackByOneRule) {
+    const std::vector<BYTE> f = unterminated_name_file();
+    const std::u16string name(31, u'\xFFFF');
+    IStorage* root = nullptr;
+    ASSERT_EQ(open_storage_in_memory(f.data(), f.size(), &root), S_OK);
+    IEnumSTATSTG* listing = nullptr;
+    ASSERT_EQ(root->EnumElements(0, nullptr, 0, &listing), S_OK);
+    STATSTG st;
+    ASSERT_EQ(listing->Next(1, &st, nullptr), S_OK);
+    EXPECT_EQ(std::u16string(st.pwcsName), name);
+    IStream* stream = nullptr;
+    EXPECT_EQ(root->OpenStream(st.pwcsName, nullptr, STGM_SHARE_EXCLUSIVE, 0, &stream), S_OK);
+    if (stream) {
+        char buf[100];
+        ULONG got = 0;
+        EXPECT_EQ(stream->Read(buf, sizeof buf, &got), S_OK);
+        EXPECT_EQ(got, 90u);
+        stream->Release();
+    }
+    CoTaskMemFree(st.pwcsName);
+    listing->Release();
+    root->Release();
+
+    const ReadResult first = read_compound_file(f.data(), f.size());
+    ASSERT_EQ(first.hr, S_OK);
+    const std::vector<BYTE> again = write_compound_file(*first.root);
+    EXPECT_EQ(Dir(again).name(1), name);
+    EXPECT_EQ(contents(again), contents(f));
+}
+
 TEST(CompoundFormat, DifatLoopIsAnError) {
     auto root = new_root();
     add(*root, u"huge", STGTY_STREAM, pattern_bytes(7'500'000, 6));
     std::vector<BYTE> f = write_compound_file(*root);
-    DWORD difat = get32(f.data() + 68);
-    put32(f.data() + 72, 3);                  // claim more DIFAT sectors
-    put32(f.data() + 44, get32(f.data() + 44) + 300);
-    put32(sector(f, difat) + 508, difat);     // and point the chain at itself
+    DWORD difat = load_le32(f.data() + 68);
+    store_le32(f.data() + 72, 3);                  // claim more DIFAT sectors
+    store_le32(f.data() + 44, load_le32(f.data() + 44) + 300);
+    store_le32(sector(f, difat) + 508, difat);     // and point the chain at itself
     EXPECT_EQ(read_compound_file(f.data(), f.size()).hr, STG_E_DOCFILECORRUPT);
 }
 

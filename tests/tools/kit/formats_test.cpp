@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/storage/packed_folder.h"
+#include "platform/base/byte_order.h"
 #include "platform/registry/app_profile.h"
 #include "platform/registry/registry.h"
 #include "platform/speech/asr_database_writer.h"
@@ -16,10 +17,8 @@
 namespace kestrova::kit {
 namespace {
 
-uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t{b[at + 3]} << 24);
-}
-uint16_t u16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint32_t u32(const std::vector<uint8_t>& b, size_t at) { return load_le32(b.data() + at); }
+uint16_t u16(const std::vector<uint8_t>& b, size_t at) { return load_le16(b.data() + at); }
 
 TEST(PackedFolderWriterTest, SystemUnpacksWhatTheKitPacks) {
     speech::PackedFolderWriter w;

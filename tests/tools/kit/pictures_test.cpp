@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/base/byte_order.h"
 #include "tests/support/temp_folder.h"
 #include "tools/kit/bmp_writer.h"
 #include "tools/kit/course_folder.h"
@@ -98,9 +99,7 @@ TEST_F(PicturesTest, EncodingEdgesReadBackThroughThePalette) {
 TEST_F(PicturesTest, PaletteFileKeepsTheDisplayRules) {
     auto bytes = read_bytes(folder.path() / "palette.bmp");
     ASSERT_TRUE(bytes);
-    auto u32 = [&](size_t at) {
-        return (*bytes)[at] | ((*bytes)[at + 1] << 8) | ((*bytes)[at + 2] << 16) | (uint32_t{(*bytes)[at + 3]} << 24);
-    };
+    auto u32 = [&](size_t at) { return load_le32(bytes->data() + at); };
     EXPECT_EQ(u32(2), bytes->size());  // bfSize
     EXPECT_EQ(u32(10), 54u + 1024u);   // bfOffBits: the rows after the whole table
     EXPECT_EQ(u32(14), 40u);           // biSize
