@@ -11,19 +11,15 @@ namespace {
 int speed_of_rate(int rate) { return rate == 18000 ? 1 : rate == 15000 ? 2 : 0; }
 }  // namespace
 
-class MediaGlossarySounds : public GlossarySoundHost {
-public:
-    CSon* CreateRangeSound(const CString& file, DWORD start, DWORD length) override {
-        return CreateWordSoundFromRange(file, start, start + length);
-    }
-    void PlayRange(const CString& file, DWORD start, DWORD length, int rate) override {
-        PlayWordRange(file, start, start + length, speed_of_rate(rate));
-    }
-};
-
 void InstallGlossarySounds() {
-    static MediaGlossarySounds host;
-    SetGlossarySoundHost(&host);
+    GlossarySoundSeam seam;
+    seam.create = [](const CString& file, DWORD start, DWORD length) {
+        return CreateWordSoundFromRange(file, start, start + length);
+    };
+    seam.play = [](const CString& file, DWORD start, DWORD length, int rate) {
+        PlayWordRange(file, start, start + length, speed_of_rate(rate));
+    };
+    SetGlossarySoundSeam(std::move(seam));
 }
 
 }  // namespace kestrova

@@ -164,12 +164,12 @@ int CReco2::GetSignalLevel() {
     if (!CheckLH(AsrApi().signalLevel(m_hRecognizer, &level), __LINE__)) return 150;
     int v = 32150 * (level + 7200) / 9000 + 150;
     v = v < 150 ? 150 : v > 32300 ? 32300 : v;
-    if (GetRecoHost().HasNoiseLog()) {
+    if (Settings().noiseLog) {
         CString line;
         line.Format("\n(Mesure : %d\t", static_cast<int>(level));
-        GetRecoHost().NoiseLog(line);
+        Settings().noiseLog(line);
         line.Format("Niveau : %d)\n", v);
-        GetRecoHost().NoiseLog(line);
+        Settings().noiseLog(line);
     }
     return v;
 }
@@ -180,10 +180,10 @@ BOOL CReco2::ChangerBruit(int level) {
     int d = 9000 * (level - 150) / 32150 - 7200;
     d = d > -2000 ? d + 500 : -1500;
     d = d < -7200 ? -7200 : d > 1800 ? 1800 : d;
-    if (GetRecoHost().HasNoiseLog()) {
+    if (Settings().noiseLog) {
         CString line;
         line.Format("\nChangerBruit %d en %d\n", level, d);
-        GetRecoHost().NoiseLog(line);
+        Settings().noiseLog(line);
     }
     DWORD v = static_cast<DWORD>(d);
     return CheckLH(AsrApi().setParameter(m_hRecognizer, kParamNoiseFloor, &v, 4), __LINE__);
@@ -196,12 +196,12 @@ LRESULT CReco2::OnAsrmGain(WPARAM wParam, LPARAM) {
         AsrApi().getParameter(m_hRecognizer, kParamNoiseFloor, &v, &size);
         return static_cast<int>(v);
     };
-    if (GetRecoHost().HasNoiseLog()) {
+    if (Settings().noiseLog) {
         CString line;
         line.Format("\nCReco2::OnAsrmGain (S=%d): ", noise());
-        GetRecoHost().NoiseLog(line);
+        Settings().noiseLog(line);
     }
     // Without an auxiliary gain device (none on this platform) nothing moves.
-    if (GetRecoHost().HasNoiseLog()) GetRecoHost().NoiseLog("\nPas de gain.\n");
+    if (Settings().noiseLog) Settings().noiseLog("\nPas de gain.\n");
     return 0;
 }

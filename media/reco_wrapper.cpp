@@ -8,6 +8,7 @@
 #include "core/config/settings.h"
 #include "core/config/trace.h"
 #include "media/engine_locator.h"
+#include "media/noise.h"
 #include "media/reco_capture.h"
 #include "media/reco_owner.h"
 #include "platform/base/clock.h"
@@ -15,7 +16,6 @@
 #include "platform/fs/file_ops.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
-#include "platform/base/host_slot.h"
 
 using namespace kestrova::speech;
 
@@ -53,21 +53,37 @@ CString WithBackslash(CString s) {
     return s;
 }
 
-kestrova::HostSlot<RecoHost> g_reco_host;
+RecoSettings DefaultSettings() {
+    RecoSettings s;
+    s.adaptMixer = [] { return g_Parametres.GetProfileBool("MAIN", "AdaptMixer", TRUE); };
+    s.tsCount = [] { return g_Parametres.GetProfileInt("ASR", "TSCount", 0); };
+    s.asrPath = [] { return g_Parametres.GetProfileString("MAIN", "AsrPath", ""); };
+    s.setAsrPath = [](const CString& p) { return g_Parametres.WriteProfileString("MAIN", "AsrPath", p); };
+    s.writableFolder = [] { return WithBackslash(g_Parametres.GetWritableFolder()); };
+    s.configFolder = [] { return WithBackslash(g_CourseConfig.GetFolder()); };
+    s.testMode = [] { return static_cast<BOOL>(g_Parametres.TestMode); };
+    s.noiseLog = [](const CString& text) { NoiseLogWrite(text); };
+    return s;
+}
 
 }  // namespace
 
-BOOL RecoHost::AdaptMixer() { return g_Parametres.GetProfileBool("MAIN", "AdaptMixer", TRUE); }
-int RecoHost::TsCount() { return g_Parametres.GetProfileInt("ASR", "TSCount", 0); }
-CString RecoHost::AsrPath() { return g_Parametres.GetProfileString("MAIN", "AsrPath", ""); }
-BOOL RecoHost::SetAsrPath(const CString& path) { return g_Parametres.WriteProfileString("MAIN", "AsrPath", path); }
-CString RecoHost::WritableFolder() { return WithBackslash(g_Parametres.GetWritableFolder()); }
-CString RecoHost::ConfigFolder() { return WithBackslash(g_CourseConfig.GetFolder()); }
-BOOL RecoHost::TestMode() { return static_cast<BOOL>(g_Parametres.TestMode); }
+RecoSettings& CReco2::Settings() {
+    static RecoSettings s = DefaultSettings();
+    return s;
+}
 
-RecoHost& GetRecoHost() { return g_reco_host.get(); }
-
-void SetRecoHost(RecoHost* host) { g_reco_host.set(host); }
+void CReco2::SetSettings(RecoSettings settings) {
+    RecoSettings d = DefaultSettings();
+    if (!settings.adaptMixer) settings.adaptMixer = d.adaptMixer;
+    if (!settings.tsCount) settings.tsCount = d.tsCount;
+    if (!settings.asrPath) settings.asrPath = d.asrPath;
+    if (!settings.setAsrPath) settings.setAsrPath = d.setAsrPath;
+    if (!settings.writableFolder) settings.writableFolder = d.writableFolder;
+    if (!settings.configFolder) settings.configFolder = d.configFolder;
+    if (!settings.testMode) settings.testMode = d.testMode;
+    Settings() = std::move(settings);
+}
 
 CReco2::CReco2() {
     m_format.wFormatTag = WAVE_FORMAT_PCM;
@@ -78,7 +94,7 @@ CReco2::CReco2() {
     m_format.wBitsPerSample = 16;
     // The gain device would be an auxiliary device with volume control: this
     // platform has none, so automatic gain stays off whatever AdaptMixer says.
-    (void)GetRecoHost().AdaptMixer();
+    (void)Settings().adaptMixer();
 }
 
 CReco2::~CReco2() {
@@ -93,7 +109,7 @@ CReco2::~CReco2() {
 BOOL CReco2::Init(CRecoOwner* owner) {
     m_pOwner = owner;
     if (m_strConfigPath.IsEmpty()) {
-        m_strConfigPath = GetRecoHost().ConfigFolder() + "ASRAPI.INI";
+        m_strConfigPath = Settings().configFolder() + "ASRAPI.INI";
         if (!FileExists(m_strConfigPath)) m_strConfigPath.Empty();
     }
     if (m_strConfigPath.IsEmpty()) {
@@ -229,7 +245,7 @@ BOOL CReco2::OpenEngine(const CString& database, const CString& recognizer) {
     m_wSentAcceptance = kNoParameter;
     m_bBusy = FALSE;
     UnloadAsrEngine();
-    if (!LoadAsrEngine(GetRecoHost().ConfigFolder())) {
+    if (!LoadAsrEngine(Settings().configFolder())) {
         m_nStatus = kEngineMissing;
         return FALSE;
     }
@@ -262,7 +278,7 @@ BOOL CReco2::OpenEngine(const CString& database, const CString& recognizer) {
         CheckLH(AsrApi().closeEngine(m_hEngine), __LINE__);
         m_hEngine = 0;
         UnloadAsrEngine();
-        if (!LoadAsrEngine(GetRecoHost().ConfigFolder())) {
+        if (!LoadAsrEngine(Settings().configFolder())) {
             m_nStatus = kEngineMissing;
             return FALSE;
         }
@@ -289,7 +305,7 @@ void CReco2::SetParameters() {
     auto set = [this](DWORD id, DWORD value, int step) {
         CheckLH(AsrApi().setParameter(m_hRecognizer, id, &value, 4), step);
     };
-    int ts = GetRecoHost().TsCount();
+    int ts = Settings().tsCount();
     set(0, 200, __LINE__);
     set(5, 6, __LINE__);
     set(kParamNoiseFloor, 0, __LINE__);

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "platform/base/exceptions.h"
-#include "platform/base/exception_owner.h"
 
 CSon* CreateWordSoundFromRange(const CString& toutPath, DWORD soundStart, DWORD soundEnd) {
     if (soundEnd <= soundStart) return nullptr;
@@ -11,7 +10,7 @@ CSon* CreateWordSoundFromRange(const CString& toutPath, DWORD soundStart, DWORD 
     try {
         son = std::make_unique<CSon>(toutPath, 0, CSon::kOrdinary);
     } catch (CException* e) {
-        const CaughtException owned(e);
+        e->Delete();
         return nullptr;
     }
     if (!(son->m_wFlags & CSon::kFileRead)) return nullptr;

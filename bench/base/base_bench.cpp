@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/registry/profile.h"
+#include "platform/base/profile.h"
 
 namespace {
 

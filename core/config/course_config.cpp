@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,9 @@
 #include "core/config/text_format.h"
 #include "platform/afx/app.h"
 #include "platform/base/exceptions.h"
-#include "platform/fs/file.h"
+#include "platform/base/file.h"
 #include "platform/fs/file_ops.h"
 #include "platform/resources/resource.h"
-#include "platform/base/exception_owner.h"
-#include "platform/base/host_slot.h"
 
 CourseConfig g_CourseConfig;
 
@@ -25,9 +24,18 @@ namespace {
 // configuration file.
 constexpr DWORD kMaxConfigFile = 1u << 20;
 
-kestrova::HostSlot<CurrentCourseHost> g_current_course_host;
+std::mutex g_course_source_lock;
+CurrentCourseSource g_course_source;
 
-std::optional<CurrentCourseTexts> current_course() { return GetCurrentCourseHost().CurrentCourse(); }
+std::optional<CurrentCourseTexts> current_course() {
+    CurrentCourseSource source;
+    {
+        std::lock_guard lock(g_course_source_lock);
+        source = g_course_source;
+    }
+    if (!source) return std::nullopt;
+    return source();
+}
 
 // Keys are upper-cased in ASCII only: the file's other bytes stay as written.
 CString ascii_upper(CString s) {
@@ -49,8 +57,10 @@ thread_local bool t_expanding_format_name = false;
 
 }  // namespace
 
-CurrentCourseHost& GetCurrentCourseHost() { return g_current_course_host.get(); }
-void SetCurrentCourseHost(CurrentCourseHost* host) { g_current_course_host.set(host); }
+void SetCurrentCourseSource(CurrentCourseSource source) {
+    std::lock_guard lock(g_course_source_lock);
+    g_course_source = std::move(source);
+}
 
 CString NormalizeNavigation(const CString& flags) {
     const std::string_view def(kDefaultNavigation);
@@ -100,7 +110,7 @@ BOOL CourseConfig::Load(CString folder) {
         text.resize(got);
         file.Close();
     } catch (CException* e) {
-        const CaughtException owned(e);
+        e->Delete();
         return FALSE;
     }
     // Read in text mode: carriage returns go.

@@ -7,12 +7,11 @@
 #include "core/config/file_utils.h"
 #include "core/course/course_file.h"
 #include "display/widgets/information.h"
-#include "platform/fs/archive.h"
-#include "platform/fs/file.h"
+#include "platform/base/archive.h"
+#include "platform/base/file.h"
 #include "platform/fs/find.h"
 #include "platform/fs/native_file.h"
 #include "platform/storage/safe_save.h"
-#include "platform/base/exception_owner.h"
 
 namespace {
 
@@ -75,10 +74,10 @@ void CCoursLst::ReadListFile() {
         ar.Close();
         m_bLoaded = 1;
     } catch (CArchiveException* e) {
-        const CaughtException owned(e);
+        e->Delete();
         damaged = true;
     } catch (CFileException* e) {
-        const CaughtException owned(e);
+        e->Delete();
     }
     if (damaged) {
         m_bLoaded = 1;
@@ -87,7 +86,7 @@ void CCoursLst::ReadListFile() {
         try {
             CFile::Remove(m_strListPath);
         } catch (CFileException* e) {
-            const CaughtException owned(e);
+            e->Delete();
         }
     }
 }
@@ -150,7 +149,7 @@ BOOL CCoursLst::SaveAndClear() {
         const std::string native = kestrova::fs::native_path(m_strListPath, true);
         if (!native.empty()) kestrova::storage::save_file_atomically(native, data);
     } catch (CException* e) {
-        const CaughtException owned(e);
+        e->Delete();
     }
     DeleteRecords();
     return TRUE;

@@ -5,7 +5,6 @@
 
 #include "core/course/course_file.h"
 #include "platform/base/exceptions.h"
-#include "platform/base/exception_owner.h"
 
 namespace kestrova {
 
@@ -53,7 +52,7 @@ int CBaseCours::SplitWords(WORD sentence, CStringArray* words, CWordArray* offse
             ++count;
         }
     } catch (CMemoryException* e) {
-        const CaughtException owned(e);
+        e->Delete();
         return 0;
     }
     return count;

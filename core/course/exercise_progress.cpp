@@ -4,8 +4,7 @@
 
 #include "core/course/exercise_catalogue.h"
 #include "core/course/video_exercises.h"
-#include "platform/fs/archive_datetime.h"
-#include "platform/base/exception_owner.h"
+#include "platform/base/archive_datetime.h"
 
 namespace {
 
@@ -98,7 +97,7 @@ void CListeExercice::GetVideoExScore(DWORD* correct, DWORD* answered, DWORD* cou
             CString folder;
             questions = static_cast<DWORD>(CountVideoExercises(folder));
         } catch (CFileException* e) {
-            const CaughtException owned(e);
+            e->Delete();
         }
         *count = questions;
     }

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/fs/file.h"
+#include "platform/base/file.h"
 
 class CPackedFolder {
 public:

@@ -107,16 +107,13 @@ size_t whole_characters(const std::string& bytes, size_t limit, UINT code_page) 
     return std::min(i, bytes.size());
 }
 
-class ResourceStringHost : public kestrova::StringHost {
-public:
-    // As the framework's: an empty text counts as missing.
-    BOOL LoadString(UINT id, CString& text) override {
-        auto loaded = kestrova::load_string_cp(kestrova::resource_module(), id, CP_ACP);
-        if (!loaded || loaded->empty()) return FALSE;
-        text = CString(std::string_view(*loaded));
-        return TRUE;
-    }
-};
+// As the framework's: an empty text counts as missing.
+BOOL load_into_cstring(UINT id, CString& text) {
+    auto loaded = kestrova::load_string_cp(kestrova::resource_module(), id, CP_ACP);
+    if (!loaded || loaded->empty()) return FALSE;
+    text = CString(std::string_view(*loaded));
+    return TRUE;
+}
 
 }  // namespace
 
@@ -128,10 +125,7 @@ std::span<const uint8_t> kestrova::resources_detail::resource_bytes(HMODULE modu
     return {bytes, SizeofResource(module, found)};
 }
 
-kestrova::StringHost& kestrova::resource_string_host() {
-    static ResourceStringHost host;
-    return host;
-}
+void kestrova::resources_detail::install_string_loader() { kestrova::set_string_loader(&load_into_cstring); }
 
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
     return find(module, type, name, MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));

@@ -65,7 +65,7 @@ LPSTREAM COleStreamFile::Detach() {
     return s;
 }
 
-HRESULT COleStreamFile::open_or_create(LPSTORAGE storage, LPCTSTR name, DWORD flags, bool create) {
+BOOL COleStreamFile::open_or_create(LPSTORAGE storage, LPCTSTR name, DWORD flags, CFileException* error, bool create) {
     Abort();
     std::u16string wide = wide_name(name);
     DWORD mode = flags & ~kFileOnlyFlags;
@@ -74,34 +74,23 @@ HRESULT COleStreamFile::open_or_create(LPSTORAGE storage, LPCTSTR name, DWORD fl
                           : storage->OpenStream(wide.c_str(), nullptr, mode, 0, &m_lpStream);
     if (hr == S_OK && m_lpStream) {
         m_bCloseOnDelete = TRUE;
-        return S_OK;
+        return TRUE;
     }
     if (m_lpStream) {
         m_lpStream->Release();
         m_lpStream = nullptr;
     }
-    return hr == S_OK ? E_FAIL : hr;
-}
-
-HRESULT COleStreamFile::open_stream(LPSTORAGE storage, LPCTSTR name, DWORD flags) {
-    return open_or_create(storage, name, flags, false);
-}
-
-HRESULT COleStreamFile::create_stream(LPSTORAGE storage, LPCTSTR name, DWORD flags) {
-    return open_or_create(storage, name, flags, true);
+    if (error) kestrova::fill_file_exception(*error, hr == S_OK ? E_FAIL : hr);
+    return FALSE;
 }
 
 BOOL COleStreamFile::OpenStream(LPSTORAGE lpStorage, LPCTSTR lpszStreamName, DWORD nOpenFlags, CFileException* pError) {
-    const HRESULT hr = open_stream(lpStorage, lpszStreamName, nOpenFlags);
-    if (hr != S_OK && pError) kestrova::fill_file_exception(*pError, hr);
-    return hr == S_OK;
+    return open_or_create(lpStorage, lpszStreamName, nOpenFlags, pError, false);
 }
 
 BOOL COleStreamFile::CreateStream(LPSTORAGE lpStorage, LPCTSTR lpszStreamName, DWORD nOpenFlags,
                                   CFileException* pError) {
-    const HRESULT hr = create_stream(lpStorage, lpszStreamName, nOpenFlags);
-    if (hr != S_OK && pError) kestrova::fill_file_exception(*pError, hr);
-    return hr == S_OK;
+    return open_or_create(lpStorage, lpszStreamName, nOpenFlags, pError, true);
 }
 
 LPSTREAM COleStreamFile::stream_or_throw() const {

@@ -70,12 +70,9 @@ TEST_F(ExosTest, ASwitchedOffFeedbackLeavesThePlayingSoundAlone) {
     exos.LoadSoundLists(Folder());
     exos.PlayBadSound();
     CString bad = exos.GetCurrentSound();
-    struct GoodOff : ExosSettingsHost {
-        BOOL GetProfileBool(LPCSTR, LPCSTR key, BOOL def) override { return CString(key) == "Good" ? FALSE : def; }
-    } settings;
-    SetExosSettingsHost(&settings);
+    CExos::SetProfileBoolReader([](LPCSTR, LPCSTR key, BOOL def) { return CString(key) == "Good" ? FALSE : def; });
     exos.PlayGoodSound();
-    SetExosSettingsHost(nullptr);
+    CExos::SetProfileBoolReader(nullptr);
     EXPECT_EQ(exos.GetCurrentSound(), bad);
     exos.StopSound();
 }

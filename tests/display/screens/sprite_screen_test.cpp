@@ -17,15 +17,6 @@
 namespace kestrova::test {
 namespace {
 
-// Takes every help request, as the help viewer would, and keeps it.
-struct RecordingHelp : kestrova::afx::HelpHost {
-    std::vector<kestrova::afx::HelpRequest> asked;
-    BOOL ShowHelp(const kestrova::afx::HelpRequest& r) override {
-        asked.push_back(r);
-        return TRUE;
-    }
-};
-
 class SpriteScreenTest : public ScreenTest {
 protected:
     FileScreen* show_basic() {
@@ -193,9 +184,11 @@ TEST_F(SpriteScreenTest, TheRightClickMenuOffersWhatIsThisOnlyWhereThereIsAnothe
     ASSERT_TRUE(frame().Show(s));
     pump();
     for (const Case& c : cases) {
-        RecordingHelp help;
-        std::vector<kestrova::afx::HelpRequest>& asked = help.asked;
-        kestrova::afx::SetHelpHost(&help);
+        std::vector<kestrova::afx::HelpRequest> asked;
+        auto previous = kestrova::afx::set_help_service([&](const kestrova::afx::HelpRequest& r) {
+            asked.push_back(r);
+            return TRUE;
+        });
         static std::vector<UINT> offered;
         static int downs;
         offered.clear();
@@ -224,7 +217,7 @@ TEST_F(SpriteScreenTest, TheRightClickMenuOffersWhatIsThisOnlyWhereThereIsAnothe
         pump();
         done = true;
         mover.join();
-        kestrova::afx::SetHelpHost(nullptr);
+        kestrova::afx::set_help_service(previous);
         EXPECT_EQ(offered, c.offered) << c.at.x << "," << c.at.y;
         ASSERT_EQ(asked.size(), 1u) << c.at.x << "," << c.at.y;
         EXPECT_EQ(asked[0].command, c.command) << c.at.x << "," << c.at.y;

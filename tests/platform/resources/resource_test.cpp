@@ -18,11 +18,7 @@ class FixtureLibrary : public ::testing::Test {
 protected:
     Library library_{fixture_path("fixture.dll")};
     HMODULE module() const { return library_.get(); }
-    void SetUp() override {
-        ASSERT_NE(module(), nullptr) << kestrova::last_load_error();
-        kestrova::SetStringHost(&kestrova::resource_string_host());
-    }
-    void TearDown() override { kestrova::SetStringHost(nullptr); }
+    void SetUp() override { ASSERT_NE(module(), nullptr) << kestrova::last_load_error(); }
 };
 
 std::string rcdata(HMODULE module, HRSRC found) {
