@@ -4,7 +4,10 @@ add_library(kestrova_options INTERFACE)
 target_include_directories(kestrova_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(kestrova_options INTERFACE -Wall -Wextra
   # A CString handed to a C-style variadic function prints garbage: refuse it.
-  $<$<CXX_COMPILER_ID:GNU>:-Werror=conditionally-supported>)
+  $<$<CXX_COMPILER_ID:GNU>:-Werror=conditionally-supported>
+  # The system, its tests and benchmarks alike: a warning in any of them fails
+  # the test command's builds.
+  $<$<BOOL:${KESTROVA_WERROR}>:-Werror>)
 target_compile_definitions(kestrova_options INTERFACE
   KESTROVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   KESTROVA_BINARY_DIR="${PROJECT_BINARY_DIR}")
@@ -49,14 +52,16 @@ function(kestrova_library name)
   target_link_libraries(${name} PUBLIC kestrova_options ${K_DEPS})
 endfunction()
 
-# kestrova_test(<name> SOURCES ... [DEPS ...] [TIMEOUT <seconds>]): a
-# GoogleTest program run by ctest; TIMEOUT replaces ctest's default for each
-# of its tests.
+# kestrova_test(<name> SOURCES ... [DEPS ...] [TIMEOUT <seconds>]
+# [LABEL <label> <gtest filter>]): a GoogleTest program run by ctest; TIMEOUT
+# replaces ctest's default for each of its tests; the tests the filter
+# matches carry the ctest label (ctest -L <label> runs them, -LE leaves them
+# out), the others none.
 function(kestrova_test name)
   if(NOT KESTROVA_TESTS)
     return()
   endif()
-  cmake_parse_arguments(K "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(K "" "TIMEOUT" "SOURCES;DEPS;LABEL" ${ARGN})
   find_package(GTest REQUIRED)
   add_executable(${name} ${K_SOURCES})
   target_link_libraries(${name} PRIVATE kestrova_options test_support ${K_DEPS} GTest::gmock GTest::gtest_main)
@@ -65,7 +70,14 @@ function(kestrova_test name)
   if(K_TIMEOUT)
     list(APPEND properties TIMEOUT ${K_TIMEOUT})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  if(K_LABEL)
+    list(GET K_LABEL 0 label)
+    list(GET K_LABEL 1 filter)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${filter}" PROPERTIES ${properties})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}" PROPERTIES ${properties} LABELS ${label})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  endif()
 endfunction()
 
 # kestrova_fuzz(<name> SOURCE <file> CORPUS <folder> [DEPS ...]): a libFuzzer
@@ -102,10 +114,11 @@ function(kestrova_area name)
 endfunction()
 
 # kestrova_area_tests(<area library> [PROGRAM <name>] [DEPS ...]
-# [TIMEOUT <seconds>]): one test program, test_<library> unless PROGRAM names
-# it, from every *_test.cpp of the current folder.
+# [TIMEOUT <seconds>] [LABEL <label> <gtest filter>]): one test program,
+# test_<library> unless PROGRAM names it, from every .cpp of the current
+# folder; TIMEOUT and LABEL as for kestrova_test.
 function(kestrova_area_tests name)
-  cmake_parse_arguments(K "" "TIMEOUT;PROGRAM" "DEPS" ${ARGN})
+  cmake_parse_arguments(K "" "TIMEOUT;PROGRAM" "DEPS;LABEL" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -113,9 +126,26 @@ function(kestrova_area_tests name)
   if(NOT K_PROGRAM)
     set(K_PROGRAM test_${name})
   endif()
+  set(options "")
   if(K_TIMEOUT)
-    kestrova_test(${K_PROGRAM} SOURCES ${sources} DEPS ${name} ${K_DEPS} TIMEOUT ${K_TIMEOUT})
-  else()
-    kestrova_test(${K_PROGRAM} SOURCES ${sources} DEPS ${name} ${K_DEPS})
+    list(APPEND options TIMEOUT ${K_TIMEOUT})
   endif()
+  if(K_LABEL)
+    list(APPEND options LABEL ${K_LABEL})
+  endif()
+  kestrova_test(${K_PROGRAM} SOURCES ${sources} DEPS ${name} ${K_DEPS} ${options})
+endfunction()
+
+# The platform's layer order (platform/layers.txt), checked on every build so
+# that no include or link turns the layers into a circle.
+function(kestrova_check_layers)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/*.h
+    ${PROJECT_SOURCE_DIR}/platform/*.cpp ${PROJECT_SOURCE_DIR}/platform/*/CMakeLists.txt)
+  set(stamp ${PROJECT_BINARY_DIR}/layers.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/scripts/check-layers ${PROJECT_SOURCE_DIR} ${stamp}
+    DEPENDS ${files} ${PROJECT_SOURCE_DIR}/platform/layers.txt ${PROJECT_SOURCE_DIR}/scripts/check-layers
+    COMMENT "Checking the order of the platform layers"
+    VERBATIM)
+  add_custom_target(check_layers ALL DEPENDS ${stamp})
 endfunction()

@@ -1,7 +1,6 @@
 #include "media/exos.h"
 
 #include <atomic>
-#include <mutex>
 
 #include "core/config/file_utils.h"
 #include "platform/base/clock.h"
@@ -9,6 +8,7 @@
 #include "platform/media/mmsystem.h"
 #include "platform/resources/library.h"
 #include "platform/resources/resource.h"
+#include "platform/base/host_slot.h"
 
 namespace {
 
@@ -32,14 +32,7 @@ CString ProgramString(const SoundName& name) {
 
 std::atomic<CExos*> g_current{nullptr};
 
-std::mutex& ReaderMutex() {
-    static std::mutex m;
-    return m;
-}
-CExos::ProfileBoolReader& Reader() {
-    static CExos::ProfileBoolReader r;
-    return r;
-}
+kestrova::HostSlot<ExosSettingsHost> g_exos_settings_host;
 
 void SendMci(const CString& command) { mciSendStringA(command, nullptr, 0, nullptr); }
 
@@ -54,15 +47,10 @@ CExos::~CExos() {
 
 CExos* CExos::Current() { return g_current.load(); }
 
-void CExos::SetProfileBoolReader(ProfileBoolReader reader) {
-    std::lock_guard g(ReaderMutex());
-    Reader() = std::move(reader);
-}
+ExosSettingsHost& GetExosSettingsHost() { return g_exos_settings_host.get(); }
+void SetExosSettingsHost(ExosSettingsHost* host) { g_exos_settings_host.set(host); }
 
-BOOL CExos::Setting(LPCSTR key) {
-    std::lock_guard g(ReaderMutex());
-    return Reader() ? Reader()("MAIN", key, TRUE) : TRUE;
-}
+BOOL CExos::Setting(LPCSTR key) { return GetExosSettingsHost().GetProfileBool("MAIN", key, TRUE); }
 
 void CExos::FillList(CStringArray& list, const CString& folder, LPCSTR prefix, LPCSTR extension) {
     for (int i = 1;; ++i) {

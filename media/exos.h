@@ -2,11 +2,23 @@
 // CExos: the feedback sounds (good, bad, hangman) and the introduction
 // sound or music of the course folder, each play one file of its list at
 // random, through MCI with the file's path as the device name.
-#include <functional>
-
 #include "platform/base/coll_array.h"
 #include "platform/base/cstring.h"
 #include "platform/base/object.h"
+
+// How CExos reads the MAIN switches "Good", "Bad", "Hangman" and
+// "IntroEnable". Until the settings record is wired in, the default answers
+// each switch's default.
+class ExosSettingsHost {
+public:
+    virtual ~ExosSettingsHost() = default;
+    virtual BOOL GetProfileBool(LPCSTR /*section*/, LPCSTR /*key*/, BOOL def) { return def; }
+};
+
+// The installed host, or the default one; never null.
+ExosSettingsHost& GetExosSettingsHost();
+// Installs a host (null: the default again); the caller keeps it alive.
+void SetExosSettingsHost(ExosSettingsHost* host);
 
 class CExos : public CObject {
 public:
@@ -34,12 +46,6 @@ public:
     // The live object of the application (the last one made), which the
     // sound playback silences before it plays; null when none.
     static CExos* Current();
-
-    // How the MAIN switches "Good", "Bad", "Hangman" and "IntroEnable" are
-    // read (section, key, default). Until the settings record is wired in,
-    // every switch answers its default.
-    using ProfileBoolReader = std::function<BOOL(LPCSTR section, LPCSTR key, BOOL def)>;
-    static void SetProfileBoolReader(ProfileBoolReader reader);
 
 private:
     void FillList(CStringArray& list, const CString& folder, LPCSTR prefix, LPCSTR extension);

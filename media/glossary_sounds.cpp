@@ -11,15 +11,19 @@ namespace {
 int speed_of_rate(int rate) { return rate == 18000 ? 1 : rate == 15000 ? 2 : 0; }
 }  // namespace
 
-void InstallGlossarySounds() {
-    GlossarySoundSeam seam;
-    seam.create = [](const CString& file, DWORD start, DWORD length) {
+class MediaGlossarySounds : public GlossarySoundHost {
+public:
+    CSon* CreateRangeSound(const CString& file, DWORD start, DWORD length) override {
         return CreateWordSoundFromRange(file, start, start + length);
-    };
-    seam.play = [](const CString& file, DWORD start, DWORD length, int rate) {
+    }
+    void PlayRange(const CString& file, DWORD start, DWORD length, int rate) override {
         PlayWordRange(file, start, start + length, speed_of_rate(rate));
-    };
-    SetGlossarySoundSeam(std::move(seam));
+    }
+};
+
+void InstallGlossarySounds() {
+    static MediaGlossarySounds host;
+    SetGlossarySoundHost(&host);
 }
 
 }  // namespace kestrova

@@ -1,13 +1,15 @@
 #include "media/mixer_state.h"
 
+#include <atomic>
 #include <cstdio>
-#include <mutex>
 
-#include "platform/base/archive.h"
-#include "platform/base/archive_collections.h"
+#include "platform/fs/archive.h"
+#include "platform/fs/archive_collections.h"
 #include "platform/base/exceptions.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/fs/native_file.h"
+#include "platform/base/exception_owner.h"
+#include "platform/base/host_slot.h"
 
 IMPLEMENT_SERIAL(CElementMixer, CObject, 1)
 
@@ -21,31 +23,12 @@ void CElementMixer::Serialize(CArchive& ar) {
 
 namespace {
 
-std::mutex& SettingsMutex() {
-    static std::mutex m;
-    return m;
-}
-MixerSettings& Settings() {
-    static MixerSettings s;
-    return s;
-}
-int g_defaultVolume = 8;
+std::atomic<int> g_defaultVolume{8};
+kestrova::HostSlot<MixerHost> g_mixer_host;
 
-int ReadVolume() {
-    std::lock_guard g(SettingsMutex());
-    return Settings().getVolume ? Settings().getVolume() : g_defaultVolume;
-}
-void WriteVolume(int v) {
-    std::lock_guard g(SettingsMutex());
-    if (Settings().setVolume)
-        Settings().setVolume(v);
-    else
-        g_defaultVolume = v;
-}
-BOOL LineInEnabled() {
-    std::lock_guard g(SettingsMutex());
-    return Settings().lineInEnable ? Settings().lineInEnable() : FALSE;
-}
+int ReadVolume() { return GetMixerHost().GetVolume(); }
+void WriteVolume(int v) { GetMixerHost().SetVolume(v); }
+BOOL LineInEnabled() { return GetMixerHost().LineInEnable(); }
 
 void FreeElements(CObArray& elements) {
     for (INT_PTR i = 0; i < elements.GetSize(); ++i) delete elements[i];
@@ -58,10 +41,11 @@ CMixer g_Mixer;
 
 CMixer::CMixer() { Init(); }
 
-void CMixer::SetSettings(MixerSettings settings) {
-    std::lock_guard g(SettingsMutex());
-    Settings() = std::move(settings);
-}
+int MixerHost::GetVolume() { return g_defaultVolume.load(); }
+void MixerHost::SetVolume(int volume) { g_defaultVolume.store(volume); }
+
+MixerHost& GetMixerHost() { return g_mixer_host.get(); }
+void SetMixerHost(MixerHost* host) { g_mixer_host.set(host); }
 
 BOOL CMixer::Open(UINT device) {
     m_nLastResult = mixerOpen(&m_hMixer, device, 0, 0, MIXER_OBJECTF_MIXER);
@@ -266,7 +250,7 @@ bool ReadElements(const CString& path, CObArray& elements) {
         SerializeCollection(ar, elements);
         ar.Close();
     } catch (CException* e) {
-        e->Delete();
+        const CaughtException owned(e);
         FreeElements(elements);
         return false;
     }
@@ -291,7 +275,7 @@ bool WriteElements(const CString& path, CObArray& elements) {
         ar.Close();
         file.Close();
     } catch (CException* e) {
-        e->Delete();
+        const CaughtException owned(e);
         file.Abort();
         CFile::Remove(temp);
         return false;
@@ -351,7 +335,7 @@ BOOL CMixer::RestoreUserSettings(const CString& path) {
     try {
         CFile::Remove(path);
     } catch (CException* e) {
-        e->Delete();
+        const CaughtException owned(e);
     }
     DWORD openDevice = 0xFFFFFFFFu;
     for (INT_PTR i = 0; i < elements.GetSize(); ++i) {

@@ -3,7 +3,6 @@
 // and recording selector is saved to "MIXER.SER", the microphone becomes
 // the recording source and the program's levels are applied; at shut-down
 // the saved values go back. CElementMixer is one saved control.
-#include <functional>
 #include <vector>
 
 #include "platform/base/coll_array.h"
@@ -30,12 +29,21 @@ public:
 };
 
 // What the mixer reads of the settings record: MAIN "Volume" (0..10, a
-// value outside is written back clamped) and PRO "MixerLineInEnable".
-struct MixerSettings {
-    std::function<int()> getVolume;
-    std::function<void(int)> setVolume;
-    std::function<BOOL()> lineInEnable;
+// value outside is written back clamped) and PRO "MixerLineInEnable". Until
+// the settings record is wired in, the default keeps the volume in memory
+// (8 at first) and has the line input off.
+class MixerHost {
+public:
+    virtual ~MixerHost() = default;
+    virtual int GetVolume();
+    virtual void SetVolume(int volume);
+    virtual BOOL LineInEnable() { return FALSE; }
 };
+
+// The installed host, or the default one; never null.
+MixerHost& GetMixerHost();
+// Installs a host (null: the default again); the caller keeps it alive.
+void SetMixerHost(MixerHost* host);
 
 class CMixer {
 public:
@@ -46,9 +54,6 @@ public:
     BOOL SetOutputVolume(UINT level);
     void SetRecordVolume(UINT volume);
     UINT GetRecordVolume();
-
-    // Until the settings record is wired in: Volume 8, line input off.
-    static void SetSettings(MixerSettings settings);
 
     BYTE m_bMicrophoneSelected = 0;
     BYTE m_bLineInSelected = 0;

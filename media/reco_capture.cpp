@@ -82,6 +82,19 @@ bool Open(uint32_t rate, std::function<void(const int16_t*, size_t)> sink) {
     return true;
 }
 
+class WaveInCapture : public kestrova::speech::CaptureHost {
+public:
+    bool HasCapture() override { return true; }
+    bool Open(uint32_t rate, std::function<void(const int16_t*, size_t)> sink) override {
+        return ::Open(rate, std::move(sink));
+    }
+    void Close() override { ::Close(); }
+};
+
 }  // namespace
 
-void InstallAsrCaptureHooks() { kestrova::speech::set_capture_hooks({Open, Close}); }
+void InstallAsrCaptureHooks() {
+    static WaveInCapture host;
+    // The wrapper calls this each time it starts: only the first call writes.
+    if (&kestrova::speech::GetCaptureHost() != &host) kestrova::speech::SetCaptureHost(&host);
+}

@@ -9,10 +9,11 @@
 #include "media/reco_wrapper.h"
 #include "platform/base/clock.h"
 #include "platform/base/exceptions.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/fs/file_ops.h"
 #include "platform/media/capture.h"
 #include "platform/ui/message.h"
+#include "platform/base/exception_owner.h"
 
 using namespace kestrova::speech;
 
@@ -290,7 +291,7 @@ BOOL CReco2::SaveRecording() {
         file.Write(m_ring.get(), m_nLength * 2);
         file.Close();
     } catch (CFileException* e) {
-        e->Delete();
+        const CaughtException owned(e);
         return FALSE;
     }
     return TRUE;

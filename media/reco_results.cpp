@@ -164,12 +164,12 @@ int CReco2::GetSignalLevel() {
     if (!CheckLH(AsrApi().signalLevel(m_hRecognizer, &level), __LINE__)) return 150;
     int v = 32150 * (level + 7200) / 9000 + 150;
     v = v < 150 ? 150 : v > 32300 ? 32300 : v;
-    if (Settings().noiseLog) {
+    if (GetRecoHost().HasNoiseLog()) {
         CString line;
         line.Format("\n(Mesure : %d\t", static_cast<int>(level));
-        Settings().noiseLog(line);
+        GetRecoHost().NoiseLog(line);
         line.Format("Niveau : %d)\n", v);
-        Settings().noiseLog(line);
+        GetRecoHost().NoiseLog(line);
     }
     return v;
 }
@@ -180,10 +180,10 @@ BOOL CReco2::ChangerBruit(int level) {
     int d = 9000 * (level - 150) / 32150 - 7200;
     d = d > -2000 ? d + 500 : -1500;
     d = d < -7200 ? -7200 : d > 1800 ? 1800 : d;
-    if (Settings().noiseLog) {
+    if (GetRecoHost().HasNoiseLog()) {
         CString line;
         line.Format("\nChangerBruit %d en %d\n", level, d);
-        Settings().noiseLog(line);
+        GetRecoHost().NoiseLog(line);
     }
     DWORD v = static_cast<DWORD>(d);
     return CheckLH(AsrApi().setParameter(m_hRecognizer, kParamNoiseFloor, &v, 4), __LINE__);
@@ -196,12 +196,12 @@ LRESULT CReco2::OnAsrmGain(WPARAM wParam, LPARAM) {
         AsrApi().getParameter(m_hRecognizer, kParamNoiseFloor, &v, &size);
         return static_cast<int>(v);
     };
-    if (Settings().noiseLog) {
+    if (GetRecoHost().HasNoiseLog()) {
         CString line;
         line.Format("\nCReco2::OnAsrmGain (S=%d): ", noise());
-        Settings().noiseLog(line);
+        GetRecoHost().NoiseLog(line);
     }
     // Without an auxiliary gain device (none on this platform) nothing moves.
-    if (Settings().noiseLog) Settings().noiseLog("\nPas de gain.\n");
+    if (GetRecoHost().HasNoiseLog()) GetRecoHost().NoiseLog("\nPas de gain.\n");
     return 0;
 }

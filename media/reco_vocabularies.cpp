@@ -11,7 +11,7 @@
 #include "media/engine_locator.h"
 #include "media/reco_folders.h"
 #include "media/reco_wrapper.h"
-#include "platform/base/profile.h"
+#include "platform/registry/profile.h"
 #include "platform/fs/file_attributes.h"
 #include "platform/fs/file_ops.h"
 #include "platform/ui/message.h"
@@ -74,7 +74,7 @@ BOOL CReco2::RestrictTo(const CStringArray& names) {
 // ----- the course's databases ----------------------------------------------------
 
 CString CReco2::GetAsrUserRoot() {
-    CString path = Settings().asrPath();
+    CString path = GetRecoHost().AsrPath();
     if (path.IsEmpty() || !IsDirectory(path)) return "";
     if (path[path.GetLength() - 1] != '\\') path += "\\";
     return path;
@@ -123,7 +123,7 @@ BOOL CReco2::InstallDatabase(CBaseCours* course, const CString& courseId, CStrin
                 if (folder.IsEmpty() || (!IsDirectory(folder) && !CreateDirectoryPath(folder))) continue;
                 userFolder = WithBackslash(folder);
                 m_strDatabase = IniString(m_strConfigPath, "Databases", key + "Name");
-                Settings().setAsrPath(userFolder);
+                GetRecoHost().SetAsrPath(userFolder);
                 registered = TRUE;
             }
         } else {
@@ -136,14 +136,14 @@ BOOL CReco2::InstallDatabase(CBaseCours* course, const CString& courseId, CStrin
     // The folder is emptied only when it is plainly the engine's own.
     CString folder = userFolder;
     if (!IsDirectory(folder) && !CreateDirectoryPath(folder)) return FALSE;
-    if (!IsSafeEngineFolder(userFolder, {Settings().configFolder(), course->GetFolder(),
-                                         Settings().writableFolder()})) {
-        if (Settings().testMode()) CInformation::ShowTestMessage("Erreur Split");
+    if (!IsSafeEngineFolder(userFolder, {GetRecoHost().ConfigFolder(), course->GetFolder(),
+                                         GetRecoHost().WritableFolder()})) {
+        if (GetRecoHost().TestMode()) CInformation::ShowTestMessage("Erreur Split");
         return FALSE;
     }
     CPackedFolder unpacker;
     if (unpacker.DeleteTree(userFolder) != 0 || unpacker.Extract(packed, userFolder) != 0) {
-        if (Settings().testMode()) CInformation::ShowTestMessage("Erreur Split");
+        if (GetRecoHost().TestMode()) CInformation::ShowTestMessage("Erreur Split");
         return FALSE;
     }
     return TRUE;
@@ -162,8 +162,8 @@ BOOL CReco2::InitDatabases(CBaseCours* course, HWND window) {
     if (userFolder.IsEmpty()) {
         // Never the program's or the course's folder, which may be shared or
         // read-only: the student's own writable folder.
-        userFolder = Settings().writableFolder() + "ASR\\";
-        Settings().setAsrPath(userFolder);
+        userFolder = GetRecoHost().WritableFolder() + "ASR\\";
+        GetRecoHost().SetAsrPath(userFolder);
     }
     userFolder = WithBackslash(userFolder);
     if (!InstallDatabase(course, courseId, userFolder)) return FALSE;

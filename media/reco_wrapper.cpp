@@ -8,7 +8,6 @@
 #include "core/config/settings.h"
 #include "core/config/trace.h"
 #include "media/engine_locator.h"
-#include "media/noise.h"
 #include "media/reco_capture.h"
 #include "media/reco_owner.h"
 #include "platform/base/clock.h"
@@ -16,6 +15,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
+#include "platform/base/host_slot.h"
 
 using namespace kestrova::speech;
 
@@ -53,37 +53,21 @@ CString WithBackslash(CString s) {
     return s;
 }
 
-RecoSettings DefaultSettings() {
-    RecoSettings s;
-    s.adaptMixer = [] { return g_Parametres.GetProfileBool("MAIN", "AdaptMixer", TRUE); };
-    s.tsCount = [] { return g_Parametres.GetProfileInt("ASR", "TSCount", 0); };
-    s.asrPath = [] { return g_Parametres.GetProfileString("MAIN", "AsrPath", ""); };
-    s.setAsrPath = [](const CString& p) { return g_Parametres.WriteProfileString("MAIN", "AsrPath", p); };
-    s.writableFolder = [] { return WithBackslash(g_Parametres.GetWritableFolder()); };
-    s.configFolder = [] { return WithBackslash(g_CourseConfig.GetFolder()); };
-    s.testMode = [] { return static_cast<BOOL>(g_Parametres.TestMode); };
-    s.noiseLog = [](const CString& text) { NoiseLogWrite(text); };
-    return s;
-}
+kestrova::HostSlot<RecoHost> g_reco_host;
 
 }  // namespace
 
-RecoSettings& CReco2::Settings() {
-    static RecoSettings s = DefaultSettings();
-    return s;
-}
+BOOL RecoHost::AdaptMixer() { return g_Parametres.GetProfileBool("MAIN", "AdaptMixer", TRUE); }
+int RecoHost::TsCount() { return g_Parametres.GetProfileInt("ASR", "TSCount", 0); }
+CString RecoHost::AsrPath() { return g_Parametres.GetProfileString("MAIN", "AsrPath", ""); }
+BOOL RecoHost::SetAsrPath(const CString& path) { return g_Parametres.WriteProfileString("MAIN", "AsrPath", path); }
+CString RecoHost::WritableFolder() { return WithBackslash(g_Parametres.GetWritableFolder()); }
+CString RecoHost::ConfigFolder() { return WithBackslash(g_CourseConfig.GetFolder()); }
+BOOL RecoHost::TestMode() { return static_cast<BOOL>(g_Parametres.TestMode); }
 
-void CReco2::SetSettings(RecoSettings settings) {
-    RecoSettings d = DefaultSettings();
-    if (!settings.adaptMixer) settings.adaptMixer = d.adaptMixer;
-    if (!settings.tsCount) settings.tsCount = d.tsCount;
-    if (!settings.asrPath) settings.asrPath = d.asrPath;
-    if (!settings.setAsrPath) settings.setAsrPath = d.setAsrPath;
-    if (!settings.writableFolder) settings.writableFolder = d.writableFolder;
-    if (!settings.configFolder) settings.configFolder = d.configFolder;
-    if (!settings.testMode) settings.testMode = d.testMode;
-    Settings() = std::move(settings);
-}
+RecoHost& GetRecoHost() { return g_reco_host.get(); }
+
+void SetRecoHost(RecoHost* host) { g_reco_host.set(host); }
 
 CReco2::CReco2() {
     m_format.wFormatTag = WAVE_FORMAT_PCM;
@@ -94,7 +78,7 @@ CReco2::CReco2() {
     m_format.wBitsPerSample = 16;
     // The gain device would be an auxiliary device with volume control: this
     // platform has none, so automatic gain stays off whatever AdaptMixer says.
-    (void)Settings().adaptMixer();
+    (void)GetRecoHost().AdaptMixer();
 }
 
 CReco2::~CReco2() {
@@ -109,7 +93,7 @@ CReco2::~CReco2() {
 BOOL CReco2::Init(CRecoOwner* owner) {
     m_pOwner = owner;
     if (m_strConfigPath.IsEmpty()) {
-        m_strConfigPath = Settings().configFolder() + "ASRAPI.INI";
+        m_strConfigPath = GetRecoHost().ConfigFolder() + "ASRAPI.INI";
         if (!FileExists(m_strConfigPath)) m_strConfigPath.Empty();
     }
     if (m_strConfigPath.IsEmpty()) {
@@ -245,7 +229,7 @@ BOOL CReco2::OpenEngine(const CString& database, const CString& recognizer) {
     m_wSentAcceptance = kNoParameter;
     m_bBusy = FALSE;
     UnloadAsrEngine();
-    if (!LoadAsrEngine(Settings().configFolder())) {
+    if (!LoadAsrEngine(GetRecoHost().ConfigFolder())) {
         m_nStatus = kEngineMissing;
         return FALSE;
     }
@@ -278,7 +262,7 @@ BOOL CReco2::OpenEngine(const CString& database, const CString& recognizer) {
         CheckLH(AsrApi().closeEngine(m_hEngine), __LINE__);
         m_hEngine = 0;
         UnloadAsrEngine();
-        if (!LoadAsrEngine(Settings().configFolder())) {
+        if (!LoadAsrEngine(GetRecoHost().ConfigFolder())) {
             m_nStatus = kEngineMissing;
             return FALSE;
         }
@@ -305,7 +289,7 @@ void CReco2::SetParameters() {
     auto set = [this](DWORD id, DWORD value, int step) {
         CheckLH(AsrApi().setParameter(m_hRecognizer, id, &value, 4), step);
     };
-    int ts = Settings().tsCount();
+    int ts = GetRecoHost().TsCount();
     set(0, 200, __LINE__);
     set(5, 6, __LINE__);
     set(kParamNoiseFloor, 0, __LINE__);

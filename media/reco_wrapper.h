@@ -21,19 +21,27 @@ class CBaseCours;
 class CRecoOwner;
 
 // What the wrapper reads and writes of the settings, the configuration and
-// the noise log. The defaults use the settings record and the course
-// configuration; tests set their own.
-struct RecoSettings {
-    std::function<BOOL()> adaptMixer;              // MAIN "AdaptMixer", default TRUE
-    std::function<int()> tsCount;                  // ASR "TSCount", default 0
-    std::function<CString()> asrPath;              // MAIN "AsrPath"
-    std::function<BOOL(const CString&)> setAsrPath;
-    std::function<CString()> writableFolder;       // ends with "\"
-    std::function<CString()> configFolder;         // the program folder, ends with "\"
-    std::function<BOOL()> testMode;
-    // The noise log ("BRUIT.OUT") when it is open, else null.
-    std::function<void(const CString&)> noiseLog;
+// the noise log. The default answers from the settings record and the course
+// configuration, with no noise log; tests install their own.
+class RecoHost {
+public:
+    virtual ~RecoHost() = default;
+    virtual BOOL AdaptMixer();                      // MAIN "AdaptMixer", default TRUE
+    virtual int TsCount();                          // ASR "TSCount", default 0
+    virtual CString AsrPath();                      // MAIN "AsrPath"
+    virtual BOOL SetAsrPath(const CString& path);
+    virtual CString WritableFolder();               // ends with "\"
+    virtual CString ConfigFolder();                 // the program folder, ends with "\"
+    virtual BOOL TestMode();
+    // The noise log ("BRUIT.OUT"): whether it is open, and a line for it.
+    virtual bool HasNoiseLog() { return false; }
+    virtual void NoiseLog(const CString&) {}
 };
+
+// The installed host, or the default one; never null.
+RecoHost& GetRecoHost();
+// Installs a host (null: the default again); the caller keeps it alive.
+void SetRecoHost(RecoHost* host);
 
 // WM_ENGINEREOPEN: sent to the course choice screen during a course change.
 constexpr UINT WM_ENGINEREOPEN = 0x0400 + 24;
@@ -76,8 +84,6 @@ public:
     CReco2(const CReco2&) = delete;
     CReco2& operator=(const CReco2&) = delete;
 
-    static void SetSettings(RecoSettings settings);
-    static RecoSettings& Settings();
 
     // Life.
     BOOL Init(CRecoOwner* owner);

@@ -9,7 +9,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/exception_owner.h"
 #include "platform/base/exceptions.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/base/tick.h"
 #include "platform/media/mmsystem.h"
 #include "platform/media/riff_wave.h"

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/base/exceptions.h"
+#include "platform/base/exception_owner.h"
 
 CSon* CreateWordSoundFromRange(const CString& toutPath, DWORD soundStart, DWORD soundEnd) {
     if (soundEnd <= soundStart) return nullptr;
@@ -10,7 +11,7 @@ CSon* CreateWordSoundFromRange(const CString& toutPath, DWORD soundStart, DWORD 
     try {
         son = std::make_unique<CSon>(toutPath, 0, CSon::kOrdinary);
     } catch (CException* e) {
-        e->Delete();
+        const CaughtException owned(e);
         return nullptr;
     }
     if (!(son->m_wFlags & CSon::kFileRead)) return nullptr;

@@ -1,7 +1,7 @@
 #include "tracking/archive_fields.h"
 
 #include "platform/base/exceptions.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 
 namespace kestrova::tracking {
 

@@ -10,7 +10,7 @@
 // gigabytes.
 #include <vector>
 
-#include "platform/base/archive.h"
+#include "platform/fs/archive.h"
 #include "platform/base/cstring.h"
 #include "platform/base/win_types.h"
 

@@ -4,7 +4,7 @@
 // tracking file. One record per exercise type, SuiviExo1 to SuiviExo11.
 #include <vector>
 
-#include "platform/base/archive.h"
+#include "platform/fs/archive.h"
 #include "platform/base/cstring.h"
 #include "platform/base/win_types.h"
 

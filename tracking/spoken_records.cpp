@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/base/archive.h"
-#include "platform/base/archive_datetime.h"
+#include "platform/fs/archive.h"
+#include "platform/fs/archive_datetime.h"
 #include "tracking/archive_fields.h"
 #include "tracking/scores.h"
 #include "tracking/student_record.h"

@@ -6,7 +6,7 @@
 // categories; every change goes to both sets alike unless said otherwise.
 #include <map>
 
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/base/ole_date_time.h"
 #include "platform/base/win_types.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/config/file_utils.h"
 #include "display/widgets/information.h"
-#include "platform/base/archive.h"
+#include "platform/fs/archive.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/ole_date_time.h"
 #include "platform/base/trusted_folder.h"

@@ -1,6 +1,6 @@
 #include "tracking/tracking_events.h"
 
-#include "platform/base/archive_datetime.h"
+#include "platform/fs/archive_datetime.h"
 #include "platform/base/exceptions.h"
 
 using namespace kestrova::tracking;

@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/base/archive.h"
+#include "platform/fs/archive.h"
 #include "platform/base/cstring.h"
 #include "platform/base/ole_date_time.h"
 #include "platform/base/win_types.h"

@@ -2,11 +2,11 @@
 
 #include "platform/base/message_box.h"
 #include "platform/registry/app_profile.h"
-#include "platform/registry/user_folders.h"
+#include "platform/fs/user_folders.h"
+#include "platform/base/host_slot.h"
 
 namespace {
-TrackingHost g_defaultHost;
-TrackingHost* g_host = nullptr;
+kestrova::HostSlot<TrackingHost> g_tracking_host;
 }  // namespace
 
 CString TrackingHost::GetWritableFolder() { return CString((kestrova::user_data_folder() + "/").c_str()); }
@@ -21,6 +21,6 @@ void TrackingHost::WriteProfileInt(LPCSTR section, LPCSTR entry, int value) {
 
 INT_PTR TrackingHost::RunNameDialog(const CString&, BOOL, CString&, CString&) { return IDCANCEL; }
 
-TrackingHost& GetTrackingHost() { return g_host ? *g_host : g_defaultHost; }
+TrackingHost& GetTrackingHost() { return g_tracking_host.get(); }
 
-void SetTrackingHost(TrackingHost* host) { g_host = host; }
+void SetTrackingHost(TrackingHost* host) { g_tracking_host.set(host); }

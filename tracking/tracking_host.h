@@ -1,13 +1,14 @@
 #pragma once
-// What the tracking Parts ask of the rest of the program: the writable
-// folder of the settings record, the texts and counts of the current course
-// file and glossary, the exercise catalogue's progress and timing, and the
-// name dialog. The application installs one host that forwards to
-// CParametres, CurrentCourseFile, CGlossaire, CListeExercice and CNomEleve;
-// until then (and in tests) the defaults below stand: an empty course, no
-// catalogue, and a name dialog that is cancelled.
+// What student tracking asks of the rest of the program, which sits above
+// it: the writable folder of the settings record, the texts and counts of
+// the current course file and glossary, the exercise catalogue's progress
+// and timing, and the name dialog. Start-up installs one host that forwards
+// to CParametres, CurrentCourseFile, CGlossaire, CListeExercice and
+// CNomEleve, before any thread that records tracking starts; until then (and
+// in tests) the defaults below stand: an empty course, no catalogue, and a
+// name dialog that is cancelled.
 #include "platform/base/cstring.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/base/ole_date_time.h"
 #include "platform/base/win_types.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/base/profile.h"
+#include "platform/registry/profile.h"
 
 namespace {
 

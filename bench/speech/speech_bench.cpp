@@ -16,6 +16,7 @@
 #include "platform/registry/registry.h"
 #include "platform/resources/library.h"
 #include "platform/speech/asr_api.h"
+#include "platform/speech/resampler.h"
 #include "platform/speech/sphinx_decoder.h"
 #include "platform/ui/display.h"
 #include "platform/ui/message.h"
@@ -83,9 +84,14 @@ struct Engine {
         if (v < 200) return;
         AsrActiveEntry entry{v, 0};
         fn<FnActivate>(kOrdActivate)(r, &entry, 1, 0);
-        fn<FnRestrict>(kOrdRestrict)(r, v, 0, 0, "00111\0" "00121\0" "00131\0" "00141\0");
+        restrict_to(kAllFour);
         ok = true;
     }
+    // The whole question (no competitors), or its second answer alone (the
+    // other three compete with it).
+    static constexpr const char* kAllFour = "00111\0" "00121\0" "00131\0" "00141\0";
+    static constexpr const char* kSecondOnly = "00121\0";
+    void restrict_to(const char* names) { fn<FnRestrict>(kOrdRestrict)(r, v, 0, 0, names); }
     void start() {
         BYTE format[16] = {1, 0, 1, 0, 0x11, 0x2B, 0, 0, 0x22, 0x56, 0, 0, 2, 0, 16, 0};
         fn<FnBeginUtterance>(kOrdBeginUtterance)(r, format, 0);
@@ -117,11 +123,16 @@ Engine& engine() {
 
 // From the block that completes the trailing silence to the results message,
 // the blocks handed at the pace a wave input records them (the engine may
-// work while the trailing silence runs out, as it would live).
+// work while the trailing silence runs out, as it would live). Argument 0:
+// the second answer against the whole question; 1: against itself alone,
+// the others competing; 2: the first answer said against the second alone.
 void BM_ResultLatency(benchmark::State& state) {
     Engine& en = engine();
     if (!en.ok) return state.SkipWithError("speech model or espeak-ng/sox missing");
-    auto said = kestrova::test::spoken(kestrova::test::learner_questions()[0].answers[1], "en-us", 11025);
+    const int mode = static_cast<int>(state.range(0));
+    en.restrict_to(mode == 0 ? Engine::kAllFour : Engine::kSecondOnly);
+    auto said = kestrova::test::spoken(kestrova::test::learner_questions()[0].answers[mode == 2 ? 0 : 1], "en-us",
+                                       11025);
     said.insert(said.end(), 11025, 0);
     kestrova::test::add_noise_floor(said, -60.0, 7);
     auto listen = [&] {
@@ -148,7 +159,27 @@ void BM_ResultLatency(benchmark::State& state) {
     listen();
     for (auto _ : state) state.SetIterationTime(listen());
 }
-BENCHMARK(BM_ResultLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ResultLatency)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The decode of a 2 s answer (the whole sentence, resampled to 16 kHz) on
+// the decoder alone. Argument 0: the phrase alone, as the grammar was before
+// competitors; 1: the phrase with the rest of its question competing; 2: a
+// near miss said against it, so that the phrase is searched alone as well.
+void BM_DecodeTwoSecondAnswer(benchmark::State& state) {
+    if (!model_installed(english_model()) || !kestrova::test::speech_tools_present())
+        return state.SkipWithError("speech model or espeak-ng/sox missing");
+    static SphinxDecoder d(english_model());
+    const auto& q = kestrova::test::learner_questions()[2];
+    const int mode = static_cast<int>(state.range(0));
+    std::vector<std::string> others(q.answers.begin() + 1, q.answers.end());
+    d.set_phrases({q.answers[0]}, mode == 0 ? std::vector<std::string>{} : others);
+    auto s11 = kestrova::test::spoken(q.answers[mode == 2 ? 2 : 0], "en-us", 11025);
+    std::vector<int16_t> s16;
+    Resampler(11025, 16000).push(s11.data(), s11.size(), s16);
+    for (auto _ : state) benchmark::DoNotOptimize(d.decode(reinterpret_cast<const short*>(s16.data()), s16.size()));
+    state.counters["seconds_of_sound"] = static_cast<double>(s16.size()) / 16000.0;
+}
+BENCHMARK(BM_DecodeTwoSecondAnswer)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Listening to the room (no speech): process time per second of samples.
 void BM_ListeningRealTimeFactor(benchmark::State& state) {

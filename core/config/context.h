@@ -11,7 +11,7 @@
 //   14-17 student's answer (1), 14-18 locution (3), 14-21 paragraph (4)
 //   kind 5: 25-28 type, 17-24 number, 14-16 column, 8-13 line, or 8-10
 //         item - 1 and 11-13 sub-item
-#include "platform/base/archive.h"
+#include "platform/fs/archive.h"
 #include "platform/base/cstring.h"
 #include "platform/base/object.h"
 #include "platform/base/win_types.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,9 +11,11 @@
 #include "core/config/text_format.h"
 #include "platform/afx/app.h"
 #include "platform/base/exceptions.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/fs/file_ops.h"
 #include "platform/resources/resource.h"
+#include "platform/base/exception_owner.h"
+#include "platform/base/host_slot.h"
 
 CourseConfig g_CourseConfig;
 
@@ -24,18 +25,9 @@ namespace {
 // configuration file.
 constexpr DWORD kMaxConfigFile = 1u << 20;
 
-std::mutex g_course_source_lock;
-CurrentCourseSource g_course_source;
+kestrova::HostSlot<CurrentCourseHost> g_current_course_host;
 
-std::optional<CurrentCourseTexts> current_course() {
-    CurrentCourseSource source;
-    {
-        std::lock_guard lock(g_course_source_lock);
-        source = g_course_source;
-    }
-    if (!source) return std::nullopt;
-    return source();
-}
+std::optional<CurrentCourseTexts> current_course() { return GetCurrentCourseHost().CurrentCourse(); }
 
 // Keys are upper-cased in ASCII only: the file's other bytes stay as written.
 CString ascii_upper(CString s) {
@@ -57,10 +49,8 @@ thread_local bool t_expanding_format_name = false;
 
 }  // namespace
 
-void SetCurrentCourseSource(CurrentCourseSource source) {
-    std::lock_guard lock(g_course_source_lock);
-    g_course_source = std::move(source);
-}
+CurrentCourseHost& GetCurrentCourseHost() { return g_current_course_host.get(); }
+void SetCurrentCourseHost(CurrentCourseHost* host) { g_current_course_host.set(host); }
 
 CString NormalizeNavigation(const CString& flags) {
     const std::string_view def(kDefaultNavigation);
@@ -110,7 +100,7 @@ BOOL CourseConfig::Load(CString folder) {
         text.resize(got);
         file.Close();
     } catch (CException* e) {
-        e->Delete();
+        const CaughtException owned(e);
         return FALSE;
     }
     // Read in text mode: carriage returns go.

@@ -2,7 +2,6 @@
 // The course configuration: the KEY=value pairs of the "Configur.cfg" last
 // loaded, with typed accessors; the names of the screen-layout files; the
 // screen metrics start-up measured.
-#include <functional>
 #include <optional>
 
 #include "platform/base/coll_map.h"
@@ -10,14 +9,22 @@
 #include "platform/base/win_types.h"
 
 // What the title codes c and l need of the current course. The course list
-// provides it once it exists; until then no course is current and both codes
-// expand to nothing.
+// provides it once it exists (start-up installs it); the default has no
+// current course, so both codes expand to nothing.
 struct CurrentCourseTexts {
     CString title;     // the course's display title
     CString language;  // its three-letter language code
 };
-using CurrentCourseSource = std::function<std::optional<CurrentCourseTexts>()>;
-void SetCurrentCourseSource(CurrentCourseSource source);
+class CurrentCourseHost {
+public:
+    virtual ~CurrentCourseHost() = default;
+    virtual std::optional<CurrentCourseTexts> CurrentCourse() { return std::nullopt; }
+};
+
+// The installed host, or the default one; never null.
+CurrentCourseHost& GetCurrentCourseHost();
+// Installs a host (null: the default again); the caller keeps it alive.
+void SetCurrentCourseHost(CurrentCourseHost* host);
 
 class CourseConfig {
 public:

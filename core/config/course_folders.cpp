@@ -12,7 +12,7 @@
 #include "platform/fs/find.h"
 #include "platform/fs/native_file.h"
 #include "platform/fs/windows_path.h"
-#include "platform/registry/user_folders.h"
+#include "platform/fs/user_folders.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 
 #include "platform/base/exceptions.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/display_mode.h"
 #include "platform/ui/paint.h"
@@ -276,7 +276,7 @@ void RtfRescaler::Feed(const BYTE* data, size_t length, std::string& out) {
         switch (m_state) {
             case State::text:
                 if (c == '\\') {
-                    m_held = "\\";
+                    m_held.assign(1, '\\');  // (a literal trips a false -Wrestrict in GCC 12)
                     m_state = State::backslash;
                 } else {
                     out += c;

@@ -9,7 +9,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/clock.h"
 #include "platform/base/exception_owner.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/base/message_box.h"
 #include "platform/base/tick.h"
 

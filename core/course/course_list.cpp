@@ -7,11 +7,12 @@
 #include "core/config/file_utils.h"
 #include "core/course/course_file.h"
 #include "display/widgets/information.h"
-#include "platform/base/archive.h"
-#include "platform/base/file.h"
+#include "platform/fs/archive.h"
+#include "platform/fs/file.h"
 #include "platform/fs/find.h"
 #include "platform/fs/native_file.h"
 #include "platform/storage/safe_save.h"
+#include "platform/base/exception_owner.h"
 
 namespace {
 
@@ -74,10 +75,10 @@ void CCoursLst::ReadListFile() {
         ar.Close();
         m_bLoaded = 1;
     } catch (CArchiveException* e) {
-        e->Delete();
+        const CaughtException owned(e);
         damaged = true;
     } catch (CFileException* e) {
-        e->Delete();
+        const CaughtException owned(e);
     }
     if (damaged) {
         m_bLoaded = 1;
@@ -86,7 +87,7 @@ void CCoursLst::ReadListFile() {
         try {
             CFile::Remove(m_strListPath);
         } catch (CFileException* e) {
-            e->Delete();
+            const CaughtException owned(e);
         }
     }
 }
@@ -149,7 +150,7 @@ BOOL CCoursLst::SaveAndClear() {
         const std::string native = kestrova::fs::native_path(m_strListPath, true);
         if (!native.empty()) kestrova::storage::save_file_atomically(native, data);
     } catch (CException* e) {
-        e->Delete();
+        const CaughtException owned(e);
     }
     DeleteRecords();
     return TRUE;

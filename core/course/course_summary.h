@@ -2,7 +2,7 @@
 // CResumeCours: the summary of one installed course (where its folder lies,
 // its language, level and number, its two titles), as the installed-course
 // list keeps it in "Serie.SER".
-#include "platform/base/archive.h"
+#include "platform/fs/archive.h"
 #include "platform/base/cstring.h"
 #include "platform/base/object.h"
 #include "platform/base/win_types.h"

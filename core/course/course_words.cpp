@@ -5,6 +5,7 @@
 
 #include "core/course/course_file.h"
 #include "platform/base/exceptions.h"
+#include "platform/base/exception_owner.h"
 
 namespace kestrova {
 
@@ -52,7 +53,7 @@ int CBaseCours::SplitWords(WORD sentence, CStringArray* words, CWordArray* offse
             ++count;
         }
     } catch (CMemoryException* e) {
-        e->Delete();
+        const CaughtException owned(e);
         return 0;
     }
     return count;

@@ -5,8 +5,8 @@
 #include "core/config/interface_texts.h"
 #include "core/config/language_table.h"
 #include "core/course/course_summary.h"
-#include "display/text/font_table.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
+#include "platform/base/exception_owner.h"
 
 CTexteCredit::CTexteCredit(CObArray* courses) {
     if (courses == nullptr) return;
@@ -47,7 +47,7 @@ std::vector<CreditLine> CTexteCredit::ReadLines() const {
                 lines.push_back({FALSE, line});
         }
     } catch (CFileException* e) {
-        e->Delete();
+        const CaughtException owned(e);
     }
     return lines;
 }

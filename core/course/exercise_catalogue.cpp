@@ -7,7 +7,8 @@
 #include "core/course/video_exercises.h"
 #include "platform/base/clock.h"
 #include "platform/base/crt_rand.h"
-#include "platform/base/profile.h"
+#include "platform/registry/profile.h"
+#include "platform/base/exception_owner.h"
 
 IMPLEMENT_SERIAL(CListeExercice, CObject, 1)
 
@@ -292,7 +293,7 @@ void CListeExercice::ResetResults() {
         CString folder;
         questions = static_cast<DWORD>(CountVideoExercises(folder));
     } catch (CFileException* e) {
-        e->Delete();  // no course folder: no video questions
+        const CaughtException owned(e);  // no course folder: no video questions
     }
     m_courseVideo = m_dayVideo = VideoTally{questions, 0, 0};
     m_courseVideoTime = m_dayVideoTime = COleDateTimeSpan();

@@ -5,10 +5,10 @@
 // each exercise's parts, kept twice (the whole course and the current day).
 #include <vector>
 
-#include "platform/base/archive.h"
+#include "platform/fs/archive.h"
 #include "platform/base/coll_array.h"
 #include "platform/base/cstring.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/base/object.h"
 #include "platform/base/ole_date_time.h"
 #include "platform/base/win_types.h"

@@ -4,7 +4,8 @@
 
 #include "core/course/exercise_catalogue.h"
 #include "core/course/video_exercises.h"
-#include "platform/base/archive_datetime.h"
+#include "platform/fs/archive_datetime.h"
+#include "platform/base/exception_owner.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ void CListeExercice::GetVideoExScore(DWORD* correct, DWORD* answered, DWORD* cou
             CString folder;
             questions = static_cast<DWORD>(CountVideoExercises(folder));
         } catch (CFileException* e) {
-            e->Delete();
+            const CaughtException owned(e);
         }
         *count = questions;
     }

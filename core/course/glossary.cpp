@@ -7,7 +7,8 @@
 #include "core/config/settings.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/exception_owner.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
+#include "platform/base/host_slot.h"
 
 CString g_GlossarySoundFile;
 CString g_GlossaryContextFile;
@@ -15,7 +16,7 @@ CGlossaire g_Glossaire;
 
 namespace {
 
-kestrova::GlossarySoundSeam g_soundSeam;
+kestrova::HostSlot<kestrova::GlossarySoundHost> g_glossary_sound_host;
 
 // Record files larger than this are not glossaries (word indexes are 16 bits).
 constexpr DWORD kMaxRecordFile = 16u << 20;
@@ -103,7 +104,8 @@ CString plain_apostrophes(CString text) {
 }  // namespace
 
 namespace kestrova {
-void SetGlossarySoundSeam(GlossarySoundSeam seam) { g_soundSeam = std::move(seam); }
+GlossarySoundHost& GetGlossarySoundHost() { return g_glossary_sound_host.get(); }
+void SetGlossarySoundHost(GlossarySoundHost* host) { g_glossary_sound_host.set(host); }
 }  // namespace kestrova
 
 void CGlossaire::Clear() {
@@ -326,15 +328,15 @@ int CGlossaire::ReadContextText(int word, char* buffer) const {
 }
 
 CSon* CGlossaire::CreateWordSound(int word) const {
-    if (!HasSound(word) || !g_soundSeam.create) return nullptr;
+    if (!HasSound(word)) return nullptr;
     const CMot& m = m_words[static_cast<size_t>(word)];
-    return g_soundSeam.create(g_GlossarySoundFile, m.soundStart, m.soundEnd - m.soundStart);
+    return kestrova::GetGlossarySoundHost().CreateRangeSound(g_GlossarySoundFile, m.soundStart, m.soundEnd - m.soundStart);
 }
 
 int CGlossaire::PlayWord(int word) const {
     if (!HasSound(word)) return 0;
     const CMot& m = m_words[static_cast<size_t>(word)];
     const int rate = g_Parametres.Speed == 1 ? 18000 : g_Parametres.Speed == 2 ? 15000 : 0;
-    if (g_soundSeam.play) g_soundSeam.play(g_GlossarySoundFile, m.soundStart, m.soundEnd - m.soundStart, rate);
+    kestrova::GetGlossarySoundHost().PlayRange(g_GlossarySoundFile, m.soundStart, m.soundEnd - m.soundStart, rate);
     return 1;
 }

@@ -5,7 +5,6 @@
 // in "Tout.ctx", neutral forms, the letters of the index and the links from
 // places in the course to entries. Every index a record gives into another
 // file or array is checked where it is used: one out of range counts as none.
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -85,7 +84,7 @@ public:
     int ReadContextText(int word, char* buffer) const;
 
     // The two sound operations play through the sound class of the media
-    // layer, which installs them (see GlossarySoundSeam).
+    // layer, which installs them (see GlossarySoundHost).
     int PlayWord(int word) const;
     CSon* CreateWordSound(int word) const;
     BOOL HasSound(int word) const;
@@ -117,11 +116,17 @@ extern CGlossaire g_Glossaire;
 namespace kestrova {
 // What the glossary needs of the sound class: a sound over a byte range of
 // "Tout.wav", and playing such a range whole at a rate (0: the file's own),
-// waiting for its end. Unset, CreateWordSound gives none and PlayWord plays
-// nothing.
-struct GlossarySoundSeam {
-    std::function<CSon*(const CString& file, DWORD start, DWORD length)> create;
-    std::function<void(const CString& file, DWORD start, DWORD length, int rate)> play;
+// waiting for its end. The media layer's host is installed by start-up
+// (InstallGlossarySounds); the default makes no sound and plays nothing.
+class GlossarySoundHost {
+public:
+    virtual ~GlossarySoundHost() = default;
+    virtual CSon* CreateRangeSound(const CString& /*file*/, DWORD /*start*/, DWORD /*length*/) { return nullptr; }
+    virtual void PlayRange(const CString& /*file*/, DWORD /*start*/, DWORD /*length*/, int /*rate*/) {}
 };
-void SetGlossarySoundSeam(GlossarySoundSeam seam);
+
+// The installed host, or the default one; never null.
+GlossarySoundHost& GetGlossarySoundHost();
+// Installs a host (null: the default again); the caller keeps it alive.
+void SetGlossarySoundHost(GlossarySoundHost* host);
 }  // namespace kestrova

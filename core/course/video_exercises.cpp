@@ -4,7 +4,7 @@
 #include "core/config/file_utils.h"
 #include "core/config/settings.h"
 #include "platform/base/exceptions.h"
-#include "platform/base/profile.h"
+#include "platform/registry/profile.h"
 
 int CountVideoExercises(CString& folder) {
     CString course = g_Parametres.GetMainString(g_CourseConfig.GetIdPrefix() + "Course");

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 
 class CPackedFolder {
 public:

@@ -153,10 +153,8 @@ BOOL StorageStack::Commit(BOOL throwOnError) {
 }
 
 CRect StorageStack::ReadRect(const CString& streamName) {
-    auto* error = new CFileException(CFileException::none, -1);
     COleStreamFile stream;
-    if (!stream.OpenStream(GetTop(), streamName, kOpenRead, error)) throw error;
-    error->Delete();
+    if (HRESULT hr = stream.open_stream(GetTop(), streamName, kOpenRead); hr != S_OK) kestrova::throw_file_exception(hr);
     BYTE bytes[16] = {};
     try {
         UINT got = 0;
@@ -208,24 +206,19 @@ BOOL StorageStack::EnumElements(std::set<CString>& storageNames, std::set<CStrin
 }
 
 void CStream::OpenStream(IStorage* storage, const CString& name, BOOL readWrite) {
-    auto* error = new CFileException(CFileException::none, -1);
-    if (!COleStreamFile::OpenStream(storage, name, readWrite ? kOpenReadWrite : kOpenRead, error)) throw error;
-    error->Delete();
+    if (HRESULT hr = open_stream(storage, name, readWrite ? kOpenReadWrite : kOpenRead); hr != S_OK)
+        kestrova::throw_file_exception(hr);
     m_bCloseOnDelete = TRUE;
 }
 
 void CStream::Open(IStorage* storage, const CString& name, BOOL readWrite) {
-    try {
-        OpenStream(storage, name, readWrite);
-    } catch (CFileException* e) {
-        e->Delete();
+    if (open_stream(storage, name, readWrite ? kOpenReadWrite : kOpenRead) == S_OK)
+        m_bCloseOnDelete = TRUE;
+    else
         CreateStream(storage, name);
-    }
 }
 
 void CStream::CreateStream(IStorage* storage, const CString& name) {
-    auto* error = new CFileException(CFileException::none, -1);
-    if (!COleStreamFile::CreateStream(storage, name, kCreateMode, error)) throw error;
-    error->Delete();
+    if (HRESULT hr = create_stream(storage, name, kCreateMode); hr != S_OK) kestrova::throw_file_exception(hr);
     m_bCloseOnDelete = TRUE;
 }

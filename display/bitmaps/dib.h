@@ -8,7 +8,7 @@
 
 #include "platform/base/cstring.h"
 #include "platform/base/exceptions.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/gdi/afx_dc.h"
 #include "platform/storage/storage_interfaces.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/base/mem_file.h"
+#include "platform/fs/mem_file.h"
 #include "platform/backend/system_palette.h"
 #include "platform/ui/display_mode.h"
 #include "platform/ui/input.h"

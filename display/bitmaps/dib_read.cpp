@@ -13,8 +13,8 @@
 #include "display/bitmaps/dib.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/exception_owner.h"
-#include "platform/base/file.h"
-#include "platform/base/mem_file.h"
+#include "platform/fs/file.h"
+#include "platform/fs/mem_file.h"
 #include "platform/resources/resource.h"
 #include "platform/storage/ole_stream_file.h"
 

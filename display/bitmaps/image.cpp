@@ -12,7 +12,7 @@
 #include "display/bitmaps/dib_dc.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/exception_owner.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/resources/resource.h"
 
 CPalette* g_pSharedImagePalette = nullptr;

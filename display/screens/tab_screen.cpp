@@ -8,7 +8,7 @@
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/message_map.h"
 #include "platform/afx/win_thread.h"
-#include "platform/base/archive.h"
+#include "platform/fs/archive.h"
 #include "platform/base/exceptions.h"
 
 IMPLEMENT_SERIAL(CVueAOnglet, CVueSprite, 1)

@@ -6,12 +6,12 @@
 
 #include "core/config/file_utils.h"
 #include "core/config/language_table.h"
-#include "platform/base/profile.h"
+#include "platform/registry/profile.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/native_file.h"
 #include "platform/fs/windows_path.h"
 #include "platform/gdi/gdi.h"
-#include "platform/registry/user_folders.h"
+#include "platform/fs/user_folders.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "display/text/text_window.h"
 #include "display/text/text_window_list.h"
 #include "platform/base/byte_order.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/base/thread.h"
 #include "platform/ui/hooks.h"
 

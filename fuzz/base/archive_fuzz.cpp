@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/base/archive.h"
-#include "platform/base/archive_collections.h"
-#include "platform/base/archive_datetime.h"
+#include "platform/fs/archive.h"
+#include "platform/fs/archive_collections.h"
+#include "platform/fs/archive_datetime.h"
 #include "platform/base/exceptions.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 
 // Every object the archive makes, so that each is freed once however the
 // back references tie them together.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "display/bitmaps/dib.h"
-#include "platform/base/mem_file.h"
+#include "platform/fs/mem_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<BYTE> bytes(data, data + size);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "display/bitmaps/dib.h"
-#include "platform/base/mem_file.h"
+#include "platform/fs/mem_file.h"
 
 namespace {
 struct Stream : IStream {

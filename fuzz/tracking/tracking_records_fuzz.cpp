@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/base/archive.h"
+#include "platform/fs/archive.h"
 #include "platform/base/exception_owner.h"
 #include "platform/base/exceptions.h"
-#include "platform/base/mem_file.h"
+#include "platform/fs/mem_file.h"
 #include "tracking/archive_fields.h"
 #include "tracking/exercise_content.h"
 #include "tracking/spoken_records.h"

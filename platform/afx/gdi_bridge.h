@@ -1,8 +1,8 @@
 #pragma once
-// Where the framework meets the drawing layer's C++ objects (CDC, CFont):
-// by default the drawing layer's own (CDC::FromHandle, the font's handle
-// and LOGFONT); a bridge set here replaces each conversion it names (tests
-// use it to stand fonts in).
+// Where the framework meets the drawing layer's C++ objects (CDC, CFont).
+// The default host is the drawing layer's own (CDC::FromHandle, the font's
+// handle and LOGFONT); tests install one that stands fonts in, before the
+// windows that use it are made.
 #include "platform/ui/ui_types.h"
 
 class CDC;
@@ -10,15 +10,22 @@ class CFont;
 
 namespace kestrova::afx {
 
-struct GdiBridge {
-    CDC* (*dc_from_handle)(HDC) = nullptr;
-    HFONT (*font_handle)(CFont*) = nullptr;
-    CFont* (*font_from_handle)(HFONT) = nullptr;
+class GdiBridgeHost {
+public:
+    virtual ~GdiBridgeHost() = default;
+    virtual CDC* DcFromHandle(HDC dc);
+    virtual HFONT FontHandle(CFont* font);
+    virtual CFont* FontFromHandle(HFONT font);
     // The character set of a font (its LOGFONT's lfCharSet), -1 unknown.
-    int (*font_charset)(HFONT) = nullptr;
+    virtual int FontCharset(HFONT font);
 };
-void set_gdi_bridge(const GdiBridge& bridge);
-const GdiBridge& gdi_bridge();
+
+// The installed host, or the default one; never null.
+GdiBridgeHost& GetGdiBridgeHost();
+// Installs a host (null: the default again); the caller keeps it alive.
+void SetGdiBridgeHost(GdiBridgeHost* host);
+
+// The host's answers; null for a null object or handle (-1 for the charset).
 HFONT font_handle(CFont* font);
 CFont* font_from_handle(HFONT font);
 int font_charset(HFONT font);

@@ -1,25 +1,16 @@
 #include "platform/afx/help.h"
 
-#include <mutex>
-
 #include "platform/ui/ui.h"
+#include "platform/base/host_slot.h"
 
 namespace kestrova::afx {
 
 namespace {
-std::mutex g_lock;
-HelpService& service() {
-    static HelpService s;
-    return s;
-}
+kestrova::HostSlot<HelpHost> g_help_host;
 }  // namespace
 
-HelpService set_help_service(HelpService s) {
-    std::lock_guard g(g_lock);
-    HelpService previous = std::move(service());
-    service() = std::move(s);
-    return previous;
-}
+HelpHost& GetHelpHost() { return g_help_host.get(); }
+void SetHelpHost(HelpHost* host) { g_help_host.set(host); }
 
 DWORD help_context_at(POINT screen_point) {
     for (HWND h = WindowFromPoint(screen_point); h; h = GetParent(h)) {
@@ -35,16 +26,10 @@ DWORD help_context_at(POINT screen_point) {
 }  // namespace kestrova::afx
 
 BOOL WinHelpA(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData) {
-    kestrova::afx::HelpService s;
-    {
-        std::lock_guard g(kestrova::afx::g_lock);
-        s = kestrova::afx::service();
-    }
-    if (!s) return FALSE;
     kestrova::afx::HelpRequest r;
     r.window = hWndMain;
     r.file = lpszHelp ? lpszHelp : "";
     r.command = uCommand;
     r.data = dwData;
-    return s(r);
+    return kestrova::afx::GetHelpHost().ShowHelp(r);
 }

@@ -1,9 +1,7 @@
 #pragma once
-// Help: WinHelp hands its request to the help service (the help viewer is
-// built elsewhere and installs itself here); without one a request is
-// answered FALSE. Context help (Shift+F1) is the frame's help mode
+// Help: WinHelp hands its request to the help host (the help viewer is
+// built elsewhere; start-up installs it); the default answers FALSE. Context help (Shift+F1) is the frame's help mode
 // (CFrameWnd::DoHelpMode); F1 asks the main window with WM_COMMANDHELP.
-#include <functional>
 #include <string>
 
 #include "platform/afx/afx_constants.h"
@@ -20,9 +18,16 @@ struct HelpRequest {
     UINT command = HELP_CONTEXT;
     ULONG_PTR data = 0;
 };
-using HelpService = std::function<BOOL(const HelpRequest&)>;
-// Installs the help service (an empty function removes it); returns the previous one.
-HelpService set_help_service(HelpService service);
+class HelpHost {
+public:
+    virtual ~HelpHost() = default;
+    virtual BOOL ShowHelp(const HelpRequest&) { return FALSE; }
+};
+
+// The installed host, or the default one; never null.
+HelpHost& GetHelpHost();
+// Installs a host (null: the default again); the caller keeps it alive.
+void SetHelpHost(HelpHost* host);
 
 // The help context of the window at a screen point: WM_HELPHITTEST (lParam
 // the point in the window's client coordinates) to that window, then to

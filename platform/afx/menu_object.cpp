@@ -9,7 +9,18 @@
 #include "platform/afx/wnd.h"
 
 namespace {
-thread_local std::unordered_map<HMENU, std::unique_ptr<CMenu>>* t_menus = nullptr;
+// A thread's temporary menu objects; each forgets its handle before it goes
+// (a temporary never destroys its menu), also when the thread ends.
+struct TemporaryMenus {
+    std::unordered_map<HMENU, std::unique_ptr<CMenu>> map;
+    void clear() {
+        for (auto& [h, m] : map) m->m_hMenu = nullptr;
+        map.clear();
+    }
+    ~TemporaryMenus() { clear(); }
+};
+thread_local TemporaryMenus t_menus;
+
 
 // Menu objects that own their handles, for every thread.
 struct PermanentMenus {
@@ -33,11 +44,7 @@ void remove_permanent(HMENU h, const CMenu* menu) {
 
 namespace kestrova::afx {
 CMenu* menu_from_handle(HMENU menu) { return CMenu::FromHandle(menu); }
-void delete_temporary_menus() {
-    if (!t_menus) return;
-    for (auto& [h, m] : *t_menus) m->m_hMenu = nullptr;
-    t_menus->clear();
-}
+void delete_temporary_menus() { t_menus.clear(); }
 
 HMENU find_menu_holding(HMENU root, UINT id) {
     if (!root) return nullptr;
@@ -91,8 +98,7 @@ CMenu* CMenu::FromHandlePermanent(HMENU hMenu) {
 CMenu* CMenu::FromHandle(HMENU hMenu) {
     if (!hMenu) return nullptr;
     if (CMenu* p = FromHandlePermanent(hMenu)) return p;
-    if (!t_menus) t_menus = new std::unordered_map<HMENU, std::unique_ptr<CMenu>>();
-    auto& slot = (*t_menus)[hMenu];
+    auto& slot = t_menus.map[hMenu];
     if (!slot) {
         slot = std::make_unique<CMenu>();
         slot->m_hMenu = hMenu;

@@ -71,10 +71,9 @@ struct AFX_MSGMAP {
 #define afx_msg
 
 namespace kestrova::afx {
-// The device-context object for a handle, for handlers that take a CDC*:
-// the drawing layer installs the wrapper; until then handlers get nullptr.
+// The device-context object for a handle, for handlers that take a CDC*
+// (through GdiBridgeHost, platform/afx/gdi_bridge.h); null for a null handle.
 CDC* dc_from_handle(HDC dc);
-void set_dc_wrapper(CDC* (*wrap)(HDC));
 CWnd* wnd_from_handle(HWND hwnd);
 }  // namespace kestrova::afx
 

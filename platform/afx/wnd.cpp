@@ -38,7 +38,18 @@ namespace {
 std::mutex g_map_lock;
 std::unordered_map<HWND, CWnd*> g_permanent;
 
-thread_local std::unordered_map<HWND, std::unique_ptr<CWnd>>* t_temporary = nullptr;
+// A thread's temporary objects (FromHandle of a window without one). They
+// stand for windows they do not own: each forgets its handle before it goes,
+// at delete_temporary_windows or when the thread ends.
+struct TemporaryWindows {
+    std::unordered_map<HWND, std::unique_ptr<CWnd>> map;
+    void clear() {
+        for (auto& [h, w] : map) w->m_hWnd = nullptr;  // never destroys the window
+        map.clear();
+    }
+    ~TemporaryWindows() { clear(); }
+};
+thread_local TemporaryWindows t_temporary;
 thread_local CWnd* t_creating = nullptr;
 thread_local const MSG* t_current_msg = nullptr;
 
@@ -52,22 +63,12 @@ void map_remove(HWND h, CWnd* w) {
     if (it != g_permanent.end() && it->second == w) g_permanent.erase(it);
 }
 
-std::unordered_map<HWND, std::unique_ptr<CWnd>>& temporaries() {
-    if (!t_temporary) t_temporary = new std::unordered_map<HWND, std::unique_ptr<CWnd>>();
-    return *t_temporary;
-}
+std::unordered_map<HWND, std::unique_ptr<CWnd>>& temporaries() { return t_temporary.map; }
 
 }  // namespace
 
 namespace kestrova::afx {
-void delete_temporary_windows() {
-    if (!t_temporary) return;
-    for (auto& [h, w] : *t_temporary) w->m_hWnd = nullptr;  // never destroys the window
-    // The map goes too, so a thread that ends after its last clean-up
-    // leaves nothing behind.
-    delete t_temporary;
-    t_temporary = nullptr;
-}
+void delete_temporary_windows() { t_temporary.clear(); }
 const MSG* current_message() { return t_current_msg; }
 bool window_being_created() { return t_creating != nullptr && t_creating->m_hWnd == nullptr; }
 CWnd* wnd_from_handle(HWND hwnd) { return CWnd::FromHandle(hwnd); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <list>
 #include <map>
 #include <thread>
 
@@ -17,6 +18,8 @@ struct State {
     int64_t manual_wall = 0;
     std::map<int, std::function<void()>> listeners;
     int next_listener = 1;
+    std::list<uint64_t> waiters;  // deadlines of the threads inside wait_until
+    std::condition_variable waiters_changed;
 };
 
 State& state() {
@@ -109,8 +112,35 @@ void sleep_ms(uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+namespace {
+
+// Lists a waiting thread's deadline for the test hooks while it waits.
+class ListedWaiter {
+public:
+    explicit ListedWaiter(uint64_t deadline_ms) {
+        State& s = state();
+        std::lock_guard g(s.mutex);
+        it_ = s.waiters.insert(s.waiters.end(), deadline_ms);
+        s.waiters_changed.notify_all();
+    }
+    ~ListedWaiter() {
+        State& s = state();
+        std::lock_guard g(s.mutex);
+        s.waiters.erase(it_);
+        s.waiters_changed.notify_all();
+    }
+    ListedWaiter(const ListedWaiter&) = delete;
+    ListedWaiter& operator=(const ListedWaiter&) = delete;
+
+private:
+    std::list<uint64_t>::iterator it_;
+};
+
+}  // namespace
+
 bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                 uint64_t deadline_ms, const std::function<bool()>& ready) {
+    const ListedWaiter listed(deadline_ms);
     for (;;) {
         if (ready()) return true;
         uint64_t now = monotonic_ms();
@@ -124,6 +154,26 @@ bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
             cv.wait_for(lock, std::chrono::milliseconds(std::min<uint64_t>(deadline_ms - now, kRealSlice)));
         }
     }
+}
+
+std::vector<uint64_t> waiter_deadlines() {
+    State& s = state();
+    std::lock_guard g(s.mutex);
+    return {s.waiters.begin(), s.waiters.end()};
+}
+
+bool await_waiters(const std::function<bool(const std::vector<uint64_t>&)>& enough,
+                   std::chrono::milliseconds limit) {
+    State& s = state();
+    std::unique_lock lock(s.mutex);
+    return s.waiters_changed.wait_for(lock, limit, [&] {
+        return enough(std::vector<uint64_t>(s.waiters.begin(), s.waiters.end()));
+    });
+}
+
+bool await_waiters(size_t count, std::chrono::milliseconds limit) {
+    return await_waiters([count](const std::vector<uint64_t>& deadlines) { return deadlines.size() >= count; },
+                         limit);
 }
 
 int add_advance_listener(std::function<void()> listener) {

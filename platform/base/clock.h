@@ -7,10 +7,12 @@
 // from the system clock.
 // Manual mode (tests): time stands still until advance() moves it; sleep_ms()
 // moves it by the time slept, so polling loops finish at once.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace kestrova::clock {
 
@@ -37,6 +39,17 @@ void sleep_ms(uint32_t ms);
 // another thread advances the clock past the deadline.
 bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                 uint64_t deadline_ms, const std::function<bool()>& ready);
+
+// Test hook: the deadlines (monotonic ms; UINT64_MAX for a wait without one)
+// of the waits now inside wait_until, oldest first. A thread is listed once
+// it has armed its deadline, so moving the clock past it then ends its wait.
+std::vector<uint64_t> waiter_deadlines();
+// Test hook: blocks, up to `limit` of real time, until the waits inside
+// wait_until satisfy `enough`; returns whether they did.
+bool await_waiters(const std::function<bool(const std::vector<uint64_t>& deadlines)>& enough,
+                   std::chrono::milliseconds limit = std::chrono::seconds(30));
+// ...until at least `count` threads wait.
+bool await_waiters(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // Registers a callback run (outside any clock lock) after each advance; used
 // by loops that sleep on their own primitives (message queues). Returns an id

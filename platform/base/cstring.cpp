@@ -1,16 +1,16 @@
 #include "platform/base/cstring.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
 #include "platform/base/code_page.h"
+#include "platform/base/host_slot.h"
 
 namespace {
 
-std::atomic<kestrova::StringLoader> g_string_loader{nullptr};
+kestrova::HostSlot<kestrova::StringHost> g_string_host;
 
 int clamp_to(int value, int low, int high) { return std::max(low, std::min(value, high)); }
 
@@ -79,7 +79,8 @@ bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 }  // namespace
 
 namespace kestrova {
-void set_string_loader(StringLoader loader) { g_string_loader.store(loader); }
+StringHost& GetStringHost() { return g_string_host.get(); }
+void SetStringHost(StringHost* host) { g_string_host.set(host); }
 }  // namespace kestrova
 
 // ---- construction and access ----
@@ -355,10 +356,8 @@ void CString::ReleaseBuffer(int new_length) {
 void CString::ReleaseBufferSetLength(int new_length) { ReleaseBuffer(std::max(new_length, 0)); }
 
 BOOL CString::LoadString(UINT id) {
-    kestrova::StringLoader loader = g_string_loader.load();
-    if (loader == nullptr) return FALSE;
     CString text;
-    if (!loader(id, text)) return FALSE;
+    if (!kestrova::GetStringHost().LoadString(id, text)) return FALSE;
     *this = std::move(text);
     return TRUE;
 }

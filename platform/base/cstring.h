@@ -26,12 +26,22 @@ class CStringW;
 
 namespace kestrova {
 
-// The loader CString::LoadString calls: it fills `text` with the string
-// resource `id` of the current resource module and returns TRUE, or returns
-// FALSE when there is none. Set by the resources layer; until then every
-// LoadString fails.
-using StringLoader = BOOL (*)(UINT id, CString& text);
-void set_string_loader(StringLoader loader);
+// Where CString::LoadString finds string resources. The resources layer's
+// host (kestrova::resource_string_host()) reads the current resource module;
+// start-up (and each test that loads strings) installs it before any thread
+// that loads one starts. The default has no strings, so LoadString fails.
+class StringHost {
+public:
+    virtual ~StringHost() = default;
+    // Fills `text` with the string resource `id` and returns TRUE, or returns
+    // FALSE when there is none.
+    virtual BOOL LoadString(UINT /*id*/, CString& /*text*/) { return FALSE; }
+};
+
+// The installed host, or the default one; never null.
+StringHost& GetStringHost();
+// Installs a host (null: the default again); the caller keeps it alive.
+void SetStringHost(StringHost* host);
 
 namespace format_detail {
 

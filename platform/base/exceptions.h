@@ -1,7 +1,8 @@
 #pragma once
 // The framework's exceptions. They are thrown as heap pointers
-// (`throw new CFileException(...)`) and the catcher ends them with Delete():
-//     catch (CFileException* e) { ...; e->Delete(); }
+// (`throw new CFileException(...)`); the catcher ends them with Delete(),
+// through an owner (platform/base/exception_owner.h):
+//     catch (CFileException* e) { const CaughtException owned(e); ... }
 #include "platform/base/cstring.h"
 #include "platform/base/object.h"
 #include "platform/base/win_types.h"

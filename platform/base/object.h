@@ -96,7 +96,7 @@ public:                                      \
 #define IMPLEMENT_SERIAL(class_name, base_class_name, wSchema)                                          \
     CObject* class_name::CreateObject() { return new class_name; }                                      \
     KESTROVA_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, (wSchema), &class_name::CreateObject)  \
-    CArchive& operator>>(CArchive& ar, class_name*& pOb) {                                              \
+    [[maybe_unused]] CArchive& operator>>(CArchive& ar, class_name*& pOb) {                             \
         pOb = static_cast<class_name*>(kestrova::read_object_of(ar, RUNTIME_CLASS(class_name)));         \
         return ar;                                                                                      \
     }
@@ -109,6 +109,8 @@ public:                                      \
 
 namespace kestrova {
 // CArchive::ReadObject, reachable from IMPLEMENT_SERIAL without archive.h.
+// Defined with the archive (platform_fs): a program that implements a serial
+// class links that layer, as it reads such classes from archives.
 CObject* read_object_of(CArchive& ar, const CRuntimeClass* required);
 // The object when it is of the class or derived from it, else nullptr.
 CObject* dynamic_down_cast(const CRuntimeClass* pClass, CObject* pObject);

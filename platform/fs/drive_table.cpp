@@ -13,18 +13,17 @@
 #include <mutex>
 #include <strings.h>
 
+#include "platform/base/host_slot.h"
 #include "platform/base/trusted_folder.h"
-#include "platform/registry/registry.h"
-#include "platform/registry/user_folders.h"
+#include "platform/fs/user_folders.h"
 
 namespace kestrova::fs {
 
 namespace {
 
-constexpr const char* kDrivesKey = "Software\\Kestrova\\Drives";
-
 std::mutex g_mutex;
 std::array<std::optional<Drive>, 26> g_overrides;
+kestrova::HostSlot<DriveHost> g_drive_host;
 
 std::string strip_trailing_slashes(std::string root) {
     while (root.size() > 1 && root.back() == '/') root.pop_back();
@@ -68,32 +67,13 @@ DriveKind kind_from_text(const std::string& text) {
     return DriveKind::fixed;
 }
 
-std::optional<std::string> query_string(HKEY key, const std::string& name) {
-    DWORD type = 0;
-    DWORD size = 0;
-    if (RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
-    if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
-    std::string data(size, '\0');
-    if (size > 0 &&
-        RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    data.resize(std::min<size_t>(size, data.size()));
-    while (!data.empty() && data.back() == '\0') data.pop_back();
-    return data;
-}
-
-// The registry's entry for a letter: nullopt when there is no value, an
-// empty root when the value is there but unusable.
-std::optional<Drive> registry_drive(char letter) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kDrivesKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-    const std::string name(1, letter);
-    std::optional<Drive> drive;
-    if (auto root = query_string(key, name)) {
-        drive = Drive{letter, strip_trailing_slashes(*root), DriveKind::fixed};
-        if (auto kind = query_string(key, name + ".Type")) drive->kind = kind_from_text(*kind);
-    }
-    RegCloseKey(key);
+// The user's own mapping of a letter: nullopt when there is none, an empty
+// root when it is there but unusable.
+std::optional<Drive> stored_drive(char letter) {
+    auto stored = GetDriveHost().StoredDrive(letter);
+    if (!stored) return std::nullopt;
+    Drive drive{letter, strip_trailing_slashes(std::move(stored->root)), DriveKind::fixed};
+    if (stored->kind) drive.kind = kind_from_text(*stored->kind);
     return drive;
 }
 
@@ -114,6 +94,12 @@ std::optional<Drive> default_drive(char letter) {
 }
 
 }  // namespace
+
+std::optional<StoredDriveText> DriveHost::StoredDrive(char) { return std::nullopt; }
+
+DriveHost& GetDriveHost() { return g_drive_host.get(); }
+
+void SetDriveHost(DriveHost* host) { g_drive_host.set(host); }
 
 std::string program_folder() {
     std::string buf(4096, '\0');
@@ -146,7 +132,7 @@ std::optional<Drive> find_drive(char letter) {
         std::lock_guard lock(g_mutex);
         drive = g_overrides[static_cast<size_t>(up - 'A')];
     }
-    if (!drive) drive = registry_drive(l);
+    if (!drive) drive = stored_drive(l);
     if (!drive) drive = default_drive(l);
     if (!drive || !acceptable_root(drive->root)) return std::nullopt;
     return drive;

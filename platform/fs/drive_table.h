@@ -1,12 +1,12 @@
 #pragma once
 // Drive letters on a machine that has none. Each letter names a native
-// folder, its root. The table lives in the registry hive, under
-// HKEY_CURRENT_USER\Software\Kestrova\Drives: a REG_SZ value per letter
-// ("C" = "/home/ann/courses"), and optionally "<letter>.Type" (REG_SZ
-// "cdrom", "remote", "removable" or "fixed", the default) for the kind
-// GetDriveType reports.
+// folder, its root. The user's own table is kept by the layer above (the
+// registry hive, see platform/registry/registry_drives.h) and reaches this one
+// through DriveHost: a root per letter ("C" = "/home/ann/courses"), and
+// optionally a kind ("cdrom", "remote", "removable" or "fixed", the default)
+// that GetDriveType reports.
 //
-// Without a registry value, two drives exist by default:
+// Without a stored mapping, two drives exist by default:
 //   C:  the per-user data folder's "drive_c" (created 0700 when first used);
 //   K:  the folder that holds the program itself, so that the program's own
 //       path has a drive like any Windows program's.
@@ -30,7 +30,28 @@ struct Drive {
     DriveKind kind = DriveKind::fixed;
 };
 
-// Maps a letter for this process, over the registry and the defaults (tests
+// The user's stored mapping of a letter, as text.
+struct StoredDriveText {
+    std::string root;                 // trailing '/' allowed
+    std::optional<std::string> kind;  // nullopt: fixed
+};
+
+// Where the drive table finds the user's stored mappings. Installed by
+// start-up (and by tests that read stored drives) before any thread resolves a
+// path; never swapped while one may. The default stores nothing.
+class DriveHost {
+public:
+    virtual ~DriveHost() = default;
+    // The mapping stored for a letter ('A'..'Z'), or nullopt when none is.
+    virtual std::optional<StoredDriveText> StoredDrive(char letter);
+};
+
+// The installed host, or the default one; never null.
+DriveHost& GetDriveHost();
+// Installs a host (null: the default again); the caller keeps it alive.
+void SetDriveHost(DriveHost* host);
+
+// Maps a letter for this process, over the stored mappings and the defaults (tests
 // and the program's own set-up). An empty root drops that override again.
 void set_drive(char letter, std::string native_root, DriveKind kind = DriveKind::fixed);
 

@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -19,8 +20,7 @@
 #include "platform/fs/native_file.h"
 #include "platform/fs/share_lock.h"
 #include "platform/fs/windows_path.h"
-#include "platform/fs/write_fault.h"
-#include "platform/registry/user_folders.h"
+#include "platform/fs/user_folders.h"
 
 namespace {
 
@@ -207,7 +207,6 @@ BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
     if (r.error != 0) return fail(r.error);
     if (r.exists) return fail(ERROR_ALREADY_EXISTS);
     if (!folder_takes_entries(parent_of(r.native))) return fail(ERROR_ACCESS_DENIED);
-    if (const DWORD fault = kestrova::fs::write_fault_error(r.native)) return fail(fault);
     if (::mkdir(r.native.c_str(), 0777) != 0) return errno == EEXIST ? fail(ERROR_ALREADY_EXISTS) : fail_errno();
     return ok();
 }
@@ -216,7 +215,6 @@ BOOL RemoveDirectoryA(LPCSTR lpPathName) {
     ResolvedPath r;
     if (!resolve_existing(lpPathName, r)) return FALSE;
     if (r.is_root) return fail(ERROR_ACCESS_DENIED);
-    if (const DWORD fault = kestrova::fs::write_fault_error(r.native, true)) return fail(fault);
     struct stat lst, st;
     if (::lstat(r.native.c_str(), &lst) != 0) return fail_errno();
     if (::stat(r.native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail(ERROR_DIRECTORY);
@@ -232,7 +230,6 @@ BOOL RemoveDirectoryA(LPCSTR lpPathName) {
 BOOL DeleteFileA(LPCSTR lpFileName) {
     ResolvedPath r;
     if (!resolve_existing(lpFileName, r)) return FALSE;
-    if (const DWORD fault = kestrova::fs::write_fault_error(r.native, true)) return fail(fault);
     struct stat lst, st;
     if (::lstat(r.native.c_str(), &lst) != 0) return fail_errno();
     if (::stat(r.native.c_str(), &st) != 0) st = lst;
@@ -252,7 +249,6 @@ BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExis
     if (S_ISDIR(sst.st_mode)) return fail(ERROR_ACCESS_DENIED);
     const ResolvedPath dst = resolve_path(lpNewFileName);
     if (dst.error != 0) return fail(dst.error);
-    if (const DWORD fault = kestrova::fs::write_fault_error(dst.native)) return fail(fault);
     if (dst.exists) {
         if (bFailIfExists) return fail(ERROR_FILE_EXISTS);
         struct stat dstt;
@@ -280,8 +276,6 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
     if (S_ISREG(sst.st_mode) && open_somewhere(src.native)) return fail(ERROR_SHARING_VIOLATION);
     ResolvedPath dst = resolve_path(lpNewFileName);
     if (dst.error != 0) return fail(dst.error);
-    if (const DWORD fault = kestrova::fs::write_fault_error(dst.native)) return fail(fault);
-    if (const DWORD fault = kestrova::fs::write_fault_error(src.native, true)) return fail(fault);
     struct stat dstt;
     if (dst.exists && ::lstat(dst.native.c_str(), &dstt) == 0) {
         if (dstt.st_ino == sst.st_ino && dstt.st_dev == sst.st_dev) {
@@ -381,8 +375,9 @@ UINT GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LP
     };
     if (uUnique != 0) return give(uUnique & 0xFFFFu);
     if (read_only(st)) return fail(ERROR_ACCESS_DENIED);
-    if (const DWORD fault = kestrova::fs::write_fault_error(dir.native + "/")) return fail(fault);
-    static UINT counter = static_cast<UINT>(::time(nullptr)) ^ static_cast<UINT>(::getpid());
+    // Shared by every thread that makes temporary names; the exclusive
+    // create below still settles which one gets a name.
+    static std::atomic<UINT> counter{static_cast<UINT>(::time(nullptr)) ^ static_cast<UINT>(::getpid())};
     for (int attempt = 0; attempt < 0xFFFF; ++attempt) {
         UINT n = (counter++ & 0xFFFFu);
         if (n == 0) n = (counter++ & 0xFFFFu);
@@ -403,12 +398,7 @@ BOOL GetDiskFreeSpaceExA(LPCSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvai
     if (!resolve_existing(lpDirectoryName ? lpDirectoryName : ".", r)) return FALSE;
     struct statvfs vfs;
     if (::statvfs(r.native.c_str(), &vfs) != 0) return fail_errno();
-    ULONGLONG unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
-    if (const auto answer = kestrova::fs::free_space_answer_for(r.native)) {
-        unit = 1;
-        vfs.f_bavail = vfs.f_bfree = static_cast<fsblkcnt_t>(*answer);
-        vfs.f_blocks = static_cast<fsblkcnt_t>(*answer * 2);
-    }
+    const ULONGLONG unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
     if (lpFreeBytesAvailableToCaller) lpFreeBytesAvailableToCaller->QuadPart = vfs.f_bavail * unit;
     if (lpTotalNumberOfBytes) lpTotalNumberOfBytes->QuadPart = vfs.f_blocks * unit;
     if (lpTotalNumberOfFreeBytes) lpTotalNumberOfFreeBytes->QuadPart = vfs.f_bfree * unit;
@@ -421,11 +411,7 @@ BOOL GetDiskFreeSpaceA(LPCSTR lpRootPathName, LPDWORD lpSectorsPerCluster, LPDWO
     if (!resolve_existing(lpRootPathName ? lpRootPathName : ".", r)) return FALSE;
     struct statvfs vfs;
     if (::statvfs(r.native.c_str(), &vfs) != 0) return fail_errno();
-    ULONGLONG unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
-    if (const auto answer = kestrova::fs::free_space_answer_for(r.native)) {
-        vfs.f_bavail = vfs.f_bfree = static_cast<fsblkcnt_t>(*answer / unit);
-        vfs.f_blocks = static_cast<fsblkcnt_t>(*answer * 2 / unit);
-    }
+    const ULONGLONG unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
     constexpr ULONGLONG kSector = 512;
     const ULONGLONG sectors = unit >= kSector ? unit / kSector : 1;
     const ULONGLONG cluster = sectors * kSector;

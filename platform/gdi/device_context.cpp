@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/backend/system_palette.h"
+#include "platform/gdi/drawing_host.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/ui/display_mode.h"
 #include "platform/ui/paint.h"
@@ -70,19 +71,22 @@ bool read_region(HRGN h, RectRegion& out) {
 
 }  // namespace
 
-void install() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    ui::set_window_dc_factory(ui::WindowDcFactory{create_display_dc, release_display_dc});
-    ui::set_region_reader(read_region);
-    ui::set_background_eraser(erase_background);
-}
-
 namespace {
-// Linking the layer connects it; no caller has to remember to.
-const bool g_installed = (install(), true);
+
+class GdiDrawingHost : public ui::DrawingHost {
+public:
+    HDC CreateWindowDc(const ui::WindowDcRequest& req) override { return create_display_dc(req); }
+    void ReleaseWindowDc(HDC hdc) override { release_display_dc(hdc); }
+    bool ReadRegion(HRGN h, ui::RectRegion& out) override { return read_region(h, out); }
+    BOOL EraseBackground(HWND hwnd, HDC hdc, HBRUSH brush) override { return erase_background(hwnd, hdc, brush); }
+};
+
 }  // namespace
+
+ui::DrawingHost& drawing_host() {
+    static GdiDrawingHost host;
+    return host;
+}
 
 Dc* find_dc(HDC hdc) { return find<Dc>(hdc, Kind::dc); }
 

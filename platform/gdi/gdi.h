@@ -232,10 +232,6 @@ BOOL GdiFlush();
 
 namespace kestrova::gdi {
 
-// Connects the drawing layer to the window system (device contexts of
-// windows, regions, background fills). Runs by itself when the layer is
-// linked; calling it again does nothing.
-void install();
 
 // The attribute DC of a metafile DC (text measuring); null: the screen's.
 void set_metafile_attribute_dc(HDC metafile_dc, HDC attribute_dc);

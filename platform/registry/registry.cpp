@@ -12,7 +12,7 @@
 #include "platform/registry/hive.h"
 #include "platform/registry/hive_file.h"
 #include "platform/base/trusted_folder.h"
-#include "platform/registry/user_folders.h"
+#include "platform/fs/user_folders.h"
 
 namespace kestrova::registry {
 namespace {

@@ -51,9 +51,6 @@ HMODULE program_handle() { return reinterpret_cast<HMODULE>(&program_module()); 
 
 std::atomic<HMODULE> g_resource_module{nullptr};
 
-// Whoever can load a module can also read strings through CString: this
-// also links the string loader into every program that uses this file.
-const bool g_string_loader_installed = (resources_detail::install_string_loader(), true);
 thread_local std::string t_load_error;
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }

@@ -25,9 +25,6 @@ std::shared_ptr<const pe::ResourceTree> read_resource_library(std::vector<uint8_
 // SizeofResource in one); empty when it is missing.
 std::span<const uint8_t> resource_bytes(HMODULE module, LPCSTR name, LPCSTR type);
 
-// Makes CString::LoadString read the resource module's string tables.
-void install_string_loader();
-
 // A version resource laid out as GetFileVersionInfoA hands it over (the
 // resource, a marker, room for VerQueryValueA's ANSI texts); empty when its
 // length field does not fit.

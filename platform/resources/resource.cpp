@@ -107,13 +107,16 @@ size_t whole_characters(const std::string& bytes, size_t limit, UINT code_page) 
     return std::min(i, bytes.size());
 }
 
-// As the framework's: an empty text counts as missing.
-BOOL load_into_cstring(UINT id, CString& text) {
-    auto loaded = kestrova::load_string_cp(kestrova::resource_module(), id, CP_ACP);
-    if (!loaded || loaded->empty()) return FALSE;
-    text = CString(std::string_view(*loaded));
-    return TRUE;
-}
+class ResourceStringHost : public kestrova::StringHost {
+public:
+    // As the framework's: an empty text counts as missing.
+    BOOL LoadString(UINT id, CString& text) override {
+        auto loaded = kestrova::load_string_cp(kestrova::resource_module(), id, CP_ACP);
+        if (!loaded || loaded->empty()) return FALSE;
+        text = CString(std::string_view(*loaded));
+        return TRUE;
+    }
+};
 
 }  // namespace
 
@@ -125,7 +128,10 @@ std::span<const uint8_t> kestrova::resources_detail::resource_bytes(HMODULE modu
     return {bytes, SizeofResource(module, found)};
 }
 
-void kestrova::resources_detail::install_string_loader() { kestrova::set_string_loader(&load_into_cstring); }
+kestrova::StringHost& kestrova::resource_string_host() {
+    static ResourceStringHost host;
+    return host;
+}
 
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
     return find(module, type, name, MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));

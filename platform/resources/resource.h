@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/cstring.h"
 #include "platform/base/win_types.h"
 #include "platform/resources/language_ids.h"
 #include "platform/resources/library.h"
@@ -106,6 +107,10 @@ namespace kestrova {
 // nullopt when its block or entry is absent; an empty entry of a present
 // block gives "" (the interface texts tell the two apart; LoadString cannot).
 std::optional<std::string> load_string_cp(HMODULE module, UINT id, UINT code_page);
+
+// CString::LoadString's host over the current resource module's string
+// tables; start-up installs it with SetStringHost(&resource_string_host()).
+StringHost& resource_string_host();
 
 // A bitmap resource as a packed DIB: BITMAPINFOHEADER, colour table and
 // bits, without the file header. Name as for FindResource (an id or

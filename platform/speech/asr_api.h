@@ -187,12 +187,23 @@ size_t pending_sample_blocks(AsrHandle recognizer);
 
 namespace kestrova::speech {
 // Level measuring (ordinal 29 with -1, 2) opens the capture itself through
-// these hooks, which the wave-input layer installs; without them measuring
-// answers kErrNoCapture. `open` starts delivering 16-bit mono samples at the
-// given rate to the sink from any thread; `close` stops it before returning.
-struct CaptureHooks {
-    std::function<bool(uint32_t rate, std::function<void(const int16_t*, size_t)> sink)> open;
-    std::function<void()> close;
+// this host, which the wave-input side installs (the recognition wrapper,
+// when it starts); the default has no capture, so measuring answers
+// kErrNoCapture.
+class CaptureHost {
+public:
+    virtual ~CaptureHost() = default;
+    // Whether there is a capture to open at all.
+    virtual bool HasCapture() { return false; }
+    // Starts delivering 16-bit mono samples at the rate to the sink, from
+    // any thread; false when it cannot.
+    virtual bool Open(uint32_t /*rate*/, std::function<void(const int16_t*, size_t)> /*sink*/) { return false; }
+    // Stops the delivery before returning.
+    virtual void Close() {}
 };
-void set_capture_hooks(CaptureHooks hooks);
+
+// The installed host, or the default one; never null.
+CaptureHost& GetCaptureHost();
+// Installs a host (null: the default again); the caller keeps it alive.
+void SetCaptureHost(CaptureHost* host);
 }  // namespace kestrova::speech

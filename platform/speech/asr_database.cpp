@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <sstream>
 
-#include "platform/base/profile.h"
+#include "platform/registry/profile.h"
 #include "platform/fs/native_file.h"
 #include "platform/registry/registry.h"
 #include "platform/speech/asr_api.h"

@@ -14,6 +14,7 @@
 #include "platform/speech/signal_level.h"
 #include "platform/speech/sphinx_decoder.h"
 #include "platform/ui/window.h"
+#include "platform/base/host_slot.h"
 
 namespace kestrova::speech {
 
@@ -42,7 +43,6 @@ struct Tables {
     std::map<AsrHandle, AsrHandle> recognizer_engine;
     std::map<AsrHandle, std::vector<AsrHandle>> active;  // recognizer -> vocabularies
     std::map<AsrHandle, Vocabulary> vocabularies;
-    CaptureHooks capture;
     AsrHandle measuring = 0;
 };
 Tables& tables() {
@@ -76,10 +76,33 @@ std::vector<Phrase> listening_phrases(AsrHandle r) {
     return out;
 }
 
+// What a learner may say instead: the sentences of the active, restricted
+// vocabularies left out by their restriction (a course's vocabulary holds
+// the other answers of the question), those sharing the most words with
+// the expected ones first.
+std::vector<std::string> listening_competitors(AsrHandle r, const std::vector<Phrase>& listening) {
+    std::vector<std::string> expected, others;
+    for (const auto& p : listening) expected.push_back(p.transcript);
+    auto& t = tables();
+    for (AsrHandle v : t.active[r]) {
+        auto it = t.vocabularies.find(v);
+        if (it == t.vocabularies.end()) continue;
+        const Vocabulary& voc = it->second;
+        if (voc.open_names || !voc.restricted) continue;
+        for (const auto& p : voc.phrases)
+            if (std::find(voc.allowed.begin(), voc.allowed.end(), p.name) == voc.allowed.end())
+                others.push_back(p.transcript);
+    }
+    return choose_competitors(expected, others);
+}
+
 void refresh_phrases(AsrHandle r) {
     auto& t = tables();
     auto it = t.recognizers.find(r);
-    if (it != t.recognizers.end()) it->second->set_phrases(listening_phrases(r));
+    if (it == t.recognizers.end()) return;
+    auto phrases = listening_phrases(r);
+    auto competitors = listening_competitors(r, phrases);
+    it->second->set_phrases(std::move(phrases), std::move(competitors));
 }
 
 void ensure_engine_window() {
@@ -344,15 +367,10 @@ DWORD BeginUtterance(AsrHandle r, const void* format, DWORD kind) {
     auto rec = recognizer(r);
     if (!rec) return kErrBadHandle;
     if (reinterpret_cast<intptr_t>(format) == -1 && kind == 2) {
-        CaptureHooks hooks;
-        {
-            std::lock_guard lock(tables().mutex);
-            hooks = tables().capture;
-        }
-        if (!hooks.open) return kErrNoCapture;
+        if (!GetCaptureHost().HasCapture()) return kErrNoCapture;
         if (DWORD rc = rec->begin_measuring()) return rc;
         std::weak_ptr<Recognizer> weak = rec;
-        bool opened = hooks.open(11025, [weak](const int16_t* s, size_t n) {
+        bool opened = GetCaptureHost().Open(11025, [weak](const int16_t* s, size_t n) {
             if (auto live = weak.lock()) live->take(s, n);
         });
         if (!opened) {
@@ -400,15 +418,13 @@ DWORD EndUtterance(AsrHandle r) {
     SCRIPTED_FAILURE(kOrdEndUtterance);
     auto rec = recognizer(r);
     if (!rec) return kErrBadHandle;
-    CaptureHooks hooks;
     bool was_measuring = false;
     {
         std::lock_guard lock(tables().mutex);
         was_measuring = tables().measuring == r;
         if (was_measuring) tables().measuring = 0;
-        hooks = tables().capture;
     }
-    if (was_measuring && hooks.close) hooks.close();
+    if (was_measuring) GetCaptureHost().Close();
     return rec->end_utterance();
 }
 
@@ -479,10 +495,12 @@ size_t pending_sample_blocks(AsrHandle r) {
     return rec ? rec->pending() : 0;
 }
 
-void set_capture_hooks(CaptureHooks hooks) {
-    std::lock_guard lock(tables().mutex);
-    tables().capture = std::move(hooks);
-}
+namespace {
+kestrova::HostSlot<CaptureHost> g_capture_host;
+}  // namespace
+
+CaptureHost& GetCaptureHost() { return g_capture_host.get(); }
+void SetCaptureHost(CaptureHost* host) { g_capture_host.set(host); }
 
 void register_asr_engine() {
     register_builtin_module(kAsrModuleName, {},

@@ -26,6 +26,19 @@ struct LoopPenalties {
 
 // The grammar in the decoder's FSG text form. Phrases are word lists; an
 // empty phrase is left out. Empty text when no phrase has a word.
-std::string phrase_fsg_text(const std::vector<std::vector<std::string>>& phrases, const LoopPenalties& loop);
+// Competitors are further paths, each as likely as one phrase, so that
+// adding them leaves the odds of a phrase against the loop as they were.
+std::string phrase_fsg_text(const std::vector<std::vector<std::string>>& phrases, const LoopPenalties& loop,
+                            const std::vector<std::vector<std::string>>& competitors = {});
+
+// Sentences of the vocabulary to put beside the expected ones: those that
+// share the most words with an expected phrase first (a near miss shares
+// wording with the answer), then in vocabulary order; never one whose
+// words are those of an expected phrase or of a competitor already taken.
+// At most `limit`, so a large vocabulary does not slow the decode.
+inline constexpr size_t kMaxCompetitors = 24;
+std::vector<std::string> choose_competitors(const std::vector<std::string>& expected,
+                                            const std::vector<std::string>& vocabulary,
+                                            size_t limit = kMaxCompetitors);
 
 }  // namespace kestrova::speech

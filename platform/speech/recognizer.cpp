@@ -30,6 +30,7 @@ struct Recognizer::Worker {
     bool scripted_done = false;
     std::optional<ScriptedOutcome> outcome;
     std::vector<Phrase> grammar_phrases;
+    std::vector<std::string> grammar_competitors;
     // The decode of the cut as it stands once the speech has settled, begun
     // while the trailing silence runs out; used when the final cut is the
     // same. Declared last: it must finish before the decoder goes.
@@ -77,9 +78,10 @@ DWORD Recognizer::parameter(DWORD id) const {
     return it == params_.end() ? 0 : it->second;
 }
 
-void Recognizer::set_phrases(std::vector<Phrase> phrases) {
+void Recognizer::set_phrases(std::vector<Phrase> phrases, std::vector<std::string> competitors) {
     std::lock_guard lock(mutex_);
     phrases_ = std::move(phrases);
+    competitors_ = std::move(competitors);
 }
 
 size_t Recognizer::pending() const {
@@ -188,6 +190,7 @@ void Recognizer::run() {
             wk.outcome.reset();
             wk.settle();
             wk.grammar_phrases = phrases_;
+            wk.grammar_competitors = competitors_;
             continue;
         }
         in_hand_ = 1;
@@ -278,7 +281,8 @@ void Recognizer::handle_block(std::vector<int16_t>& block) {
     }
 }
 
-Recognizer::Decoded Recognizer::decode_cut(const std::vector<int16_t>& cut16k, const std::vector<Phrase>& phrases) {
+Recognizer::Decoded Recognizer::decode_cut(const std::vector<int16_t>& cut16k, const std::vector<Phrase>& phrases,
+                                           const std::vector<std::string>& competitors) {
     Worker& wk = *worker_;
     Decoded d;
     std::vector<std::string> transcripts;
@@ -287,7 +291,9 @@ Recognizer::Decoded Recognizer::decode_cut(const std::vector<int16_t>& cut16k, c
         transcripts.push_back(p.transcript);
         key += p.transcript + '\n';
     }
-    bool ready = key == grammar_key_ || wk.decoder->set_phrases(transcripts);
+    key += '\x01';
+    for (const auto& c : competitors) key += c + '\n';
+    bool ready = key == grammar_key_ || wk.decoder->set_phrases(transcripts, competitors);
     if (!ready) {
         grammar_key_.clear();
         d.bad_grammar = true;
@@ -295,8 +301,8 @@ Recognizer::Decoded Recognizer::decode_cut(const std::vector<int16_t>& cut16k, c
     }
     grammar_key_ = key;
     Hypothesis h = wk.decoder->decode(reinterpret_cast<const short*>(cut16k.data()), cut16k.size());
-    if (!h.rejected && h.phrase >= 0 && static_cast<size_t>(h.phrase) < phrases.size())
-        d.results.emplace_back(phrases[static_cast<size_t>(h.phrase)].name, goodness_to_score(h.goodness));
+    if (!h.rejected && !competitor_beats_phrase(h) && h.phrase >= 0 && static_cast<size_t>(h.phrase) < phrases.size())
+        d.results.emplace_back(phrases[static_cast<size_t>(h.phrase)].name, goodness_to_score(utterance_goodness(h)));
     return d;
 }
 
@@ -305,8 +311,9 @@ void Recognizer::speculate() {
     if (!wk.decoder || !wk.decoder->ok()) return;
     wk.settle();
     wk.speculative_cut = wk.vad.settled_cut();
-    wk.speculation = std::async(std::launch::async, [this, cut = wk.speculative_cut, phrases = wk.grammar_phrases] {
-        return decode_cut(cut, phrases);
+    wk.speculation = std::async(std::launch::async, [this, cut = wk.speculative_cut, phrases = wk.grammar_phrases,
+                                                           competitors = wk.grammar_competitors] {
+        return decode_cut(cut, phrases, competitors);
     });
 }
 
@@ -321,7 +328,7 @@ void Recognizer::finish_utterance(const std::vector<int16_t>& utterance16k) {
             d = wk.speculation.get();
         } else {
             wk.settle();
-            d = decode_cut(utterance16k, wk.grammar_phrases);
+            d = decode_cut(utterance16k, wk.grammar_phrases, wk.grammar_competitors);
         }
         if (d.bad_grammar) {
             std::lock_guard lock(mutex_);

@@ -28,8 +28,9 @@ public:
     void set_parameter(DWORD id, DWORD value);
     DWORD parameter(DWORD id) const;
 
-    // What the next start listens for (names and transcripts).
-    void set_phrases(std::vector<Phrase> phrases);
+    // What the next start listens for (names and transcripts), and the
+    // sentences a learner may say instead (transcripts, never a result).
+    void set_phrases(std::vector<Phrase> phrases, std::vector<std::string> competitors = {});
     DWORD begin_utterance(uint32_t input_rate);
     DWORD arm(DWORD mode);
     DWORD start(HWND hwnd);
@@ -50,7 +51,8 @@ private:
     };
     // Runs on the listening thread or, while it only cuts, on the one
     // speculative task: never two at once (one decoder).
-    Decoded decode_cut(const std::vector<int16_t>& cut16k, const std::vector<Phrase>& phrases);
+    Decoded decode_cut(const std::vector<int16_t>& cut16k, const std::vector<Phrase>& phrases,
+                       const std::vector<std::string>& competitors);
     void speculate();
     void finish_utterance(const std::vector<int16_t>& utterance16k);
     void post_results(std::vector<std::pair<std::string, WORD>> results, bool reach_results_state);
@@ -63,6 +65,7 @@ private:
     std::deque<std::vector<int16_t>> queue_;
     std::map<DWORD, DWORD> params_;
     std::vector<Phrase> phrases_;
+    std::vector<std::string> competitors_;
     std::string grammar_key_;
     HWND hwnd_ = nullptr;
     DWORD state_ = kStateIdle;

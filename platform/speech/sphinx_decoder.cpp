@@ -3,6 +3,7 @@
 #include <pocketsphinx.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,18 +18,8 @@ bool exists(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-// Sum of acoustic scores over the best path; frames of the utterance.
-int32 path_acoustic_score(ps_decoder_t* ps) {
-    int32 total = 0;
-    for (ps_seg_t* s = ps_seg_iter(ps); s; s = ps_seg_next(s)) {
-        int32 ascr = 0, lscr = 0, lback = 0;
-        ps_seg_prob(s, &ascr, &lscr, &lback);
-        total += ascr;
-    }
-    return total;
-}
-
 const char* kMainSearch = "phrases";
+const char* kAloneSearch = "alone";
 const char* kLoopSearch = "phones";
 }  // namespace
 
@@ -112,9 +103,15 @@ bool SphinxDecoder::add_pronunciations(const std::vector<std::pair<std::string, 
 }
 
 bool SphinxDecoder::set_phrases(const std::vector<std::string>& transcripts, const LoopPenalties& loop) {
+    return set_phrases(transcripts, {}, loop);
+}
+
+bool SphinxDecoder::set_phrases(const std::vector<std::string>& transcripts,
+                                const std::vector<std::string>& competitors, const LoopPenalties& loop) {
     grammar_ready_ = false;
     if (!ps_) return false;
     phrase_words_.clear();
+    competitor_words_.clear();
     for (const auto& t : transcripts) {
         phrase_words_.push_back(dictionary_words(t));
         for (const auto& w : phrase_words_.back())
@@ -123,7 +120,24 @@ bool SphinxDecoder::set_phrases(const std::vector<std::string>& transcripts, con
                 return false;
             }
     }
-    std::string text = phrase_fsg_text(phrase_words_, loop);
+    // A competitor with a word the dictionary lacks is left out: it only
+    // sharpens the answer, the listening does not depend on it.
+    for (const auto& t : competitors) {
+        auto words = dictionary_words(t);
+        if (words.empty() || !std::all_of(words.begin(), words.end(), [&](const std::string& w) { return knows_word(w); }))
+            continue;
+        competitor_words_.push_back(std::move(words));
+    }
+    if (!install_grammar(kMainSearch, phrase_fsg_text(phrase_words_, loop, competitor_words_))) return false;
+    // The phrases without the competitors, searched when a competitor won.
+    if (!competitor_words_.empty() && !install_grammar(kAloneSearch, phrase_fsg_text(phrase_words_, loop)))
+        return false;
+    ps_set_search(as_ps(ps_), kMainSearch);
+    grammar_ready_ = true;
+    return true;
+}
+
+bool SphinxDecoder::install_grammar(const char* name, std::string text) {
     if (text.empty()) {
         error_ = "no phrase to listen for";
         return false;
@@ -138,14 +152,61 @@ bool SphinxDecoder::set_phrases(const std::vector<std::string>& transcripts, con
         error_ = "grammar not built";
         return false;
     }
-    int rc = ps_set_fsg(ps, kMainSearch, fsg);
+    int rc = ps_set_fsg(ps, name, fsg);
     fsg_model_free(fsg);
     if (rc < 0) {
         error_ = "grammar refused";
         return false;
     }
-    grammar_ready_ = true;
     return true;
+}
+
+// Runs one grammar search over the samples; the phrase it found (-1 for
+// the loop or nothing), the competitor it found, the path's words.
+SphinxDecoder::PathResult SphinxDecoder::search(const char* name, const short* samples, size_t count,
+                                                bool with_competitors) {
+    PathResult r;
+    ps_decoder_t* ps = as_ps(ps_);
+    ps_set_search(ps, name);
+    ps_start_utt(ps);
+    ps_process_raw(ps, samples, count, FALSE, TRUE);
+    ps_end_utt(ps);
+    int32 score = 0;
+    const char* hyp = ps_get_hyp(ps, &score);
+    r.frames = ps_get_n_frames(ps);
+    if (!hyp || !*hyp) return r;
+    std::string text = hyp;
+    if (text.find(kLoopWordPrefix) != std::string::npos) return r;
+    // The hypothesis names words, not phrases: the phrase is the one whose
+    // word sequence it is (fillers are not in the text).
+    std::vector<std::string> said = dictionary_words(text);
+    for (size_t i = 0; i < phrase_words_.size() && r.phrase < 0; ++i)
+        if (phrase_words_[i] == said) r.phrase = static_cast<int>(i);
+    for (size_t i = 0; with_competitors && r.phrase < 0 && r.competitor < 0 && i < competitor_words_.size(); ++i)
+        if (competitor_words_[i] == said) r.competitor = static_cast<int>(i);
+    if (r.phrase < 0 && r.competitor < 0) return r;
+    // The path's words with their frames; fillers (silence, breath) count
+    // for the whole but belong to no word.
+    const auto& expected = r.phrase >= 0 ? phrase_words_[static_cast<size_t>(r.phrase)]
+                                         : competitor_words_[static_cast<size_t>(r.competitor)];
+    for (ps_seg_t* s = ps_seg_iter(ps); s; s = ps_seg_next(s)) {
+        int32 ascr = 0, lscr = 0, lback = 0;
+        ps_seg_prob(s, &ascr, &lscr, &lback);
+        r.path += ascr;
+        const char* w = ps_seg_word(s);
+        if (!w || r.words.size() >= expected.size()) continue;
+        // Alternative pronunciations come back as "word(2)".
+        std::string base = w;
+        if (auto paren = base.find('('); paren != std::string::npos) base.resize(paren);
+        if (base != expected[r.words.size()]) continue;
+        WordFit fit;
+        fit.word = base;
+        ps_seg_frames(s, &fit.first_frame, &fit.last_frame);
+        fit.path = ascr;
+        r.words.push_back(std::move(fit));
+    }
+    if (r.words.size() != expected.size()) r.words.clear();  // segmentation not understood: whole score only
+    return r;
 }
 
 Hypothesis SphinxDecoder::decode(const short* samples, size_t count) {
@@ -153,44 +214,50 @@ Hypothesis SphinxDecoder::decode(const short* samples, size_t count) {
     if (!ps_ || !grammar_ready_ || count == 0) return h;
     ps_decoder_t* ps = as_ps(ps_);
 
-    ps_set_search(ps, kMainSearch);
-    ps_start_utt(ps);
-    ps_process_raw(ps, samples, count, FALSE, TRUE);
-    ps_end_utt(ps);
-    int32 score = 0;
-    const char* hyp = ps_get_hyp(ps, &score);
-    h.frames = ps_get_n_frames(ps);
-    if (!hyp || !*hyp) {
-        h.rejected = true;
-        return h;
-    }
-    std::string text = hyp;
-    if (text.find(kLoopWordPrefix) != std::string::npos) {
-        h.rejected = true;
-        return h;
-    }
-    int32 path = path_acoustic_score(ps);
-    // The hypothesis names words, not phrases: the phrase is the one whose
-    // word sequence it is (fillers are not in the text).
-    std::vector<std::string> said = dictionary_words(text);
-    for (size_t i = 0; i < phrase_words_.size(); ++i)
-        if (phrase_words_[i] == said) {
-            h.phrase = static_cast<int>(i);
-            break;
+    PathResult best = search(kMainSearch, samples, count, true);
+    h.frames = best.frames;
+    const int frames = h.frames > 0 ? h.frames : 1;
+    if (best.phrase < 0 && !competitor_words_.empty()) {
+        // The phrases are searched alone (with the loop) as well: the loop
+        // decides as it did without competitors (beside them the search
+        // may lose a phrase's path that alone beats the loop), and when a
+        // competitor won, how much better it fits decides.
+        PathResult alone = search(kAloneSearch, samples, count, false);
+        if (best.competitor >= 0) {
+            h.competitor = best.competitor;
+            if (alone.phrase >= 0) h.margin = static_cast<double>(best.path - alone.path) / frames;
         }
-    if (h.phrase < 0) {
+        best = std::move(alone);
+    }
+    if (best.phrase < 0) {
         h.rejected = true;
         return h;
     }
+    h.phrase = best.phrase;
+    h.words = std::move(best.words);
 
     ps_set_search(ps, kLoopSearch);
     ps_start_utt(ps);
     ps_process_raw(ps, samples, count, FALSE, TRUE);
     ps_end_utt(ps);
-    int32 reference = path_acoustic_score(ps);
+    // The loop's phones do not end where the words do: a phone's score is
+    // shared out over its frames.
+    int32 reference = 0;
+    for (ps_seg_t* s = ps_seg_iter(ps); s; s = ps_seg_next(s)) {
+        int32 ascr = 0, lscr = 0, lback = 0;
+        ps_seg_prob(s, &ascr, &lscr, &lback);
+        reference += ascr;
+        int sf = 0, ef = 0;
+        ps_seg_frames(s, &sf, &ef);
+        if (ef < sf) continue;
+        const double per_frame = static_cast<double>(ascr) / (ef - sf + 1);
+        for (auto& fit : h.words) {
+            int lo = std::max(sf, fit.first_frame), hi = std::min(ef, fit.last_frame);
+            if (hi >= lo) fit.reference += per_frame * (hi - lo + 1);
+        }
+    }
     ps_set_search(ps, kMainSearch);
-    int frames = h.frames > 0 ? h.frames : 1;
-    h.goodness = static_cast<double>(path - reference) / frames;
+    h.goodness = static_cast<double>(best.path - reference) / frames;
     return h;
 }
 

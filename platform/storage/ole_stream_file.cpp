@@ -65,7 +65,7 @@ LPSTREAM COleStreamFile::Detach() {
     return s;
 }
 
-BOOL COleStreamFile::open_or_create(LPSTORAGE storage, LPCTSTR name, DWORD flags, CFileException* error, bool create) {
+HRESULT COleStreamFile::open_or_create(LPSTORAGE storage, LPCTSTR name, DWORD flags, bool create) {
     Abort();
     std::u16string wide = wide_name(name);
     DWORD mode = flags & ~kFileOnlyFlags;
@@ -74,23 +74,34 @@ BOOL COleStreamFile::open_or_create(LPSTORAGE storage, LPCTSTR name, DWORD flags
                           : storage->OpenStream(wide.c_str(), nullptr, mode, 0, &m_lpStream);
     if (hr == S_OK && m_lpStream) {
         m_bCloseOnDelete = TRUE;
-        return TRUE;
+        return S_OK;
     }
     if (m_lpStream) {
         m_lpStream->Release();
         m_lpStream = nullptr;
     }
-    if (error) kestrova::fill_file_exception(*error, hr == S_OK ? E_FAIL : hr);
-    return FALSE;
+    return hr == S_OK ? E_FAIL : hr;
+}
+
+HRESULT COleStreamFile::open_stream(LPSTORAGE storage, LPCTSTR name, DWORD flags) {
+    return open_or_create(storage, name, flags, false);
+}
+
+HRESULT COleStreamFile::create_stream(LPSTORAGE storage, LPCTSTR name, DWORD flags) {
+    return open_or_create(storage, name, flags, true);
 }
 
 BOOL COleStreamFile::OpenStream(LPSTORAGE lpStorage, LPCTSTR lpszStreamName, DWORD nOpenFlags, CFileException* pError) {
-    return open_or_create(lpStorage, lpszStreamName, nOpenFlags, pError, false);
+    const HRESULT hr = open_stream(lpStorage, lpszStreamName, nOpenFlags);
+    if (hr != S_OK && pError) kestrova::fill_file_exception(*pError, hr);
+    return hr == S_OK;
 }
 
 BOOL COleStreamFile::CreateStream(LPSTORAGE lpStorage, LPCTSTR lpszStreamName, DWORD nOpenFlags,
                                   CFileException* pError) {
-    return open_or_create(lpStorage, lpszStreamName, nOpenFlags, pError, true);
+    const HRESULT hr = create_stream(lpStorage, lpszStreamName, nOpenFlags);
+    if (hr != S_OK && pError) kestrova::fill_file_exception(*pError, hr);
+    return hr == S_OK;
 }
 
 LPSTREAM COleStreamFile::stream_or_throw() const {

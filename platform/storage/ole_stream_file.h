@@ -2,7 +2,7 @@
 // COleStreamFile: a CFile over a compound-file stream, so that archives and
 // every CFile user read and write streams as they do files. Stream failures
 // are reported as CFileException, mapped from the storage result.
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/storage/ole_storage.h"
 
 namespace kestrova {
@@ -33,6 +33,11 @@ public:
                     CFileException* pError = nullptr);
     BOOL CreateStream(LPSTORAGE lpStorage, LPCTSTR lpszStreamName,
                       DWORD nOpenFlags = modeReadWrite | shareExclusive | modeCreate, CFileException* pError = nullptr);
+    // The same, answering the storage result (S_OK when open) instead of
+    // filling an exception: a caller that throws makes the exception only
+    // when there is a failure (kestrova::throw_file_exception).
+    HRESULT open_stream(LPSTORAGE storage, LPCTSTR name, DWORD flags);
+    HRESULT create_stream(LPSTORAGE storage, LPCTSTR name, DWORD flags);
 
     // Reads fewer bytes than asked only at the end of the stream.
     UINT Read(void* lpBuf, UINT nCount) override;
@@ -50,6 +55,6 @@ protected:
     LPSTREAM m_lpStream;
 
 private:
-    BOOL open_or_create(LPSTORAGE storage, LPCTSTR name, DWORD flags, CFileException* error, bool create);
+    HRESULT open_or_create(LPSTORAGE storage, LPCTSTR name, DWORD flags, bool create);
     LPSTREAM stream_or_throw() const;
 };

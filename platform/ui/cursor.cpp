@@ -5,6 +5,7 @@
 #include "platform/base/last_error.h"
 #include "platform/ui/display.h"
 #include "platform/ui/wm_internal.h"
+#include "platform/base/host_slot.h"
 
 namespace kestrova::ui {
 
@@ -25,7 +26,6 @@ struct Cursors {
     int show_count = 0;
     uint64_t generation = 1;
     uint64_t shown_generation = 0;
-    CursorResourceLoader loader;
 };
 Cursors& cursors() {
     static Cursors c;
@@ -65,10 +65,12 @@ HCURSOR add(Cursors& c, CursorRecord rec) {
 }
 }  // namespace
 
-void set_cursor_resource_loader(CursorResourceLoader loader) {
-    std::lock_guard g(cursors().m);
-    cursors().loader = std::move(loader);
-}
+namespace {
+kestrova::HostSlot<CursorResourceHost> g_cursor_resource_host;
+}  // namespace
+
+CursorResourceHost& GetCursorResourceHost() { return g_cursor_resource_host.get(); }
+void SetCursorResourceHost(CursorResourceHost* host) { g_cursor_resource_host.set(host); }
 
 ULONG_PTR cursor_id(HCURSOR cursor) {
     std::lock_guard g(cursors().m);
@@ -114,7 +116,7 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
         rec.shape.standard = standard_shape(rec.id);
     } else {
         CursorImage image;
-        if (!c.loader || !c.loader(instance, name, image) || image.width <= 0 || image.height <= 0 ||
+        if (!GetCursorResourceHost().LoadCursorResource(instance, name, image) || image.width <= 0 || image.height <= 0 ||
             image.pixels.size() != static_cast<size_t>(image.width) * image.height) {
             SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
             return nullptr;

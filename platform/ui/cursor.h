@@ -1,7 +1,6 @@
 #pragma once
 // Cursors: the standard shapes, the program's own cursor resources, and the
 // shape shown (SetCursor) that the backend displays.
-#include <functional>
 #include <vector>
 
 #include "platform/ui/ui_types.h"
@@ -42,11 +41,20 @@ struct CursorImage {
     std::vector<uint32_t> pixels;
 };
 
-// Reads a cursor resource (the program's cursor 140 and those of resource
-// libraries); installed by the resource layer. Returns false when the
-// module has no such cursor.
-using CursorResourceLoader = std::function<bool(HINSTANCE instance, LPCSTR name, CursorImage& out)>;
-void set_cursor_resource_loader(CursorResourceLoader loader);
+// Where LoadCursor finds cursor resources (the program's cursor 140 and those
+// of resource libraries): the resource layer's host, installed by start-up.
+// The default has none, so only the standard cursors load.
+class CursorResourceHost {
+public:
+    virtual ~CursorResourceHost() = default;
+    // False when the module has no such cursor.
+    virtual bool LoadCursorResource(HINSTANCE /*instance*/, LPCSTR /*name*/, CursorImage& /*out*/) { return false; }
+};
+
+// The installed host, or the default one; never null.
+CursorResourceHost& GetCursorResourceHost();
+// Installs a host (null: the default again); the caller keeps it alive.
+void SetCursorResourceHost(CursorResourceHost* host);
 
 // The standard cursor id (32512...) or resource name behind a cursor, for tests.
 ULONG_PTR cursor_id(HCURSOR cursor);

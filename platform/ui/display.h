@@ -3,7 +3,6 @@
 // comes from. The thread that starts it is the one that talks to the
 // backend (SDL wants its main thread); that thread polls input and presents
 // frames while it waits for messages.
-#include <functional>
 #include <string>
 
 #include "platform/backend/backend.h"
@@ -30,8 +29,18 @@ void present_display();
 // The input entry of the window system (what backends feed).
 display::InputSink& input_sink();
 
-// Called when the backend's window is closed by the user: by default posts
-// WM_CLOSE to the active top-level window (or the first one).
-void set_close_handler(std::function<void()> handler);
+// What happens when the user closes the backend's window. The default posts
+// WM_CLOSE to the active top-level window (or the first one); start-up may
+// install a host of its own before the display starts.
+class CloseHost {
+public:
+    virtual ~CloseHost() = default;
+    virtual void OnCloseRequested();
+};
+
+// The installed host, or the default one; never null.
+CloseHost& GetCloseHost();
+// Installs a host (null: the default again); the caller keeps it alive.
+void SetCloseHost(CloseHost* host);
 
 }  // namespace kestrova::ui

@@ -5,6 +5,7 @@
 #include "platform/backend/screen_surface.h"
 #include "platform/ui/display.h"
 #include "platform/ui/wm_internal.h"
+#include "platform/base/host_slot.h"
 
 namespace kestrova::ui::detail {
 
@@ -172,27 +173,7 @@ Router& router() {
     return r;
 }
 
-std::function<void()>& close_handler() {
-    static std::function<void()> h;
-    return h;
-}
-
-void Router::close_requested() {
-    if (close_handler()) {
-        close_handler()();
-        return;
-    }
-    HWND target;
-    {
-        Guard g(wm().mutex);
-        target = wm().active;
-        if (!win(target)) {
-            Window* d = win(wm().desktop);
-            target = d->children.empty() ? nullptr : d->children.back();
-        }
-    }
-    if (target) PostMessageA(target, WM_CLOSE, 0, 0);
-}
+void Router::close_requested() { GetCloseHost().OnCloseRequested(); }
 
 bool is_double_click(const InputEvent& ev, HWND hwnd, bool client) {
     const LastClick& c = last_click();
@@ -360,7 +341,27 @@ void window_going_away(HWND hwnd) {
 
 namespace kestrova::ui {
 display::InputSink& input_sink() { return detail::router(); }
-void set_close_handler(std::function<void()> handler) { detail::close_handler() = std::move(handler); }
+
+namespace {
+HostSlot<CloseHost> g_close_host;
+}  // namespace
+
+CloseHost& GetCloseHost() { return g_close_host.get(); }
+void SetCloseHost(CloseHost* host) { g_close_host.set(host); }
+
+void CloseHost::OnCloseRequested() {
+    using namespace detail;
+    HWND target;
+    {
+        Guard g(wm().mutex);
+        target = wm().active;
+        if (!win(target)) {
+            Window* d = win(wm().desktop);
+            target = d->children.empty() ? nullptr : d->children.back();
+        }
+    }
+    if (target) PostMessageA(target, WM_CLOSE, 0, 0);
+}
 
 int translate_key_char(const MSG& msg) {
     using namespace detail;

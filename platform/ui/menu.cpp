@@ -30,7 +30,6 @@ struct Menus {
     std::recursive_mutex m;
     std::map<uintptr_t, Menu> table;
     uintptr_t next = 0x30000;
-    std::function<void(const MenuItemPaint&)> painter;
     std::atomic<bool> end_requested{false};
     std::atomic<int> tracking{0};
     std::map<HWND, HMENU> tracked;  // owner window -> the popup menu tracked for it
@@ -175,8 +174,8 @@ void paint_level(HWND hwnd) {
                 display::SurfaceLock lock;
                 for (const RECT& a : area.rects()) lock.fill(a, pixel);
             }
-            if (menus().painter && !(it.flags & MF_SEPARATOR))
-                menus().painter(MenuItemPaint{dc, r, it.text.c_str(), it.bitmap, state});
+            if (!(it.flags & MF_SEPARATOR))
+                GetDrawingHost().PaintMenuItem(MenuItemPaint{dc, r, it.text.c_str(), it.bitmap, state});
         }
     }
     EndPaint(hwnd, &ps);
@@ -314,11 +313,6 @@ void move_hot(int step) {
 }
 
 }  // namespace
-
-void set_menu_item_painter(std::function<void(const MenuItemPaint&)> painter) {
-    std::lock_guard g(menus().m);
-    menus().painter = std::move(painter);
-}
 
 }  // namespace kestrova::ui
 

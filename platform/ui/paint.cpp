@@ -5,24 +5,16 @@
 #include "platform/base/last_error.h"
 #include "platform/ui/gdi_seam.h"
 #include "platform/ui/wm_internal.h"
+#include "platform/base/host_slot.h"
 
 namespace kestrova::ui {
 
 namespace {
-struct Seams {
-    WindowDcFactory dc;
-    std::function<bool(HRGN, RectRegion&)> region_reader;
-    std::function<BOOL(HWND, HDC, HBRUSH)> eraser;
-};
-Seams& seams() {
-    static Seams s;
-    return s;
-}
+kestrova::HostSlot<DrawingHost> g_drawing_host;
 }  // namespace
 
-void set_window_dc_factory(WindowDcFactory factory) { seams().dc = std::move(factory); }
-void set_region_reader(std::function<bool(HRGN, RectRegion&)> reader) { seams().region_reader = std::move(reader); }
-void set_background_eraser(std::function<BOOL(HWND, HDC, HBRUSH)> eraser) { seams().eraser = std::move(eraser); }
+DrawingHost& GetDrawingHost() { return g_drawing_host.get(); }
+void SetDrawingHost(DrawingHost* host) { g_drawing_host.set(host); }
 
 RectRegion visible_region(HWND hwnd, bool client_area) {
     detail::Guard g(detail::wm().mutex);
@@ -122,8 +114,6 @@ HWND paint_search(const Window* w, DWORD thread) {
 }
 
 HDC make_dc(HWND hwnd, DcKind kind, RectRegion clip) {
-    auto& f = kestrova::ui::seams().dc;
-    if (!f.create) return nullptr;
     WindowDcRequest req;
     req.hwnd = hwnd;
     req.kind = kind;
@@ -136,7 +126,7 @@ HDC make_dc(HWND hwnd, DcKind kind, RectRegion clip) {
         }
     }
     req.clip = std::move(clip);
-    return f.create(req);
+    return GetDrawingHost().CreateWindowDc(req);
 }
 }  // namespace
 
@@ -218,8 +208,7 @@ using namespace kestrova::ui::detail;
 
 namespace {
 bool read_region(HRGN rgn, RectRegion& out) {
-    auto& reader = seams().region_reader;
-    return rgn && reader && reader(rgn, out);
+    return rgn && GetDrawingHost().ReadRegion(rgn, out);
 }
 
 void invalidate_all(bool erase) {
@@ -276,7 +265,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
             w->paint_clip.clear();
         }
     }
-    if (ps && ps->hdc && seams().dc.release) seams().dc.release(ps->hdc);
+    if (ps && ps->hdc) GetDrawingHost().ReleaseWindowDc(ps->hdc);
     return TRUE;
 }
 
@@ -312,7 +301,7 @@ HDC GetDCEx(HWND hwnd, HRGN clip_rgn, DWORD flags) {
 }
 
 int ReleaseDC(HWND, HDC dc) {
-    if (dc && seams().dc.release) seams().dc.release(dc);
+    if (dc) GetDrawingHost().ReleaseWindowDc(dc);
     return 1;
 }
 
@@ -448,8 +437,9 @@ BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
 
 namespace kestrova::ui {
 
-BOOL erase_with_class_brush(HWND hwnd, HDC dc, HBRUSH brush) {
-    if (seams().eraser) return seams().eraser(hwnd, dc, brush);
+BOOL erase_with_class_brush(HWND hwnd, HDC dc, HBRUSH brush) { return GetDrawingHost().EraseBackground(hwnd, dc, brush); }
+
+BOOL DrawingHost::EraseBackground(HWND hwnd, HDC, HBRUSH brush) {
     auto value = reinterpret_cast<ULONG_PTR>(brush);
     if (value == 0 || value > 31) return FALSE;  // a real brush: only the drawing layer can fill it
     RectRegion area = paint_clip_region(hwnd);

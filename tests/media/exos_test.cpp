@@ -70,9 +70,12 @@ TEST_F(ExosTest, ASwitchedOffFeedbackLeavesThePlayingSoundAlone) {
     exos.LoadSoundLists(Folder());
     exos.PlayBadSound();
     CString bad = exos.GetCurrentSound();
-    CExos::SetProfileBoolReader([](LPCSTR, LPCSTR key, BOOL def) { return CString(key) == "Good" ? FALSE : def; });
+    struct GoodOff : ExosSettingsHost {
+        BOOL GetProfileBool(LPCSTR, LPCSTR key, BOOL def) override { return CString(key) == "Good" ? FALSE : def; }
+    } settings;
+    SetExosSettingsHost(&settings);
     exos.PlayGoodSound();
-    CExos::SetProfileBoolReader(nullptr);
+    SetExosSettingsHost(nullptr);
     EXPECT_EQ(exos.GetCurrentSound(), bad);
     exos.StopSound();
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "platform/speech/sphinx_decoder.h"
 #include "reco_fixture.h"
@@ -29,6 +30,13 @@ constexpr bool kMeasureRates = false;
 #else
 constexpr bool kMeasureRates = true;
 #endif
+
+// Pass marks in tenths of a percent. The levels repeat exactly from run to
+// run, so the marks leave room only for another build's arithmetic:
+// docs/speech-calibration.md gives the rates they stand below.
+constexpr int kOwnPassMark = 955;
+constexpr int kOtherPassMark = 960;
+constexpr int kNearMissPassMark = 900;
 
 // All five held-out voices: with fewer, a single extra miss would cross the
 // 95% line, so the check would say more about one voice than about the
@@ -88,24 +96,50 @@ protected:
     // only while the engine listens and has heard every sample it was
     // given, so neither the cut nor the result depends on how fast this
     // machine is.
+    //
+    // While the engine works (blocks not heard yet, or decoding) the clock
+    // waits in real time. When nothing moves for kStallLimit of real time
+    // (its state, the blocks it has not heard, what it told the owner), the
+    // listening ends and `stalled` says where it stopped.
     int Listen(WORD& phrase) {
         owner.events.clear();
         owner.errors.clear();
+        stalled.clear();
         if (!reco->StartDialogueRecognition(nullptr, 4, "")) return -1;
+        struct Progress {
+            DWORD state;
+            size_t pending;
+            size_t events;
+            bool operator==(const Progress&) const = default;
+        };
+        const Progress moved{~DWORD{0}, 0, 0};  // no engine state: the clock just moved
+        Progress last = moved;
+        auto since = std::chrono::steady_clock::now();
         for (uint32_t t = 0; t < 10000 && !ResultsArrived() && owner.errors.empty();) {
             Pump();
             DWORD state = 0;
             AsrApi().getState(reco->GetRecognizer(), &state);
-            if ((state == speech::kStateListening || state == speech::kStateSpeech) &&
-                speech::pending_sample_blocks(reco->GetRecognizer()) == 0) {
+            const size_t pending = speech::pending_sample_blocks(reco->GetRecognizer());
+            if ((state == speech::kStateListening || state == speech::kStateSpeech) && pending == 0) {
                 clock::advance_ms(10);
                 // Every buffer the wave input filled is posted before the
                 // next step: the device never runs out of buffers.
                 media::audio_pump();
                 t += 10;
-            } else {
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                last = moved;
+                continue;
             }
+            const Progress now{state, pending, owner.events.size()};
+            if (now != last) {
+                last = now;
+                since = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - since > kStallLimit) {
+                stalled = "the recogniser stopped moving after " + std::to_string(t) + " ms of listening: state " +
+                          std::to_string(state) + ", " + std::to_string(pending) + " sample blocks not heard, " +
+                          std::to_string(owner.events.size()) + " notifications, no result";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
         Pump();
         reco->FinReco();
@@ -113,13 +147,43 @@ protected:
         phrase = 0;
         return ResultsArrived() ? reco->GetResult(phrase) : 0;
     }
+    static constexpr auto kStallLimit = std::chrono::seconds(30);
     std::string sample;
+    std::string stalled;
 };
+
+// Words two sentences share ("to", "please"): a wrong answer that shares
+// wording with the expected one is the near miss a learner makes.
+std::string SharedWords(const std::string& a, const std::string& b) {
+    const auto wa = speech::dictionary_words(a), wb = speech::dictionary_words(b);
+    std::vector<std::string> shared;
+    for (const auto& w : wa)
+        if (std::find(wb.begin(), wb.end(), w) != wb.end() && std::find(shared.begin(), shared.end(), w) == shared.end())
+            shared.push_back(w);
+    std::string out;
+    for (const auto& w : shared) out += (out.empty() ? "" : " ") + w;
+    return out;
+}
 
 TEST_F(RecoAccuracy, HeldOutVoicesReachTheirOwnPhraseAndNotTheOthers) {
     if (!Ready()) GTEST_SKIP() << "speech model, espeak-ng/sox or the built sample course missing";
     OpenSampleCourse();
     int ownTotal = 0, ownAccepted = 0, otherTotal = 0, otherBelow = 0;
+    // Near misses: said sentence and expected one, the voices that were
+    // accepted anyway out of those that said it.
+    struct NearMiss {
+        std::string said, expected, shared;
+        int accepted = 0, heard = 0;
+    };
+    std::vector<NearMiss> nearMisses;
+    auto nearMiss = [&](const std::string& said, const std::string& expected) -> NearMiss* {
+        for (auto& n : nearMisses)
+            if (n.said == said && n.expected == expected) return &n;
+        std::string shared = SharedWords(said, expected);
+        if (shared.empty()) return nullptr;
+        nearMisses.push_back({said, expected, shared});
+        return &nearMisses.back();
+    };
     const WORD lessons = kMeasureRates ? course->GetLessonCount() : std::min<WORD>(course->GetLessonCount(), 2);
     for (const auto& voice : AccuracyVoices()) {
         int vo = 0, voa = 0, vt = 0, vtb = 0;
@@ -134,6 +198,7 @@ TEST_F(RecoAccuracy, HeldOutVoicesReachTheirOwnPhraseAndNotTheOthers) {
                     Say(static_cast<LPCSTR>(course->GetPartText(l, sa, sp)), voice);
                     WORD phrase = 0;
                     const int level = Listen(phrase);
+                    ASSERT_TRUE(stalled.empty()) << stalled;
                     ASSERT_GE(level, 0) << "the listening did not start";
                     ASSERT_TRUE(owner.errors.empty()) << "engine error " << std::hex << owner.errors[0];
                     const bool own = sa == a && sp == p;
@@ -143,6 +208,12 @@ TEST_F(RecoAccuracy, HeldOutVoicesReachTheirOwnPhraseAndNotTheOthers) {
                     (own ? vo : vt) += 1;
                     if (own && accepted) ++voa;
                     if (!own && !accepted) ++vtb;
+                    if (!own)
+                        if (NearMiss* n = nearMiss(static_cast<LPCSTR>(course->GetPartText(l, sa, sp)),
+                                                   static_cast<LPCSTR>(course->GetPartText(l, a, p)))) {
+                            ++n->heard;
+                            n->accepted += accepted ? 1 : 0;
+                        }
                 }
             }
         }
@@ -153,10 +224,20 @@ TEST_F(RecoAccuracy, HeldOutVoicesReachTheirOwnPhraseAndNotTheOthers) {
         otherBelow += vtb;
     }
     std::printf("TOTAL\town %d/%d\tother below %d/%d\n", ownAccepted, ownTotal, otherBelow, otherTotal);
+    int nearTotal = 0, nearBelow = 0;
+    std::printf("NEAR MISS\tsaid\texpected\tshared words\taccepted\n");
+    for (const auto& n : nearMisses) {
+        std::printf("NEAR MISS\t%s\t%s\t%s\t%d/%d\n", n.said.c_str(), n.expected.c_str(), n.shared.c_str(),
+                    n.accepted, n.heard);
+        nearTotal += n.heard;
+        nearBelow += n.heard - n.accepted;
+    }
+    std::printf("NEAR MISS\tall pairs\tbelow level 4 %d/%d\n", nearBelow, nearTotal);
     ASSERT_GT(ownTotal, 0);
     if (!kMeasureRates) return;
-    EXPECT_GE(ownAccepted * 100, ownTotal * 95);
-    EXPECT_GE(otherBelow * 100, otherTotal * 90);
+    EXPECT_GE(ownAccepted * 1000, ownTotal * kOwnPassMark);
+    EXPECT_GE(otherBelow * 1000, otherTotal * kOtherPassMark);
+    EXPECT_GE(nearBelow * 1000, nearTotal * kNearMissPassMark);
 }
 
 }  // namespace

@@ -69,6 +69,27 @@ inline CourseSource SmallCourse(std::vector<WORD> weights = {0, 0, 0, 0, 0}) {
     return s;
 }
 
+// The wrapper's settings in the test's folders: mixer adaptation on, no
+// training sentences, test mode off, no noise log.
+class FolderRecoHost : public RecoHost {
+public:
+    FolderRecoHost(std::string& a, const std::string& d, const std::string& p) : asrPath(a), data(d), program(p) {}
+    BOOL AdaptMixer() override { return TRUE; }
+    int TsCount() override { return 0; }
+    CString AsrPath() override { return CString(asrPath.c_str()); }
+    BOOL SetAsrPath(const CString& p) override {
+        asrPath = static_cast<LPCSTR>(p);
+        return TRUE;
+    }
+    CString WritableFolder() override { return CString(data.c_str()); }
+    CString ConfigFolder() override { return CString(program.c_str()); }
+    BOOL TestMode() override { return FALSE; }
+
+    std::string& asrPath;  // the fixture's folders
+    const std::string& data;
+    const std::string& program;
+};
+
 class RecoTest : public ::testing::Test {
 protected:
     void SetUp() override { Prepare(true); }
@@ -83,18 +104,7 @@ protected:
         courseDir = home.folder().str() + "course/";
         home.folder().write("prog/ASRAPI.INI", "[Databases]\r\nNbrOfDatabases=0\r\n");
         home.folder().write("data/.keep", "");
-        RecoSettings s;
-        s.adaptMixer = [] { return TRUE; };
-        s.tsCount = [] { return 0; };
-        s.asrPath = [this] { return CString(asrPath.c_str()); };
-        s.setAsrPath = [this](const CString& p) {
-            asrPath = static_cast<LPCSTR>(p);
-            return TRUE;
-        };
-        s.writableFolder = [this] { return CString(data.c_str()); };
-        s.configFolder = [this] { return CString(program.c_str()); };
-        s.testMode = [] { return FALSE; };
-        CReco2::SetSettings(s);
+        SetRecoHost(&host);
         media::AudioSettings audio;
         audio.backend = "headless";
         audio.mix_rate = 11025;
@@ -108,7 +118,7 @@ protected:
         media::configure_audio(quiet);
         speech::set_scripted(false);
         speech::clear_script();
-        CReco2::SetSettings({});
+        SetRecoHost(nullptr);
         ui::stop_display();
         clock::use_real();
     }
@@ -148,13 +158,30 @@ protected:
         return done();
     }
     // The engine hears every block it was handed before the clock moves on,
-    // so a loaded machine cannot leave it behind the program's time.
+    // so a loaded machine cannot leave it behind the program's time. An
+    // engine that hears none of them for kEngineStallLimit of real time has
+    // stopped: the test fails there, saying so, rather than going on with
+    // the engine behind the clock.
     void AwaitEngine() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (reco && reco->GetRecognizer() && speech::pending_sample_blocks(reco->GetRecognizer()) > 0 &&
-               std::chrono::steady_clock::now() < until)
+        if (!reco || !reco->GetRecognizer()) return;
+        size_t pending = speech::pending_sample_blocks(reco->GetRecognizer());
+        auto since = std::chrono::steady_clock::now();
+        while (pending > 0) {
             std::this_thread::sleep_for(std::chrono::microseconds(50));
+            const size_t now = speech::pending_sample_blocks(reco->GetRecognizer());
+            if (now != pending) {
+                pending = now;
+                since = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - since > kEngineStallLimit) {
+                DWORD state = 0;
+                AsrApi().getState(reco->GetRecognizer(), &state);
+                ADD_FAILURE() << "the engine stopped hearing: " << pending << " sample blocks not heard, state "
+                              << state;
+                return;
+            }
+        }
     }
+    static constexpr auto kEngineStallLimit = std::chrono::seconds(30);
     void Pump() {
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
@@ -168,6 +195,7 @@ protected:
 
     TempHome home;
     std::string program, data, courseDir, asrPath;
+    FolderRecoHost host{asrPath, data, program};
     LoggingOwner owner;
     std::unique_ptr<CBaseCours> course;
     std::unique_ptr<CReco2> reco;

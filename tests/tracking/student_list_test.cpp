@@ -6,7 +6,7 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/base/archive_collections.h"
+#include "platform/fs/archive_collections.h"
 #include "platform/base/coll_map.h"
 #include "tests/support/accounts.h"
 #include "tests/tracking/tracking_fixture.h"
@@ -97,7 +97,9 @@ TEST_F(StudentListTest, AHostileListLeadsNowhereOutsideTheStudentsFolder) {
     EXPECT_EQ(list.GetTrackingFolder(), UsersFolder() + "EVE00\\");
     auto after = Entries();
     for (const auto& e : after) {
-        if (!before.count(e)) EXPECT_EQ(e.rfind(Users().string(), 0), 0u) << e;
+        if (!before.count(e)) {
+            EXPECT_EQ(e.rfind(Users().string(), 0), 0u) << e;
+        }
     }
     EXPECT_FALSE(fs::exists(home.folder().path() / "x"));
 }

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "core/storage/storage_stack.h"
-#include "platform/base/archive_datetime.h"
+#include "platform/fs/archive_datetime.h"
 #include "tests/support/accounts.h"
 #include "tests/tracking/tracking_fixture.h"
 #include "tracking/exercise_content.h"
@@ -307,8 +307,12 @@ TEST_F(StudentRecord, RetentionKeepsTheNewestDaysAndClampsTrackingTime) {
         }
         ASSERT_EQ(days.size(), c.kept);
         EXPECT_EQ(days.back(), "20000101");
-        if (c.kept > 1) EXPECT_EQ(days[days.size() - 2], "19991231");
-        if (c.kept == 30) EXPECT_EQ(days.front(), "19991203");
+        if (c.kept > 1) {
+            EXPECT_EQ(days[days.size() - 2], "19991231");
+        }
+        if (c.kept == 30) {
+            EXPECT_EQ(days.front(), "19991203");
+        }
         EXPECT_FALSE(tree.count("ANG10001/Suivi/Junk"));
         EXPECT_FALSE(tree.count("ANG10001/Suivi/Zeta/"));
         EXPECT_TRUE(tree.count("ANG10001/Suivi/Locutions"));

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/archive.h"
+#include "platform/fs/archive.h"
 #include "platform/base/clock.h"
 #include "platform/base/exceptions.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/base/message_box.h"
 #include "tests/support/temp_folder.h"
 #include "tracking/tracking_events.h"

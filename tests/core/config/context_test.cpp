@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/base/mem_file.h"
+#include "platform/fs/mem_file.h"
 
 namespace {
 

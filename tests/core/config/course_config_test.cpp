@@ -146,13 +146,16 @@ TEST_F(CourseConfigLoad, DefaultTitleUsesTheCurrentCourse) {
     write("c/Configur.cfg", "Name=Abc\n");
     CourseConfig config;
     ASSERT_TRUE(config.Load(folder("c").c_str()));
-    SetCurrentCourseSource([] { return std::optional<CurrentCourseTexts>({"Course %s 1", "fra"}); });
+    struct OneCourse : CurrentCourseHost {
+        std::optional<CurrentCourseTexts> CurrentCourse() override { return CurrentCourseTexts{"Course %s 1", "fra"}; }
+    } course;
+    SetCurrentCourseHost(&course);
     HMODULE english = LoadLibraryA(BUNDLE_FOLDER "/ANG40.LAN");
     g_TexteLangue.SetLanguage("ANG", english);
     EXPECT_STREQ(config.GetFormatTitle(), "Abc - Course %%s 1");
     EXPECT_STREQ(config.FormatTitleString("%L"), "FRENCH");
     EXPECT_STREQ(config.FormatTitleString("%w"), "English");
-    SetCurrentCourseSource(nullptr);
+    SetCurrentCourseHost(nullptr);
     g_TexteLangue.SetLanguage("ANG", nullptr);
     FreeLibrary(english);
 }

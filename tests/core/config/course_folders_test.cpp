@@ -10,7 +10,7 @@
 #include "core/config/settings.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/windows_path.h"
-#include "platform/registry/user_folders.h"
+#include "platform/fs/user_folders.h"
 #include "tests/core/config/config_fixture.h"
 #include "tests/support/accounts.h"
 

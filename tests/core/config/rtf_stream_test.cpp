@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/config/file_utils.h"
-#include "platform/base/mem_file.h"
+#include "platform/fs/mem_file.h"
 
 namespace {
 

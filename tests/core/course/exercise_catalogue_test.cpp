@@ -4,7 +4,7 @@
 
 #include "core/config/context.h"
 #include "core/config/settings.h"
-#include "platform/base/mem_file.h"
+#include "platform/fs/mem_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

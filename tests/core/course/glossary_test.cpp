@@ -127,12 +127,14 @@ TEST_F(GlossaryTest, SoundsAndRecognitionData) {
     Write("FRA");
     ASSERT_EQ(glossary.Load(Folder(), "FRA", 0), 1);
     EXPECT_EQ(glossary.PlayWord(chat), 0);  // start equals end
-    std::vector<std::pair<DWORD, DWORD>> played;
-    kestrova::SetGlossarySoundSeam({nullptr, [&](const CString&, DWORD start, DWORD length, int) {
-                                        played.emplace_back(start, length);
-                                    }});
+    struct PlayedRanges : kestrova::GlossarySoundHost {
+        void PlayRange(const CString&, DWORD start, DWORD length, int) override { played.emplace_back(start, length); }
+        std::vector<std::pair<DWORD, DWORD>> played;
+    } ranges;
+    kestrova::SetGlossarySoundHost(&ranges);
     EXPECT_EQ(glossary.PlayWord(maison), 1);
-    kestrova::SetGlossarySoundSeam({});
+    kestrova::SetGlossarySoundHost(nullptr);
+    const auto& played = ranges.played;
     ASSERT_EQ(played.size(), 1u);
     EXPECT_EQ(played[0], std::make_pair(DWORD{100}, DWORD{800}));
     EXPECT_EQ(glossary.CreateWordSound(maison), nullptr);  // no sound class installed

@@ -4,6 +4,7 @@
 #include "display/bitmaps/dib_dc.h"
 #include "platform/backend/screen_surface.h"
 #include "platform/backend/system_palette.h"
+#include "tests/support/drawing_host.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ TEST(DibDC, ThreeDFrameAndSeparatorPixels) {
 }
 
 TEST(DisplayPalette, NoneAbove8BitsAndAnimationKeepsTheBuffer) {
+    const kestrova::test::InstalledDrawingHost drawing;
     CDib256 main_pic, screen_pic;
     ScreenSurface::instance().set_format({640, 480, 16});
     EXPECT_FALSE(MakeDisplayPalette(&main_pic, &screen_pic));

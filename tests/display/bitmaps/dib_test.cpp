@@ -7,7 +7,7 @@
 
 #include "display/bitmaps/dib.h"
 #include "platform/base/byte_order.h"
-#include "platform/base/mem_file.h"
+#include "platform/fs/mem_file.h"
 #include "platform/storage/storage_api.h"
 #include "tests/platform/storage/storage_test_util.h"
 #include "tests/support/temp_folder.h"

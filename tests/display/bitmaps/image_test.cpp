@@ -17,6 +17,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/backend/system_palette.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/drawing_host.h"
 
 namespace {
 
@@ -140,6 +141,7 @@ private:
 
 class ImageTest : public ::testing::Test {
 protected:
+    kestrova::test::InstalledDrawingHost drawing;
     void SetUp() override {
         ScreenSurface::instance().set_format({640, 480, 32});
         SystemPalette::instance().reset();

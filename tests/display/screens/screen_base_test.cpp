@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "core/config/settings.h"
-#include "platform/base/archive.h"
-#include "platform/base/mem_file.h"
+#include "platform/fs/archive.h"
+#include "platform/fs/mem_file.h"
 #include "screen_fixture.h"
 
 namespace kestrova::test {

@@ -17,6 +17,15 @@
 namespace kestrova::test {
 namespace {
 
+// Takes every help request, as the help viewer would, and keeps it.
+struct RecordingHelp : kestrova::afx::HelpHost {
+    std::vector<kestrova::afx::HelpRequest> asked;
+    BOOL ShowHelp(const kestrova::afx::HelpRequest& r) override {
+        asked.push_back(r);
+        return TRUE;
+    }
+};
+
 class SpriteScreenTest : public ScreenTest {
 protected:
     FileScreen* show_basic() {
@@ -184,11 +193,9 @@ TEST_F(SpriteScreenTest, TheRightClickMenuOffersWhatIsThisOnlyWhereThereIsAnothe
     ASSERT_TRUE(frame().Show(s));
     pump();
     for (const Case& c : cases) {
-        std::vector<kestrova::afx::HelpRequest> asked;
-        auto previous = kestrova::afx::set_help_service([&](const kestrova::afx::HelpRequest& r) {
-            asked.push_back(r);
-            return TRUE;
-        });
+        RecordingHelp help;
+        std::vector<kestrova::afx::HelpRequest>& asked = help.asked;
+        kestrova::afx::SetHelpHost(&help);
         static std::vector<UINT> offered;
         static int downs;
         offered.clear();
@@ -217,7 +224,7 @@ TEST_F(SpriteScreenTest, TheRightClickMenuOffersWhatIsThisOnlyWhereThereIsAnothe
         pump();
         done = true;
         mover.join();
-        kestrova::afx::set_help_service(previous);
+        kestrova::afx::SetHelpHost(nullptr);
         EXPECT_EQ(offered, c.offered) << c.at.x << "," << c.at.y;
         ASSERT_EQ(asked.size(), 1u) << c.at.x << "," << c.at.y;
         EXPECT_EQ(asked[0].command, c.command) << c.at.x << "," << c.at.y;

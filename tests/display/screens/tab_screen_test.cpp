@@ -16,7 +16,7 @@
 #include "display/text/text_window_list.h"
 #include "platform/afx/message_map.h"
 #include "platform/base/exception_owner.h"
-#include "platform/base/mem_file.h"
+#include "platform/fs/mem_file.h"
 #include "platform/base/message_box.h"
 #include "tests/display/support/screen_frame.h"
 #include "tests/tools/kit/sample_build.h"

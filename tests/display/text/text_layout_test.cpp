@@ -341,9 +341,9 @@ TEST_F(TextLayout, EveryLayoutKeepsItsInvariants) {
                         EXPECT_NE(std::string(words[words.GetUpperBound()].m_strText), " ");
                         for (INT_PTR k = 0; k < words.GetSize(); ++k) {
                             // Only a lone word may be wider than the room (no room at all).
-                            if (words.GetSize() > 1 && words[k].m_strText != " ")
-                                EXPECT_LE(words[k].m_nWidth, room)
-                                    << words[k].m_strText.GetString();
+                            if (words.GetSize() > 1 && words[k].m_strText != " ") {
+                                EXPECT_LE(words[k].m_nWidth, room) << words[k].m_strText.GetString();
+                            }
                             EXPECT_GE(words[k].m_nX, 2);
                         }
                     }

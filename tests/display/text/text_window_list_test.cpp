@@ -8,7 +8,7 @@
 #include "core/config/interface_texts.h"
 #include "core/storage/storage_stack.h"
 #include "platform/base/byte_order.h"
-#include "platform/base/mem_file.h"
+#include "platform/fs/mem_file.h"
 #include "platform/resources/library.h"
 #include "tests/support/temp_folder.h"
 #include "text_window_fixture.h"

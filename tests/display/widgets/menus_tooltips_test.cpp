@@ -13,7 +13,7 @@
 #include "display/text/tooltip.h"
 #include "display/widgets/grammar_list.h"
 #include "platform/afx/rich_edit.h"
-#include "platform/base/mem_file.h"
+#include "platform/fs/mem_file.h"
 #include "platform/fs/windows_path.h"
 #include "platform/gdi/afx_dc.h"
 #include "platform/ui/menu.h"

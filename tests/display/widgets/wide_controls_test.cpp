@@ -8,6 +8,7 @@
 #include "platform/afx/wide_window.h"
 #include "platform/base/clock.h"
 #include "platform/ui/display.h"
+#include "tests/support/drawing_host.h"
 
 namespace {
 
@@ -15,20 +16,27 @@ namespace {
 HFONT font_of_charset(int charset) { return reinterpret_cast<HFONT>(static_cast<uintptr_t>(0x1000 + charset)); }
 CFont* font_object(int charset) { return reinterpret_cast<CFont*>(font_of_charset(charset)); }
 
+// Fonts stood in by numbers: a font's handle is its object's address, its
+// character set the handle less 0x1000.
+class StandInFonts : public kestrova::afx::GdiBridgeHost {
+public:
+    HFONT FontHandle(CFont* f) override { return reinterpret_cast<HFONT>(f); }
+    int FontCharset(HFONT f) override { return static_cast<int>(reinterpret_cast<uintptr_t>(f) - 0x1000); }
+};
+
 class WideControls : public ::testing::Test {
 protected:
+    StandInFonts fonts;
+    kestrova::test::InstalledDrawingHost drawing;
     void SetUp() override {
         kestrova::clock::use_manual(1'000'000'000'000LL);
         ASSERT_NE(kestrova::ui::start_display({"headless"}), nullptr);
-        kestrova::afx::GdiBridge bridge;
-        bridge.font_handle = [](CFont* f) { return reinterpret_cast<HFONT>(f); };
-        bridge.font_charset = [](HFONT f) { return static_cast<int>(reinterpret_cast<uintptr_t>(f) - 0x1000); };
-        kestrova::afx::set_gdi_bridge(bridge);
+        kestrova::afx::SetGdiBridgeHost(&fonts);
         ASSERT_TRUE(parent.CreateEx(0, nullptr, "Parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
     }
     void TearDown() override {
         parent.DestroyWindow();
-        kestrova::afx::set_gdi_bridge({});
+        kestrova::afx::SetGdiBridgeHost(nullptr);
         kestrova::ui::stop_display();
         kestrova::clock::use_real();
     }

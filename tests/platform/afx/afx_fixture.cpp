@@ -2,10 +2,12 @@
 
 #include "platform/backend/screen_surface.h"
 #include "platform/backend/system_palette.h"
+#include "platform/resources/resource.h"
 
 namespace kestrova::test {
 
 void AfxTest::SetUp() {
+    SetStringHost(&resource_string_host());
     clock::use_manual(1'000'000'000'000LL);
     display::ScreenSurface::instance().set_format({640, 480, 8});
     display::SystemPalette::instance().reset();
@@ -22,6 +24,7 @@ void AfxTest::TearDown() {
     kestrova::afx::delete_temporary_windows();
     ui::stop_display();
     clock::use_real();
+    SetStringHost(nullptr);
 }
 
 void AfxTest::pump() {

@@ -9,6 +9,7 @@
 #include "platform/backend/headless_backend.h"
 #include "platform/base/clock.h"
 #include "platform/ui/display.h"
+#include "tests/support/drawing_host.h"
 
 namespace kestrova::test {
 
@@ -27,6 +28,7 @@ protected:
 
     // The application object of a test (one exists at a time).
     virtual std::unique_ptr<CWinApp> make_app() { return std::make_unique<CWinApp>("AfxTest"); }
+    InstalledDrawingHost drawing_;
     std::unique_ptr<CWinApp> app_;
 };
 

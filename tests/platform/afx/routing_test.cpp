@@ -214,12 +214,20 @@ TEST_F(Routing, PreTranslateMessageOfTheTargetConsumesAKeyBeforeItArrives) {
     EXPECT_EQ(left->keydowns, 1);  // F6 only
 }
 
-TEST_F(Routing, F1AsksTheFrameThenShowsTheDefaultHelp) {
-    std::vector<kestrova::afx::HelpRequest> asked;
-    auto previous = kestrova::afx::set_help_service([&](const kestrova::afx::HelpRequest& r) {
+// Installed for its lifetime; keeps every help request.
+struct RecordedHelp : kestrova::afx::HelpHost {
+    RecordedHelp() { kestrova::afx::SetHelpHost(this); }
+    ~RecordedHelp() override { kestrova::afx::SetHelpHost(nullptr); }
+    BOOL ShowHelp(const kestrova::afx::HelpRequest& r) override {
         asked.push_back(r);
         return TRUE;
-    });
+    }
+    std::vector<kestrova::afx::HelpRequest> asked;
+};
+
+TEST_F(Routing, F1AsksTheFrameThenShowsTheDefaultHelp) {
+    RecordedHelp help;
+    const auto& asked = help.asked;
     left->SetFocus();
     screen().key_down(VK_F1);
     screen().key_up(VK_F1);
@@ -227,15 +235,11 @@ TEST_F(Routing, F1AsksTheFrameThenShowsTheDefaultHelp) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].command, static_cast<UINT>(HELP_FINDER));
     EXPECT_EQ(asked[0].window, frame->m_hWnd);
-    kestrova::afx::set_help_service(std::move(previous));
 }
 
 TEST_F(Routing, ShiftF1ThenAClickShowsTheContextTheWindowAnswers) {
-    std::vector<kestrova::afx::HelpRequest> asked;
-    auto previous = kestrova::afx::set_help_service([&](const kestrova::afx::HelpRequest& r) {
-        asked.push_back(r);
-        return TRUE;
-    });
+    RecordedHelp help;
+    const auto& asked = help.asked;
     left->SetFocus();
     screen().key_down(VK_SHIFT);
     screen().key_down(VK_F1);
@@ -248,7 +252,6 @@ TEST_F(Routing, ShiftF1ThenAClickShowsTheContextTheWindowAnswers) {
     EXPECT_EQ(asked[0].command, static_cast<UINT>(HELP_CONTEXT));
     EXPECT_EQ(asked[0].data, 77u);
     EXPECT_EQ(GetCapture(), nullptr);
-    kestrova::afx::set_help_service(std::move(previous));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ class CStringTest : public ::testing::Test {
 protected:
     void TearDown() override {
         kestrova::set_ansi_code_page(1252);
-        kestrova::set_string_loader(nullptr);
+        kestrova::SetStringHost(nullptr);
     }
 };
 
@@ -223,10 +223,13 @@ TEST_F(CStringTest, LoadStringGoesThroughTheResourceLoader) {
     CString s = "kept";
     EXPECT_FALSE(s.LoadString(7));  // no loader yet
     EXPECT_EQ(s, "kept");
-    kestrova::set_string_loader([](UINT id, CString& text) -> BOOL {
-        if (id == 7) text = "Lesson %d of %s";
-        return id == 7;
-    });
+    struct OneString : kestrova::StringHost {
+        BOOL LoadString(UINT id, CString& text) override {
+            if (id == 7) text = "Lesson %d of %s";
+            return id == 7;
+        }
+    } strings;
+    kestrova::SetStringHost(&strings);
     EXPECT_TRUE(s.LoadString(7));
     EXPECT_EQ(s, "Lesson %d of %s");
     EXPECT_FALSE(s.LoadString(8));

@@ -4,11 +4,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
 
+#include "platform/base/clock.h"
 #include "platform/base/last_error.h"
 #include "platform/base/thread.h"
 #include "tests/platform/base/clock_fixture.h"
@@ -17,6 +19,14 @@
 namespace {
 
 using kestrova::test::ManualClock;
+
+// Until a thread waits with that deadline: it has armed it, so moving the
+// clock past it ends the wait.
+bool AwaitDeadline(uint64_t deadline) {
+    return kestrova::clock::await_waiters([deadline](const std::vector<uint64_t>& deadlines) {
+        return std::find(deadlines.begin(), deadlines.end(), deadline) != deadlines.end();
+    });
+}
 
 // Closes the handle when the test ends.
 struct Handle {
@@ -71,7 +81,7 @@ TEST(Events, WakeAWaitingThread) {
     Handle e(CreateEventA(nullptr, FALSE, FALSE, nullptr));
     DWORD result = 0;
     std::thread waiter([&] { result = WaitForSingleObject(e, INFINITE); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(kestrova::clock::await_waiters(1));
     SetEvent(e);
     waiter.join();
     EXPECT_EQ(result, WAIT_OBJECT_0);
@@ -85,10 +95,8 @@ TEST(Events, PulseReleasesTheWaiterAndLeavesTheEventUnsignalled) {
         EXPECT_EQ(WaitForSingleObject(e, INFINITE), WAIT_OBJECT_0);
         done = true;
     });
-    for (int i = 0; i < 5000 && !done; ++i) {  // a pulse only counts once the waiter waits
-        PulseEvent(e);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(kestrova::clock::await_waiters(1));  // a pulse only counts once the waiter waits
+    PulseEvent(e);
     waiter.join();
     EXPECT_TRUE(done);
     EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
@@ -187,7 +195,7 @@ TEST(Waits, ForAnyAndForAll) {
     DWORD result = 0;
     std::thread waiter([&] { result = WaitForMultipleObjects(2, both, TRUE, INFINITE); });
     SetEvent(e1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(kestrova::clock::await_waiters(1));
     SetEvent(e2);
     waiter.join();
     EXPECT_EQ(result, WAIT_OBJECT_0);
@@ -212,7 +220,7 @@ TEST(Waits, ExtraConditionEndsTheWait) {
     const HANDLE one[] = {e};
     DWORD result = 0;
     std::thread waiter([&] { result = kestrova::wait_handles(1, one, false, INFINITE, [&] { return input.load(); }); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(kestrova::clock::await_waiters(1));
     input = true;
     kestrova::wake_waiters();
     waiter.join();
@@ -223,12 +231,9 @@ TEST(Waits, TimeoutsRunOnTheManualClock) {
     ManualClock clock(kestrova::test::unix_utc(2024, 1, 1));
     Handle e(CreateEventA(nullptr, FALSE, FALSE, nullptr));
     std::atomic<DWORD> result{0xABCD};
-    std::atomic<bool> started{false};
-    std::thread waiter([&] {
-        started = true;
-        result = WaitForSingleObject(e, 500);
-    });
-    while (!started) std::this_thread::yield();
+    const uint64_t start = kestrova::clock::monotonic_ms();
+    std::thread waiter([&] { result = WaitForSingleObject(e, 500); });
+    ASSERT_TRUE(AwaitDeadline(start + 500));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(result.load(), 0xABCDu);  // frozen time: still waiting
     kestrova::clock::advance_ms(499);
@@ -243,15 +248,13 @@ TEST(SingleLock, TellsATimeoutFromASignal) {
     ManualClock clock(kestrova::test::unix_utc(2024, 1, 1));
     CEvent event;  // auto reset, not signalled
     BOOL timed_out_result = TRUE;
-    std::atomic<bool> started{false};
+    const uint64_t start = kestrova::clock::monotonic_ms();
     std::thread a([&] {
         CSingleLock lock(&event);
-        started = true;
         timed_out_result = lock.Lock(1000);
         EXPECT_FALSE(lock.IsLocked());
     });
-    while (!started) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(AwaitDeadline(start + 1000));
     kestrova::clock::advance_ms(1001);
     a.join();
     EXPECT_FALSE(timed_out_result);
@@ -262,7 +265,7 @@ TEST(SingleLock, TellsATimeoutFromASignal) {
         signalled_result = lock.Lock(1000);
         EXPECT_TRUE(lock.IsLocked());
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(kestrova::clock::await_waiters(1));
     event.SetEvent();
     b.join();
     EXPECT_TRUE(signalled_result);

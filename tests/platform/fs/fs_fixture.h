@@ -1,5 +1,6 @@
 #pragma once
-// A private home (hive and data folder) and a folder mapped as drive T:.
+// A private home (hive and data folder), the registry's drive table installed
+// as start-up installs it, and a folder mapped as drive T:.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 
 #include "platform/fs/drive_table.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/registry_drives.h"
 #include "tests/support/temp_folder.h"
 
 namespace kestrova::fs::test {
@@ -17,10 +19,12 @@ protected:
         char buf[4096];
         cwd_ = ::getcwd(buf, sizeof buf) ? buf : "/";
         kestrova::registry_reset_for_tests();
+        SetDriveHost(&kestrova::registry_drive_host());
         set_drive('T', dir.path().string());
     }
     void TearDown() override {
         set_drive('T', "");
+        SetDriveHost(nullptr);
         if (::chdir(cwd_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << cwd_;
         kestrova::registry_reset_for_tests();
     }

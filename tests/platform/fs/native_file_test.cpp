@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "platform/base/exceptions.h"
-#include "platform/base/file.h"
+#include "platform/fs/file.h"
 #include "platform/base/last_error.h"
 #include "platform/fs/file_ops.h"
 #include "tests/platform/fs/fs_fixture.h"

@@ -9,6 +9,7 @@
 #include "platform/backend/system_palette.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/paint.h"
+#include "tests/support/drawing_host.h"
 
 namespace {
 
@@ -169,6 +170,7 @@ TEST(GdiColours, DepthConversionThroughTheColourTable) {
 
 class ScreenTest : public ::testing::Test {
 protected:
+    kestrova::test::InstalledDrawingHost drawing;
     void SetUp() override {
         ScreenSurface::instance().set_format({64, 32, 8});
         SystemPalette::instance().reset();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/registry/registry.h"
-#include "platform/registry/user_folders.h"
+#include "platform/fs/user_folders.h"
 #include "tests/support/temp_folder.h"
 
 namespace kestrova::test {

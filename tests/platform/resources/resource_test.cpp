@@ -18,7 +18,11 @@ class FixtureLibrary : public ::testing::Test {
 protected:
     Library library_{fixture_path("fixture.dll")};
     HMODULE module() const { return library_.get(); }
-    void SetUp() override { ASSERT_NE(module(), nullptr) << kestrova::last_load_error(); }
+    void SetUp() override {
+        ASSERT_NE(module(), nullptr) << kestrova::last_load_error();
+        kestrova::SetStringHost(&kestrova::resource_string_host());
+    }
+    void TearDown() override { kestrova::SetStringHost(nullptr); }
 };
 
 std::string rcdata(HMODULE module, HRSRC found) {

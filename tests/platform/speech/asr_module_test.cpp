@@ -244,6 +244,31 @@ TEST_F(AsrModuleTest, SpokenAnswerIsRecognisedThroughTheEntryPoints) {
     close(l);
 }
 
+// The vocabulary's sentences outside the restriction compete with it: a
+// learner who says another sentence of the vocabulary, sharing words with
+// the expected one, gets no result, and the expected one is still heard.
+TEST_F(AsrModuleTest, AnotherSentenceOfTheVocabularyIsNotTheRestrictedPhrase) {
+    if (!speech_tools_present()) GTEST_SKIP();
+    home_.folder().write("db/DIALOG.voc", "00111\tTo eat in, please.\r\n00121\tTo take away, please.\r\n");
+    struct Case {
+        const char* said;
+        size_t results;
+    } cases[] = {{"To take away, please.", 0}, {"To eat in, please.", 1}};
+    for (const auto& c : cases) {
+        posted().clear();
+        Listening l = open_and_listen("QV", 2, {"00111"});
+        feed(l.r, std::vector<int16_t>(5512, 0));
+        feed(l.r, spoken(c.said, "en-us", 11025));
+        feed(l.r, std::vector<int16_t>(11025, 0));
+        ASSERT_TRUE(wait_for(kAsrmResults)) << c.said;
+        ASSERT_EQ(g_texts.size(), c.results) << c.said;
+        if (c.results) {
+            EXPECT_EQ(g_texts[0], "00111");
+        }
+        close(l);
+    }
+}
+
 // The engine starts decoding once the speech has been quiet for 200 ms, so
 // that the answer is ready when the trailing silence ends. Speech that comes
 // back within the trailing silence belongs to the same utterance: the answer

@@ -71,6 +71,19 @@ TEST(CutCalibration, DISABLED_SampleCourseTable) {
     if (const char* p = std::getenv("KESTROVA_CAL_LOOP_PHONE")) loop.per_phone = std::atof(p);
     const auto questions = sample_course_questions();
     ASSERT_FALSE(questions.empty());
+    // The vocabulary the engine is given: every answer part of the course.
+    std::vector<std::string> vocabulary;
+    for (const auto& q : questions)
+        for (const auto& p : q.parts) vocabulary.push_back(p.text);
+    auto words_text = [](const speech::Hypothesis& h) {
+        std::string out;
+        for (const auto& w : h.words) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, " %s:%d:%.2f", w.word.c_str(), w.frames(), w.goodness());
+            out += buf;
+        }
+        return out;
+    };
     for (const auto& voice : voices)
         for (size_t qi = 0; qi < questions.size(); ++qi) {
             const auto& q = questions[qi];
@@ -78,15 +91,17 @@ TEST(CutCalibration, DISABLED_SampleCourseTable) {
                 auto cut = cut_like_the_engine(spoken(q.parts[said].text, voice, 11025),
                                                static_cast<uint32_t>(qi * 100 + said + 1));
                 for (size_t expected = 0; expected < q.parts.size(); ++expected) {
-                    ASSERT_TRUE(d.set_phrases({q.parts[expected].text}, loop)) << d.error();
+                    const std::vector<std::string> phrase = {q.parts[expected].text};
+                    const auto competitors = speech::choose_competitors(phrase, vocabulary);
+                    ASSERT_TRUE(d.set_phrases(phrase, competitors, loop)) << d.error();
                     auto t0 = std::chrono::steady_clock::now();
                     speech::Hypothesis h =
                         cut.empty() ? speech::Hypothesis{} : d.decode(reinterpret_cast<const short*>(cut.data()), cut.size());
                     double ms =
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-                    std::printf("CUT\t%s\t%zu\t%s\t%d\t%d\t%.2f\t%d\t%.0f\n", voice.c_str(), qi,
-                                said == expected ? "own" : "other", h.phrase, h.rejected ? 1 : 0, h.goodness,
-                                h.frames, ms);
+                    std::printf("CUT\t%s\t%zu\t%zu\t%zu\t%s\t%d\t%d\t%d\t%.2f\t%d\t%.0f\t%s\t%.2f\n", voice.c_str(), qi,
+                                said, expected, said == expected ? "own" : "other", h.phrase, h.rejected ? 1 : 0,
+                                h.competitor, h.goodness, h.frames, ms, words_text(h).c_str(), h.margin);
                 }
             }
         }

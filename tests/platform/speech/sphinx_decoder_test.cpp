@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/speech/resampler.h"
+#include "platform/speech/score_scale.h"
 #include "spoken_fixtures.h"
 
 namespace kestrova::test {
@@ -45,6 +46,43 @@ TEST_F(DecoderTest, SameSamplesSameAnswerAndRightPhraseWins) {
     EXPECT_EQ(a.phrase, b.phrase);
     EXPECT_EQ(a.frames, b.frames);
     EXPECT_DOUBLE_EQ(a.goodness, b.goodness);
+}
+
+// The near miss that shares "to" and "please" with the answer: with the
+// other sentence as a competitor it is told apart; the answer itself wins
+// with its words laid out in order over the frames, the same every time.
+TEST_F(DecoderTest, CompetitorThatFitsBetterAndTheWordsOfTheBestPath) {
+    SphinxDecoder d(speech::english_model());
+    ASSERT_TRUE(d.ok()) << d.error();
+    ASSERT_TRUE(d.set_phrases({"To eat in, please."}, {"To take away, please.", "A zzqxv word."})) << d.error();
+    auto decode = [&](const char* text) {
+        auto pcm = at_16k(spoken(text, "en-us", 11025));
+        EXPECT_FALSE(pcm.empty());
+        return d.decode(reinterpret_cast<const short*>(pcm.data()), pcm.size());
+    };
+    Hypothesis miss = decode("To take away, please.");
+    EXPECT_EQ(miss.competitor, 0);
+    // Either the phrase alone falls into the loop or it fits clearly worse.
+    EXPECT_TRUE(miss.rejected || speech::competitor_beats_phrase(miss)) << miss.margin;
+
+    Hypothesis a = decode("To eat in, please.");
+    Hypothesis b = decode("To eat in, please.");
+    EXPECT_EQ(a.phrase, 0);
+    EXPECT_FALSE(a.rejected);
+    EXPECT_FALSE(speech::competitor_beats_phrase(a)) << a.competitor << " " << a.margin;
+    ASSERT_EQ(a.words.size(), 4u);
+    const char* words[] = {"to", "eat", "in", "please"};
+    int last = -1;
+    for (size_t i = 0; i < a.words.size(); ++i) {
+        EXPECT_EQ(a.words[i].word, words[i]);
+        EXPECT_GT(a.words[i].first_frame, last);
+        EXPECT_GE(a.words[i].last_frame, a.words[i].first_frame);
+        EXPECT_LT(a.words[i].last_frame, a.frames);
+        last = a.words[i].last_frame;
+        EXPECT_LT(a.words[i].reference, 0.0);  // the loop's score over the word's frames was shared out
+        EXPECT_DOUBLE_EQ(a.words[i].goodness(), b.words[i].goodness());
+    }
+    EXPECT_DOUBLE_EQ(speech::utterance_goodness(a), speech::utterance_goodness(b));
 }
 
 TEST_F(DecoderTest, UnknownWordIsNamed) {

@@ -39,12 +39,15 @@ const std::vector<LearnerQuestion>& learner_questions() {
 }
 
 const std::vector<std::string>& calibration_voices() {
-    // The first four chose the score curve and the loop costs; the other
-    // four, added later, confirmed both (docs/speech-calibration.md).
-    static const std::vector<std::string> v = {"en-us",          "en",
-                                               "en-us+m3",       "en-gb-x-rp+f2",
-                                               "en-gb-x-gbclan", "en-gb-x-gbcwmd+m2",
-                                               "en-us+f1",       "en+m5"};
+    // The first eight chose the loop costs; all of them chose the word
+    // score, the competitor margin and the score curve
+    // (docs/speech-calibration.md). None is a voice or variant of the
+    // held-out set.
+    static const std::vector<std::string> v = {
+        "en-us", "en", "en-us+m3", "en-gb-x-rp+f2", "en-gb-x-gbclan", "en-gb-x-gbcwmd+m2", "en-us+f1", "en+m5",
+        "en-us/s130", "en/s190/p30", "en-us+m3/p75/n-50", "en-gb-x-rp/s160", "en-gb-x-rp+f2/s200/p60",
+        "en-gb-x-gbclan+m4/n-52", "en+f2/s150", "en-us+m1/p20", "en-gb+f5/s175/n-48", "en-gb-x-gbcwmd+f1/p65",
+        "en-us+m6/s145", "en+m2/s210/p50", "en-us+f5/s165/p85", "en-gb-x-rp+m5/s125", "en-us+klatt3", "en+croak/s170"};
     return v;
 }
 const std::vector<std::string>& check_voices() {
@@ -93,11 +96,30 @@ std::string shell_quote(const std::string& s) {
 }
 }  // namespace
 
-std::vector<int16_t> spoken(const std::string& text, const std::string& voice, uint32_t rate) {
+VoiceSpec parse_voice(const std::string& spec) {
+    VoiceSpec v;
+    size_t slash = spec.find('/');
+    v.voice = spec.substr(0, slash);
+    while (slash != std::string::npos) {
+        size_t next = spec.find('/', slash + 1);
+        std::string field = spec.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
+        if (field.size() > 1) {
+            const int value = std::atoi(field.c_str() + 1);
+            if (field[0] == 's') v.speed = value;
+            if (field[0] == 'p') v.pitch = value;
+            if (field[0] == 'n') v.floor_dbfs = value;
+        }
+        slash = next;
+    }
+    return v;
+}
+
+std::vector<int16_t> spoken(const std::string& text, const std::string& voice_spec, uint32_t rate) {
     namespace fs = std::filesystem;
+    const VoiceSpec v = parse_voice(voice_spec);
     fs::path dir = fs::path(KESTROVA_BINARY_DIR) / "test-data" / "spoken";
     fs::create_directories(dir);
-    size_t key = std::hash<std::string>{}(text + "|" + voice + "|" + std::to_string(rate));
+    size_t key = std::hash<std::string>{}(text + "|" + voice_spec + "|" + std::to_string(rate));
     // "r": made by the repeatable conversion (sox dithers at random unless
     // told otherwise, and every fresh cache would hear other sentences).
     fs::path wav = dir / ("r" + std::to_string(key) + ".wav");
@@ -107,11 +129,13 @@ std::vector<int16_t> spoken(const std::string& text, const std::string& voice, u
         const std::string mine = std::to_string(key) + "." + std::to_string(::getpid());
         fs::path raw = dir / (mine + ".espeak.wav");
         const std::string part = (dir / (mine + ".part.wav")).string();
-        std::string cmd = "espeak-ng -v " + shell_quote(voice) + " -w " + shell_quote(raw.string()) + " " +
-                          shell_quote(text) + " && sox -R " + shell_quote(raw.string()) + " -r " +
-                          std::to_string(rate) + " -b 16 -c 1 " + shell_quote(part) +
-                          " pad 0.4 0.8 && mv " + shell_quote(part) + " " +
-                          shell_quote(wav.string());
+        std::string options;
+        if (v.speed) options += " -s " + std::to_string(v.speed);
+        if (v.pitch >= 0) options += " -p " + std::to_string(v.pitch);
+        std::string cmd = "espeak-ng -v " + shell_quote(v.voice) + options + " -w " + shell_quote(raw.string()) +
+                          " " + shell_quote(text) + " && sox -R " + shell_quote(raw.string()) + " -r " +
+                          std::to_string(rate) + " -b 16 -c 1 " + shell_quote(part) + " pad 0.4 0.8 && mv " +
+                          shell_quote(part) + " " + shell_quote(wav.string());
         const bool made = std::system(cmd.c_str()) == 0;
         std::error_code ec;
         fs::remove(raw, ec);
@@ -121,7 +145,7 @@ std::vector<int16_t> spoken(const std::string& text, const std::string& voice, u
     uint32_t got = 0;
     std::vector<int16_t> s = read_wav_samples(wav.string(), &got);
     if (got != rate) return {};
-    add_noise_floor(s, -59.0, static_cast<uint32_t>(key));
+    add_noise_floor(s, v.floor_dbfs, static_cast<uint32_t>(key));
     return s;
 }
 

@@ -23,6 +23,17 @@ const std::vector<std::string>& check_voices();
 
 bool speech_tools_present();  // espeak-ng and sox on the PATH
 
+// A test voice: an espeak-ng voice (with its variant) and optionally
+// "/s<words per minute>", "/p<pitch 0..99>" and "/n<noise floor dBFS>",
+// e.g. "en-us+m3/s150/p70/n-50". Defaults: espeak's speed and pitch, -59.
+struct VoiceSpec {
+    std::string voice;
+    int speed = 0;
+    int pitch = -1;
+    double floor_dbfs = -59.0;
+};
+VoiceSpec parse_voice(const std::string& spec);
+
 // The sentence spoken at the given rate (16-bit mono), cached below the
 // build tree by text, voice and rate.
 std::vector<int16_t> spoken(const std::string& text, const std::string& voice, uint32_t rate);
