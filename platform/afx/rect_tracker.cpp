@@ -168,7 +168,12 @@ BOOL CRectTracker::TrackHandle(int nHandle, CWnd* pWnd, CPoint point, CWnd* pWnd
         }
     }
     if (::GetCapture() == pWnd->m_hWnd) ::ReleaseCapture();
-    if (!accepted) m_rect = start;
+    if (!accepted && m_rect != start) {
+        // The owner followed the moves: tell it the rectangle went back.
+        const CRect old = m_rect;
+        m_rect = start;
+        OnChangedRect(old);
+    }
     // A move that moved nothing is no change.
     return accepted && m_rect != start;
 }

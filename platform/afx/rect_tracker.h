@@ -2,7 +2,8 @@
 // CRectTracker: a rectangle the user moves or resizes with the mouse. Track
 // runs a modal loop with the mouse captured until the button is released
 // (TRUE, m_rect the new rectangle) or Escape or the other button cancels
-// (FALSE, m_rect unchanged).
+// (FALSE, m_rect back as it was; OnChangedRect tells an owner that followed
+// the moves).
 #include "platform/afx/wnd.h"
 
 class CRectTracker {

@@ -1,6 +1,7 @@
 #include "platform/afx/wnd.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 #include "platform/afx/ui_thread_call.h"
 #include "platform/afx/help.h"
 #include "platform/afx/win_thread.h"
+#include "platform/base/exception_owner.h"
 #include "platform/base/message_box.h"
 
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
@@ -231,6 +233,18 @@ void CWnd::OnNcDestroy() {
 
 // ---- message dispatch
 
+namespace {
+
+void report_window_exception(const CException& e) {
+    char text[512];
+    if (!e.GetErrorMessage(text, sizeof text) || text[0] == '\0')
+        std::strcpy(text, "An unsupported operation was attempted.");
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
+}
+
+}  // namespace
+
+
 LRESULT AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     CWnd* w = CWnd::FromHandlePermanent(hWnd);
     if (w == nullptr && t_creating && t_creating->m_hWnd == nullptr) {
@@ -250,7 +264,17 @@ LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT message, WPARAM wParam, LPARA
     // DestroyWindow it called), and nothing of it may be touched after.
     const MSG* outer = t_current_msg;
     t_current_msg = &msg;
-    LRESULT r = pWnd->WindowProc(message, wParam, lParam);
+    LRESULT r = 0;
+    try {
+        r = pWnd->WindowProc(message, wParam, lParam);
+    } catch (CException* raw) {
+        // A handler's failure ends the message, not the program. A user
+        // exception means the student was already told; any other is told
+        // here. A window whose creation failed is refused.
+        CaughtException<CException> e(raw);
+        if (!e->IsKindOf(RUNTIME_CLASS(CUserException))) report_window_exception(*e.get());
+        if (message == WM_CREATE) r = -1;
+    }
     t_current_msg = outer;
     return r;
 }

@@ -1,6 +1,8 @@
 // The rectangle tracker's modal drag loop, fed by injected mouse input.
 #include "platform/afx/rect_tracker.h"
 
+#include <vector>
+
 #include "afx_fixture.h"
 
 namespace kestrova::test {
@@ -64,6 +66,44 @@ TEST_F(Tracker, ARubberBandDrawsANewRectangle) {
     screen().release(display::MouseButton::left, 30, 40);
     EXPECT_TRUE(t.TrackRubberBand(&wnd, CPoint(10, 10), FALSE));
     EXPECT_EQ(t.m_rect, CRect(10, 10, 30, 40));
+}
+
+}  // namespace
+}  // namespace kestrova::test
+
+namespace kestrova::test {
+namespace {
+
+// An owner that follows every change, as the exercise zones do.
+class FollowingTracker : public CRectTracker {
+public:
+    using CRectTracker::CRectTracker;
+    std::vector<CRect> seen;
+    void OnChangedRect(const CRect&) override { seen.push_back(m_rect); }
+};
+
+TEST_F(Tracker, ACancelledDragTellsTheOwnerTheRectangleWentBack) {
+    const CRect start(50, 50, 100, 100);
+    for (const bool by_right_button : {false, true}) {
+        FollowingTracker t(&start, CRectTracker::solidLine);
+        screen().move_mouse(120, 90);
+        if (by_right_button)
+            screen().press(display::MouseButton::right, 120, 90);
+        else
+            screen().key_down(VK_ESCAPE);
+        EXPECT_FALSE(t.Track(&wnd, CPoint(75, 75)));
+        EXPECT_EQ(t.m_rect, start);
+        ASSERT_EQ(t.seen.size(), 2u) << by_right_button;
+        EXPECT_EQ(t.seen[0], CRect(95, 65, 145, 115));
+        EXPECT_EQ(t.seen[1], start);
+        pump();
+    }
+    // A cancel before any move changes nothing and says nothing.
+    FollowingTracker still(&start, CRectTracker::solidLine);
+    screen().key_down(VK_ESCAPE);
+    EXPECT_FALSE(still.Track(&wnd, CPoint(75, 75)));
+    EXPECT_TRUE(still.seen.empty());
+    pump();
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+// The exercise screen: a tab switch and Next exercise (command to the page
+// copied), and the zone layout of twenty parts that must shrink to one line.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/config/context.h"
+#include "core/config/course_config.h"
+#include "core/config/settings.h"
+#include "core/course/exercise_catalogue.h"
+#include "display/bitmaps/dib_dc.h"
+#include "display/text/font_install.h"
+#include "exercises/exercise_screen.h"
+#include "exercises/tracker_array.h"
+#include "platform/afx/afx.h"
+#include "platform/backend/screen_surface.h"
+#include "platform/backend/system_palette.h"
+#include "platform/base/clock.h"
+#include "platform/ui/display.h"
+#include "tracking/tracking_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Page : public CFrameWnd {
+public:
+    CDibDC buffer;
+};
+
+class CatalogueHost : public TrackingHost {
+public:
+    CListeExercice* GetCatalogue() override { return &catalogue; }
+    CListeExercice catalogue;
+};
+
+void write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// The page, an application and `run` timed over it.
+template <class Run>
+void OnPage(benchmark::State& state, Run&& run) {
+    kestrova::clock::use_manual(1'000'000'000'000LL);
+    kestrova::display::ScreenSurface::instance().set_format({640, 480, 8});
+    kestrova::display::SystemPalette::instance().reset();
+    kestrova::ui::start_display({"headless"});
+    {
+        CWinApp app("ExerciseBench");
+        auto* page = new Page;
+        page->buffer.Create(640, 480, 8);
+        page->Create(nullptr, "Kestrova", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 480), nullptr, nullptr);
+        app.m_pMainWnd = page;
+        run(state, app, page);
+        page->DestroyWindow();
+        app.m_pMainWnd = nullptr;
+    }
+    kestrova::afx::delete_temporary_windows();
+    kestrova::ui::stop_display();
+    kestrova::clock::use_real();
+}
+
+void BM_TabSwitchAndNextExercise(benchmark::State& state) {
+    OnPage(state, [](benchmark::State& s, CWinApp& app, Page* page) {
+        const fs::path folder = fs::path(KESTROVA_BINARY_DIR) / "bench-tmp" / "exercises";
+        fs::create_directories(folder);
+        fs::copy_file(fs::path(KESTROVA_BINARY_DIR) / "bundle" / "L06Exo.ECR", folder / "L06Exo.ECR",
+                      fs::copy_options::overwrite_existing);
+        write(folder / "EXERCICE" / "EXERCICE.INI", "[Type1]\nNb=1\n[Type2]\nNb=3\n");
+        write(folder / "EXERCICE" / "Type1.001", "[Type1]\nSRC1=a\nSRC2=b\nSRC3=c\nDEST1=x\nDEST2=y\nDEST3=z\n");
+        for (int i = 1; i <= 3; ++i)
+            write(folder / "EXERCICE" / ("Type2.00" + std::to_string(i)),
+                  "[Type2]\nPART1=The train\nPART2=leaves\nPART3=from platform two\nPART4=at ten.\n");
+        app.m_pszHelpFilePath = strdup((folder.string() + "/KESTROVA.HLP").c_str());
+        g_CourseConfig.RefreshFolder();
+        g_Parametres.RecoEnable = 0;
+        CatalogueHost host;
+        host.catalogue.Load(CString((folder.string() + "/EXERCICE/EXERCICE.INI").c_str()));
+        SetTrackingHost(&host);
+        auto* screen = static_cast<CExercice*>(RUNTIME_CLASS(CExercice)->CreateObject());
+        screen->Create(nullptr, nullptr, 0, CRect(0, 0, 0, 0), page, 0, nullptr);
+        CContexte context;
+        screen->SetContext(&context);
+        screen->Enter();
+        CRect out;
+        screen->Layout(&out, &page->buffer, 0, 0, 640, 480, 0, 0);
+        screen->Activate();
+        int tab = 3799;
+        for (auto _ : s) {
+            if (s.range(0) == 0) {
+                screen->SendMessage(WM_COMMAND, tab, 0);
+                tab = tab == 3799 ? 3798 : 3799;
+            } else {
+                screen->SendMessage(WM_COMMAND, 1433, 0);
+            }
+            screen->UpdateWindow();
+        }
+        screen->Deactivate();
+        screen->Leave();
+        screen->DestroyWindow();
+        SetTrackingHost(nullptr);
+        g_Parametres.RecoEnable = 1;
+    });
+}
+BENCHMARK(BM_TabSwitchAndNextExercise)->Arg(0)->Arg(1)->ArgNames({"next"})->Unit(benchmark::kMillisecond);
+
+void BM_ZoneLayoutShrinksToOneLine(benchmark::State& state) {
+    OnPage(state, [](benchmark::State& s, CWinApp&, Page* page) {
+        CClientDC dc(page);
+        CTrackerArray zones;
+        for (int i = 0; i < 20; ++i) zones.AddZone("part" + CString(std::to_string(i).c_str()));
+        for (auto _ : s) {
+            zones.GetFont().Create(FALSE, StandardFonts()[0], 24, FALSE, FALSE, TRUE);
+            zones.Layout(CRect(10, 10, 630, 60), CRect(10, 100, 630, 160), &dc);
+        }
+        s.counters["points"] = zones.GetFont().GetSize() / 10.0;
+        s.counters["last_top"] = zones.Zone(19).m_home.y;
+    });
+}
+BENCHMARK(BM_ZoneLayoutShrinksToOneLine)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,533 @@
+#include "exercises/ordering.h"
+
+#include <cstdlib>
+
+#include "core/config/course_config.h"
+#include "core/config/settings.h"
+#include "core/course/exercise_catalogue.h"
+#include "core/storage/storage_stack.h"
+#include "display/bitmaps/dib_dc.h"
+#include "display/text/font_table.h"
+#include "display/text/text_window.h"
+#include "display/text/text_window_list.h"
+#include "core/config/interface_texts.h"
+#include "display/screens/sprite_button.h"
+#include "media/reco_front.h"
+#include "platform/fs/archive.h"
+#include "platform/fs/archive_collections.h"
+#include "platform/base/crt_rand.h"
+#include "platform/base/ctime.h"
+#include "platform/base/exceptions.h"
+#include "tracking/exercise_content.h"
+#include "tracking/student_record.h"
+#include "tracking/tracking_events.h"
+#include "tracking/tracking_host.h"
+
+IMPLEMENT_SERIAL(CType2, CTypeBase, 1)
+IMPLEMENT_SERIAL(CType3, CTypeBase, 1)
+
+BEGIN_MESSAGE_MAP(CType2, CTypeBase)
+    ON_WM_SETCURSOR()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_LBUTTONDBLCLK()
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(CType3, CTypeBase)
+    ON_WM_SETCURSOR()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_LBUTTONDBLCLK()
+END_MESSAGE_MAP()
+
+namespace {
+
+void send_event(const EvtSuivi& event) {
+    if (CSuiviEleve* record = GetTrackingHost().GetStudentRecord()) record->OnEvent(event);
+}
+
+CString ui_text(UINT id) {
+    CString s;
+    LoadUiText(s, id);
+    return s;
+}
+
+// History counts: a u32 and 4-byte entries, each a zone of `zones`.
+void serialize_order(CArchive& ar, std::vector<int>& order, size_t most) {
+    if (ar.IsStoring()) {
+        ar << static_cast<DWORD>(order.size());
+        for (int v : order) ar << v;
+        return;
+    }
+    DWORD n = 0;
+    ar >> n;
+    if (n > most) AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
+    order.assign(n, 0);
+    for (int& v : order) ar >> v;
+}
+
+// String arrays in the framework's own form.
+void serialize_texts(CArchive& ar, std::vector<CString>& texts) {
+    CStringArray array;
+    if (ar.IsStoring()) {
+        for (const CString& t : texts) array.Add(t);
+        SerializeCollection(ar, array);
+        return;
+    }
+    SerializeCollection(ar, array);
+    if (array.GetSize() > exo::kMaxParts) AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
+    texts.clear();
+    for (INT_PTR i = 0; i < array.GetSize(); ++i) texts.push_back(array[i]);
+}
+
+// An order must name every zone once.
+void check_order(CArchive& ar, const std::vector<int>& order, int zones) {
+    std::vector<bool> seen(static_cast<size_t>(zones), false);
+    for (int v : order) {
+        if (v < 0 || v >= zones || seen[static_cast<size_t>(v)])
+            AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
+        seen[static_cast<size_t>(v)] = true;
+    }
+}
+
+CRect narrowed(const CRect& r) { return CRect(r.left + 5, r.top, r.right - 5, r.bottom); }
+
+}  // namespace
+
+// ================================================================ ordering
+
+CType2::CType2() : m_bRecoSetting(g_Parametres.RecoEnable) {}
+
+CString CType2::GetTitle() { return ui_text(5015); }
+
+BOOL CType2::LoadExercise() {
+    crt_srand(static_cast<unsigned>(kestrova::crt_time()));
+    exo::OrderingFile file;
+    exo::LoadFailure failure;
+    if (!exo::LoadOrderingFile(m_strPath, m_bRecoSetting, file, failure)) {
+        ReportUnusableFile(failure.section, failure.key);
+        return FALSE;
+    }
+    m_bRecoUsed = file.recognitionUsed;
+    m_parts = file.parts;
+    m_order = file.order;
+    m_zones.Clear();
+    m_zones.SetSpacing(m_bRecoUsed);
+    m_zones.SetView(this);
+    for (const CString& part : m_parts) m_zones.AddZone(part);
+    m_nLevel = m_bRecoUsed ? 1 : 0;
+    return TRUE;
+}
+
+void CType2::BuildSprites(StorageStack* screenFile) {
+    CTypeBase::BuildSprites(screenFile);
+    m_rcAnswer = screenFile->GetLayoutRect(1341);
+    m_rcSource = screenFile->GetLayoutRect(1343);
+}
+
+void CType2::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, int bottom, int originX,
+                    int originY) {
+    Freeze();
+    CTypeBase::Layout(out, buffer, left, top, right, bottom, originX, originY);
+    if (buffer) m_zones.Layout(narrowed(m_rcSource), narrowed(m_rcAnswer), buffer);
+    if (m_bRecoUsed) RemoveButton(1291);
+    UpdateButtons();
+    if (!IsFinished()) SetTextById(1290, m_bRecoUsed ? 4586 : 4585);
+    Unfreeze();
+}
+
+void CType2::OnDraw(CDC* pDC) {
+    CTypeBase::OnDraw(pDC);
+    m_zones.Draw(pDC);
+}
+
+BOOL CType2::Enter() {
+    m_zones.SetSpacing(m_bRecoUsed);
+    m_zones.SetView(this);
+    EvtDebutExo2 start;
+    start.m_pView = this;
+    start.m_number = static_cast<BYTE>(GetExerciseNumber());
+    start.m_flag = m_bRecoUsed;
+    for (int p : m_order) start.m_order.push_back(static_cast<BYTE>(p));
+    send_event(start);
+    return CVueAvecReco::Enter();
+}
+
+void CType2::SendEndEvent() {
+    EvtFinExo2 end;
+    end.m_checks = static_cast<BYTE>(m_nChecks);
+    end.m_score = static_cast<BYTE>(m_fScore * 100.0);
+    end.m_state = m_bState;
+    send_event(end);
+}
+
+BOOL CType2::Leave() {
+    StopRecognition();
+    SendEndEvent();
+    return CTypeBase::Leave();
+}
+
+BOOL CType2::Activate() {
+    StartRecognition(0, nullptr);
+    return CTypeBase::Activate();
+}
+
+BOOL CType2::Deactivate() {
+    PauseRecognition();
+    return CTypeBase::Deactivate();
+}
+
+void CType2::SendAnswerEvent() {
+    EvtExo2 answer;
+    for (int k : m_zones.Selection())
+        if (k >= 0) answer.m_items.push_back(static_cast<BYTE>(k));
+    send_event(answer);
+}
+
+void CType2::Check() {
+    SendAnswerEvent();
+    if (m_zones.MarkAnswer(m_order)) {
+        StopRecognition();
+        m_fScore = m_zones.GetScore(m_order);
+        SetState(6);
+        SendEndEvent();
+    }
+}
+
+void CType2::ShowSolution() {
+    SendAnswerEvent();
+    StopRecognition();
+    m_fScore = m_zones.GetScore(m_order);
+    const BOOL right = m_zones.ShowSolution(m_order);
+    SetState(right ? 6 : 5);
+    SendEndEvent();
+}
+
+void CType2::ApplyCompletionRule() {
+    BOOL complete = FALSE;
+    if (m_zones.IsOrderRight(m_order, &complete))
+        OnFinish();
+    else if (complete)
+        OnCheck();
+}
+
+BOOL CType2::ApplySpokenParts(const CString& accepted) {
+    CString digits;
+    for (int i = 0; i < accepted.GetLength(); ++i) {
+        const int part = accepted[i] - '1';
+        if (part < 0 || static_cast<size_t>(part) >= m_order.size()) return FALSE;
+        digits += static_cast<char>('0' + m_order[static_cast<size_t>(part)]);
+    }
+    m_zones.SelectFromDigits(digits);
+    ApplyCompletionRule();
+    return TRUE;
+}
+
+void CType2::OnRecognition(int code) {
+    if (IsFinished() || !g_pReco) return;
+    if (code != 0) {
+        g_pReco->ShowRejected();
+        return;
+    }
+    SetState(3);
+    const CString accepted = g_pReco->GetAcceptedText(g_Parametres.AcceptLevel);
+    if (accepted.IsEmpty()) {
+        g_pReco->ShowRejected();
+        return;
+    }
+    ApplySpokenParts(accepted);
+}
+
+BOOL CType2::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
+    if ((m_bState == 2 || m_bState == 3) && pWnd && (pWnd == this || pWnd->GetParent() == this) &&
+        m_zones.SetCursor(this, nHitTest))
+        return TRUE;
+    return CTypeBase::OnSetCursor(pWnd, nHitTest, message);
+}
+
+void CType2::OnLButtonDown(UINT nFlags, CPoint point) {
+    if ((m_bState == 2 || m_bState == 3) && !m_bRecoUsed) {
+        if (m_zones.Track(this, point, TRUE, this)) {
+            if (m_bState == 2) SetState(3);
+            UpdateButtons();
+            ApplyCompletionRule();
+        }
+    } else {
+        m_zones.UpdateHover(point);
+    }
+    CTypeBase::OnLButtonDown(nFlags, point);
+}
+
+void CType2::OnLButtonUp(UINT nFlags, CPoint point) {
+    CTypeBase::OnLButtonUp(nFlags, point);
+    if (!IsFinished()) ApplyCompletionRule();
+}
+
+void CType2::OnLButtonDblClk(UINT, CPoint point) {
+    if (!m_bRecoUsed && !IsFinished()) {
+        m_zones.UpdateHover(point);
+        const int p = m_zones.GetHoverPosition(m_order);
+        if (p >= 0) {
+            m_zones.ToggleByIndex(m_order[static_cast<size_t>(p)]);
+            if (m_bState == 2) SetState(3);
+            ApplyCompletionRule();
+        }
+    }
+    Default();
+}
+
+SuiviExo* CType2::CreateSuiviExo() {
+    auto* content = new SuiviExo2;
+    for (int i = 1; i <= exo::kMaxParts; ++i) {
+        CString key;
+        key.Format("PART%d", i);
+        const CString v = ReadIniString(m_strPath, "Type2", key);
+        if (v.IsEmpty()) break;
+        content->m_first.push_back(v);
+    }
+    for (int i = 1; i <= exo::kMaxParts; ++i) {
+        CString key;
+        key.Format("RECOPART%d", i);
+        const CString v = ReadIniString(m_strPath, "Type2", key);
+        if (v.IsEmpty()) break;
+        content->m_second.push_back(v);
+    }
+    return content;
+}
+
+void CType2::Serialize(CArchive& ar) {
+    CTypeBase::Serialize(ar);
+    serialize_order(ar, m_order, exo::kMaxParts);
+    serialize_texts(ar, m_parts);
+    m_zones.Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << static_cast<DWORD>(m_bRecoSetting);
+        return;
+    }
+    DWORD setting = 0;
+    ar >> setting;
+    if (m_order.size() != m_parts.size() || static_cast<int>(m_parts.size()) != m_zones.GetZoneCount())
+        AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
+    check_order(ar, m_order, m_zones.GetZoneCount());
+    m_zones.SetView(this);
+    const BYTE now = g_Parametres.RecoEnable;
+    if ((setting != 0) != (now != 0)) {
+        m_nRechoose = 1;
+        if (now && std::atoi(ReadIniString(m_strPath, "Type2", "RECO")) <= 0) m_nRechoose = 2;
+    }
+    m_bRecoSetting = setting != 0;
+}
+
+// ================================================================ placing
+
+CType3::CType3() = default;
+
+CString CType3::GetTitle() { return ui_text(5016); }
+
+BOOL CType3::LoadExercise() {
+    crt_srand(static_cast<unsigned>(kestrova::crt_time()));
+    exo::PlacingFile file;
+    exo::LoadFailure failure;
+    if (!exo::LoadPlacingFile(m_strPath, file, failure)) {
+        ReportUnusableFile(failure.section, failure.key);
+        return FALSE;
+    }
+    m_strText = file.text;
+    m_labels = file.labels;
+    m_order = file.order;
+    m_nGaps = file.gaps;
+    m_zones.Clear();
+    m_zones.SetView(this);
+    for (const CString& label : m_labels) m_zones.AddZone(label);
+    return TRUE;
+}
+
+std::vector<int> CType3::PlaceOrder() const {
+    const size_t n = std::min(m_order.size(), static_cast<size_t>(m_nGaps));
+    return std::vector<int>(m_order.begin(), m_order.begin() + static_cast<long>(n));
+}
+
+void CType3::BuildSprites(StorageStack* screenFile) {
+    CTypeBase::BuildSprites(screenFile);
+    m_rcLabels = screenFile->GetLayoutRect(1354);
+    m_rcText = screenFile->GetLayoutRect(1352);
+}
+
+void CType3::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, int bottom, int originX,
+                    int originY) {
+    Freeze();
+    CTypeBase::Layout(out, buffer, left, top, right, bottom, originX, originY);
+    // The text with its gaps as wide as the longest label plus two.
+    GetTextWindows().DestroyById(1352);
+    CFenTexte* text = GetTextWindows().CreateFenTexte(&m_rcText, 1352, this, 3, TRUE, TRUE, TRUE);
+    m_places.clear();
+    if (text) {
+        CStringArray gapTexts;
+        for (const CString& label : m_labels) gapTexts.Add(label);
+        auto* font = new CPolice;
+        font->CreateCopy(TableFont(13));
+        text->SetText(m_strText, font, 0, TRUE, &gapTexts, FALSE, TRUE);
+        CRect window;
+        text->GetWindowRect(&window);
+        ScreenToClient(&window);
+        const int height = text->GetPolice() ? text->GetPolice()->GetHeight() : 0;
+        for (INT_PTR g = 0; g < text->m_GapPositions.GetSize(); ++g) {
+            const CPoint at = text->m_GapPositions[g];
+            CRect r;
+            if (at.y >= 0 && at.y < text->m_Lignes.GetSize() && at.x >= 0 &&
+                at.x < text->m_Lignes[at.y].m_Mots.GetSize()) {
+                const auto& word = text->m_Lignes[at.y].m_Mots[at.x];
+                const int top = text->m_Lignes[at.y].m_nTop;
+                r.SetRect(word.m_nX, top, word.m_nX + word.m_nWidth, top + height);
+                r.OffsetRect(window.left, window.top);
+            }
+            m_places.push_back(r);
+        }
+        if (text->GetPolice()) m_zones.GetFont().CreateCopy(*text->GetPolice());
+    }
+    std::vector<CPoint> centres;
+    for (const CRect& r : m_places) centres.push_back(r.CenterPoint());
+    m_zones.SetPlaces(centres, m_places.empty() ? CSize(0, 0) : m_places.front().Size());
+    if (buffer) m_zones.Layout(narrowed(m_rcLabels), m_rcText, buffer);
+    UpdateButtons();
+    Unfreeze();
+}
+
+void CType3::OnDraw(CDC* pDC) {
+    CTypeBase::OnDraw(pDC);
+    m_zones.Draw(pDC);
+}
+
+BOOL CType3::Enter() {
+    m_zones.SetSpacing(FALSE);
+    m_zones.SetView(this);
+    EvtDebutExo3 start;
+    start.m_pView = this;
+    start.m_number = static_cast<BYTE>(GetExerciseNumber());
+    for (int p : m_order) start.m_zones.push_back(static_cast<BYTE>(p));
+    send_event(start);
+    return CVueAvecReco::Enter();
+}
+
+void CType3::SendEndEvent() {
+    EvtFinExo3 end;
+    end.m_checks = static_cast<BYTE>(m_nChecks);
+    end.m_score = static_cast<BYTE>(m_fScore * 100.0);
+    end.m_state = m_bState;
+    send_event(end);
+}
+
+BOOL CType3::Leave() {
+    SendEndEvent();
+    return CTypeBase::Leave();
+}
+
+void CType3::SendAnswerEvent() {
+    EvtExo3 answer;
+    for (int k : m_zones.Selection())
+        if (k >= 0) answer.m_items.push_back(static_cast<BYTE>(k));
+    send_event(answer);
+}
+
+void CType3::Check() {
+    SendAnswerEvent();
+    const std::vector<int> order = PlaceOrder();
+    if (m_zones.MarkAnswer(order)) {
+        m_fScore = m_zones.GetScore(order);
+        SetState(6);
+        SendEndEvent();
+    }
+}
+
+void CType3::ShowSolution() {
+    SendAnswerEvent();
+    const std::vector<int> order = PlaceOrder();
+    m_fScore = m_zones.GetScore(order);
+    const BOOL right = m_zones.ShowSolution(order);
+    SetState(right ? 6 : 5);
+    SendEndEvent();
+}
+
+void CType3::ApplyCompletionRule() {
+    BOOL complete = FALSE;
+    if (m_zones.IsOrderRight(PlaceOrder(), &complete))
+        OnFinish();
+    else if (complete)
+        OnCheck();
+}
+
+BOOL CType3::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
+    if ((m_bState == 2 || m_bState == 3) && pWnd && (pWnd == this || pWnd->GetParent() == this) &&
+        m_zones.SetCursor(this, nHitTest))
+        return TRUE;
+    return CTypeBase::OnSetCursor(pWnd, nHitTest, message);
+}
+
+void CType3::OnLButtonDown(UINT nFlags, CPoint point) {
+    if (m_bState == 2 || m_bState == 3) {
+        if (m_zones.Track(this, point, TRUE, this)) {
+            if (m_bState == 2) SetState(3);
+            UpdateButtons();
+            ApplyCompletionRule();
+        }
+    } else {
+        m_zones.UpdateHover(point);
+    }
+    CTypeBase::OnLButtonDown(nFlags, point);
+}
+
+void CType3::OnLButtonUp(UINT nFlags, CPoint point) {
+    CTypeBase::OnLButtonUp(nFlags, point);
+    if (!IsFinished()) ApplyCompletionRule();
+}
+
+void CType3::OnLButtonDblClk(UINT, CPoint point) {
+    if (IsFinished()) return;
+    m_zones.UpdateHover(point);
+    const int p = m_zones.GetHoverPosition(m_order);
+    Default();
+    if (p >= 0) {
+        m_zones.ToggleByIndex(m_order[static_cast<size_t>(p)]);
+        if (m_bState == 2) SetState(3);
+        ApplyCompletionRule();
+    }
+}
+
+SuiviExo* CType3::CreateSuiviExo() {
+    auto* content = new SuiviExo3;
+    for (int i = 1;; ++i) {
+        CString key;
+        key.Format("TEXT%d", i);
+        const CString v = ReadIniString(m_strPath, "Type3", key);
+        if (v.IsEmpty()) break;
+        content->m_first.push_back(v);
+    }
+    for (int i = 1; i <= exo::kMaxParts; ++i) {
+        CString key;
+        key.Format("PART%d", i);
+        const CString v = ReadIniString(m_strPath, "Type3", key);
+        if (v.IsEmpty()) break;
+        content->m_second.push_back(v);
+    }
+    return content;
+}
+
+void CType3::Serialize(CArchive& ar) {
+    CTypeBase::Serialize(ar);
+    serialize_order(ar, m_order, exo::kMaxParts);
+    serialize_texts(ar, m_labels);
+    m_zones.Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << m_strText;
+        return;
+    }
+    ar >> m_strText;
+    if (m_order.size() != m_labels.size() || static_cast<int>(m_labels.size()) != m_zones.GetZoneCount())
+        AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
+    check_order(ar, m_order, m_zones.GetZoneCount());
+    m_nGaps = exo::CountGaps(m_strText);
+    if (m_nGaps > static_cast<int>(m_labels.size()) ||
+        m_zones.Selection().size() > static_cast<size_t>(m_nGaps))
+        AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
+    m_zones.SetView(this);
+}

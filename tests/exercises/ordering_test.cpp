@@ -1,0 +1,151 @@
+// The ordering and placing tabs without a window: what they read, voice
+// answers, the completion rule, and their history records.
+#include "exercises/ordering.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/config/context.h"
+#include "core/config/settings.h"
+#include "platform/afx/afx.h"
+#include "platform/base/clock.h"
+#include "platform/base/crt_rand.h"
+#include "platform/registry/registry.h"
+#include "tests/exercises/archive_bytes.h"
+#include "tests/support/temp_folder.h"
+
+namespace kestrova::test {
+namespace {
+
+class Link : public ExerciseScreenLink {
+public:
+    void EnableNextExercise(BOOL) override {}
+    void ShowRecoPad(BOOL, CTypeBase*) override {}
+    CChrono* GetChrono() override { return nullptr; }
+};
+
+class Tabs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home_ = std::make_unique<TempHome>();
+        registry_reset_for_tests();
+        app_ = std::make_unique<CWinApp>("Tabs");
+        app_->SetRegistryKey("Kestrova");
+        g_Parametres.RecoEnable = 0;
+    }
+    void TearDown() override {
+        g_Parametres.RecoEnable = 1;
+        app_.reset();
+        registry_reset_for_tests();
+        home_.reset();
+    }
+    template <class T>
+    std::unique_ptr<T> Open(const std::string& name, const std::string& body) {
+        auto view = std::make_unique<T>();
+        view->SetScreenLink(&link_);
+        CContexteExercice context;
+        context.m_strExercisePath = folder_.write(name, body).string().c_str();
+        view->SetContext(&context);
+        return view;
+    }
+    std::unique_ptr<TempHome> home_;
+    std::unique_ptr<CWinApp> app_;
+    TempFolder folder_;
+    Link link_;
+};
+
+const char kSentence[] = "[Type2]\nRECO=0\nPART1=A cup of tea,\nPART2=with milk,\nPART3=please.\n";
+
+TEST_F(Tabs, SpokenPartsFillTheRowAndTheWholeSentenceSolves) {
+    auto view = Open<CType2>("Type2.002", kSentence);
+    EXPECT_EQ(view->GetState(), 2);
+    EXPECT_EQ(view->GetTimeAllowance(), 750u);
+    const std::vector<int> order = view->Order();
+
+    EXPECT_FALSE(view->ApplySpokenParts("14"));  // no part 4: dropped
+    EXPECT_TRUE(view->Zones().Selection().empty());
+
+    // Parts 2 then 1: the row holds their zones in that order.
+    EXPECT_TRUE(view->ApplySpokenParts("21"));
+    EXPECT_EQ(view->Zones().Selection(), (std::vector<int>{order[1], order[0]}));
+    // The third makes a full, wrong row: a check is counted.
+    view->SetState(3);
+    EXPECT_TRUE(view->ApplySpokenParts("3"));
+    EXPECT_EQ(view->GetChecks(), 1);
+    EXPECT_EQ(view->GetState(), 3);
+    EXPECT_EQ(view->Zones().Zone(order[1]).m_nState, CRectTrackerTest::kWrong);
+    // The whole sentence over the full row empties it first and solves.
+    EXPECT_TRUE(view->ApplySpokenParts("123"));
+    EXPECT_EQ(view->GetState(), 6);
+    EXPECT_EQ(view->GetChecks(), 1);  // solved by completion: no check
+    EXPECT_FLOAT_EQ(view->GetScore(), 1.0f);
+}
+
+TEST_F(Tabs, TheOrderingHistoryRecordLoadsBack) {
+    auto view = Open<CType2>("Type2.002", kSentence);
+    view->ApplySpokenParts("2");
+    const std::string bytes = Archived([&](CArchive& ar) { view->Serialize(ar); });
+    CType2 back;
+    LoadFrom(bytes, [&](CArchive& ar) { back.Serialize(ar); });
+    EXPECT_EQ(back.Order(), view->Order());
+    EXPECT_EQ(back.Parts().size(), 3u);
+    EXPECT_EQ(back.Zones().Selection(), view->Zones().Selection());
+    EXPECT_EQ(back.GetRechooseMode(), 0u);
+
+    // The recognition setting switched on since, and the file has RECO=0:
+    // another exercise is chosen.
+    g_Parametres.RecoEnable = 1;
+    CType2 switched;
+    LoadFrom(bytes, [&](CArchive& ar) { switched.Serialize(ar); });
+    EXPECT_EQ(switched.GetRechooseMode(), 2u);
+
+    // The order's count follows the base's fields.
+    std::string bad = bytes;
+    const size_t orderAt = Archived([&](CArchive& ar) { view->CTypeBase::Serialize(ar); }).size();
+    bad[orderAt] = 60;  // 60 entries: beyond any sentence
+    CType2 damaged;
+    EXPECT_EQ(ArchiveCause([&] { LoadFrom(bad, [&](CArchive& ar) { damaged.Serialize(ar); }); }),
+              CArchiveException::badIndex);
+}
+
+TEST_F(Tabs, PlacingKeepsSurplusLabelsAsDistractors) {
+    auto view = Open<CType3>("Type3.002", "[Type3]\nTEXT1=A _ticket to _London.\\\nPART1=ticket\nPART2=London\nPART3=bus\n");
+    EXPECT_EQ(view->Labels().size(), 3u);
+    EXPECT_EQ(view->PlaceOrder().size(), 2u);
+    EXPECT_EQ(std::string(view->Text().GetString()), "A _ticket to _London.\n");
+    view->Zones().SetPlaces({CPoint(100, 100), CPoint(200, 100)}, CSize(40, 20));
+    // Placing the two right labels solves without a check.
+    const std::vector<int> order = view->PlaceOrder();
+    view->Zones().ToggleByIndex(order[0]);
+    view->Zones().ToggleByIndex(order[1]);
+    view->ApplyCompletionRule();
+    EXPECT_EQ(view->GetState(), 6);
+    EXPECT_EQ(view->GetChecks(), 0);
+
+    // Three gaps and two labels: refused.
+    auto refused = std::make_unique<CType3>();
+    refused->SetScreenLink(&link_);
+    CContexteExercice context;
+    context.m_strExercisePath =
+        folder_.write("Type3.003", "[Type3]\nTEXT1=_a _b _c\nPART1=a\nPART2=b\n").string().c_str();
+    bool thrown = false;
+    try {
+        refused->SetContext(&context);
+    } catch (CUserException* e) {
+        e->Delete();
+        thrown = true;
+    }
+    EXPECT_TRUE(thrown);
+}
+
+TEST_F(Tabs, OnePartLoadsAndSolvesAtOnce) {
+    auto view = Open<CType2>("Type2.009", "[Type2]\nPART1=alone\n");
+    EXPECT_TRUE(view->ApplySpokenParts("1"));
+    EXPECT_EQ(view->GetState(), 6);
+}
+
+}  // namespace
+}  // namespace kestrova::test
