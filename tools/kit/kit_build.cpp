@@ -16,6 +16,7 @@
 #include "tools/kit/ini_writer.h"
 #include "tools/kit/output_files.h"
 #include "tools/kit/program_sounds.h"
+#include "tools/kit/reference_assets.h"
 #include "tools/kit/screen_source.h"
 
 namespace kestrova::kit {
@@ -115,6 +116,7 @@ BuildReport build_sample(const BuildPaths& paths) {
         if (manifest.value("credits_from", "") == name.get<std::string>()) write_credits(course, paths.courses);
     }
     write_dialog_assets(paths.bundle, paths.courses);
+    write_reference_assets(paths.sample, paths.bundle);
     return {speech.generated(), speech.reused()};
 }
 
@@ -129,6 +131,7 @@ void seed_hive(const fs::path& home, const fs::path& course_root) {
     set_profile_app_name("Kestrova");
     if (!profile_write_string("Ver40\\MAIN", "CoursePath", root.c_str()))
         throw std::runtime_error("cannot write the settings hive in " + home.string());
+    seed_dictionary_value();
 }
 
 }  // namespace kestrova::kit
