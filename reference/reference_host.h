@@ -8,6 +8,9 @@ public:
     virtual ~ReferenceHost() = default;
     virtual bool IsTutorPresent() { return false; }
     virtual void LaunchTutor() {}
+    // The current course's two language rows: the translations' language
+    // (the student's) and the language taught; false without a course.
+    virtual bool CourseLanguages(unsigned char& /*first*/, unsigned char& /*second*/) { return false; }
 };
 
 // The installed host, or the default one; never null.

@@ -10,6 +10,7 @@
 #include "platform/gdi/afx_gdi.h"
 #include "platform/gdi/gdi.h"
 #include "platform/registry/registry.h"
+#include "reference/article_pages.h"
 #include "reference/dictionary.h"
 #include "reference/text_dictionary.h"
 #include "tests/support/temp_folder.h"
@@ -221,6 +222,36 @@ TEST_F(DictionarySearch, LoadsOnlyABareBuiltInLibraryThatAcceptsTheData) {
     UnloadDictionary();
     EXPECT_FALSE(IsDictionaryLoaded());
     EXPECT_EQ(DictionaryTraduire(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ArticlePages, CutsTheArticleIntoWholeLinePagesShownTwoAtATime) {
+    using kestrova::reference::ComputeArticlePages;
+    using kestrova::reference::LastDoublePage;
+    struct Case {
+        int lines, lineHeight, column;
+        bool article;
+        int pages, pageHeight, lastDouble;
+    };
+    const Case cases[] = {
+        {5, 20, 210, true, 1, 200, 0},    // one page: drawn in column B alone
+        {20, 20, 210, true, 2, 200, 0},   // two pages: both buttons off
+        {21, 20, 210, true, 3, 200, 1},   // three: the next button on
+        {0, 20, 210, false, 1, 0, 0},     // no article
+        {5, 0, 210, false, 1, 0, 0},      // a line height of 0 would divide by 0
+        {5, -3, 210, false, 1, 0, 0},
+        {5, 300, 210, false, 1, 0, 0},    // a line taller than the column
+    };
+    for (const Case& c : cases) {
+        const auto p = ComputeArticlePages(c.lines, c.lineHeight, c.column);
+        EXPECT_EQ(p.article, c.article) << c.lines << "/" << c.lineHeight;
+        EXPECT_EQ(p.pageCount, c.pages) << c.lines << "/" << c.lineHeight;
+        EXPECT_EQ(p.pageHeight, c.pageHeight) << c.lines << "/" << c.lineHeight;
+        EXPECT_EQ(LastDoublePage(p.pageCount), c.lastDouble) << c.lines;
+    }
 }
 
 }  // namespace
