@@ -1,6 +1,7 @@
 // The kit's reference files, as the program reads them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,7 +41,8 @@ TEST(SampleReferenceFiles, DictionaryHasArticlesForTheGlossaryButOne) {
     ASSERT_TRUE(dico.Parse(slurp(kBundle / "FRA_ANG.dic")));
     EXPECT_TRUE(dico.Find("bag").has_value());
     EXPECT_FALSE(dico.Find("again").has_value());
-    EXPECT_GT(std::count(dico.Find("card")->begin(), dico.Find("card")->end(), '\n'), 25);
+    const std::string card = dico.Find("card").value_or("");
+    EXPECT_GT(std::count(card.begin(), card.end(), '\n'), 25);
 }
 
 }  // namespace
