@@ -7,7 +7,10 @@
 #include <sstream>
 #include <string>
 
+#include "platform/fs/windows_path.h"
+#include "platform/registry/profile.h"
 #include "reference/help_file.h"
+#include "reference/page_rules.h"
 #include "reference/text_dictionary.h"
 #include "tools/kit/reference_assets.h"
 
@@ -43,6 +46,25 @@ TEST(SampleReferenceFiles, DictionaryHasArticlesForTheGlossaryButOne) {
     EXPECT_FALSE(dico.Find("again").has_value());
     const std::string card = dico.Find("card").value_or("");
     EXPECT_GT(std::count(card.begin(), card.end(), '\n'), 25);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SampleReferenceFiles, PresentationHasTwoPagesAndALinkPage) {
+    const std::filesystem::path courses = std::filesystem::path(KESTROVA_BINARY_DIR) / "courses";
+    const CString base = kestrova::fs::to_windows_path((courses / "Marketin").string()).c_str();
+    EXPECT_EQ(kestrova::reference::CountPresentationPages(base), 2);
+    CString section;
+    ASSERT_TRUE(kestrova::reference::ChoosePresentationSection(base + "1\\Marketin.ini", "FRA", "", section));
+    EXPECT_STREQ(section, "FRA");
+    char link[100] = {};
+    GetPrivateProfileStringA("ANG", "Link_Dir", "", link, sizeof link, base + "1\\Marketin.ini");
+    EXPECT_STREQ(link, "\\Order\\");
+    EXPECT_TRUE(std::filesystem::exists(courses / "MarketinOrder" / "order.rtf"));
+    EXPECT_TRUE(std::filesystem::exists(courses / "Marketin2" / "TL10Mark.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(courses / "Marketin2" / "L10Mark.bmp"));
 }
 
 }  // namespace

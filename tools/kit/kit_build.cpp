@@ -117,6 +117,7 @@ BuildReport build_sample(const BuildPaths& paths) {
     }
     write_dialog_assets(paths.bundle, paths.courses);
     write_reference_assets(paths.sample, paths.bundle);
+    write_presentation_assets(paths.courses);
     return {speech.generated(), speech.reused()};
 }
 

@@ -8,7 +8,12 @@
 
 #include "platform/base/cstring.h"
 #include "platform/registry/registry.h"
+#include "tools/kit/bmp_writer.h"
+#include "tools/kit/dialog_assets.h"
 #include "tools/kit/output_files.h"
+#include "tools/kit/palette.h"
+#include "tools/kit/raster.h"
+#include "tools/kit/wave_file.h"
 
 namespace kestrova::kit {
 
@@ -130,6 +135,72 @@ void write_reference_assets(const fs::path& sample, const fs::path& bundle) {
     write_dictionary(sample, source.at("dictionary"), bundle);
     const std::set<unsigned> ids = screen_help_ids(sample / "screens");
     for (const auto& [name, help] : source.at("help").items()) write_help(name, help, ids, bundle);
+}
+
+namespace {
+
+// A tone of the given length: enough for the pages' sounds.
+std::vector<uint8_t> tone(uint32_t ms) {
+    Sound sound;
+    sound.samples.resize(static_cast<size_t>(sound.rate) * ms / 1000);
+    for (size_t i = 0; i < sound.samples.size(); ++i) sound.samples[i] = static_cast<int16_t>((i / 20) % 2 ? 3000 : -3000);
+    return write_wave(sound);
+}
+
+// An 8-bit picture of bands in the display palette.
+std::vector<uint8_t> picture(int width, int height, uint8_t first) {
+    IndexedPicture p;
+    p.width = width;
+    p.height = height;
+    p.pixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) p.pixels[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(first + (y * 4 / height));
+    return write_bmp8(p, display_palette());
+}
+
+void write_page(const fs::path& folder, const std::string& ini, int page, bool picturesT) {
+    write_output(folder / "Marketin.ini", ini);
+    for (const char* lang : {"FRA", "ANG"}) {
+        const std::string rtf = grammar_page_rtf(std::string("Kestrova ") + lang, page, std::string(lang) == "FRA");
+        if (page > 0) {
+            write_output(folder / ("06" + std::string(lang) + ".rtf"), rtf);
+            write_output(folder / ("10" + std::string(lang) + ".rtf"), rtf);
+        } else {
+            write_output(folder / (std::string(lang) + ".rtf"), rtf);
+        }
+        write_output(folder / (std::string(lang) + ".wav"), tone(1500));
+    }
+    if (page <= 0) return;
+    for (const char* prefix : {"06", "10"}) {
+        const int w = std::string(prefix) == "06" ? 160 : 256, h = w * 3 / 4;
+        if (picturesT) {
+            write_output(folder / ("TL" + std::string(prefix) + "Mark.bmp"), picture(w, h, 16));
+        } else {
+            write_output(folder / ("L" + std::string(prefix) + "Mark.bmp"), picture(w, h, 32));
+            write_output(folder / ("E" + std::string(prefix) + "Mark.bmp"), picture(w, h, 48));
+        }
+    }
+}
+
+}  // namespace
+
+void write_presentation_assets(const fs::path& courses) {
+    fs::create_directories(courses / "Marketin");
+    write_page(courses / "Marketin1",
+               "[FRA]\r\nTitle=Bienvenue dans Kestrova\r\nLink_Dir=\\Order\\\r\n"
+               "[ANG]\r\nTitle=Welcome to Kestrova\r\nLink_Dir=\\Order\\\r\n",
+               1, false);
+    write_page(courses / "Marketin2", "[FRA]\r\nTitle=Les le\xE7ons\r\n[ANG]\r\nTitle=The lessons\r\n", 2, true);
+    write_page(courses / "MarketinOrder",
+               "[FRA]\r\nTitle=Commander\r\nPrint_File=order.rtf\r\n[ANG]\r\nTitle=Order\r\nPrint_File=order.rtf\r\n", 0,
+               false);
+    write_output(courses / "MarketinOrder" / "order.rtf", grammar_page_rtf("Order form", 1, false));
+    // The grammar pages' picture and a sound longer than the page's time.
+    for (const char* chapter : {"ANG001", "ANG002"}) {
+        write_output(courses / "grammar" / chapter / "06N01.bmp", picture(120, 90, 64));
+        write_output(courses / "grammar" / chapter / "10N01.bmp", picture(192, 144, 64));
+        write_output(courses / "grammar" / chapter / "01.WAV", tone(2500));
+    }
 }
 
 void seed_dictionary_value() {

@@ -13,6 +13,10 @@ namespace kestrova::kit {
 // program folder. Throws when a help id of a screen source has no topic.
 void write_reference_assets(const std::filesystem::path& sample, const std::filesystem::path& bundle);
 
+// The presentation pages into the course root ("Marketin", "Marketin1",
+// "Marketin2", "MarketinOrder") and the grammar pages' pictures and sound.
+void write_presentation_assets(const std::filesystem::path& courses);
+
 // The help ids of every screen source in the folder (controls and areas).
 std::set<unsigned> screen_help_ids(const std::filesystem::path& screens);
 
