@@ -266,7 +266,7 @@ void CVueDico::RenderTranslation() {
     m_nPageHeight = pages.pageHeight;
     if (!pages.article) {
         DropMetafile();
-        CFenTexte* text = GetTextWindows().CreateFenTexte(&columnA, 0, this, DT_CENTER | DT_VCENTER, FALSE, FALSE, TRUE);
+        CFenTexte* text = GetTextWindows().CreateFenTexte(&columnA, 0, this, 1, FALSE, FALSE, TRUE);
         if (text) text->SetText(GetUiText(kTextNoArticle), &m_font, 0, FALSE, nullptr, FALSE, FALSE);
     }
 }
