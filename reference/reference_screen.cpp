@@ -27,6 +27,8 @@ constexpr UINT kNextPage = 2110, kPrevPage = 2111;
 constexpr UINT kPageDown = 51, kPageUp = 50;
 constexpr UINT kCommandBack = 3784;
 constexpr UINT kPlayWord = 1550;
+// The language table's rows of English.
+constexpr unsigned char kEnglishUK = 14, kEnglishUS = 15;
 constexpr UINT kTextNoArticle = 5200;
 // Where the label fitting stops: below this no label is readable anyway.
 constexpr int kSmallestLabelPoints = 6;
@@ -248,9 +250,11 @@ void CVueDico::RenderTranslation() {
     CVueGramDico* parent = Reference();
     const CRect columnA = parent ? parent->m_rcColumnA : CRect();
     CString word = ValidForm(m_nEntry) ? g_Glossaire.GetFormeNeutreText(m_nEntry) : CString();
-    const CString language = GetCurrentCourseHost().CurrentCourse() ? GetCurrentCourseHost().CurrentCourse()->language
-                                                                    : CString();
-    if ((language == "ANG" || language == "AME") && word.GetLength() > 3 && word.Left(3) == "to ") word = word.Mid(3);
+    // English infinitives are looked up without their "to ".
+    unsigned char first = 0, taught = 0;
+    const bool english = kestrova::reference::GetReferenceHost().CourseLanguages(first, taught) &&
+                         (taught == kEnglishUK || taught == kEnglishUS);
+    if (english && word.GetLength() > 3 && word.Left(3) == "to ") word = word.Mid(3);
 
     int lines = 0, lineHeight = 0;
     if (DictionaryPreparerPolice() && DictionaryTraduire() && DictionaryGetInfoMetafile()) {
