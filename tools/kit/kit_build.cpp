@@ -19,6 +19,7 @@
 #include "tools/kit/output_files.h"
 #include "tools/kit/program_sounds.h"
 #include "tools/kit/dialogue_files.h"
+#include "tools/kit/reference_assets.h"
 #include "tools/kit/screen_source.h"
 
 namespace kestrova::kit {
@@ -131,6 +132,8 @@ BuildReport build_sample(const BuildPaths& paths) {
         for (const auto& e : fs::directory_iterator(paths.sample / "video"))
             if (e.path().extension() == ".json")
                 write_course_video(e.path(), paths.courses, speech, paths.cache.parent_path() / "video");
+    write_reference_assets(paths.sample, paths.bundle);
+    write_presentation_assets(paths.courses);
     return {speech.generated(), speech.reused()};
 }
 
@@ -147,6 +150,7 @@ void seed_hive(const fs::path& home, const fs::path& course_root) {
     if (!profile_write_string("Ver40\\MAIN", "CoursePath", root.c_str()) ||
         !profile_write_int("Ver40\\PRO", "TrackingMode", 2))
         throw std::runtime_error("cannot write the settings hive in " + home.string());
+    seed_dictionary_value();
 }
 
 }  // namespace kestrova::kit

@@ -1,0 +1,70 @@
+// The kit's reference files, as the program reads them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/fs/windows_path.h"
+#include "platform/registry/profile.h"
+#include "reference/help_file.h"
+#include "reference/page_rules.h"
+#include "reference/text_dictionary.h"
+#include "tools/kit/reference_assets.h"
+
+namespace {
+
+std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+const std::filesystem::path kBundle = std::filesystem::path(KESTROVA_BINARY_DIR) / "bundle";
+
+TEST(SampleReferenceFiles, HelpFilesHoldTheNamedTopicsAndEveryScreenHelpId) {
+    const auto ids = kestrova::kit::screen_help_ids(std::filesystem::path(KESTROVA_SOURCE_DIR) / "sample" / "screens");
+    ASSERT_FALSE(ids.empty());
+    for (const char* name : {"ANG.HLP", "FRA.HLP"}) {
+        kestrova::reference::HelpFile help;
+        ASSERT_TRUE(help.Parse(slurp(kBundle / name))) << name;
+        for (const char* context : {"contents", "helponhelp", "1", "19701", "19702", "1605", "2300", "2000", "19711",
+                                    "20005", "2100", "19800", "1106", "19900"})
+            EXPECT_NE(help.Find(context), nullptr) << name << " " << context;
+        for (unsigned id : ids) EXPECT_NE(help.Find(std::to_string(id)), nullptr) << name << " " << id;
+        EXPECT_FALSE(help.Keywords().empty()) << name;
+    }
+}
+
+TEST(SampleReferenceFiles, DictionaryHasArticlesForTheGlossaryButOne) {
+    kestrova::reference::TextDictionary dico;
+    ASSERT_TRUE(dico.Parse(slurp(kBundle / "FRA_ANG.dic")));
+    EXPECT_TRUE(dico.Find("bag").has_value());
+    EXPECT_FALSE(dico.Find("again").has_value());
+    const std::string card = dico.Find("card").value_or("");
+    EXPECT_GT(std::count(card.begin(), card.end(), '\n'), 25);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SampleReferenceFiles, PresentationHasTwoPagesAndALinkPage) {
+    const std::filesystem::path courses = std::filesystem::path(KESTROVA_BINARY_DIR) / "courses";
+    const CString base = kestrova::fs::to_windows_path((courses / "Marketin").string()).c_str();
+    EXPECT_EQ(kestrova::reference::CountPresentationPages(base), 2);
+    CString section;
+    ASSERT_TRUE(kestrova::reference::ChoosePresentationSection(base + "1\\Marketin.ini", "FRA", "", section));
+    EXPECT_STREQ(section, "FRA");
+    char link[100] = {};
+    GetPrivateProfileStringA("ANG", "Link_Dir", "", link, sizeof link, base + "1\\Marketin.ini");
+    EXPECT_STREQ(link, "\\Order\\");
+    EXPECT_TRUE(std::filesystem::exists(courses / "MarketinOrder" / "order.rtf"));
+    EXPECT_TRUE(std::filesystem::exists(courses / "Marketin2" / "TL10Mark.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(courses / "Marketin2" / "L10Mark.bmp"));
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+#include "tools/kit/reference_assets.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+#include "platform/base/cstring.h"
+#include "platform/registry/registry.h"
+#include "tools/kit/bmp_writer.h"
+#include "tools/kit/dialog_assets.h"
+#include "tools/kit/output_files.h"
+#include "tools/kit/palette.h"
+#include "tools/kit/raster.h"
+#include "tools/kit/wave_file.h"
+
+namespace kestrova::kit {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+json read(const fs::path& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return json::parse(in);
+}
+
+// UTF-8 source text to code page 1252.
+std::string to_1252(const std::string& utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+            const unsigned code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+            out += static_cast<char>(code <= 0xFF ? code : '?');
+            ++i;
+        } else {
+            throw std::runtime_error("the reference sources hold a character outside code page 1252: " + utf8);
+        }
+    }
+    return out;
+}
+
+std::string escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+void write_dictionary(const fs::path& sample, const json& source, const fs::path& bundle) {
+    const json course = read(sample / source.at("course").get<std::string>());
+    const std::string left_out = source.at("left_out");
+    const std::string long_article = source.at("long_article");
+    const int long_lines = source.at("long_lines");
+    std::string out;
+    for (const json& entry : course.at("glossary")) {
+        std::string word = entry.at("word");
+        if (word.rfind("to ", 0) == 0) word = word.substr(3);
+        if (word == left_out) continue;
+        const std::string fr = to_1252(entry.value("fr", ""));
+        std::string article = fr + "\n" + word + ": " + fr;
+        if (word == long_article) {
+            for (int i = 1; i <= long_lines; ++i) article += "\n" + std::to_string(i) + ". " + fr;
+        }
+        out += word + "\t" + escape(article) + "\n";
+    }
+    write_output(bundle / source.at("file").get<std::string>(), out);
+}
+
+void write_help(const std::string& name, const json& source, const std::set<unsigned>& screen_ids,
+                const fs::path& bundle) {
+    std::map<std::string, std::string> keywords;
+    for (const auto& [context, words] : source.at("keywords").items()) keywords[context] = words;
+    std::string out = "KESTROVA HELP 1\n";
+    auto topic = [&](const std::string& context, const std::string& title, const std::string& text) {
+        out += "#" + context + " " + to_1252(title) + "\n";
+        if (auto k = keywords.find(context); k != keywords.end()) out += "keywords: " + to_1252(k->second) + "\n";
+        out += to_1252(text) + "\n\n";
+    };
+    const json& contents = source.at("contents");
+    out += "#contents " + to_1252(contents.at(0)) + "\n" + to_1252(contents.at(1)) + "\n\n";
+    std::set<std::string> written = {"contents"};
+    for (const auto& [context, text] : source.at("topics").items()) out += "> " + context + " " + to_1252(text) + "\n";
+    out += "\n";
+    topic("helponhelp", source.at("helponhelp").at(0), source.at("helponhelp").at(1));
+    topic("1", source.at("1").at(0), source.at("1").at(1));
+    written.insert({"helponhelp", "1"});
+    for (const auto& [context, text] : source.at("topics").items()) {
+        topic(context, text.get<std::string>().substr(0, text.get<std::string>().find(':')), text);
+        written.insert(context);
+    }
+    for (unsigned id : screen_ids) {
+        const std::string context = std::to_string(id);
+        if (written.count(context)) continue;
+        topic(context, source.at("screen_topic"), source.at("screen_topic"));
+        written.insert(context);
+    }
+    for (unsigned id : screen_ids)
+        if (!written.count(std::to_string(id)))
+            throw std::runtime_error(name + ": help id " + std::to_string(id) + " has no topic");
+    write_output(bundle / name, out);
+}
+
+}  // namespace
+
+std::set<unsigned> screen_help_ids(const fs::path& screens) {
+    std::set<unsigned> ids;
+    for (const auto& file : fs::directory_iterator(screens)) {
+        if (file.path().extension() != ".json") continue;
+        const json screen = read(file.path());
+        if (!screen.contains("help") || screen.at("help").is_null()) continue;
+        const json& help = screen.at("help");
+        if (help.contains("controls"))
+            for (const json& row : help.at("controls")) ids.insert(row.at(1).get<unsigned>());
+        if (help.contains("areas"))
+            for (const json& row : help.at("areas")) ids.insert(row.at(4).get<unsigned>());
+    }
+    return ids;
+}
+
+void write_reference_assets(const fs::path& sample, const fs::path& bundle) {
+    const json source = read(sample / "reference.json");
+    write_dictionary(sample, source.at("dictionary"), bundle);
+    const std::set<unsigned> ids = screen_help_ids(sample / "screens");
+    for (const auto& [name, help] : source.at("help").items()) write_help(name, help, ids, bundle);
+}
+
+namespace {
+
+// A tone of the given length: enough for the pages' sounds.
+std::vector<uint8_t> tone(uint32_t ms) {
+    Sound sound;
+    sound.samples.resize(static_cast<size_t>(sound.rate) * ms / 1000);
+    for (size_t i = 0; i < sound.samples.size(); ++i) sound.samples[i] = static_cast<int16_t>((i / 20) % 2 ? 3000 : -3000);
+    return write_wave(sound);
+}
+
+// An 8-bit picture of bands in the display palette.
+std::vector<uint8_t> picture(int width, int height, uint8_t first) {
+    IndexedPicture p;
+    p.width = width;
+    p.height = height;
+    p.pixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) p.pixels[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(first + (y * 4 / height));
+    return write_bmp8(p, display_palette());
+}
+
+void write_page(const fs::path& folder, const std::string& ini, int page, bool picturesT) {
+    write_output(folder / "Marketin.ini", ini);
+    for (const char* lang : {"FRA", "ANG"}) {
+        const std::string rtf = grammar_page_rtf(std::string("Kestrova ") + lang, page, std::string(lang) == "FRA");
+        if (page > 0) {
+            write_output(folder / ("06" + std::string(lang) + ".rtf"), rtf);
+            write_output(folder / ("10" + std::string(lang) + ".rtf"), rtf);
+        } else {
+            write_output(folder / (std::string(lang) + ".rtf"), rtf);
+        }
+        write_output(folder / (std::string(lang) + ".wav"), tone(1500));
+    }
+    if (page <= 0) return;
+    for (const char* prefix : {"06", "10"}) {
+        const int w = std::string(prefix) == "06" ? 160 : 256, h = w * 3 / 4;
+        if (picturesT) {
+            write_output(folder / ("TL" + std::string(prefix) + "Mark.bmp"), picture(w, h, 16));
+        } else {
+            write_output(folder / ("L" + std::string(prefix) + "Mark.bmp"), picture(w, h, 32));
+            write_output(folder / ("E" + std::string(prefix) + "Mark.bmp"), picture(w, h, 48));
+        }
+    }
+}
+
+}  // namespace
+
+void write_presentation_assets(const fs::path& courses) {
+    fs::create_directories(courses / "Marketin");
+    write_page(courses / "Marketin1",
+               "[FRA]\r\nTitle=Bienvenue dans Kestrova\r\nLink_Dir=\\Order\\\r\n"
+               "[ANG]\r\nTitle=Welcome to Kestrova\r\nLink_Dir=\\Order\\\r\n",
+               1, false);
+    write_page(courses / "Marketin2", "[FRA]\r\nTitle=Les le\xE7ons\r\n[ANG]\r\nTitle=The lessons\r\n", 2, true);
+    write_page(courses / "MarketinOrder",
+               "[FRA]\r\nTitle=Commander\r\nPrint_File=order.rtf\r\n[ANG]\r\nTitle=Order\r\nPrint_File=order.rtf\r\n", 0,
+               false);
+    write_output(courses / "MarketinOrder" / "order.rtf", grammar_page_rtf("Order form", 1, false));
+    // The grammar pages' picture and a sound longer than the page's time.
+    for (const char* chapter : {"ANG001", "ANG002"}) {
+        write_output(courses / "grammar" / chapter / "06N01.bmp", picture(120, 90, 64));
+        write_output(courses / "grammar" / chapter / "10N01.bmp", picture(192, 144, 64));
+        write_output(courses / "grammar" / chapter / "01.WAV", tone(2500));
+    }
+}
+
+void seed_dictionary_value() {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Talvesk\\Dictionary", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot write the dictionary key of the seed hive");
+    static const char kLibrary[] = "TXTDICO.DLL";
+    const LONG result = RegSetValueExA(key, ".dic", 0, REG_SZ, reinterpret_cast<const BYTE*>(kLibrary), sizeof(kLibrary));
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS) throw std::runtime_error("cannot write the dictionary value of the seed hive");
+}
+
+}  // namespace kestrova::kit
