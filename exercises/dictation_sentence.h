@@ -1,0 +1,59 @@
+#pragma once
+// One sentence of the dictation: its accepted wordings, how a typed answer is
+// judged against them, and its result.
+#include "platform/base/coll_array.h"
+#include "platform/base/cstring.h"
+#include "platform/base/object.h"
+
+class CUneDictee : public CObject {
+    DECLARE_SERIAL(CUneDictee)
+public:
+    // Comparison levels of CheckAnswer.
+    static constexpr int kStrict = 0;
+    static constexpr int kLenient = 10;
+
+    CUneDictee() = default;
+    ~CUneDictee() override = default;
+
+    // Accepted lines (count and strings), best line, typed answer, wrong
+    // tries, correct, sound path; all integers 32 bits.
+    void Serialize(CArchive& ar) override;
+
+    // Judges typed against every accepted line: -1 when one accepts it (that
+    // line becomes the best line), else the furthest error position over the
+    // lines, in the typed text (leading blanks counted). A failed comparison
+    // adds a wrong try when countTry. A sentence without accepted lines
+    // accepts anything.
+    int CheckAnswer(const CString& typed, int level, BOOL countTry);
+    // The accepted line at the best-line index; empty without lines.
+    CString GetAcceptedLine() const;
+    // Appends a wording, trimmed as the exercise file's lines are.
+    void AddAcceptedLine(const CString& line);
+
+    // Trims white space at both ends and turns every CR LF into one blank;
+    // returns how many white-space characters left the start.
+    static int NormalizeText(CString& text);
+    // First position where the texts differ; -1 when equal, the shorter
+    // length when one starts the other.
+    static int CompareExact(const CString& typed, const CString& accepted);
+    // Word by word after lowering both in codePage, separators ignored: -1
+    // when every word matches and both end together, else the position in
+    // typed of the first differing character (or where its words stopped).
+    static int CompareWords(const CString& typed, const CString& accepted, UINT codePage);
+    // Position of the first character at or after pos that is no separator
+    // (blank, tab, ' , . ; : ? ! inverted ? and !, -).
+    static int SkipSeparators(const CString& text, int pos);
+    // End of the word starting at pos: the next separator or the text's end.
+    // A double-byte character of codePage is never split.
+    static int NextWord(const CString& text, int pos, UINT codePage);
+    // -1 when the two words are equal, else the offset of their first
+    // difference (the shorter word's length when one starts the other).
+    static int FirstDifference(const char* a, int aLength, const char* b, int bLength);
+
+    CString m_strAnswer;
+    int m_nWrongTries = 0;
+    BOOL m_bCorrect = FALSE;
+    CStringArray m_lines;
+    int m_nBestLine = 0;
+    CString m_strSoundPath;
+};

@@ -1,0 +1,145 @@
+#include "exercises/dictation_sentence.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/exercises/archive_bytes.h"
+
+namespace {
+
+using kestrova::test::Archived;
+using kestrova::test::ArchiveCause;
+using kestrova::test::LoadFrom;
+using kestrova::test::Str;
+using kestrova::test::U32;
+
+// "Je suis allé à la gare." in code page 1252: 23 characters.
+const char* const kGare = "Je suis all\xE9 \xE0 la gare.";
+
+struct Judged {
+    const char* name;
+    const char* typed;
+    int level;
+    int result;
+};
+
+class OneLineTest : public ::testing::TestWithParam<Judged> {};
+
+TEST_P(OneLineTest, JudgesTheTypedText) {
+    CUneDictee sentence;
+    sentence.AddAcceptedLine(kGare);
+    const Judged& c = GetParam();
+    EXPECT_EQ(sentence.CheckAnswer(c.typed, c.level, TRUE), c.result);
+    EXPECT_EQ(sentence.m_bCorrect, c.result == -1);
+    EXPECT_EQ(sentence.m_nWrongTries, c.result == -1 ? 0 : 1);
+    EXPECT_EQ(sentence.m_strAnswer, CString(c.typed));
+}
+
+constexpr int S = CUneDictee::kStrict;
+constexpr int L = CUneDictee::kLenient;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sentences, OneLineTest,
+    ::testing::Values(
+        Judged{"StrictSame", "Je suis all\xE9 \xE0 la gare.", S, -1},
+        Judged{"StrictCase", "je suis all\xE9 \xE0 la gare.", S, 0},
+        Judged{"StrictNoStop", "Je suis all\xE9 \xE0 la gare", S, 22},
+        Judged{"StrictDoubledBlank", "Je  suis all\xE9 \xE0 la gare.", S, 3},
+        Judged{"StrictBlanksAroundTrimmed", "  Je suis all\xE9 \xE0 la gare. ", S, -1},
+        Judged{"StrictLineBreakIsOneBlank", "Je suis\r\nall\xE9 \xE0 la gare.", S, -1},
+        Judged{"LenientCase", "JE SUIS ALL\xC9 \xC0 LA GARE.", L, -1},
+        Judged{"LenientNoStop", "Je suis all\xE9 \xE0 la gare", L, -1},
+        Judged{"LenientDoubledBlank", "Je  suis all\xE9 \xE0 la gare.", L, -1},
+        Judged{"LenientCommasAndHyphens", "Je, suis - all\xE9, \xE0 la -gare", L, -1},
+        Judged{"LenientBlanksAround", "   je suis all\xE9 \xE0 la gare.\t", L, -1},
+        Judged{"LenientLineBreak", "Je suis\r\nall\xE9 \xE0 la gare.", L, -1},
+        Judged{"LenientAccentStillWrong", "Je suis alle \xE0 la gare.", L, 11},
+        Judged{"LeadingBlanksCount", "   Je suis alle \xE0 la gare.", L, 14},
+        Judged{"TypedStopsShort", "Je suis", L, 7},
+        Judged{"TypedGoesOn", "Je suis all\xE9 \xE0 la gare maintenant", L, 23},
+        Judged{"ShorterWord", "Je sui all\xE9", L, 6},
+        Judged{"Empty", "", L, 0}),
+    [](const ::testing::TestParamInfo<Judged>& info) { return std::string(info.param.name); });
+
+TEST(DictationSentence, SeveralLinesKeepTheFurthestAndTheFirstThatReachedIt) {
+    CUneDictee sentence;
+    sentence.AddAcceptedLine(" Il pleut. ");
+    sentence.AddAcceptedLine("Il pleut beaucoup.");
+    sentence.AddAcceptedLine("Il pleut beaucoup!");
+    EXPECT_EQ(sentence.GetAcceptedLine(), CString("Il pleut."));  // trimmed
+
+    EXPECT_EQ(sentence.CheckAnswer("Il pleut beaucoup trop", L, TRUE), 18);
+    EXPECT_EQ(sentence.m_nBestLine, 1);
+    EXPECT_EQ(sentence.GetAcceptedLine(), CString("Il pleut beaucoup."));
+
+    // Any one line accepting is enough; it becomes the best line.
+    EXPECT_EQ(sentence.CheckAnswer("il pleut", L, TRUE), -1);
+    EXPECT_EQ(sentence.m_nBestLine, 0);
+    EXPECT_EQ(sentence.CheckAnswer("Il pleut beaucoup!", S, TRUE), -1);
+    EXPECT_EQ(sentence.m_nBestLine, 2);
+}
+
+TEST(DictationSentence, WrongTriesGrowOnlyOnCountedFailures) {
+    CUneDictee sentence;
+    sentence.AddAcceptedLine("Bonjour.");
+    sentence.CheckAnswer("Bon", L, FALSE);
+    EXPECT_EQ(sentence.m_nWrongTries, 0);
+    sentence.CheckAnswer("Bon", L, TRUE);
+    EXPECT_EQ(sentence.m_nWrongTries, 1);
+    sentence.CheckAnswer("bonjour", L, TRUE);
+    EXPECT_EQ(sentence.m_nWrongTries, 1);
+    EXPECT_TRUE(sentence.m_bCorrect);
+    // The next comparison starts by clearing the flag.
+    sentence.CheckAnswer("bonsoir", L, FALSE);
+    EXPECT_FALSE(sentence.m_bCorrect);
+    EXPECT_EQ(sentence.m_nWrongTries, 1);
+}
+
+TEST(DictationSentence, WithoutAcceptedLinesAnythingIsAccepted) {
+    CUneDictee sentence;
+    EXPECT_EQ(sentence.CheckAnswer("n'importe quoi", S, TRUE), -1);
+    EXPECT_TRUE(sentence.m_bCorrect);
+    EXPECT_EQ(sentence.m_nWrongTries, 0);
+    EXPECT_EQ(sentence.GetAcceptedLine(), CString());
+}
+
+TEST(DictationSentence, NormalizeTextReportsTheLeadingBlanks) {
+    CString text = " \t a\r\nb\rc \r\n";
+    EXPECT_EQ(CUneDictee::NormalizeText(text), 3);
+    EXPECT_EQ(text, CString("a b\rc"));
+}
+
+TEST(DictationSentence, DoubleByteCharactersAreNotSplitIntoWords) {
+    // Katakana A is 0x83 0x41: its trail byte is an ASCII capital that must
+    // neither be lowered nor end a word.
+    CString text = "\x83\x41\x83\x41 x";
+    EXPECT_EQ(CUneDictee::NextWord(text, 0, 932), 4);
+    EXPECT_EQ(CUneDictee::CompareWords("\x83\x41 B", "\x83\x41 b", 932), -1);
+    EXPECT_EQ(CUneDictee::CompareWords("\x83\x61", "\x83\x41", 932), 1);
+}
+
+TEST(DictationSentence, HistoryLayoutAndRoundTrip) {
+    CUneDictee sentence;
+    sentence.AddAcceptedLine("Oui.");
+    sentence.AddAcceptedLine("Si.");
+    sentence.m_strSoundPath = "C:\\C\\EXERCICE\\WAV\\A.WAV";
+    sentence.CheckAnswer("Non", L, TRUE);
+    const std::string bytes = Archived([&](CArchive& ar) { sentence.Serialize(ar); });
+    EXPECT_EQ(bytes, std::string("\x02\x00", 2) + Str("Oui.") + Str("Si.") + U32(0) + Str("Non") + U32(1) + U32(0) +
+                         Str("C:\\C\\EXERCICE\\WAV\\A.WAV"));
+
+    CUneDictee back;
+    LoadFrom(bytes, [&](CArchive& ar) { back.Serialize(ar); });
+    EXPECT_EQ(back.m_lines.GetSize(), 2);
+    EXPECT_EQ(back.m_strAnswer, CString("Non"));
+    EXPECT_EQ(back.m_nWrongTries, 1);
+    EXPECT_EQ(back.m_strSoundPath, sentence.m_strSoundPath);
+
+    // A best line past the lines is a damaged record.
+    const std::string damaged = std::string("\x01\x00", 2) + Str("Oui.") + U32(1) + Str("") + U32(0) + U32(0) + Str("");
+    EXPECT_EQ(ArchiveCause([&] { LoadFrom(damaged, [](CArchive& ar) { CUneDictee().Serialize(ar); }); }),
+              CArchiveException::badIndex);
+}
+
+}  // namespace
