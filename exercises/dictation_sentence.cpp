@@ -1,8 +1,14 @@
 #include "exercises/dictation_sentence.h"
 
+#include <cstdlib>
 #include <cstring>
 
+#include "core/config/dbcs_text.h"
+#include "core/config/file_utils.h"
 #include "core/config/text_lower.h"
+#include "core/course/course_file.h"
+#include "core/course/exercise_catalogue.h"
+#include "display/widgets/information.h"
 #include "platform/base/archive_collections.h"
 #include "platform/base/code_page.h"
 #include "platform/base/exceptions.h"
@@ -20,6 +26,78 @@ bool is_separator(char c) {
 }
 
 }  // namespace
+
+BOOL CUneDictee::ParseMediaCode(const CString& value, MediaCode& code) {
+    const int length = value.GetLength();
+    if (length < 4 || length > 6) return FALSE;
+    const char form = value.GetAt(3);
+    if (form != 'Q' && form != 'R' && form != 'L') return FALSE;
+    auto digit = [&](int i) -> WORD {
+        const char c = i < length ? value.GetAt(i) : '0';
+        return (c >= '0' && c <= '9') ? static_cast<WORD>(c - '0') : 0;
+    };
+    code = MediaCode{};
+    code.lesson = static_cast<WORD>(std::atoi(value.Left(3)));
+    code.form = form;
+    if (form == 'R') {
+        code.answer = digit(4);
+    } else if (form == 'L') {
+        code.answer = digit(4);
+        code.part = digit(5);
+        if (code.part == 0) code.form = 'R';
+    }
+    if (code.form == 'R' && code.answer == 0) code.form = 'Q';
+    return TRUE;
+}
+
+BOOL CUneDictee::SetSound(const CString& value, const CString& courseFolder, CBaseCours* course) {
+    if (value.GetLength() >= 4 && value.Right(4).CompareNoCase(".wav") == 0) {
+        m_strSoundPath = courseFolder + "EXERCICE\\WAV\\" + value;
+        if (!FileExists(m_strSoundPath)) {
+            CInformation::ShowMessageF(4718, m_strSoundPath, MB_OK | MB_ICONEXCLAMATION, 0);
+            m_strSoundPath.Empty();
+            return FALSE;
+        }
+        return TRUE;
+    }
+    MediaCode code;
+    if (!ParseMediaCode(value, code) || course == nullptr) return FALSE;
+    CString text;
+    switch (code.form) {
+    case 'Q':
+        m_strSoundPath = course->GetQuestionSoundPath(code.lesson);
+        text = course->GetLessonTitle(code.lesson);
+        break;
+    case 'R':
+        m_strSoundPath = course->GetAnswerSoundPath(code.lesson, code.answer);
+        text = course->GetAnswerComment(code.lesson, code.answer);
+        break;
+    default:
+        m_strSoundPath = course->GetLocutionPath(code.lesson, code.answer, code.part);
+        text = course->GetPartText(code.lesson, code.answer, code.part);
+        break;
+    }
+    FixDbcsTrailingLeadByte(text);
+    m_lines.InsertAt(0, text);
+    return TRUE;
+}
+
+BOOL CUneDictee::Load(const CString& value, const CString& file, const CString& section, const CString& courseFolder,
+                      CBaseCours* course) {
+    m_lines.RemoveAll();
+    m_nBestLine = 0;
+    if (!SetSound(value, courseFolder, course)) return FALSE;
+    for (int i = 1;; ++i) {
+        CString key;
+        key.Format("TEXT%d", i);
+        CString line = ReadIniString(file, section, key);
+        if (line.IsEmpty()) break;
+        FixDbcsTrailingLeadByte(line);
+        m_lines.Add(line);
+    }
+    for (INT_PTR j = 0; j < m_lines.GetSize(); ++j) NormalizeText(m_lines[j]);
+    return TRUE;
+}
 
 void CUneDictee::Serialize(CArchive& ar) {
     CObject::Serialize(ar);

@@ -5,6 +5,8 @@
 #include "platform/base/cstring.h"
 #include "platform/base/object.h"
 
+class CBaseCours;
+
 class CUneDictee : public CObject {
     DECLARE_SERIAL(CUneDictee)
 public:
@@ -18,6 +20,27 @@ public:
     // Accepted lines (count and strings), best line, typed answer, wrong
     // tries, correct, sound path; all integers 32 bits.
     void Serialize(CArchive& ar) override;
+
+    // What a media code names: its form ('Q' lesson question, 'R' answer,
+    // 'L' part) after the fallbacks for a digit 0, and its numbers.
+    struct MediaCode {
+        char form = 0;
+        WORD lesson = 0, answer = 0, part = 0;
+    };
+    // A code of 4 to 6 characters: LLLQ, LLLRa or LLLLap (digits read as
+    // numbers; p 0 gives the answer form, a 0 the lesson form). FALSE for
+    // anything else.
+    static BOOL ParseMediaCode(const CString& value, MediaCode& code);
+
+    // The sentence's sound from its reference: a name ending in ".wav" (any
+    // case) in courseFolder's "EXERCICE\WAV\" (missing: message 4718 with
+    // the path, failure), or a media code of course, whose text becomes the
+    // first accepted line. Anything else fails silently.
+    BOOL SetSound(const CString& value, const CString& courseFolder, CBaseCours* course);
+    // SetSound, then the section's TEXT1, TEXT2, ... of the exercise file up
+    // to the first empty one, each an accepted line.
+    BOOL Load(const CString& value, const CString& file, const CString& section, const CString& courseFolder,
+              CBaseCours* course);
 
     // Judges typed against every accepted line: -1 when one accepts it (that
     // line becomes the best line), else the furthest error position over the

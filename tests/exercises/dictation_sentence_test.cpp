@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "platform/base/message_box.h"
+#include "tests/support/temp_folder.h"
 
 #include "tests/exercises/archive_bytes.h"
 
@@ -140,6 +144,86 @@ TEST(DictationSentence, HistoryLayoutAndRoundTrip) {
     const std::string damaged = std::string("\x01\x00", 2) + Str("Oui.") + U32(1) + Str("") + U32(0) + U32(0) + Str("");
     EXPECT_EQ(ArchiveCause([&] { LoadFrom(damaged, [](CArchive& ar) { CUneDictee().Serialize(ar); }); }),
               CArchiveException::badIndex);
+}
+
+}  // namespace
+
+namespace {
+
+struct Code {
+    const char* value;
+    BOOL valid;
+    char form;
+    int lesson, answer, part;
+};
+
+TEST(DictationSentence, MediaCodesAndTheirFallbacks) {
+    const Code codes[] = {
+        {"012Q", TRUE, 'Q', 12, 0, 0},   {"012R3", TRUE, 'R', 12, 3, 0}, {"012R0", TRUE, 'Q', 12, 0, 0},
+        {"012L34", TRUE, 'L', 12, 3, 4}, {"012L30", TRUE, 'R', 12, 3, 0}, {"012L00", TRUE, 'Q', 12, 0, 0},
+        {"012X1", FALSE, 0, 0, 0, 0},    {"01Q", FALSE, 0, 0, 0, 0},      {"012L345", FALSE, 0, 0, 0, 0},
+        {"012q", FALSE, 0, 0, 0, 0},     {"", FALSE, 0, 0, 0, 0},
+    };
+    for (const Code& c : codes) {
+        CUneDictee::MediaCode code;
+        ASSERT_EQ(CUneDictee::ParseMediaCode(c.value, code), c.valid) << c.value;
+        if (!c.valid) continue;
+        EXPECT_EQ(code.form, c.form) << c.value;
+        EXPECT_EQ(code.lesson, c.lesson) << c.value;
+        EXPECT_EQ(code.answer, c.answer) << c.value;
+        EXPECT_EQ(code.part, c.part) << c.value;
+    }
+}
+
+class DictationFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = kestrova::set_message_box_hook([this](const kestrova::MessageBoxRequest& r) {
+            messages_.push_back(r.text_id);
+            return IDOK;
+        });
+    }
+    void TearDown() override { kestrova::set_message_box_hook(previous_); }
+
+    kestrova::test::TempFolder folder_;
+    kestrova::MessageBoxHook previous_;
+    std::vector<UINT> messages_;
+};
+
+TEST_F(DictationFiles, AWavSentenceReadsItsWordingsUpToTheFirstEmptyOne) {
+    folder_.write("EXERCICE/WAV/PHRASE1.WAV", "RIFF");
+    const std::string exo =
+        folder_.write("Type5.001", "[Type5]\r\nPART1=PHRASE1.WAV\r\n[PART1]\r\nTEXT1=  Il pleut. \r\nTEXT2=Il pleut !\r\n"
+                                   "TEXT4=never read\r\n")
+            .string();
+    CUneDictee sentence;
+    ASSERT_TRUE(sentence.Load("PHRASE1.WAV", exo.c_str(), "PART1", folder_.str().c_str(), nullptr));
+    ASSERT_EQ(sentence.m_lines.GetSize(), 2);
+    EXPECT_EQ(sentence.m_lines[0], CString("Il pleut."));
+    EXPECT_EQ(sentence.m_lines[1], CString("Il pleut !"));
+    EXPECT_EQ(sentence.m_strSoundPath, CString((folder_.str() + "EXERCICE\\WAV\\PHRASE1.WAV").c_str()));
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(DictationFiles, AMissingWavIsReportedAndTheSentenceKeepsNothing) {
+    const std::string exo = folder_.write("Type5.001", "[PART1]\r\nTEXT1=Il pleut.\r\n").string();
+    CUneDictee sentence;
+    EXPECT_FALSE(sentence.Load("absent.wav", exo.c_str(), "PART1", folder_.str().c_str(), nullptr));
+    EXPECT_EQ(messages_, std::vector<UINT>{4718});
+    EXPECT_TRUE(sentence.m_strSoundPath.IsEmpty());
+    EXPECT_EQ(sentence.m_lines.GetSize(), 0);
+    // Kept as the file format has it: such a sentence is right at once.
+    EXPECT_EQ(sentence.CheckAnswer("anything", CUneDictee::kLenient, TRUE), -1);
+}
+
+TEST_F(DictationFiles, ABadReferenceFailsWithoutAMessage) {
+    const std::string exo = folder_.write("Type5.001", "[PART1]\r\nTEXT1=Il pleut.\r\n").string();
+    for (const char* value : {"", "012", "012X", "PHRASE.MP3"}) {
+        CUneDictee sentence;
+        EXPECT_FALSE(sentence.Load(value, exo.c_str(), "PART1", folder_.str().c_str(), nullptr)) << value;
+        EXPECT_EQ(sentence.m_lines.GetSize(), 0) << value;
+    }
+    EXPECT_TRUE(messages_.empty());
 }
 
 }  // namespace
