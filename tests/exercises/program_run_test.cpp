@@ -2,6 +2,10 @@
 // the frame's command, a tab change, the Next exercise key, and a clean end.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "core/app/main_frame.h"
 #include "exercises/exercise_screen.h"
 #include "tests/support/program_driver.h"
@@ -40,6 +44,17 @@ TEST(ExercisesInTheProgram, FromHomeToTheExerciseScreenAndBack) {
     EXPECT_EQ(run.close(), 0);
     // Nothing went wrong on the way (tracking mode 2 asks nothing).
     EXPECT_TRUE(run.boxes().empty()) << run.boxes().front().text;
+
+    // The student's tracking file holds the content record of an exercise
+    // of the types shown ("Exercice01" below "Suivi").
+    std::string fup;
+    for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking"))
+        if (f.ends_with("/course.fup")) {
+            std::ifstream in(run.writable() / "Tracking" / f, std::ios::binary);
+            fup.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    ASSERT_FALSE(fup.empty());
+    EXPECT_NE(fup.find(std::string("E\0x\0e\0r\0c\0i\0c\0e\0" "0\0" "1\0", 20)), std::string::npos);
 }
 
 }  // namespace
