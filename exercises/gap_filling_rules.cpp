@@ -9,14 +9,6 @@
 
 namespace exo {
 
-template <class T>
-void RandomShuffle(std::vector<T>& items) {
-    for (size_t i = 1; i < items.size(); ++i)
-        std::swap(items[i], items[static_cast<size_t>(crt_rand()) % (i + 1)]);
-}
-template void RandomShuffle(std::vector<GapChoice>&);
-template void RandomShuffle(std::vector<int>&);
-
 BOOL LoadGapFillingFile(const CString& path, GapFillingFile& out, LoadFailure& failure) {
     out = GapFillingFile{};
     const CString section = "Type7";

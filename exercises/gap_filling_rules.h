@@ -1,8 +1,10 @@
 #pragma once
 // The window-free half of gap filling (type 7): the sentence around its gap
 // and the proposals in the order they are shown.
+#include <utility>
 #include <vector>
 
+#include "platform/base/crt_rand.h"
 #include "platform/base/cstring.h"
 #include "platform/base/win_types.h"
 
@@ -31,7 +33,10 @@ struct GapFillingFile {
 // The runtime's standard shuffle: each item from the second on exchanged
 // with one drawn among the first i + 1 by crt_rand.
 template <class T>
-void RandomShuffle(std::vector<T>& items);
+void RandomShuffle(std::vector<T>& items) {
+    for (size_t i = 1; i < items.size(); ++i)
+        std::swap(items[i], items[static_cast<size_t>(crt_rand()) % (i + 1)]);
+}
 
 // Section "Type7". The caller seeds. FALSE, naming "PART1", when the file
 // has no proposal: the shuffle and the rows would divide by zero.
