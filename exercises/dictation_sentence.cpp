@@ -8,7 +8,10 @@
 #include "core/config/text_lower.h"
 #include "core/course/course_file.h"
 #include "core/course/exercise_catalogue.h"
+#include "core/config/settings.h"
 #include "display/widgets/information.h"
+#include "media/son.h"
+#include "platform/base/exception_owner.h"
 #include "platform/base/archive_collections.h"
 #include "platform/base/code_page.h"
 #include "platform/base/exceptions.h"
@@ -26,6 +29,23 @@ bool is_separator(char c) {
 }
 
 }  // namespace
+
+CUneDictee::CUneDictee() = default;
+CUneDictee::~CUneDictee() = default;
+
+void CUneDictee::Play() {
+    if (m_strSoundPath.IsEmpty() || m_bSoundRefused) return;
+    const UINT rate = g_Parametres.Speed == 1 ? 18000 : g_Parametres.Speed == 2 ? 15000 : 0;
+    try {
+        if (!m_pSon) m_pSon = std::make_unique<CSon>(m_strSoundPath, 0, CSon::kOrdinary);
+        m_pSon->Play(rate, 0.0, 1.0, TRUE);
+    } catch (CFileException* raw) {
+        // Not mono 16-bit, or damaged: this sentence stays silent.
+        CaughtException<CFileException> e(raw);
+        m_pSon.reset();
+        m_bSoundRefused = TRUE;
+    }
+}
 
 BOOL CUneDictee::ParseMediaCode(const CString& value, MediaCode& code) {
     const int length = value.GetLength();
@@ -51,6 +71,8 @@ BOOL CUneDictee::ParseMediaCode(const CString& value, MediaCode& code) {
 }
 
 BOOL CUneDictee::SetSound(const CString& value, const CString& courseFolder, CBaseCours* course) {
+    m_pSon.reset();
+    m_bSoundRefused = FALSE;
     if (value.GetLength() >= 4 && value.Right(4).CompareNoCase(".wav") == 0) {
         m_strSoundPath = courseFolder + "EXERCICE\\WAV\\" + value;
         if (!FileExists(m_strSoundPath)) {
@@ -109,6 +131,8 @@ void CUneDictee::Serialize(CArchive& ar) {
     }
     DWORD best = 0, wrong = 0, correct = 0;
     ar >> best >> m_strAnswer >> wrong >> correct >> m_strSoundPath;
+    m_pSon.reset();
+    m_bSoundRefused = FALSE;
     // A best line outside the lines would be read past the array's end.
     if (best > 0 && static_cast<INT_PTR>(best) >= m_lines.GetSize())
         AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);

@@ -1,11 +1,14 @@
 #pragma once
 // One sentence of the dictation: its accepted wordings, how a typed answer is
 // judged against them, and its result.
+#include <memory>
+
 #include "platform/base/coll_array.h"
 #include "platform/base/cstring.h"
 #include "platform/base/object.h"
 
 class CBaseCours;
+class CSon;
 
 class CUneDictee : public CObject {
     DECLARE_SERIAL(CUneDictee)
@@ -14,8 +17,8 @@ public:
     static constexpr int kStrict = 0;
     static constexpr int kLenient = 10;
 
-    CUneDictee() = default;
-    ~CUneDictee() override = default;
+    CUneDictee();
+    ~CUneDictee() override;
 
     // Accepted lines (count and strings), best line, typed answer, wrong
     // tries, correct, sound path; all integers 32 bits.
@@ -41,6 +44,11 @@ public:
     // to the first empty one, each an accepted line.
     BOOL Load(const CString& value, const CString& file, const CString& section, const CString& courseFolder,
               CBaseCours* course);
+
+    // Plays the whole sound once, waiting for its end: at 18000 Hz under the
+    // setting Speed 1, 15000 Hz under 2, else at its own rate. Nothing
+    // without a sound; a sound the player refuses plays nothing.
+    void Play();
 
     // Judges typed against every accepted line: -1 when one accepts it (that
     // line becomes the best line), else the furthest error position over the
@@ -79,4 +87,8 @@ public:
     CStringArray m_lines;
     int m_nBestLine = 0;
     CString m_strSoundPath;
+
+private:
+    std::unique_ptr<CSon> m_pSon;  // made on the first Play
+    BOOL m_bSoundRefused = FALSE;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/message_box.h"
+#include "tests/platform/media/audio_fixture.h"
 #include "tests/support/temp_folder.h"
 
 #include "tests/exercises/archive_bytes.h"
@@ -227,3 +228,34 @@ TEST_F(DictationFiles, ABadReferenceFailsWithoutAMessage) {
 }
 
 }  // namespace
+
+namespace kestrova::test {
+namespace {
+
+using DictationSound = AudioTest;
+
+TEST_F(DictationSound, PlaysItsWholeSoundAndASoundThePlayerRefusesStaysSilent) {
+    const std::vector<int16_t> samples = ramp(2000);
+    const std::string good = wave_bytes(samples, 11025);
+    folder.write("EXERCICE/WAV/GOOD.WAV", good);
+    // The same wave declared 8-bit stereo: the player takes mono 16-bit only.
+    std::string bad = good;
+    bad[22] = 2;
+    bad[34] = 8;
+    folder.write("EXERCICE/WAV/BAD.WAV", bad);
+
+    CUneDictee sentence;
+    sentence.Play();  // no sound yet: nothing
+    ASSERT_TRUE(sentence.SetSound("GOOD.WAV", folder.str().c_str(), nullptr));
+    sentence.Play();
+    EXPECT_EQ(output(), samples);
+
+    CUneDictee refused;
+    ASSERT_TRUE(refused.SetSound("BAD.WAV", folder.str().c_str(), nullptr));
+    EXPECT_NO_THROW(refused.Play());
+    EXPECT_NO_THROW(refused.Play());
+    EXPECT_EQ(output(), samples);
+}
+
+}  // namespace
+}  // namespace kestrova::test
