@@ -57,6 +57,10 @@ BOOL CParametres::WriteProfileString(CString section, CString key, CString value
 
 BOOL CParametres::GetAdaptMixer() { return GetProfileBool("MAIN", "AdaptMixer", TRUE); }
 
+BOOL CParametres::GetImageWordMode() { return GetProfileBool("EXERCISES", "ImageWordMode", TRUE); }
+
+int CParametres::GetImageWordNbActif() { return clamp(GetProfileInt("EXERCISES", "ImageWordNbActif", 0), 2, 4); }
+
 // ---- loading ----------------------------------------------------------
 
 void CParametres::LoadSettings(CString version, BYTE test, BYTE testReco, BYTE waitIn, BYTE waitOut) {

@@ -47,6 +47,12 @@ public:
     CString GetWritableFolder() const { return WritableFolder; }
 
     BOOL GetAdaptMixer();
+    // Picture and word with recognition: TRUE lists the words, FALSE hides
+    // them (EXERCISES "ImageWordMode", default TRUE).
+    BOOL GetImageWordMode();
+    // Words the picture and word shows: EXERCISES "ImageWordNbActif"
+    // (default 0) brought into 2 to 4.
+    int GetImageWordNbActif();
     CString GetVideoDriver() const { return VideoDriver; }
     void SetVideoDriver(CString driver) { VideoDriver = driver; }
 

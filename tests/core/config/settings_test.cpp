@@ -130,6 +130,21 @@ TEST_F(Settings, BooleansAreTrueOnlyForOne) {
     EXPECT_TRUE(g_Parametres.GetProfileBool("MAIN", "Missing", TRUE));
 }
 
+TEST_F(Settings, PictureAndWordOptions) {
+    load();
+    EXPECT_TRUE(g_Parametres.GetImageWordMode());
+    EXPECT_EQ(g_Parametres.GetImageWordNbActif(), 2);
+    put_int("EXERCISES", "ImageWordMode", 0);
+    const struct {
+        int stored, shown;
+    } counts[] = {{0, 2}, {1, 2}, {3, 3}, {4, 4}, {5, 4}, {-7, 2}};
+    for (const auto& c : counts) {
+        put_int("EXERCISES", "ImageWordNbActif", c.stored);
+        EXPECT_EQ(g_Parametres.GetImageWordNbActif(), c.shown) << c.stored;
+    }
+    EXPECT_FALSE(g_Parametres.GetImageWordMode());
+}
+
 TEST_F(Settings, VideoTypeChoosesTheDefaultDevice) {
     put_int("MAIN", "VideoType", 5);
     load();
