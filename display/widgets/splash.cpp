@@ -174,6 +174,10 @@ BOOL SplashThread::InitInstance() {
 }
 
 int SplashThread::ExitInstance() {
+    // The window goes on its own thread, before the thread reports its end:
+    // windows a thread leaves behind are destroyed when it exits, and by then
+    // the starter may already have deleted this object (and the window in it).
+    if (m_wnd.m_hWnd && ::IsWindow(m_wnd.m_hWnd)) m_wnd.DestroyWindow();
     m_bEnded = 1;
     m_settled.SetEvent();
     return CWinThread::ExitInstance();
@@ -184,7 +188,9 @@ void SplashThread::Close() {
     // At most 5 s for the window, none once the thread has settled.
     ::WaitForSingleObject(m_settled.m_hObject, kCloseWaitMs);
     if (m_wnd.m_hWnd && ::IsWindow(m_wnd.m_hWnd)) ::SendMessageA(m_wnd.m_hWnd, WM_CLOSE, 0, 0);
-    if (m_hThread && !m_bEnded) ::WaitForSingleObject(m_hThread, kCloseWaitMs);
+    // The thread still reads its object after ExitInstance: wait for its end
+    // (at once when it has ended) before the starter may delete it.
+    if (m_hThread) ::WaitForSingleObject(m_hThread, kCloseWaitMs);
 }
 
 void SplashThread::SetStatus(UINT textId) {
