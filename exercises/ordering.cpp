@@ -92,6 +92,20 @@ void check_order(CArchive& ar, const std::vector<int>& order, int zones) {
 
 CRect narrowed(const CRect& r) { return CRect(r.left + 5, r.top, r.right - 5, r.bottom); }
 
+// The values "<prefix>1", "<prefix>2", ... of a section up to the first
+// missing one; at most `most` of them (0: no limit).
+std::vector<CString> numbered_values(const CString& path, LPCSTR section, LPCSTR prefix, int most) {
+    std::vector<CString> values;
+    for (int i = 1; most == 0 || i <= most; ++i) {
+        CString key;
+        key.Format("%s%d", prefix, i);
+        const CString v = ReadIniString(path, section, key);
+        if (v.IsEmpty()) break;
+        values.push_back(v);
+    }
+    return values;
+}
+
 }  // namespace
 
 // ================================================================ ordering
@@ -278,20 +292,8 @@ void CType2::OnLButtonDblClk(UINT, CPoint point) {
 
 SuiviExo* CType2::CreateSuiviExo() {
     auto* content = new SuiviExo2;
-    for (int i = 1; i <= exo::kMaxParts; ++i) {
-        CString key;
-        key.Format("PART%d", i);
-        const CString v = ReadIniString(m_strPath, "Type2", key);
-        if (v.IsEmpty()) break;
-        content->m_first.push_back(v);
-    }
-    for (int i = 1; i <= exo::kMaxParts; ++i) {
-        CString key;
-        key.Format("RECOPART%d", i);
-        const CString v = ReadIniString(m_strPath, "Type2", key);
-        if (v.IsEmpty()) break;
-        content->m_second.push_back(v);
-    }
+    content->m_first = numbered_values(m_strPath, "Type2", "PART", exo::kMaxParts);
+    content->m_second = numbered_values(m_strPath, "Type2", "RECOPART", exo::kMaxParts);
     return content;
 }
 
@@ -495,20 +497,8 @@ void CType3::OnLButtonDblClk(UINT, CPoint point) {
 
 SuiviExo* CType3::CreateSuiviExo() {
     auto* content = new SuiviExo3;
-    for (int i = 1;; ++i) {
-        CString key;
-        key.Format("TEXT%d", i);
-        const CString v = ReadIniString(m_strPath, "Type3", key);
-        if (v.IsEmpty()) break;
-        content->m_first.push_back(v);
-    }
-    for (int i = 1; i <= exo::kMaxParts; ++i) {
-        CString key;
-        key.Format("PART%d", i);
-        const CString v = ReadIniString(m_strPath, "Type3", key);
-        if (v.IsEmpty()) break;
-        content->m_second.push_back(v);
-    }
+    content->m_first = numbered_values(m_strPath, "Type3", "TEXT", 0);
+    content->m_second = numbered_values(m_strPath, "Type3", "PART", exo::kMaxParts);
     return content;
 }
 
