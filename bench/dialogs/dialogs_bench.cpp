@@ -4,6 +4,7 @@
 // after a course or display-mode change.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/bench_display.h"
 #include "core/config/course_config.h"
 #include "display/text/font_install.h"
 #include "display/text/font_table.h"
@@ -16,7 +17,7 @@ namespace {
 
 void BM_MessageBoxCallToFirstFrame(benchmark::State& state) {
     kestrova::display::ScreenSurface::instance().set_format({640, 480, 8});
-    kestrova::ui::start_display({"headless"});
+    kestrova::bench::start_headless_display();
     CWinApp app("BenchDialogs");
     kestrova::set_message_box_hook({});
     CInformation::UseInformationBoxes();
@@ -38,7 +39,7 @@ BENCHMARK(BM_MessageBoxCallToFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_RefillFifteenFonts(benchmark::State& state) {
     kestrova::display::ScreenSurface::instance().set_format({1024, 768, 16});
-    kestrova::ui::start_display({"headless"});
+    kestrova::bench::start_headless_display();
     g_CourseConfig.SetScreenMetrics(1024, 768, 16);
     // The descriptions are the language records' (loaded once).
     for (int i = 0; i < 12; ++i) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/support/bench_display.h"
 #include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/settings.h"
@@ -48,7 +49,7 @@ void OnPage(benchmark::State& state, Run&& run) {
     kestrova::clock::use_manual(1'000'000'000'000LL);
     kestrova::display::ScreenSurface::instance().set_format({640, 480, 8});
     kestrova::display::SystemPalette::instance().reset();
-    kestrova::ui::start_display({"headless"});
+    kestrova::bench::start_headless_display();
     {
         CWinApp app("ExerciseBench");
         auto* page = new Page;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/support/bench_display.h"
 #include "core/config/course_config.h"
 #include "core/config/interface_texts.h"
 #include "core/config/settings.h"
@@ -54,7 +55,7 @@ void OnPage(Run&& run) {
     kestrova::clock::use_manual(1'000'000'000'000LL);
     kestrova::display::ScreenSurface::instance().set_format({640, 480, 8});
     kestrova::display::SystemPalette::instance().reset();
-    kestrova::ui::start_display({"headless"});
+    kestrova::bench::start_headless_display();
     HMODULE english = LoadLibraryA((kBundle + "ANG40.LAN").c_str());
     g_TexteLangue.SetLanguage("ANG", english);
     {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench/support/bench_display.h"
 #include "display/bitmaps/dib_dc.h"
 #include "display/screens/sprite_button.h"
 #include "display/screens/sprite_screen.h"
@@ -37,7 +38,7 @@ void WithHomeScreen(benchmark::State& state, Run&& run) {
     kestrova::clock::use_manual(1'000'000'000'000LL);
     kestrova::display::ScreenSurface::instance().set_format({width, height, 8});
     kestrova::display::SystemPalette::instance().reset();
-    kestrova::ui::start_display({"headless"});
+    kestrova::bench::start_headless_display();
     const CString file =
         (std::string(KESTROVA_BINARY_DIR) + (width == 640 ? "/bundle/L06Acc.ECR" : "/bundle/L10Acc.ECR")).c_str();
     {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bench/support/bench_display.h"
 #include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "display/bitmaps/dib_dc.h"
@@ -59,7 +60,7 @@ void BM_SwitchToACreatedTab(benchmark::State& state) {
     kestrova::clock::use_manual(1'000'000'000'000LL);
     kestrova::display::ScreenSurface::instance().set_format({640, 480, 8});
     kestrova::display::SystemPalette::instance().reset();
-    kestrova::ui::start_display({"headless"});
+    kestrova::bench::start_headless_display();
     kestrova::test::TempFolder files;
     kestrova::kit::write_sample_screen(files, "GraDi");
     {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/bench_display.h"
 #include "display/bitmaps/dib_dc.h"
 #include "display/text/font_install.h"
 #include "display/text/font_table.h"
@@ -22,7 +23,7 @@ struct Scene {
     Scene() {
         kestrova::clock::use_manual(1'000'000'000'000LL);
         kestrova::display::ScreenSurface::instance().set_format({640, 480, 8});
-        kestrova::ui::start_display({"headless"});
+        kestrova::bench::start_headless_display();
         parent.CreateEx(0, nullptr, "Screen", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr);
         FontDescription face;
         face.face = "Courier New";
