@@ -524,7 +524,7 @@ void CEntraineDlg::OnRecognition(int code) {
     if (code == 0 && g_pReco) {
         WORD phrase = 0;
         const int level = g_pReco->GetResult(phrase);
-        if (level < 2) g_pReco->ShowRejected();
+            if (level < 2) g_pReco->ShowRejected();
         if (level > 0) {
             CContextePronon context = m_state.context;
             if (IsWordMode(m_state.mode)) context.SetGlossaryIndex(m_state.glossaryIndex);

@@ -1,0 +1,198 @@
+// Pronunciation training through the running program: home, the practice
+// choice (3790), the sentence "A cup of tea," practised in mode 2 with the
+// real decoder and a held-out voice on the microphone, then a glossary word;
+// the events reach the student record and every recording goes with the
+// screen.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/app/app.h"
+#include "core/app/main_frame.h"
+#include "core/config/file_utils.h"
+#include "core/course/course_file.h"
+#include "core/course/glossary.h"
+#include "display/screens/sprite_button.h"
+#include "lessons/pron_choice.h"
+#include "lessons/pron_training.h"
+#include "lessons/register_lessons.h"
+#include "platform/afx/wnd.h"
+#include "platform/media/pcm.h"
+#include "platform/media/riff_wave.h"
+#include "platform/registry/app_profile.h"
+#include "tests/platform/speech/spoken_fixtures.h"
+#include "tests/support/program_driver.h"
+
+namespace kestrova::test {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr UINT kCommandPronunciation = 3790;
+
+CVueBase* Top(ProgramRun& run) {
+    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
+    return frame ? frame->GetTopScreen() : nullptr;
+}
+
+template <class Done>
+bool AdvanceUntil(ProgramRun& run, Done done, int limitMs = 60000) {
+    for (int t = 0; t < limitMs; t += 50) {
+        if (done()) return true;
+        if (!run.probe().advance(50)) return false;
+    }
+    return done();
+}
+
+void WriteWave(const fs::path& path, const std::vector<int16_t>& samples, uint32_t rate) {
+    media::PcmSpec spec{rate, 1, 16};
+    std::vector<uint8_t> bytes = media::wave_header(spec, static_cast<uint32_t>(samples.size() * 2));
+    const auto* data = reinterpret_cast<const uint8_t*>(samples.data());
+    bytes.insert(bytes.end(), data, data + samples.size() * 2);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+// The colour of a screenshot pixel at a client point of a window.
+COLORREF PixelAt(ProgramRun& run, CWnd* window, int x, int y) {
+    CPoint p(x, y);
+    window->ClientToScreen(&p);
+    const display::RgbFrame frame = run.probe().screenshot();
+    if (p.x < 0 || p.y < 0 || p.x >= frame.width || p.y >= frame.height) return 0xFFFFFFFF;
+    const uint32_t rgb = frame.at(p.x, p.y);
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+int RowOf(CListBox& list, const CString& text) {
+    for (int row = 0; row < list.GetCount(); ++row) {
+        CString t;
+        list.GetText(row, t);
+        if (t == text) return row;
+    }
+    return -1;
+}
+
+TEST(PronunciationRoad, ASentenceThenAGlossaryWordPractisedByVoice) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    if (!speech_tools_present()) GTEST_SKIP() << "espeak-ng and sox are needed for the microphone's voice";
+    unsetenv("KESTROVA_ASR");
+    lessons::RegisterLessonClasses();
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun& run) {
+        profile_write_int("Ver40\\PRO", "TrackingMode", 2);
+        profile_write_int("Ver40\\MAIN", "AcceptLevel", 4);
+        // A voice the engine was not calibrated on.
+        const std::string voice = check_voices().front();
+        // Under the headless microphone the engine ends the first recording
+        // of a screen as too long (code 3): each item is said twice.
+        WriteWave(run.root() / "mic" / "01.wav", spoken("A cup of tea", voice, 16000), 16000);
+        WriteWave(run.root() / "mic" / "02.wav", spoken("A cup of tea", voice, 16000), 16000);
+        WriteWave(run.root() / "mic" / "03.wav", spoken("expensive", voice, 16000), 16000);
+        WriteWave(run.root() / "mic" / "04.wav", spoken("expensive", voice, 16000), 16000);
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+
+    // Home has nothing to practise: the choice screen, on the sentences.
+    run.probe().post_command(kCommandPronunciation);
+    ASSERT_EQ(run.top_screen(), "CVueChoixPronon");
+    auto* choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->GetMode(), CVueChoixPronon::kModeSentences);
+    CBaseCours* course = GetPravettoApp()->CurrentCourseFile;
+    ASSERT_EQ(choice->GetList().GetCount(), course->GetTotalSentenceCount());
+    const int row = RowOf(choice->GetList(), "A cup of tea,");
+    ASSERT_GE(row, 0);
+    CRect item;
+    choice->GetList().GetItemRect(row, &item);
+    CPoint at = item.CenterPoint();
+    choice->GetList().ClientToScreen(&at);
+    ASSERT_TRUE(run.probe().click(at.x, at.y));
+    EXPECT_EQ(choice->GetSelection(), row);
+    run.probe().post_command(CVueChoixPronon::kPractise);
+    ASSERT_EQ(run.top_screen(), "CEntraineDlg");
+    auto* training = dynamic_cast<CEntraineDlg*>(Top(run));
+    ASSERT_NE(training, nullptr);
+    EXPECT_EQ(training->GetMode(), lessons::kPronCoursePhrase);
+    ASSERT_NE(training->GetModelSound(), nullptr);
+    EXPECT_NE(CString(training->GetModelSound()->m_szFile).Find("00121."), -1) << training->GetModelSound()->m_szFile;
+    EXPECT_EQ(training->ModelCurve().GetColour(), lessons::kNavy);
+    EXPECT_GT(training->ModelCurve().GetColumnCount(), 0);
+
+    // The cycle: the model, the tone and the recording, attempt 1, the model again.
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return !training->GetAttempts().empty(); }, 120000))
+        << "activity " << training->GetActivity();
+    CUneSerie* first = training->GetAttempts().front();
+    EXPECT_EQ(first->GetNumber(), 1);
+    const int level = first->GetLevel();
+    EXPECT_GE(level, 1);
+    EXPECT_EQ(training->GetSelectedAttempt(), first);
+    EXPECT_EQ(training->Score().GetScore(), level);
+    const COLORREF colour = level >= 4 ? lessons::kNavy : lessons::kPurple;
+    EXPECT_EQ(training->AttemptCurve().GetColour(), colour);
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return training->GetActivity() == CEntraineDlg::kModelPlaying; }));
+    ASSERT_TRUE(run.probe().wait_idle());
+    // The gauge: rectangle 1127 (440, 204)-(622, 232), cells 182 / 7 = 26 wide
+    // with a 2-pixel gap: cell i is filled from 440 + 26 i to 440 + 26 i + 23.
+    for (int cell = 0; cell < 7; ++cell) {
+        const COLORREF pixel = PixelAt(run, training, 440 + 26 * cell + 12, 218);
+        if (cell < level)
+            EXPECT_EQ(pixel, colour) << "cell " << cell;
+        else
+            EXPECT_NE(pixel, colour) << "cell " << cell;
+    }
+    // The attempt curve's middle line in the level's colour: rectangle 1124
+    // (20, 204)-(420, 324), middle row 264; the model's navy on 1123 at 132.
+    EXPECT_EQ(PixelAt(run, training, 220, 264), colour);
+    EXPECT_EQ(PixelAt(run, training, 220, 132), lessons::kNavy);
+    // The list's row " 01": the bars start at the heading's width (40) + 2,
+    // each (182 - 40) / 7 = 20 wide.
+    CSerieListe& list = training->Attempts();
+    ASSERT_EQ(list.GetCount(), 1);
+    CRect first_row;
+    list.GetItemRect(0, &first_row);
+    EXPECT_EQ(first_row.Height(), 640 / 40);
+    EXPECT_EQ(PixelAt(run, &list, 40 + 2 + 8, first_row.CenterPoint().y), colour);
+
+    // A pause keeps the microphone's second file for the word.
+    run.probe().post_command(CEntraineDlg::kToggleAuto);
+    EXPECT_EQ(training->GetAutoState(), CEntraineDlg::kPaused);
+    EXPECT_EQ(CEntraineDlg::GetRememberedActivity(), CEntraineDlg::kModelPlaying);
+    EXPECT_EQ(training->GetActivity(), CEntraineDlg::kIdle);
+
+    // The choose button hands the sentence to the choice screen: the words.
+    const CString recording = first->m_szFile;
+    EXPECT_TRUE(FileExists(recording));
+    run.probe().post_command(CEntraineDlg::kChoose);
+    ASSERT_EQ(run.top_screen(), "CVueChoixPronon");
+    EXPECT_FALSE(FileExists(recording)) << "the attempt's recording goes with the screen";
+    choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    ASSERT_NE(choice, nullptr);
+    run.probe().post_command(CVueChoixPronon::kWords);
+    ASSERT_EQ(choice->GetMode(), CVueChoixPronon::kModeWords);
+    const int word_row = RowOf(choice->GetList(), "expensive");
+    ASSERT_GE(word_row, 0);
+    choice->GetList().SetCurSel(word_row);
+    choice->SendMessage(WM_COMMAND, MAKEWPARAM(CVueChoixPronon::kList, LBN_SELCHANGE),
+                        reinterpret_cast<LPARAM>(choice->GetList().GetSafeHwnd()));
+    run.probe().post_command(CVueChoixPronon::kPractise);
+    ASSERT_EQ(run.top_screen(), "CEntraineDlg");
+    training = dynamic_cast<CEntraineDlg*>(Top(run));
+    ASSERT_NE(training, nullptr);
+    EXPECT_EQ(training->GetMode(), lessons::kPronGlossaryWord);
+    EXPECT_EQ(g_Glossaire.GetMotText(training->State().glossaryIndex), "expensive");
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return !training->GetAttempts().empty(); }, 120000))
+        << "mode " << training->GetMode() << " activity " << training->GetActivity() << " on " << run.top_screen();
+    EXPECT_GE(training->GetAttempts().front()->GetLevel(), 1);
+
+    run.probe().post_command(ID_FRAME_HOME);
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_EQ(run.close(), 0);
+    // No recording is left in the private temporary folder.
+    for (const std::string& f : ProgramRun::files_below(run.home()))
+        EXPECT_EQ(f.find("VSK"), std::string::npos) << f;
+}
+
+}  // namespace
+}  // namespace kestrova::test
