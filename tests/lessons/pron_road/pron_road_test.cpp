@@ -19,7 +19,9 @@
 #include "platform/afx/wnd.h"
 #include "platform/media/pcm.h"
 #include "platform/media/riff_wave.h"
+#include "media/reco_front.h"
 #include "platform/registry/app_profile.h"
+#include "platform/speech/asr_api.h"
 #include "tests/platform/speech/spoken_fixtures.h"
 #include "tests/support/program_driver.h"
 
@@ -192,6 +194,110 @@ TEST(PronunciationRoad, ASentenceThenAGlossaryWordPractisedByVoice) {
     // No recording is left in the private temporary folder.
     for (const std::string& f : ProgramRun::files_below(run.home()))
         EXPECT_EQ(f.find("VSK"), std::string::npos) << f;
+}
+
+
+// The choice screen's sentence list, its entry "A cup of tea," and 1187.
+CEntraineDlg* PractiseCupOfTea(ProgramRun& run) {
+    if (run.top_screen() != "CVueChoixPronon") run.probe().post_command(kCommandPronunciation);
+    auto* choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    if (!choice) return nullptr;
+    if (choice->GetMode() != CVueChoixPronon::kModeSentences) run.probe().post_command(CVueChoixPronon::kSentences);
+    const int row = RowOf(choice->GetList(), "A cup of tea,");
+    if (row < 0) return nullptr;
+    choice->GetList().SetCurSel(row);
+    choice->SendMessage(WM_COMMAND, MAKEWPARAM(CVueChoixPronon::kList, LBN_SELCHANGE),
+                        reinterpret_cast<LPARAM>(choice->GetList().GetSafeHwnd()));
+    run.probe().post_command(CVueChoixPronon::kPractise);
+    return dynamic_cast<CEntraineDlg*>(Top(run));
+}
+
+speech::ScriptedOutcome Said(const std::string& phrase, WORD score) {
+    speech::ScriptedOutcome o;
+    o.results = {{phrase, score}};
+    return o;
+}
+
+std::vector<std::string> Expected() {
+    std::vector<std::string> out;
+    if (!g_pReco || !g_pReco->GetWrapper()) return out;
+    const CStringArray& phrases = g_pReco->GetWrapper()->GetExpectedPhrases();
+    for (INT_PTR i = 0; i < phrases.GetSize(); ++i) out.emplace_back(phrases[i].GetString());
+    return out;
+}
+
+TEST(PronunciationRoad, LevelsAtAcceptLevelFourAndTheExpectedPhrases) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    setenv("KESTROVA_ASR", "scripted", 1);
+    lessons::RegisterLessonClasses();
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun&) { profile_write_int("Ver40\\MAIN", "AcceptLevel", 4); };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(speech::is_scripted());
+    // Scores for levels 1, 3, 4 and 7 of sentence "00121".
+    for (WORD score : {1, 1000, 4000, 30000}) speech::script_outcome(Said("00121", score));
+    CEntraineDlg* training = PractiseCupOfTea(run);
+    ASSERT_NE(training, nullptr);
+    EXPECT_EQ(Expected(), (std::vector<std::string>{"00121"}));
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return training->GetAttempts().size() == 4; }, 120000))
+        << training->GetAttempts().size() << " attempts";
+    const int levels[] = {1, 3, 4, 7};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(training->GetAttempts()[i]->GetLevel(), levels[i]);
+    // The last attempt (7) fills the gauge in navy.
+    EXPECT_EQ(training->GetSelectedAttempt(), training->GetAttempts().back());
+    EXPECT_EQ(training->Score().GetScore(), 7);
+    EXPECT_EQ(training->AttemptCurve().GetColour(), lessons::kNavy);
+    run.probe().post_command(CEntraineDlg::kToggleAuto);
+    ASSERT_TRUE(run.probe().wait_idle());
+    for (int cell = 0; cell < 7; ++cell) EXPECT_EQ(PixelAt(run, training, 440 + 26 * cell + 12, 218), lessons::kNavy);
+    // The rows " 01" to " 04": bars from 42, (182 - 40) / 7 = 20 wide, the
+    // fourth 4 pixels further on, the acceptance line at 40 + 2 + 60 = 102.
+    CSerieListe& list = training->Attempts();
+    ASSERT_EQ(list.GetCount(), 4);
+    CRect client;
+    list.GetClientRect(&client);
+    ASSERT_EQ(client.Width(), 182);
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(list.GetSerie(row)->GetNumber(), row + 1);
+        CRect r;
+        list.GetItemRect(row, &r);
+        const int y = r.CenterPoint().y;
+        const COLORREF colour = levels[row] >= 4 ? lessons::kNavy : lessons::kPurple;
+        EXPECT_EQ(PixelAt(run, &list, 50, y), colour) << "row " << row;
+        EXPECT_EQ(PixelAt(run, &list, 102, y), RGB(0, 0, 0)) << "row " << row;
+        if (levels[row] >= 4) {
+            EXPECT_EQ(PixelAt(run, &list, 106 + 8, y), lessons::kNavy) << "row " << row;
+        } else {
+            // No bar after the level's last.
+            EXPECT_NE(PixelAt(run, &list, 42 + 8 + 20 * levels[row], y), colour) << "row " << row;
+        }
+    }
+
+    // A phrase, a word, the phrase again: the engine listens for each in turn.
+    run.probe().post_command(CEntraineDlg::kChoose);
+    auto* choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    ASSERT_NE(choice, nullptr);
+    run.probe().post_command(CVueChoixPronon::kWords);
+    const int tea = RowOf(choice->GetList(), "tea");
+    ASSERT_GE(tea, 0);
+    choice->GetList().SetCurSel(tea);
+    choice->SendMessage(WM_COMMAND, MAKEWPARAM(CVueChoixPronon::kList, LBN_SELCHANGE),
+                        reinterpret_cast<LPARAM>(choice->GetList().GetSafeHwnd()));
+    run.probe().post_command(CVueChoixPronon::kPractise);
+    training = dynamic_cast<CEntraineDlg*>(Top(run));
+    ASSERT_NE(training, nullptr) << run.top_screen();
+    EXPECT_EQ(training->GetMode(), lessons::kPronGlossaryWord);
+    EXPECT_EQ(Expected(), (std::vector<std::string>{"SINGLE WORD"}));
+    run.probe().post_command(CEntraineDlg::kChoose);
+    training = PractiseCupOfTea(run);
+    ASSERT_NE(training, nullptr);
+    EXPECT_EQ(training->GetMode(), lessons::kPronCoursePhrase);
+    EXPECT_EQ(Expected(), (std::vector<std::string>{"00121"}));
+    run.probe().post_command(ID_FRAME_HOME);
+    EXPECT_EQ(run.close(), 0);
 }
 
 }  // namespace
