@@ -300,5 +300,132 @@ TEST(PronunciationRoad, LevelsAtAcceptLevelFourAndTheExpectedPhrases) {
     EXPECT_EQ(run.close(), 0);
 }
 
+
+void Choose(ProgramRun& run, CVueChoixPronon* choice, int row) {
+    choice->GetList().SetCurSel(row);
+    choice->SendMessage(WM_COMMAND, MAKEWPARAM(CVueChoixPronon::kList, LBN_SELCHANGE),
+                        reinterpret_cast<LPARAM>(choice->GetList().GetSafeHwnd()));
+    run.probe().post_command(CVueChoixPronon::kPractise);
+}
+
+// What was practised comes back selected on the choice screen (3810); a
+// click on a word of the timed sentence selects its range on both curves.
+TEST(PronunciationRoad, TheChoiceScreenSelectsWhatWasPractised) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    setenv("KESTROVA_ASR", "scripted", 1);
+    lessons::RegisterLessonClasses();
+    ProgramOptions options;
+    options.one_course = true;
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandPronunciation);
+    auto* choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->GetSelection(), 0);
+    // The mode shown already: the list is not filled again.
+    const int fills = choice->GetFillCount();
+    run.probe().post_command(CVueChoixPronon::kSentences);
+    EXPECT_EQ(choice->GetFillCount(), fills);
+    const int tea = RowOf(choice->GetList(), "A cup of tea,");
+    ASSERT_GE(tea, 0);
+    speech::script_outcome(Said("00121", 4000));
+    Choose(run, choice, tea);
+    auto* training = dynamic_cast<CEntraineDlg*>(Top(run));
+    ASSERT_NE(training, nullptr);
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return training->GetAttempts().size() == 1; }));
+    // The item text is as wide as the curves, so a word's range is theirs.
+    ASSERT_EQ(training->GetItemTextRect().Width(), 400);
+
+    // A word of the timed sentence: "cup", the second.
+    CBaseCours* course = GetPravettoApp()->CurrentCourseFile;
+    ASSERT_TRUE(course->HasWordTiming());
+    const CRect text = training->GetItemTextRect();
+    const WORD sentence = course->GetSentenceId(1, 2);
+    // Inside "cup": its start plus one character.
+    const int x = course->GetWordStart(text.Width(), sentence, 1) + course->GetWordDuration(text.Width(), sentence, 1);
+    CString word;
+    int start = 0, end = 0, index = -1;
+    ASSERT_GE(course->WordAtTime(sentence, x, text.Width(), &word, &start, &end, &index), 0);
+    ASSERT_EQ(index, 1);
+    const int width = end - start;
+    CPoint at(text.left + x, text.CenterPoint().y);
+    training->ClientToScreen(&at);
+    ASSERT_TRUE(run.probe().click(at.x, at.y));
+    EXPECT_EQ(training->State().selectedWord, 1);
+    EXPECT_EQ(training->State().selectedText, "cup");
+    int a = 0, b = 0, c = 0, d = 0;
+    ASSERT_GE(width, CFenCourbe::kMinSelection);
+    EXPECT_TRUE(training->ModelCurve().GetSelection(&a, &b));
+    EXPECT_TRUE(training->AttemptCurve().GetSelection(&c, &d));
+    EXPECT_EQ(a, start);
+    EXPECT_EQ(b, start + width);
+    EXPECT_EQ(c, a);
+    EXPECT_EQ(d, b);
+    // Only that range of the model is played.
+    EXPECT_EQ(training->GetActivity(), CEntraineDlg::kModelPlaying);
+
+    run.probe().post_command(3810);
+    choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->GetMode(), CVueChoixPronon::kModeSentences);
+    EXPECT_EQ(choice->GetSelection(), tea);
+
+    // The rules: three files, each a tab, its sound, a tab and its words.
+    run.probe().post_command(CVueChoixPronon::kRules);
+    ASSERT_EQ(choice->GetMode(), CVueChoixPronon::kModeRules);
+    ASSERT_EQ(choice->GetList().GetCount(), 3);
+    CString rule;
+    choice->GetList().GetText(0, rule);
+    EXPECT_EQ(rule, "\tth\tthank, thanks, three");
+    Choose(run, choice, 1);
+    training = dynamic_cast<CEntraineDlg*>(Top(run));
+    ASSERT_NE(training, nullptr);
+    EXPECT_EQ(training->GetMode(), lessons::kPronRuleWord);
+    EXPECT_EQ(g_Glossaire.GetMotText(training->State().glossaryIndex), "tea");
+    run.probe().post_command(3810);
+    choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->GetMode(), CVueChoixPronon::kModeRules);
+    EXPECT_EQ(choice->GetSelection(), 1);
+
+    run.probe().post_command(CVueChoixPronon::kWords);
+    const int expensive = RowOf(choice->GetList(), "expensive");
+    ASSERT_GE(expensive, 0);
+    Choose(run, choice, expensive);
+    training = dynamic_cast<CEntraineDlg*>(Top(run));
+    ASSERT_NE(training, nullptr);
+    EXPECT_EQ(training->GetMode(), lessons::kPronGlossaryWord);
+    run.probe().post_command(3810);
+    choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->GetMode(), CVueChoixPronon::kModeWords);
+    EXPECT_EQ(choice->GetSelection(), expensive);
+    run.probe().post_command(ID_FRAME_HOME);
+    EXPECT_EQ(run.close(), 0);
+}
+
+// Without its screen file the training screen goes home.
+TEST(PronunciationRoad, AMissingScreenFileGoesHome) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    setenv("KESTROVA_ASR", "scripted", 1);
+    lessons::RegisterLessonClasses();
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun& run) {
+        for (const char* name : {"L06Pron.ECR", "L10Pron.ECR"}) fs::remove(run.program() / name);
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandPronunciation);
+    auto* choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    ASSERT_NE(choice, nullptr);
+    run.probe().post_command(CVueChoixPronon::kPractise);
+    ASSERT_TRUE(run.probe().advance(200));
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_EQ(run.close(), 0);
+}
+
 }  // namespace
 }  // namespace kestrova::test
