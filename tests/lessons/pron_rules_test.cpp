@@ -3,8 +3,12 @@
 // on by mode and menu choice, and the screen's archive bytes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <tuple>
+#include <unistd.h>
 
 #include "lessons/pron_rules.h"
 #include "platform/fs/archive.h"
@@ -111,6 +115,25 @@ TEST(RuleParts, AllFourConversionsOrNoSentence) {
     EXPECT_EQ(RuleSentence(t, 3, 3, 1), 0);  // no WORD3
     t.values[{3, "thank", "PART1"}] = "009-11";  // a lesson the course does not have
     EXPECT_EQ(RuleSentence(t, 3, 1, 1), 0);
+}
+
+TEST(RuleList, RulesAreReadUpToTheFirstMissingOne) {
+    namespace fs = std::filesystem;
+    const char* base = std::getenv("KESTROVA_TEST_TMP");
+    const fs::path folder = fs::path(base ? base : "/tmp") / ("pron_rules_" + std::to_string(::getpid()));
+    fs::create_directories(folder / "EXERCICE");
+    const char* files[][2] = {{"Type10.001", "th thank, thanks"}, {"Type10.002", "ea tea"}, {"Type10.004", "i milk"}};
+    for (const auto& f : files)
+        std::ofstream(folder / "EXERCICE" / f[0]) << "[Type10]\r\nRULE=" << f[1] << "\r\nWORD1=x\r\n";
+    const std::vector<CString> titles = ReadRuleTitles(CString((folder.string() + "/").c_str()));
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[0], "th thank, thanks");
+    EXPECT_EQ(titles[1], "ea tea");
+    // An empty RULE ends the list as a missing file does.
+    std::ofstream(folder / "EXERCICE" / "Type10.002") << "[Type10]\r\nRULE=\r\n";
+    EXPECT_EQ(ReadRuleTitles(CString((folder.string() + "/").c_str())).size(), 1u);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
 
 TEST(RuleList, TheFirstBlankBecomesATab) {

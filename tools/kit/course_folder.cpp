@@ -200,6 +200,7 @@ void write_glossary_folder(const CourseSourceFile& c, const fs::path& folder, Sp
 
 void write_exercises(const CourseSourceFile& c, const fs::path& folder, SpeechMaker& speech) {
     if (c.exercises.empty() && !c.crossword) return;
+    check_pronunciation_rules(c);
     const fs::path e = folder / "EXERCICE";
     std::map<int, std::vector<const SourceExercise*>> by_type;
     for (const auto& x : c.exercises) by_type[x.type].push_back(&x);
@@ -215,7 +216,6 @@ void write_exercises(const CourseSourceFile& c, const fs::path& folder, SpeechMa
         for (size_t i = 0; i < list.size(); ++i) {
             const SourceExercise& x = *list[i];
             const int number = static_cast<int>(i + 1);
-            if (type == 10) check_rule(c, x, number);
             for (int q : x.steps) {
                 if (q < 1 || q > 98) throw std::runtime_error("exercise step " + std::to_string(q) + " outside 1-98");
                 std::string& s = steps[q][type];
@@ -304,6 +304,12 @@ std::string engine_language(const std::string& code) {
 }
 
 }  // namespace
+
+void check_pronunciation_rules(const CourseSourceFile& c) {
+    int number = 0;
+    for (const SourceExercise& x : c.exercises)
+        if (x.type == 10) check_rule(c, x, ++number);
+}
 
 std::vector<speech::CourseVocabulary> recognition_vocabularies(const CourseSourceFile& c) {
     std::vector<speech::CourseVocabulary> out;
