@@ -427,5 +427,37 @@ TEST(PronunciationRoad, AMissingScreenFileGoesHome) {
     EXPECT_EQ(run.close(), 0);
 }
 
+
+// A course without glossary words: no words, no rules, nothing to practise
+// in an empty list.
+TEST(PronunciationRoad, WithoutGlossaryWordsTheWordAndRuleButtonsAreOff) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    setenv("KESTROVA_ASR", "scripted", 1);
+    lessons::RegisterLessonClasses();
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun& run) { fs::remove_all(run.courses() / "ANG10001" / "Glossary"); };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandPronunciation);
+    auto* choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    ASSERT_NE(choice, nullptr);
+    auto state = [&](UINT id) {
+        CBoutonDeSprite* b = choice->FindButton(id);
+        return b ? b->GetState() : -2;
+    };
+    EXPECT_EQ(state(CVueChoixPronon::kWords), CBoutonDeSprite::kDisabled);
+    EXPECT_EQ(state(CVueChoixPronon::kRules), CBoutonDeSprite::kDisabled);
+    EXPECT_NE(state(CVueChoixPronon::kPractise), CBoutonDeSprite::kDisabled);
+    run.probe().post_command(CVueChoixPronon::kWords);
+    EXPECT_EQ(choice->GetList().GetCount(), 0);
+    EXPECT_EQ(choice->GetSelection(), -1);
+    EXPECT_EQ(state(CVueChoixPronon::kPractise), CBoutonDeSprite::kDisabled);
+    run.probe().post_command(CVueChoixPronon::kPractise);
+    EXPECT_EQ(run.top_screen(), "CVueChoixPronon");
+    EXPECT_EQ(run.close(), 0);
+}
+
 }  // namespace
 }  // namespace kestrova::test
