@@ -20,6 +20,7 @@
 #include "platform/media/pcm.h"
 #include "platform/media/riff_wave.h"
 #include "media/reco_front.h"
+#include "tracking/spoken_records.h"
 #include "platform/registry/app_profile.h"
 #include "platform/speech/asr_api.h"
 #include "tests/platform/speech/spoken_fixtures.h"
@@ -186,9 +187,17 @@ TEST(PronunciationRoad, ASentenceThenAGlossaryWordPractisedByVoice) {
     EXPECT_EQ(g_Glossaire.GetMotText(training->State().glossaryIndex), "expensive");
     ASSERT_TRUE(AdvanceUntil(run, [&] { return !training->GetAttempts().empty(); }, 120000))
         << "mode " << training->GetMode() << " activity " << training->GetActivity() << " on " << run.top_screen();
-    EXPECT_GE(training->GetAttempts().front()->GetLevel(), 1);
+    const int word_level = training->GetAttempts().front()->GetLevel();
+    EXPECT_GE(word_level, 1);
+    const int word = training->State().glossaryIndex;
 
     run.probe().post_command(ID_FRAME_HOME);
+    // The record keeps the best level of each item in its category: the
+    // sentence (2) among the phrases, the word among the words.
+    CSuiviPrononciation* record = GetPravettoApp()->m_pSuiviPrononciation;
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetCategory(0, 1).items.at(2), level);
+    EXPECT_EQ(record->GetCategory(0, 0).items.at(static_cast<WORD>(word)), word_level);
     EXPECT_EQ(run.top_screen(), "CPravettoView");
     EXPECT_EQ(run.close(), 0);
     // No recording is left in the private temporary folder.
