@@ -528,8 +528,20 @@ void CEntraineDlg::OnRecognition(int code) {
         if (level > 0) {
             CContextePronon context = m_state.context;
             if (IsWordMode(m_state.mode)) context.SetGlossaryIndex(m_state.glossaryIndex);
-            auto* attempt = new CUneSerie(m_strRecording, ++m_wAttemptCount, context, level, m_modelSize.cx,
-                                          m_modelSize.cy);
+            CUneSerie* attempt = nullptr;
+            try {
+                attempt = new CUneSerie(m_strRecording, static_cast<WORD>(m_wAttemptCount + 1), context, level,
+                                        m_modelSize.cx, m_modelSize.cy);
+            } catch (CException* e) {
+                // A recording that cannot be read makes no attempt; its file
+                // stays named for the next recording.
+                e->Delete();
+            }
+            if (!attempt) {
+                PostCommand(kPlayModel);
+                return;
+            }
+            ++m_wAttemptCount;
             // The file is the attempt's now; the next recording gets a new one.
             m_strRecording.Empty();
             m_attempts.push_back(attempt);
