@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "core/app/app.h"
 #include "core/app/main_frame.h"
@@ -19,6 +21,7 @@
 #include "platform/afx/wnd.h"
 #include "platform/media/pcm.h"
 #include "platform/media/riff_wave.h"
+#include "core/storage/storage_stack.h"
 #include "media/reco_front.h"
 #include "tracking/spoken_records.h"
 #include "platform/registry/app_profile.h"
@@ -72,6 +75,37 @@ int RowOf(CListBox& list, const CString& text) {
         if (t == text) return row;
     }
     return -1;
+}
+
+
+// The journal's records of the day in a student's tracking file: each a code
+// byte, its date (a 4-byte status and an 8-byte value) and the code's fields; (code, fields) pairs, up to
+// the first code whose fields are not known here.
+std::vector<std::pair<int, std::string>> Journal(const fs::path& file) {
+    std::vector<std::pair<int, std::string>> out;
+    StorageStack root;
+    if (!root.OpenFile(CString(file.string().c_str()), FALSE, FALSE, FALSE)) return out;
+    StorageStack course, suivi, day;
+    if (!course.OpenStorageOf(root, "ANG10001", FALSE, FALSE) || !suivi.OpenStorageOf(course, "Suivi", FALSE, FALSE))
+        return out;
+    std::set<CString> storages, streams;
+    suivi.EnumElements(storages, streams);
+    if (storages.size() != 1 || !day.OpenStorageOf(suivi, *storages.begin(), FALSE, FALSE)) return out;
+    CStream stream;
+    stream.OpenStream(day.GetTop(), "Suivi", FALSE);
+    std::string bytes(stream.GetLength(), '\0');
+    if (!bytes.empty()) stream.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    stream.Close();
+    const std::map<int, size_t> fields = {{10, 0}, {11, 0}, {12, 0}, {13, 0}, {14, 3}, {20, 1},
+                                          {21, 1}, {22, 1}, {30, 0}, {31, 0}, {40, 4}};
+    for (size_t at = 0; at < bytes.size();) {
+        const int code = static_cast<unsigned char>(bytes[at]);
+        auto it = fields.find(code);
+        if (it == fields.end() || at + 13 + it->second > bytes.size()) break;
+        out.push_back({code, bytes.substr(at + 13, it->second)});
+        at += 13 + it->second;
+    }
+    return out;
 }
 
 TEST(PronunciationRoad, ASentenceThenAGlossaryWordPractisedByVoice) {
@@ -200,6 +234,27 @@ TEST(PronunciationRoad, ASentenceThenAGlossaryWordPractisedByVoice) {
     EXPECT_EQ(record->GetCategory(0, 0).items.at(static_cast<WORD>(word)), word_level);
     EXPECT_EQ(run.top_screen(), "CPravettoView");
     EXPECT_EQ(run.close(), 0);
+    // The journal after the threshold record: the phrases' start, the
+    // sentence's attempt, their end, the words' start, the word's, their end.
+    fs::path tracking;
+    for (const std::string& f : ProgramRun::files_below(run.writable()))
+        if (f.ends_with(".fup")) tracking = run.writable() / f;
+    ASSERT_FALSE(tracking.empty());
+    std::vector<std::pair<int, std::string>> training_records;
+    std::string seen;
+    for (const auto& r : Journal(tracking)) seen += std::to_string(r.first) + " ";
+    for (const auto& r : Journal(tracking))
+        if (r.first >= 10 && r.first <= 14) training_records.push_back(r);
+    auto attempt = [](int item, int lvl) {
+        return std::string{static_cast<char>(item & 0xFF), static_cast<char>(item >> 8), static_cast<char>(lvl)};
+    };
+    EXPECT_EQ(training_records, (std::vector<std::pair<int, std::string>>{{12, ""},
+                                                                         {14, attempt(2, level)},
+                                                                         {13, ""},
+                                                                         {10, ""},
+                                                                         {14, attempt(word, word_level)},
+                                                                         {11, ""}}))
+        << tracking << ": " << seen;
     // No recording is left in the private temporary folder.
     for (const std::string& f : ProgramRun::files_below(run.home()))
         EXPECT_EQ(f.find("VSK"), std::string::npos) << f;
