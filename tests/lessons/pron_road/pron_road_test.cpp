@@ -23,6 +23,7 @@
 #include "platform/media/riff_wave.h"
 #include "core/storage/storage_stack.h"
 #include "media/reco_front.h"
+#include "media/son.h"
 #include "tracking/spoken_records.h"
 #include "platform/registry/app_profile.h"
 #include "platform/speech/asr_api.h"
@@ -428,6 +429,11 @@ TEST(PronunciationRoad, TheChoiceScreenSelectsWhatWasPractised) {
     EXPECT_EQ(d, b);
     // Only that range of the model is played.
     EXPECT_EQ(training->GetActivity(), CEntraineDlg::kModelPlaying);
+    CSon* model = training->GetModelSound();
+    ASSERT_NE(model, nullptr);
+    const DWORD samples = model->m_nRangeLength;
+    EXPECT_EQ(model->m_nSegmentStart, static_cast<DWORD>(static_cast<double>(a) / 400 * samples));
+    EXPECT_EQ(model->m_nSegmentStart + model->m_nSegmentLength, static_cast<DWORD>(static_cast<double>(b) / 400 * samples));
 
     run.probe().post_command(3810);
     choice = dynamic_cast<CVueChoixPronon*>(Top(run));
