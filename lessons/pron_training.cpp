@@ -786,7 +786,8 @@ void CEntraineDlg::AddContextMenuItems(CMonMenu* menu, CMonMenu* secondMenu, CWn
         }
     }
     int form = -1;
-    if (IsCommandEnabled(kCmdReference) && g_Glossaire.IsFormAvailable(&copy, &form))
+    if ((IsWordMode(m_state.mode) || m_state.selectedWord >= 0) && IsCommandEnabled(kCmdReference) &&
+        g_Glossaire.IsFormAvailable(&copy, &form))
         menu->AppendItem(4891, 186, kCmdFormMenu, g_Glossaire.GetFormeNeutreText(form));
     if (WordIndexValid(m_state.glossaryIndex) && g_Glossaire.HasSound(m_state.glossaryIndex) &&
         FileExists(g_GlossarySoundFile))
