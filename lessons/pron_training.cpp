@@ -95,7 +95,7 @@ PronServices& ApplicationPronServices() {
 
 }  // namespace kestrova::lessons
 
-IMPLEMENT_DYNCREATE(CEntraineDlg, CVueAvecReco)
+IMPLEMENT_SERIAL(CEntraineDlg, CVueAvecReco, 1)
 
 BEGIN_MESSAGE_MAP(CEntraineDlg, CVueAvecReco)
     ON_COMMAND(CEntraineDlg::kPlayModel, OnPlayModel)

@@ -23,7 +23,7 @@ PronServices& ApplicationPronServices();
 }  // namespace kestrova::lessons
 
 class CEntraineDlg : public CVueAvecReco {
-    DECLARE_DYNCREATE(CEntraineDlg)
+    DECLARE_SERIAL(CEntraineDlg)
 public:
     static constexpr UINT kModelCurve = 1123, kAttemptCurve = 1124, kScore = 1127, kItemText = 1138;
     static constexpr UINT kPlayModel = 1121, kPlayAttempt = 1122, kRecord = 1133, kToggleAuto = 1114;

@@ -466,11 +466,21 @@ TEST(PronunciationRoad, TheChoiceScreenSelectsWhatWasPractised) {
     training = dynamic_cast<CEntraineDlg*>(Top(run));
     ASSERT_NE(training, nullptr);
     EXPECT_EQ(training->GetMode(), lessons::kPronGlossaryWord);
+    const int practised = training->State().glossaryIndex;
     run.probe().post_command(3810);
     choice = dynamic_cast<CVueChoixPronon*>(Top(run));
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(choice->GetMode(), CVueChoixPronon::kModeWords);
     EXPECT_EQ(choice->GetSelection(), expensive);
+    // Back: the training screen comes back from its archive on the same word.
+    run.probe().post_command(ID_FRAME_BACK);
+    training = dynamic_cast<CEntraineDlg*>(Top(run));
+    std::string boxes;
+    for (const auto& b : run.boxes()) boxes += b.text + " | ";
+    ASSERT_NE(training, nullptr) << run.top_screen() << " boxes " << boxes;
+    EXPECT_EQ(training->GetMode(), lessons::kPronGlossaryWord);
+    EXPECT_EQ(training->State().glossaryIndex, practised);
+    EXPECT_NE(training->GetModelSound(), nullptr);
     run.probe().post_command(ID_FRAME_HOME);
     EXPECT_EQ(run.close(), 0);
 }
