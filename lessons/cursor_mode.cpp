@@ -24,7 +24,13 @@ HCURSOR CursorOf(int mode) {
         if (!hand) hand = ::LoadCursorA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(kHandCursorId));
         return hand ? hand : LoadCursor(nullptr, IDC_ARROW);
     }
-    return LoadCursor(nullptr, mode == kCursorCurve ? IDC_SIZEALL : IDC_ARROW);
+    if (mode == kCursorCurve) {
+        // The left-right arrow start-up loads for the sound curves.
+        CPravettoApp* app = GetPravettoApp();
+        if (app && app->m_hResizeCursor) return app->m_hResizeCursor;
+        return LoadCursor(nullptr, IDC_SIZEWE);
+    }
+    return LoadCursor(nullptr, IDC_ARROW);
 }
 }  // namespace
 

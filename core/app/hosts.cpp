@@ -2,6 +2,7 @@
 #include "core/app/hosts.h"
 
 #include "core/app/app.h"
+#include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/settings.h"
 #include "core/course/course_file.h"
@@ -151,7 +152,13 @@ void ApplicationHosts::Uninstall() {
 
 void ApplicationHosts::SetCatalogue(CListeExercice* catalogue) { m_impl->tracking.SetCatalogue(catalogue); }
 
-BOOL CanPractisePronunciation(const CContexte*) { return FALSE; }
+BOOL CanPractisePronunciation(const CContexte* context) {
+    if (!context) return FALSE;
+    // A pronunciation context asking for the choice screen.
+    if (const auto* pronon = dynamic_cast<const CContextePronon*>(context); pronon && pronon->m_dwSecond) return FALSE;
+    if (context->GetFlag() || context->IsLocution() || context->IsType10Item()) return TRUE;
+    return g_Glossaire.IsWordAvailable(context, nullptr);
+}
 BOOL IsMarketingAvailable() { return FALSE; }
 void UnloadDictionary() {}
 

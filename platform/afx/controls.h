@@ -120,6 +120,18 @@ public:
     int GetItemHeight(int nIndex) const {
         return static_cast<int>(SendMessage(LB_GETITEMHEIGHT, static_cast<WPARAM>(nIndex)));
     }
+    // Tab stops in dialog units of the list's font (LBS_USETABSTOPS).
+    BOOL SetTabStops(int nTabStops, LPINT rgTabStops) {
+        return static_cast<BOOL>(SendMessage(LB_SETTABSTOPS, static_cast<WPARAM>(nTabStops), reinterpret_cast<LPARAM>(rgTabStops)));
+    }
+    BOOL SetTabStops() { return static_cast<BOOL>(SendMessage(LB_SETTABSTOPS, 0, 0)); }
+    // The row nearest the point (client coordinates); bOutside tells whether
+    // the point lies outside every row.
+    UINT ItemFromPoint(CPoint pt, BOOL& bOutside) const {
+        const LRESULT r = SendMessage(LB_ITEMFROMPOINT, 0, MAKELPARAM(pt.x, pt.y));
+        bOutside = HIWORD(r) != 0;
+        return LOWORD(r);
+    }
     // Owner-drawn list boxes draw, measure and sort their rows here (the
     // parent reflects the owner-draw messages to the list box object).
     virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);

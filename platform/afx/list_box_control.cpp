@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/afx/control_paint.h"
+#include "platform/afx/list_box_rules.h"
 #include "platform/afx/controls.h"
 #include "platform/afx/wide_window.h"
 #include "platform/gdi/gdi.h"
@@ -32,6 +33,8 @@ struct ListState {
     bool focus = false;
     bool tracking = false;
     HFONT font = nullptr;
+    // Tab stops in dialog units (LBS_USETABSTOPS); none: every 32.
+    std::vector<int> tab_stops;
 };
 
 ListState* state_of(HWND h) { return reinterpret_cast<ListState*>(GetWindowLongPtrA(h, 0)); }
@@ -80,15 +83,90 @@ void ensure_visible(HWND h, ListState& s, int i) {
     if (i >= s.top + visible_rows(h, s)) set_top(h, s, i - visible_rows(h, s) + 1);
 }
 
+}  // namespace
+
+int list_sort_key(char16_t c) {
+    // Code page 1252: small letters (accented ones too) fold onto their
+    // capitals, then the byte value orders; characters outside the code
+    // page come after it by their value.
+    static constexpr char16_t kHigh[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                           0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+    int byte = -1;
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+        byte = c;
+    } else {
+        for (int i = 0; i < 32; ++i)
+            if (kHigh[i] == c) byte = 0x80 + i;
+    }
+    if (byte < 0) return 0x100 + c;
+    if (byte >= 'a' && byte <= 'z') return byte - 32;
+    if (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7) return byte - 32;
+    switch (byte) {
+        case 0x9A: return 0x8A;  // s caron
+        case 0x9C: return 0x8C;  // oe
+        case 0x9E: return 0x8E;  // z caron
+        case 0xFF: return 0x9F;  // y diaeresis
+        default: return byte;
+    }
+}
+
+int list_tab_position(int offset, const std::vector<int>& stops_dlu, int average_width) {
+    const int unit = std::max(1, average_width);
+    auto px = [&](int dlu) { return dlu * unit / 4; };
+    if (stops_dlu.size() <= 1) {
+        const int step = std::max(1, px(stops_dlu.empty() ? 32 : stops_dlu[0]));
+        return (offset / step + 1) * step;
+    }
+    for (int stop : stops_dlu)
+        if (px(stop) > offset) return px(stop);
+    // Past the last stop a tab is one blank.
+    return offset + unit;
+}
+
+namespace {
+
 int compare_text(const std::u16string& a, const std::u16string& b) {
-    // Case does not count in sorted lists (ASCII letters; others by value).
-    auto fold = [](char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; };
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        const char16_t x = fold(a[i]), y = fold(b[i]);
+        const int x = list_sort_key(a[i]), y = list_sort_key(b[i]);
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// A row's text with its tabs expanded to the list's stops.
+void tabbed_text(PlainPainter& p, HDC dc, const ListState& s, const RECT& r, const std::u16string& text,
+                 COLORREF colour) {
+    int average = kPlainCharWidth;
+    if (dc) {
+        const int saved = SaveDC(dc);
+        if (s.font) SelectObject(dc, s.font);
+        TEXTMETRICA tm{};
+        if (GetTextMetricsA(dc, &tm) && tm.tmAveCharWidth > 0) average = tm.tmAveCharWidth;
+        RestoreDC(dc, saved);
+    }
+    const int left = r.left + 2;
+    int x = left;
+    size_t from = 0;
+    for (bool first = true;; first = false) {
+        const size_t tab = text.find(u'\t', from);
+        const std::u16string piece = text.substr(from, tab == std::u16string::npos ? std::u16string::npos : tab - from);
+        if (!first) x = left + list_tab_position(x - left, s.tab_stops, average);
+        p.text(dc, RECT{x, r.top, r.right, r.bottom}, piece, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX,
+               colour, s.font);
+        if (dc && !piece.empty()) {
+            const int saved = SaveDC(dc);
+            if (s.font) SelectObject(dc, s.font);
+            SIZE size{};
+            GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(piece.data()), static_cast<int>(piece.size()), &size);
+            RestoreDC(dc, saved);
+            x += size.cx;
+        }
+        if (tab == std::u16string::npos) break;
+        from = tab + 1;
+    }
 }
 
 int compare_items(HWND h, const ListState& s, const Item& a, int ia, const Item& b, int ib) {
@@ -178,9 +256,13 @@ void paint(HWND h, ListState& s, HDC dc) {
             SendMessageA(GetParent(h), WM_DRAWITEM, id, reinterpret_cast<LPARAM>(&d));
         } else {
             p.fill(r, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-            p.text(dc, RECT{r.left + 2, r.top, r.right, r.bottom}, s.items[static_cast<size_t>(i)].text,
-                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX,
-                   GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT), s.font);
+            const std::u16string& text = s.items[static_cast<size_t>(i)].text;
+            const COLORREF colour = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+            if ((style_of(h) & LBS_USETABSTOPS) && text.find(u'\t') != std::u16string::npos)
+                tabbed_text(p, dc, s, r, text, colour);
+            else
+                p.text(dc, RECT{r.left + 2, r.top, r.right, r.bottom}, text,
+                       DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, colour, s.font);
             if (s.focus && i == s.cur) p.frame(r, GetSysColor(COLOR_WINDOWTEXT));
         }
     }
@@ -416,6 +498,25 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case LB_GETITEMHEIGHT:
             return s->item_height;
+        case LB_SETTABSTOPS: {
+            if (!(style_of(h) & LBS_USETABSTOPS)) return FALSE;
+            const int n = static_cast<int>(wp);
+            const auto* stops = reinterpret_cast<const INT*>(lp);
+            if (n < 0 || (n > 0 && !stops)) return FALSE;
+            s->tab_stops.assign(stops, stops + n);
+            InvalidateRect(h, nullptr, FALSE);
+            return TRUE;
+        }
+        case LB_ITEMFROMPOINT: {
+            const POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+            if (count(*s) == 0) return MAKELONG(0, 1);
+            const RECT area = rows_area(h, *s);
+            const int row = s->top + (pt.y < 0 ? -1 : pt.y / std::max(1, s->item_height));
+            const int nearest = std::clamp(row, 0, count(*s) - 1);
+            const bool outside = row != nearest || pt.x < area.left || pt.x >= area.right || pt.y < 0 ||
+                                 pt.y >= area.bottom;
+            return MAKELONG(nearest, outside ? 1 : 0);
+        }
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_SETFONT:

@@ -38,7 +38,7 @@ TEST_F(CursorMode, EachModeShowsItsCursorAndOnlyTheArrowFallsThrough) {
     } cases[] = {
         {kCursorArrow, 32512, FALSE},  // the arrow, then the default handling
         {kCursorHand, 140, TRUE},      // the program's hand
-        {kCursorCurve, 32646, TRUE},   // the four-headed arrow
+        {kCursorCurve, 32644, TRUE},   // the left-right arrow start-up loads
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);

@@ -91,6 +91,55 @@ uint32_t part_place(int lesson, int sentence_in_lesson, int word) {
     return (3u << 29) | (uint32_t(sentence_in_lesson) << 14) | (uint32_t(lesson) << 8) | uint32_t(word);
 }
 
+std::string rule_key(const KeyValues& keys, const std::string& name) {
+    for (const auto& [k, v] : keys)
+        if (k == name) return v;
+    return {};
+}
+
+// The place of word item `item` of pronunciation rule `rule`: an exercise
+// place of type 10, column 1, word 1.
+uint32_t rule_item_place(int rule, int item) {
+    return (5u << 29) | (10u << 25) | (uint32_t(rule) << 17) | (1u << 14) | (uint32_t(item - 1) << 8) | 1u;
+}
+
+// A pronunciation rule names words of the glossary (each has its sound) and,
+// in their sections, PART values "%03d-%d%d" naming sentences of the course.
+void check_rule(const CourseSourceFile& c, const SourceExercise& x, int number) {
+    const std::string name = format("Type10.%03d", number);
+    auto glossary_word = [&](const std::string& word) {
+        const std::string key = lower(word);
+        for (const auto& g : c.glossary) {
+            if (lower(g.word) == key) return true;
+            for (const auto& f : g.forms)
+                if (lower(f) == key) return true;
+        }
+        return false;
+    };
+    for (int item = 1; item <= 8; ++item) {
+        const std::string section = rule_key(x.keys, "WORD" + std::to_string(item));
+        if (section.empty()) continue;
+        if (!glossary_word(section))
+            throw std::runtime_error(name + ": WORD" + std::to_string(item) + " \"" + section +
+                                     "\" is no glossary word with a sound");
+        for (const auto& [title, keys] : x.sections) {
+            if (title != section) continue;
+            for (const auto& [k, v] : keys) {
+                if (k.rfind("PART", 0) != 0) continue;
+                int lesson = 0, answer = 0, part = 0;
+                char separator = 0;
+                const bool parsed = std::sscanf(v.c_str(), "%3d%c%1d%1d", &lesson, &separator, &answer, &part) == 4;
+                const bool exists = parsed && lesson >= 1 && static_cast<size_t>(lesson) <= c.lessons.size() &&
+                                    answer >= 1 &&
+                                    static_cast<size_t>(answer) <= c.lessons[lesson - 1].answers.size() && part >= 1 &&
+                                    static_cast<size_t>(part) <= c.lessons[lesson - 1].answers[answer - 1].parts.size();
+                if (!exists)
+                    throw std::runtime_error(name + ": " + section + " " + k + " \"" + v + "\" names no sentence");
+            }
+        }
+    }
+}
+
 void write_glossary_folder(const CourseSourceFile& c, const fs::path& folder, SpeechMaker& speech) {
     if (c.glossary.empty()) return;
     std::vector<GlossaryWord> words;
@@ -126,6 +175,16 @@ void write_glossary_folder(const CourseSourceFile& c, const fs::path& folder, Sp
                 link_text(to_1252(p), [&](int w) { return part_place(lesson, sentence, w); });
             }
     }
+    // The word items of the pronunciation rules link their places too.
+    int rule = 0;
+    for (const SourceExercise& x : c.exercises) {
+        if (x.type != 10) continue;
+        ++rule;
+        for (int item = 1; item <= 8; ++item) {
+            const int w = find_word(rule_key(x.keys, "WORD" + std::to_string(item)));
+            if (w >= 0) links.push_back({rule_item_place(rule, item), static_cast<uint16_t>(w), static_cast<uint16_t>(w)});
+        }
+    }
     const GlossaryFiles files = write_glossary(words, links);
     const fs::path g = folder / "Glossary";
     for (const char* name : {"FRA", "Default"}) {
@@ -141,6 +200,7 @@ void write_glossary_folder(const CourseSourceFile& c, const fs::path& folder, Sp
 
 void write_exercises(const CourseSourceFile& c, const fs::path& folder, SpeechMaker& speech) {
     if (c.exercises.empty() && !c.crossword) return;
+    check_pronunciation_rules(c);
     const fs::path e = folder / "EXERCICE";
     std::map<int, std::vector<const SourceExercise*>> by_type;
     for (const auto& x : c.exercises) by_type[x.type].push_back(&x);
@@ -244,6 +304,12 @@ std::string engine_language(const std::string& code) {
 }
 
 }  // namespace
+
+void check_pronunciation_rules(const CourseSourceFile& c) {
+    int number = 0;
+    for (const SourceExercise& x : c.exercises)
+        if (x.type == 10) check_rule(c, x, ++number);
+}
 
 std::vector<speech::CourseVocabulary> recognition_vocabularies(const CourseSourceFile& c) {
     std::vector<speech::CourseVocabulary> out;

@@ -44,6 +44,10 @@ IndexedPicture draw_course_picture(const CoursePicture& picture);
 // by the digits the exercise reads.
 std::vector<speech::CourseVocabulary> recognition_vocabularies(const CourseSourceFile& source);
 
+// Refuses (std::runtime_error) a pronunciation rule whose WORD names no
+// glossary word (the glossary's words all get a sound) or whose PART names
+// no sentence of the course.
+void check_pronunciation_rules(const CourseSourceFile& source);
 void write_course_folder(const CourseSourceFile& source, const std::filesystem::path& root, SpeechMaker& speech);
 
 }  // namespace kestrova::kit
