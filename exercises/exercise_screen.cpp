@@ -5,7 +5,9 @@
 #include "core/storage/storage_stack.h"
 #include "display/screens/sprite_button.h"
 #include "exercises/association.h"
+#include "exercises/crossword.h"
 #include "exercises/ordering.h"
+#include "exercises/picture_word.h"
 #include "media/reco_front.h"
 #include "platform/fs/archive.h"
 #include "platform/base/exceptions.h"
@@ -34,6 +36,8 @@ CRuntimeClass* tab_class(int type) {
         case 1: return RUNTIME_CLASS(CType1);
         case 2: return RUNTIME_CLASS(CType2);
         case 3: return RUNTIME_CLASS(CType3);
+        case 9: return RUNTIME_CLASS(CType9);
+        case 11: return RUNTIME_CLASS(CType11);
         default: return nullptr;
     }
 }
