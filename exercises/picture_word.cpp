@@ -305,7 +305,7 @@ void CType9::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
     CTypeBase::Layout(out, buffer, left, top, right, bottom, originX, originY);
     RemoveMarkers();
     const BOOL reco = m_nMode != 0;
-    m_markerSize = CSize(0, 0);
+    // A second layout finds the marker button gone: the size stays.
     if (reco) {
         if (CSprite* s = CSprite::CreateFromStorage(&GetScreenFile(), static_cast<int>(kMarkerSprite))) {
             CRect r;
@@ -319,8 +319,9 @@ void CType9::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
             s->GetRect(&r, FALSE);
             m_markerSize = r.Size();
         }
-        RemoveButton(kMarkerButton);
     }
+    // The marker button is a pattern only (with recognition it has no use).
+    RemoveButton(kMarkerButton);
     if (!IsFinished()) SetTextById(1290, 3073 + static_cast<UINT>(m_nMode));
 
     // The word geometry.
