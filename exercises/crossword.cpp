@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/config/context.h"
 #include "core/config/file_utils.h"
 #include "core/config/interface_texts.h"
 #include "core/config/settings.h"
@@ -208,6 +209,18 @@ BOOL CType11::Activate() {
 BOOL CType11::Deactivate() {
     m_pSound.reset();
     return CTypeBase::Deactivate();
+}
+
+CContexte* CType11::GetContext() {
+    auto* context = new CContexteExercice;
+    context->SetExercise(11, -1);
+    context->m_strExercisePath = m_strPath;
+    std::unique_ptr<CContexte> solved(m_pGrid ? m_pGrid->GetSolvedContext() : nullptr);
+    if (solved && solved->GetGlossaryIndex() >= 0) {
+        context->SetGlossaryIndex(solved->GetGlossaryIndex());
+        context->SetText(g_Glossaire.GetMotText(solved->GetGlossaryIndex()));
+    }
+    return context;
 }
 
 void CType11::SendEndEvent() {

@@ -34,6 +34,7 @@ public:
     BOOL Leave() override;
     BOOL Activate() override;
     BOOL Deactivate() override;
+    CContexte* GetContext() override;
     void BuildSprites(StorageStack* screenFile) override;
     int GetTypeNumber() override { return 11; }
     BOOL LoadExercise() override;

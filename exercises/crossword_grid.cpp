@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/file_utils.h"
 #include "core/config/language_table.h"
@@ -258,6 +259,19 @@ double FenMotsCroises::GetRightFraction() const {
         if (m_entries.Data()[i] == m_solution.Data()[i]) ++right;
     }
     return letters ? static_cast<double>(right) / letters : 0.0;
+}
+
+CContexte* FenMotsCroises::GetSolvedContext() const {
+    if (!m_bSolutionShown) return nullptr;
+    auto* context = new CContexte;
+    int word = -1;
+    if (m_nCurrentWord >= 0 && static_cast<size_t>(m_nCurrentWord) < m_placed.size() && m_pGlossary) {
+        const int form = m_placed[static_cast<size_t>(m_nCurrentWord)].form;
+        if (form >= 0 && static_cast<size_t>(form) < m_pGlossary->m_forms.size())
+            word = m_pGlossary->m_forms[static_cast<size_t>(form)].word;
+    }
+    context->SetGlossaryIndex(word);
+    return context;
 }
 
 // ---- selection and typing

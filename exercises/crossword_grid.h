@@ -11,6 +11,7 @@
 #include "platform/afx/wnd.h"
 #include "platform/base/cstring.h"
 
+class CContexte;
 class CGlossaire;
 class CPolice;
 
@@ -65,6 +66,10 @@ public:
     BOOL RevealSolution();
     double GetRightFraction() const;
     BOOL IsComplete() const;
+    // Once the solution is shown, a new context (the caller owns it) naming
+    // the glossary word of the current word's form (-1 when out of range);
+    // null before.
+    CContexte* GetSolvedContext() const;
     void CopySolution(Matrice<char>& target) const { target = m_solution; }
     void CopyEntries(Matrice<char>& target) const { target = m_entries; }
 

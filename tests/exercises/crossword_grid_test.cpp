@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/config/context.h"
 #include "core/course/glossary.h"
 #include "exercises/crossword_rules.h"
 #include "platform/base/exceptions.h"
@@ -313,9 +315,14 @@ TEST_F(Grid, RevealingAnIncompleteGridLeavesNothingRight) {
     Build({"cat", "tea"});
     grid_.TypeLetter('c', 1, 1, TRUE);
     EXPECT_DOUBLE_EQ(grid_.GetRightFraction(), 0.2);
+    EXPECT_EQ(grid_.GetSolvedContext(), nullptr);
     EXPECT_FALSE(grid_.RevealSolution());
     EXPECT_TRUE(grid_.IsSolutionShown());
     EXPECT_EQ(grid_.GetRightFraction(), 0.0);
+    // Shown, the context names the current word's headword.
+    std::unique_ptr<CContexte> context(grid_.GetSolvedContext());
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->GetGlossaryIndex(), glossary_.m_forms[static_cast<size_t>(grid_.PlacedWords()[0].form)].word);
 }
 
 TEST_F(Grid, TheArchiveKeepsTheWholeGridAndRefusesADamagedOne) {
