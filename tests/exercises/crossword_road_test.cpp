@@ -63,7 +63,7 @@ TEST(CrosswordRoad, AWrongLetterCheckedThenTheWholeGridTypedThroughTheKeys) {
     options.one_course = true;
     options.prepare = [](ProgramRun&) {
         ProgramRun::write_setting("MAIN", "RecoEnable", "0");
-        ProgramRun::write_setting("PRO", "TrackingMode", "2");
+        profile_write_int("Ver40\\PRO", "TrackingMode", 2);
         profile_write_int("Ver40\\EXERCISES", "CrossWordDim", 5);
     };
     ProgramRun run(options);
@@ -100,6 +100,9 @@ TEST(CrosswordRoad, AWrongLetterCheckedThenTheWholeGridTypedThroughTheKeys) {
     const MotGrille first = grid->PlacedWords().front();
     EXPECT_EQ(view->GetDefinitionIndex(), first.form);
     EXPECT_EQ(view->GetState(), 2);
+    // The journal keeps the grids as the matrix's two dimensions and bytes.
+    const std::string solution = std::string("\x06\0\0\0\x06\0\0\0", 8) +
+                                 std::string(grid->Solution().Data(), grid->Solution().Size());
 
     // A wrong letter in the first cell, then Check.
     const CPoint cell = grid->GetCurrentCell();
@@ -110,6 +113,8 @@ TEST(CrosswordRoad, AWrongLetterCheckedThenTheWholeGridTypedThroughTheKeys) {
     EXPECT_EQ(view->GetState(), 3);
     run.probe().post_command(1291);
     ASSERT_TRUE(run.probe().wait_idle());
+    const std::string checked = std::string("\x06\0\0\0\x06\0\0\0", 8) +
+                                std::string(grid->Entries().Data(), grid->Entries().Size());
     EXPECT_EQ(grid->Colours()(cell.x, cell.y), FenMotsCroises::kWrong);
     EXPECT_EQ(view->GetChecks(), 1);
     EXPECT_EQ(view->GetState(), 3);
@@ -150,10 +155,22 @@ TEST(CrosswordRoad, AWrongLetterCheckedThenTheWholeGridTypedThroughTheKeys) {
         EXPECT_GT(record.last, 0.0f);
     }
     EXPECT_EQ(run.close(), 0);
-    EXPECT_TRUE(run.boxes().empty()) << run.boxes().front().text;
+    // Only the question that makes the new student.
+    EXPECT_EQ(run.box_ids(), std::vector<UINT>{4793});
     const std::string fup = TrackingFile(run);
     ASSERT_FALSE(fup.empty());
     EXPECT_NE(fup.find(std::string("E\0x\0e\0r\0c\0i\0c\0e\0" "1\0" "1\0", 20)), std::string::npos);
+    // EvtDebutExo11's solution and the checked entries (the wrong letter in them).
+    // The journal and the records are in the student's own folder.
+    std::string all;
+    for (const std::string& f : ProgramRun::files_below(run.writable())) {
+        std::ifstream in(run.writable() / f, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        all += bytes;
+    }
+    EXPECT_NE(all.find(solution), std::string::npos);
+    EXPECT_NE(checked.find(wrong), std::string::npos);
+    EXPECT_NE(all.find(checked), std::string::npos);
 }
 
 }  // namespace
