@@ -221,6 +221,8 @@ BOOL FenMotsCroises::PlaceWord(BOOL across, int line, int mode) {
 // ---- answers
 
 BOOL FenMotsCroises::IsComplete() const {
+    // An empty grid (no word fitted) is never solved.
+    if (m_placed.empty()) return FALSE;
     for (int i = 0; i < m_solution.Size(); ++i)
         if (m_entries.Data()[i] != m_solution.Data()[i]) return FALSE;
     return TRUE;

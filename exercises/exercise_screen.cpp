@@ -2,6 +2,7 @@
 
 #include "core/config/context.h"
 #include "core/course/exercise_catalogue.h"
+#include "core/course/glossary.h"
 #include "core/storage/storage_stack.h"
 #include "display/screens/sprite_button.h"
 #include "exercises/association.h"
@@ -172,6 +173,9 @@ void CExercice::Layout(CRect* out, CDibDC* buffer, int left, int top, int right,
         CBoutonDeSprite* button = FindButton(kFirstTab + static_cast<UINT>(t) - 1);
         if (button && list && list->CountExercises(0, t, nullptr, FALSE, FALSE) == 0) button->Enable(FALSE);
     }
+    // The crossword is made from the glossary.
+    if (CBoutonDeSprite* button = FindButton(kFirstTab + 10))
+        if (g_Glossaire.m_state == 0) button->Enable(FALSE);
     UpdateNextButton();
 }
 

@@ -226,6 +226,9 @@ TEST_F(Grid, AGlossaryWithoutAFittingWordTellsAndLeavesAnEmptyGrid) {
     grid_.TypeLetter('A', 1, 1, TRUE);
     for (int i = 0; i < grid_.Entries().Size(); ++i) EXPECT_EQ(grid_.Entries().Data()[i], FenMotsCroises::kEmpty);
     EXPECT_EQ(grid_.GetRightFraction(), 0.0);
+    // Check finds nothing solved; the reveal leaves it unsolved.
+    EXPECT_FALSE(grid_.CheckEntries());
+    EXPECT_FALSE(grid_.RevealSolution());
 }
 
 TEST_F(Grid, KeysMoveAlongTheWordAndAClickOnTheCurrentCellToggles) {
