@@ -11,6 +11,8 @@
 #include "core/config/context.h"
 #include "core/config/settings.h"
 #include "platform/afx/afx.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/message_box.h"
 #include "platform/fs/archive.h"
 #include "platform/fs/mem_file.h"
 #include "platform/registry/app_profile.h"
@@ -148,6 +150,43 @@ TEST_F(PictureWordTab, FinishShowsTheRightWordGreenOrRedAndScoresTheSelection) {
     said->OnFinish();
     EXPECT_EQ(said->GetState(), 6);
     EXPECT_FLOAT_EQ(said->GetScore(), 1.0f);
+}
+
+// One word cannot make the exercise: refused with 4752 naming DEST2, or
+// DIFFICULT1 when recognition left only one.
+TEST_F(PictureWordTab, FewerThanTwoWordsAreRefused) {
+    std::vector<std::string> texts;
+    const MessageBoxHook previous = set_message_box_hook([&](const MessageBoxRequest& r) {
+        texts.push_back(r.text);
+        return IDOK;
+    });
+    const struct {
+        BYTE reco;
+        const char* body;
+        const char* key;
+    } cases[] = {
+        {0, "[Type9]\nSRC=station\nDEST1=train\n", "DEST2"},
+        {1, "[Type9]\nSRC=station\nDEST1=train\nDIFFICULT1=1\nDEST2=bag\n", "DIFFICULT1"},
+    };
+    for (const auto& c : cases) {
+        texts.clear();
+        g_Parametres.RecoEnable = c.reco;
+        CType9 view;
+        view.SetScreenLink(&link_);
+        CContexteExercice context;
+        context.m_strExercisePath = folder_.write("EXERCICE/Type9.002", c.body).string().c_str();
+        bool refused = false;
+        try {
+            view.SetContext(&context);
+        } catch (CUserException* e) {
+            e->Delete();
+            refused = true;
+        }
+        EXPECT_TRUE(refused) << c.key;
+        ASSERT_EQ(texts.size(), 1u) << c.key;
+        EXPECT_NE(texts[0].find(c.key), std::string::npos) << texts[0];
+    }
+    set_message_box_hook(previous);
 }
 
 TEST_F(PictureWordTab, TheHistoryRecordKeepsTheWordsAndRefusesTooMany) {
