@@ -173,5 +173,86 @@ TEST(CrosswordRoad, AWrongLetterCheckedThenTheWholeGridTypedThroughTheKeys) {
     EXPECT_NE(all.find(checked), std::string::npos);
 }
 
+// Statistics, then Back: the crossword comes back from the history as it
+// was left (not generated again); with CrossWordDim changed meanwhile, a new
+// one of the new size.
+void EnterCrossword(ProgramRun& run) {
+    run.probe().post_command(ID_FRAME_EXERCISES);
+    ASSERT_TRUE(run.probe().wait_idle());
+    run.probe().post_command(kCrosswordTab);
+    ASSERT_TRUE(run.probe().wait_idle());
+}
+
+TEST(CrosswordRoad, BackThroughTheHistoryKeepsTheGrid) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun&) {
+        profile_write_int("Ver40\\MAIN", "RecoEnable", 0);
+        profile_write_int("Ver40\\EXERCISES", "CrossWordDim", 5);
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    EnterCrossword(run);
+    CType11* view = Crossword(run);
+    ASSERT_NE(view, nullptr);
+    FenMotsCroises* grid = view->Grid();
+    ASSERT_FALSE(grid->PlacedWords().empty());
+    const CPoint cell = grid->GetCurrentCell();
+    ASSERT_TRUE(ClickKey(run, view, 'Q'));
+    const std::string solution(grid->Solution().Data(), grid->Solution().Size());
+    const DWORD seed = view->GetSeed();
+
+    run.probe().post_command(ID_FRAME_STATISTICS);
+    ASSERT_TRUE(run.probe().wait_idle());
+    ASSERT_NE(run.top_screen(), "CExercice");
+    run.probe().post_command(ID_FRAME_BACK);
+    ASSERT_TRUE(run.probe().wait_idle());
+    ASSERT_EQ(run.top_screen(), "CExercice");
+    view = Crossword(run);
+    ASSERT_NE(view, nullptr);
+    grid = view->Grid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(grid->m_hWnd, nullptr);
+    EXPECT_TRUE(grid->IsRestored());
+    EXPECT_EQ(view->GetSeed(), seed);
+    EXPECT_EQ(std::string(grid->Solution().Data(), grid->Solution().Size()), solution);
+    EXPECT_EQ(grid->Entries()(cell.x, cell.y), 'Q');
+    EXPECT_EQ(view->Keys().size(), 28u);
+
+    EXPECT_EQ(run.close(), 0);
+}
+
+
+TEST(CrosswordRoad, BackThroughTheHistoryAfterASizeChangeGivesANewCrossword) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun&) {
+        profile_write_int("Ver40\\MAIN", "RecoEnable", 0);
+        profile_write_int("Ver40\\EXERCISES", "CrossWordDim", 5);
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    EnterCrossword(run);
+    ASSERT_NE(Crossword(run), nullptr);
+    run.probe().post_command(ID_FRAME_STATISTICS);
+    ASSERT_TRUE(run.probe().wait_idle());
+    ASSERT_NE(run.top_screen(), "CExercice");
+    profile_write_int("Ver40\\EXERCISES", "CrossWordDim", 7);
+    run.probe().post_command(ID_FRAME_BACK);
+    ASSERT_TRUE(run.probe().wait_idle());
+    ASSERT_EQ(run.top_screen(), "CExercice");
+    CType11* view = Crossword(run);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetSize(), 7);
+    ASSERT_NE(view->Grid(), nullptr);
+    EXPECT_FALSE(view->Grid()->IsRestored());
+    EXPECT_EQ(view->Grid()->GetSize(), 7);
+    EXPECT_EQ(run.close(), 0);
+}
+
 }  // namespace
 }  // namespace kestrova::test
