@@ -96,6 +96,26 @@ TEST_F(Grid, SeedOneGivesTheGridWorkedOutByHand) {
     EXPECT_EQ(grid_.GetCurrentRect(), CRect(1, 2, 4, 3));
 }
 
+// A form that keeps a translation (offset and length in its first bytes)
+// has it as the definition.
+TEST_F(Grid, TheDefinitionIsTheFormsTranslationWhenItHasOne) {
+    GlossaryFiles f;
+    const int word = f.word("cat", 0, 0, 0);
+    f.form("cat", static_cast<WORD>(word));
+    const DWORD at = static_cast<DWORD>(f.txt.size());
+    f.txt += "chat";
+    kestrova::store_le32(reinterpret_cast<BYTE*>(f.sup.data()), at);
+    kestrova::store_le16(reinterpret_cast<BYTE*>(f.sup.data()) + 4, 4);
+    GlossaryRecordFiles records;
+    records.words.assign(f.mot.begin(), f.mot.end());
+    records.forms.assign(f.sup.begin(), f.sup.end());
+    glossary_.DecodeRecords(records);
+    glossary_.LoadTextBuffer(std::vector<BYTE>(f.txt.begin(), f.txt.end()));
+    grid_.Init(CSize(5, 5), kLetters, 1, FALSE);
+    ASSERT_EQ(grid_.PlacedWords().size(), 1u);
+    EXPECT_EQ(grid_.PlacedWords()[0].definition, "chat");
+}
+
 TEST_F(Grid, TheSameSeedGivesTheSameGridAndEveryWordKeepsTheRules) {
     const std::vector<std::string> words = {"again", "bag", "card", "coffee", "day", "drink", "eat", "fine",
                                             "help", "left", "milk", "name", "next", "nice", "pay", "size",

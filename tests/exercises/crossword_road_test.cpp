@@ -11,9 +11,13 @@
 #include "core/app/main_frame.h"
 #include "core/course/exercise_catalogue.h"
 #include "display/screens/dib_button.h"
+#include "display/text/text_window.h"
+#include "display/text/text_window_list.h"
 #include "exercises/crossword.h"
 #include "exercises/exercise_screen.h"
 #include "platform/registry/app_profile.h"
+#include "platform/base/byte_order.h"
+#include "core/course/glossary.h"
 #include "tests/support/program_driver.h"
 #include "tracking/tracking_host.h"
 
@@ -251,6 +255,56 @@ TEST(CrosswordRoad, BackThroughTheHistoryAfterASizeChangeGivesANewCrossword) {
     ASSERT_NE(view->Grid(), nullptr);
     EXPECT_FALSE(view->Grid()->IsRestored());
     EXPECT_EQ(view->Grid()->GetSize(), 7);
+    EXPECT_EQ(run.close(), 0);
+}
+
+// A French interface: the glossary has texts of its own, so definitions are
+// shown as text, the translation of the chosen word, and the repeat button
+// is gone. A click on another word's cell shows that word's definition.
+TEST(CrosswordRoad, WithTheGlossaryInTheInterfaceLanguageDefinitionsAreShownAsText) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun&) {
+        profile_write_int("Ver40\\MAIN", "RecoEnable", 0);
+        profile_write_int("Ver40\\EXERCISES", "CrossWordDim", 8);
+        ProgramRun::write_setting("MAIN", "StudentLang", "FRA");
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    EnterCrossword(run);
+    CType11* view = Crossword(run);
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->IsSoundMode());
+    EXPECT_EQ(view->GetSize(), 8);
+    EXPECT_EQ(view->FindButton(CType11::kRepeat), nullptr);
+    FenMotsCroises* grid = view->Grid();
+    ASSERT_GE(grid->PlacedWords().size(), 2u);
+    const auto definition_window = [&]() -> CFenTexte* {
+        for (INT_PTR i = 0; i < view->GetTextWindows().GetCount(); ++i) {
+            CFenTexte* w = view->GetTextWindows().GetAt(i);
+            if (w && w->m_hWnd && static_cast<UINT>(w->GetDlgCtrlID()) == CType11::kDefinition) return w;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(definition_window(), nullptr);
+    // The definition is the word's translation, as the glossary tab shows it.
+    EXPECT_EQ(view->GetDefinition(), grid->PlacedWords()[0].definition);
+    const BYTE* note = g_Glossaire.m_forms.at(static_cast<size_t>(grid->PlacedWords()[0].form)).unused1;
+    EXPECT_EQ(view->GetDefinition(), g_Glossaire.GetWordText(load_le32(note), load_le16(note + 4), g_Glossaire.m_strTextPath,
+                                                             nullptr));
+    EXPECT_FALSE(view->GetDefinition().IsEmpty());
+    const MotGrille second = grid->PlacedWords()[1];
+    const int x = second.across ? second.position + 1 : second.line;
+    const int y = second.across ? second.line : second.position + 1;
+    ASSERT_TRUE(ClickCell(run, grid, x, y));
+    if (grid->GetCurrentWord() != 1) {
+        ASSERT_TRUE(run.probe().advance(1000));
+        ASSERT_TRUE(ClickCell(run, grid, x, y));
+    }
+    EXPECT_EQ(grid->GetCurrentWord(), 1);
+    EXPECT_EQ(view->GetDefinition(), second.definition);
     EXPECT_EQ(run.close(), 0);
 }
 
