@@ -260,7 +260,8 @@ TEST(CrosswordRoad, BackThroughTheHistoryAfterASizeChangeGivesANewCrossword) {
 
 // A French interface: the glossary has texts of its own, so definitions are
 // shown as text, the translation of the chosen word, and the repeat button
-// is gone. A click on another word's cell shows that word's definition.
+// is gone. Keyboard letters go to the grid alone; a click on another word's
+// cell shows that word's definition.
 TEST(CrosswordRoad, WithTheGlossaryInTheInterfaceLanguageDefinitionsAreShownAsText) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramOptions options;
@@ -295,6 +296,18 @@ TEST(CrosswordRoad, WithTheGlossaryInTheInterfaceLanguageDefinitionsAreShownAsTe
     EXPECT_EQ(view->GetDefinition(), g_Glossaire.GetWordText(load_le32(note), load_le16(note + 4), g_Glossaire.m_strTextPath,
                                                              nullptr));
     EXPECT_FALSE(view->GetDefinition().IsEmpty());
+    // Typed on the keyboard, a letter goes to the grid, which has the focus
+    // and keeps it: the view never sees it, so the state stays 2.
+    const CPoint cell = grid->GetCurrentCell();
+    ASSERT_TRUE(run.probe().type_text("q"));
+    EXPECT_EQ(grid->Entries()(cell.x, cell.y), 'Q');
+    EXPECT_EQ(view->GetState(), 2);
+    // Backspace blanks the next cell and steps back; Delete blanks the Q.
+    ASSERT_TRUE(run.probe().press_key(VK_BACK));
+    EXPECT_EQ(grid->GetCurrentCell(), cell);
+    ASSERT_TRUE(run.probe().press_key(VK_DELETE));
+    EXPECT_EQ(grid->Entries()(cell.x, cell.y), ' ');
+    EXPECT_EQ(view->GetState(), 2);
     const MotGrille second = grid->PlacedWords()[1];
     const int x = second.across ? second.position + 1 : second.line;
     const int y = second.across ? second.line : second.position + 1;
