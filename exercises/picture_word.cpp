@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/file_utils.h"
 #include "core/course/exercise_catalogue.h"
@@ -134,7 +135,11 @@ void CType9::UpdateWordTexts() {
         w->SetColors(WordColour(static_cast<int>(i)), CFenTexte::kNoColor);
         auto* font = new CPolice;
         if (m_font.m_hObject) font->CreateCopy(m_font, m_font.GetRatio());
-        w->SetText(WordText(static_cast<int>(i)), font, 0, TRUE, nullptr, TRUE, TRUE);
+        // The word's place in the exercise: column 1 with its comment, 0 alone.
+        CContexte cell;
+        cell.SetExercise(9, GetExerciseNumber());
+        cell.SetExerciseCell(m_nMode == 0 || IsFinished() ? 1 : 0, m_shown[i].number);
+        w->SetText(WordText(static_cast<int>(i)), font, cell.GetCode(), TRUE, nullptr, TRUE, TRUE);
         if (m_nMode != 2) w->ClearSelection(TRUE);
     }
     if (m_nMode == 2) ShowSpokenWord();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/app/main_frame.h"
+#include "core/config/context.h"
 #include "core/course/exercise_catalogue.h"
 #include "display/text/text_window.h"
 #include "exercises/exercise_screen.h"
@@ -86,6 +87,11 @@ TEST(PictureWordRoad, AWrongWordClickedThenTheRightOne) {
     EXPECT_EQ(view->WordText(right), "a train");
     const int wrong = right == 0 ? 1 : 0;
     for (int i = 0; i < 4; ++i) ASSERT_NE(view->WordWindow(i), nullptr);
+    // Each word's window names its place: type 9, column 1 (with the comment), line = its number.
+    const CContexte place(static_cast<DWORD>(view->WordWindow(right)->m_nId));
+    EXPECT_EQ(place.GetExerciseType(), 9);
+    EXPECT_EQ(place.GetColumn(), 1);
+    EXPECT_EQ(place.GetSentence(), 1);
 
     CRect r;
     view->WordWindow(wrong)->GetWindowRect(&r);
