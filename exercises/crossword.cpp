@@ -253,12 +253,11 @@ void CType11::ShowDefinition(const CString& definition, int form) {
     if (m_bSoundMode) {
         m_pSound.reset();
         if (form < 0 || static_cast<size_t>(form) >= g_Glossaire.m_forms.size()) return;
-        m_pSound.reset(g_Glossaire.CreateWordSound(g_Glossaire.m_forms[static_cast<size_t>(form)].word));
-        if (!m_pSound) return;
         const int speed = g_Parametres.Speed;
         const UINT rate = speed == 1 ? 18000 : speed == 2 ? 15000 : 0;
         try {
-            m_pSound->Play(rate, 0.0, 1.0, FALSE);
+            m_pSound.reset(g_Glossaire.CreateWordSound(g_Glossaire.m_forms[static_cast<size_t>(form)].word));
+            if (m_pSound) m_pSound->Play(rate, 0.0, 1.0, FALSE);
         } catch (CException* e) {
             // A sound the player cannot use plays nothing.
             CaughtException<CException> owned(e);
