@@ -155,10 +155,19 @@ void CType9::ShowSpokenWord() {
                            nullptr, TRUE, TRUE);
     }
     const BOOL rows = chosen && IsFinished();
-    for (CFenTexte* w : m_words)
-        if (w && w->m_hWnd) w->ShowWindow(rows ? SW_SHOW : SW_HIDE);
+    // The text windows draw into the screen's buffer: their places are drawn again.
+    const auto show = [this](CFenTexte* w, BOOL shown) {
+        if (!w || !w->m_hWnd) return;
+        CRect r;
+        w->GetWindowRect(&r);
+        ScreenToClient(&r);
+        AddDirtyRect(&r);
+        w->Show(shown ? 1 : 0);
+        w->ShowWindow(shown ? SW_SHOW : SW_HIDE);
+    };
+    for (CFenTexte* w : m_words) show(w, rows);
     for (CSprite* m : m_markers) m->SetVisible(rows);
-    if (m_pSpoken && m_pSpoken->m_hWnd) m_pSpoken->ShowWindow(chosen && !IsFinished() ? SW_SHOW : SW_HIDE);
+    show(m_pSpoken, chosen && !IsFinished());
     if (CSprite* s = FindSprite(kSpokenSprite)) s->SetVisible(!chosen);
     Refresh(nullptr);
 }

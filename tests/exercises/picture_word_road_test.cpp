@@ -185,5 +185,54 @@ TEST(PictureWordRoad, ByVoiceAWrongWordIsMarkedAndTheRightOneSolves) {
     ExpectRecorded(run);
 }
 
+// Mode 2: the words are hidden and the last word said is shown until
+// Finish judges it.
+TEST(PictureWordRoad, InModeTwoTheLastWordSaidIsJudgedAtFinish) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    setenv("KESTROVA_ASR", "scripted", 1);
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun&) {
+        ProgramRun::write_setting("MAIN", "RecoEnable", "1");
+        profile_write_int("Ver40\\EXERCISES", "ImageWordNbActif", 2);
+        profile_write_int("Ver40\\EXERCISES", "ImageWordMode", 0);
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(ID_FRAME_EXERCISES);
+    ASSERT_TRUE(run.probe().wait_idle());
+    run.probe().post_command(kPictureWordTab);
+    ASSERT_TRUE(run.probe().wait_idle());
+    CType9* view = PictureWord(run);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetMode(), 2);
+    const int right = IndexOfNumber(view, 1);
+    ASSERT_GE(right, 0);
+    const int wrong = 1 - right;
+    for (int i = 0; i < 2; ++i) EXPECT_FALSE(view->WordWindow(i)->IsWindowVisible()) << i;
+
+    speech::script_outcome(Said(std::to_string(view->Shown()[static_cast<size_t>(wrong)].number)));
+    for (int t = 0; t < 30000 && view->GetSelected() != wrong; t += 100) ASSERT_TRUE(run.probe().advance(100));
+    EXPECT_EQ(view->GetSelected(), wrong);
+    speech::script_outcome(Said("1"));
+    for (int t = 0; t < 30000 && view->GetSelected() != right; t += 100) ASSERT_TRUE(run.probe().advance(100));
+    EXPECT_EQ(view->GetSelected(), right);
+    // Said, not judged: the rows stay hidden.
+    EXPECT_EQ(view->GetState(), 3);
+    EXPECT_EQ(view->GetChecks(), 0);
+    EXPECT_FALSE(view->WordWindow(right)->IsWindowVisible());
+
+    run.probe().post_command(1292);
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_EQ(view->GetState(), 6);
+    EXPECT_FLOAT_EQ(view->GetScore(), 1.0f);
+    EXPECT_TRUE(view->WordWindow(right)->IsWindowVisible());
+    EXPECT_EQ(view->WordText(right), "a train");
+    run.probe().post_command(ID_FRAME_HOME);
+    ASSERT_TRUE(run.probe().wait_idle());
+    ExpectRecorded(run);
+}
+
 }  // namespace
 }  // namespace kestrova::test
