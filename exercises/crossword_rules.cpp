@@ -37,3 +37,40 @@ BOOL CrosswordCandidate(CString& word, BOOL englishCourse, int size, const CStri
 }
 
 }  // namespace exo
+
+namespace exo {
+
+CRect LayLetterBlock(int count, const CRect& area, CSize key, std::vector<CPoint>* positions) {
+    const int kw = std::max<int>(key.cx, 1), kh = static_cast<int>(key.cy);
+    const int perRow = std::max(area.Width() / kw, 1);
+    const int remainder = count % perRow;
+    const int rows = count / perRow + (remainder ? 1 : 0);
+    const int x0 = (area.left + area.right - perRow * kw) / 2;
+    const int x1 = (area.left + area.right + perRow * kw) / 2;
+    for (int i = 0; i < count && positions; ++i) {
+        const int row = i / perRow;
+        int x = x0 + (i % perRow) * kw;
+        if (remainder && row == rows - 1) x += (x1 - kw * remainder - x0) / 2;
+        positions->push_back(CPoint(x, area.top + row * kh));
+    }
+    return CRect(area.left, area.top, area.right, area.top + rows * kh);
+}
+
+std::vector<CPoint> LayLetterKeys(int first, int second, const CRect& area, CSize key) {
+    std::vector<CPoint> positions;
+    const CRect firstBlock = LayLetterBlock(first, area, key, nullptr);
+    const CRect secondBlock =
+        LayLetterBlock(second, CRect(area.left, firstBlock.bottom + 2, area.right, area.bottom), key, nullptr);
+    if (secondBlock.bottom <= area.bottom) {
+        const int shift = (area.bottom - secondBlock.bottom) / 2;
+        const CRect laid =
+            LayLetterBlock(first, CRect(area.left, area.top + shift, area.right, area.bottom - shift), key, &positions);
+        if (second > 0)
+            LayLetterBlock(second, CRect(area.left, laid.bottom + 2, area.right, area.bottom), key, &positions);
+    } else {
+        LayLetterBlock(first + second, area, key, &positions);
+    }
+    return positions;
+}
+
+}  // namespace exo

@@ -25,3 +25,22 @@ int CrosswordRounds(int mode, int size);
 BOOL CrosswordCandidate(CString& word, BOOL englishCourse, int size, const CString& forbidden);
 
 }  // namespace exo
+
+#include <vector>
+
+#include "platform/base/geometry.h"
+
+namespace exo {
+
+// One block of letter keys laid in an area from its top: as many keys a row
+// as the width holds (at least one), the block centred across, a short last
+// row centred under the others. The keys' top-left corners go to positions
+// (when given); returns (area left, area top, area right, last row's bottom).
+CRect LayLetterBlock(int count, const CRect& area, CSize key, std::vector<CPoint>* positions);
+
+// The two blocks of the crossword's keyboard: the second 2 pixels below the
+// first, both shifted down to centre them when they fit, else one block of
+// both. The key positions, in key order.
+std::vector<CPoint> LayLetterKeys(int first, int second, const CRect& area, CSize key);
+
+}  // namespace exo

@@ -2,10 +2,13 @@
 
 #include "core/config/context.h"
 #include "core/course/exercise_catalogue.h"
+#include "core/course/glossary.h"
 #include "core/storage/storage_stack.h"
 #include "display/screens/sprite_button.h"
 #include "exercises/association.h"
+#include "exercises/crossword.h"
 #include "exercises/ordering.h"
+#include "exercises/picture_word.h"
 #include "media/reco_front.h"
 #include "platform/fs/archive.h"
 #include "platform/base/exceptions.h"
@@ -34,6 +37,8 @@ CRuntimeClass* tab_class(int type) {
         case 1: return RUNTIME_CLASS(CType1);
         case 2: return RUNTIME_CLASS(CType2);
         case 3: return RUNTIME_CLASS(CType3);
+        case 9: return RUNTIME_CLASS(CType9);
+        case 11: return RUNTIME_CLASS(CType11);
         default: return nullptr;
     }
 }
@@ -168,6 +173,9 @@ void CExercice::Layout(CRect* out, CDibDC* buffer, int left, int top, int right,
         CBoutonDeSprite* button = FindButton(kFirstTab + static_cast<UINT>(t) - 1);
         if (button && list && list->CountExercises(0, t, nullptr, FALSE, FALSE) == 0) button->Enable(FALSE);
     }
+    // The crossword is made from the glossary.
+    if (CBoutonDeSprite* button = FindButton(kFirstTab + 10))
+        if (g_Glossaire.m_state == 0) button->Enable(FALSE);
     UpdateNextButton();
 }
 
