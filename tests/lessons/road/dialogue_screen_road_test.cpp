@@ -100,6 +100,16 @@ TEST(DialogueScreen, SpeakerButtonsStandBesideTheirTextsAndPlayThem) {
     EXPECT_EQ(shot.at(answers.left - 2, y), 0x808080u);
     EXPECT_EQ(shot.at(answers.left - 1, y), 0x000000u);
 
+    // Answering by click, the words can be pressed only while paused.
+    const auto pressable = [&] { return (dialogue->GetQuestionText()->m_dwStyle & CFenTexte::kPressable) != 0; };
+    EXPECT_FALSE(pressable());
+    d.run.probe().post_command(1056);
+    EXPECT_TRUE(pressable());
+    EXPECT_TRUE(parts.front()->m_dwStyle & CFenTexte::kPressable);
+    d.run.probe().post_command(1056);
+    EXPECT_FALSE(pressable());
+    ASSERT_TRUE(AdvanceUntil(d.run, [&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }));
+
     // A part's speaker interrupts and plays that part; its end listens again.
     CRect first;
     dialogue->FindButton(CDialogue::kFirstPartButton)->GetSprite()->GetRect(&first, FALSE);
@@ -218,6 +228,12 @@ TEST(DialogueScreen, TheQuestionVideoPlaysInThePictureAreaBeforeTheSound) {
     ASSERT_TRUE(AdvanceUntil(d.run, [&] { return dialogue->Flow().m_step != lessons::kStepVideo; }, 10000));
     EXPECT_TRUE(dialogue->Flow().m_step == lessons::kStepQuestion || dialogue->Flow().m_step == lessons::kStepAnswer)
         << dialogue->Flow().m_step;
+    // The translation takes the video's place too, and gives it back.
+    d.run.probe().post_command(kCommandTranslation);
+    EXPECT_EQ(dialogue->GetQuestionVideo(), nullptr);
+    EXPECT_EQ(dialogue->FindSprite(CDialogue::kPictureSprite), nullptr);
+    d.run.probe().post_command(kCommandTranslation);
+    EXPECT_TRUE(dialogue->GetQuestionVideo() || dialogue->FindSprite(CDialogue::kPictureSprite));
     EXPECT_EQ(d.run.close(), 0);
 }
 
