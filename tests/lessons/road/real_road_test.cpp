@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <set>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -21,10 +23,14 @@
 #include "media/reco_front.h"
 #include "media/reco_wrapper.h"
 #include "platform/afx/wnd.h"
+#include "platform/registry/app_profile.h"
 #include "platform/speech/asr_api.h"
 #include "tests/platform/speech/spoken_fixtures.h"
 #include "tests/support/program_driver.h"
+#include "platform/fs/archive.h"
+#include "platform/fs/mem_file.h"
 #include "tracking/spoken_records.h"
+#include "tracking/tracking_events.h"
 
 namespace kestrova::test {
 namespace {
@@ -75,6 +81,43 @@ int StoredBestScore(const fs::path& fup, WORD question) {
     }
 }
 
+// The day's journal ("Suivi" of the day below the course's "Suivi"), read
+// back into events.
+std::vector<std::unique_ptr<EvtSuivi>> Journal(const fs::path& fup) {
+    std::vector<std::unique_ptr<EvtSuivi>> events;
+    StorageStack root;
+    if (!root.OpenFile(CString(fup.c_str()), FALSE, FALSE, FALSE)) return events;
+    StorageStack course;
+    if (!course.OpenStorageOf(root, "ANG10001", FALSE, FALSE) || !course.OpenStorage("Suivi", FALSE, FALSE))
+        return events;
+    std::set<CString> days, streams;
+    course.EnumElements(days, streams);
+    for (const CString& day : days) {
+        StorageStack d(course);
+        if (!d.OpenStorage(day, FALSE, FALSE)) continue;
+        CStream s;
+        s.OpenStream(d.GetTop(), "Suivi", FALSE);
+        std::string bytes(s.GetLength(), '\0');
+        if (!bytes.empty()) s.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+        CMemFile memory(reinterpret_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
+        CArchive ar(&memory, CArchive::load);
+        try {
+            while (!ar.IsBufferEmpty() || memory.GetPosition() < bytes.size()) {
+                BYTE code = 0;
+                ar >> code;
+                std::unique_ptr<EvtSuivi> event(CreateTrackingEvent(code));
+                if (!event) break;
+                event->Read(ar);
+                events.push_back(std::move(event));
+            }
+        } catch (CException* e) {
+            e->Delete();
+        }
+        break;
+    }
+    return events;
+}
+
 // The clock in small steps; after each, real time until the decoder has
 // heard every block it was given, so what it decides never depends on the
 // machine's speed.
@@ -101,7 +144,9 @@ TEST(RealRoad, TheMainRoadWithTheRealDecoder) {
     ProgramOptions options;
     options.one_course = true;
     options.prepare = [](ProgramRun& r) {
-        ProgramRun::write_setting("PRO", "TrackingMode", "2");
+        // The journal: tracking level 2 (the sample's courses have student
+        // tracking on).
+        profile_write_int("Ver40\\PRO", "TrackingMode", 2);
         WriteSaid(r.root() / "mic" / "1.wav", "Yes, I'm looking for a jumper.");
         WriteSaid(r.root() / "mic" / "2.wav", "A cup of tea,");
         WriteSaid(r.root() / "mic" / "3.wav", "with milk, please.");
@@ -145,6 +190,11 @@ TEST(RealRoad, TheMainRoadWithTheRealDecoder) {
     ASSERT_NE(dialogue->GetQuestionText(), nullptr);
     EXPECT_GT(dialogue->GetQuestionText()->m_Lignes.GetSize(), 0);
     EXPECT_EQ(flow.m_path, (DialoguePath{{1, 2}}));
+    // The computer's comment stays (greyed) in the response text.
+    CFenTexte* comment = dialogue->GetResponseText();
+    ASSERT_NE(comment, nullptr);
+    ASSERT_GT(comment->m_Lignes.GetSize(), 0);
+    EXPECT_EQ(comment->m_Lignes[0].m_Mots[0].m_strText, CString("Tea"));
     // An answer to question 2; Home while its response plays.
     ASSERT_TRUE(PaceUntil(run, [&] { return flow.m_path.size() == 2 && flow.m_step == lessons::kStepResponse; }));
     EXPECT_EQ(flow.m_path.back(), (CInfoNoeud{2, 1}));
@@ -180,6 +230,19 @@ TEST(RealRoad, TheMainRoadWithTheRealDecoder) {
     ASSERT_FALSE(script.empty());
     EXPECT_EQ(ReadAll(script), std::string("\x08" "ANG10001" "\x03\0\0\0" "\x02\0" "\x01\0\x02\0" "\x02\0\x01\0", 23));
     ASSERT_FALSE(fup.empty());
+    // The journal: the course opening and its threshold record, then the
+    // start, question 1, its two parts, question 2, its part, the end.
+    const auto events = Journal(fup);
+    std::vector<int> codes;
+    for (const auto& e : events) codes.push_back(e->GetType());
+    EXPECT_EQ(codes, (std::vector<int>{EvtDebutCours::kType, EvtSeuil::kType, 1, 5, 6, 6, 5, 6, 2}));
+    std::vector<std::vector<int>> parts_said;
+    for (const auto& e : events)
+        if (auto* part = dynamic_cast<const EvtDialogue*>(e.get())) {
+            parts_said.push_back({part->m_answer, part->m_part});
+            EXPECT_GE(part->m_score, 57);
+        }
+    EXPECT_EQ(parts_said, (std::vector<std::vector<int>>{{2, 1}, {2, 2}, {1, 1}}));
     EXPECT_GE(StoredBestScore(fup, 1), 57);
     EXPECT_GE(StoredBestScore(fup, 2), 57);
 }
