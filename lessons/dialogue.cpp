@@ -8,15 +8,18 @@
 #include "core/config/interface_texts.h"
 #include "core/config/settings.h"
 #include "core/course/course_file.h"
+#include "core/course/glossary.h"
 #include "display/screens/sprite_button.h"
 #include "display/text/owner_menu.h"
 #include "display/text/text_window.h"
+#include "display/text/text_window_list.h"
 #include "display/widgets/information.h"
 #include "lessons/cursor_mode.h"
 #include "lessons/dialogue_script.h"
 #include "media/reco_front.h"
 #include "media/son.h"
 #include "platform/afx/app.h"
+#include "platform/afx/help.h"
 #include "platform/fs/archive.h"
 #include "platform/fs/archive_collections.h"
 #include "platform/fs/file.h"
@@ -33,6 +36,7 @@ IMPLEMENT_DYNCREATE(CDialogue, CVueAvecReco)
 BEGIN_MESSAGE_MAP(CDialogue, CVueAvecReco)
     ON_MESSAGE(kMsgAskQuestion, OnAskQuestion)
     ON_MESSAGE(kMsgListen, OnListen)
+    ON_MESSAGE(WM_TEXTDBLCLICK, OnTextDoubleClick)
     ON_WM_TIMER()
     ON_COMMAND(kCmdPlayQuestion, OnPlayQuestion)
     ON_COMMAND(kCmdPlayResponse, OnPlayResponse)
@@ -56,6 +60,7 @@ END_MESSAGE_MAP()
 namespace {
 constexpr UINT kTextTitle = 5004;
 constexpr UINT kHelpContextBase = 1000;
+constexpr UINT kCmdPronunciationTraining = 3790;
 }  // namespace
 
 CDialogue::CDialogue() : CVueAvecReco("Dial", 127), m_flow(*this) {}
@@ -69,6 +74,7 @@ CDialogue::~CDialogue() {
     delete m_pQuestionSound;
     delete m_pResponseSound;
     delete m_pPhraseSound;
+    DestroyVideo();
     if (!m_strTempRecording.IsEmpty()) ::DeleteFileA(m_strTempRecording);
 }
 
@@ -142,18 +148,20 @@ BOOL CDialogue::Leave() {
         CurrentScriptCourse(course))
         WriteDialogueScript(where, course.courseId, m_flow.m_recordingCount, m_flow.m_path);
     if (m_bHelpOpened) {
-        if (CWinApp* app = AfxGetApp()) app->WinHelp(0, HELP_QUIT);
+        ::WinHelpA(GetSafeHwnd(), "", HELP_QUIT, 0);
         m_bHelpOpened = FALSE;
     }
     return CVueSprite::Leave();
 }
 
 BOOL CDialogue::Activate() {
+    if (m_bVideoDestroying) return TRUE;
     m_flow.Activate();
     return TRUE;
 }
 
 BOOL CDialogue::Deactivate() {
+    if (m_bVideoDestroying) return TRUE;
     m_flow.Deactivate();
     return TRUE;
 }
@@ -260,10 +268,24 @@ void CDialogue::OnQuestionHelp() {
         return;
     }
     CBaseCours* course = Course();
-    CWinApp* app = AfxGetApp();
-    if (!course || !app) return;
-    app->WinHelp(kHelpContextBase + m_flow.m_question, HELP_CONTEXT);
-    m_bHelpOpened = TRUE;
+    if (!course) return;
+    // The question's topic is in the course's own help file.
+    if (::WinHelpA(GetSafeHwnd(), course->GetHelpFilePath(), HELP_CONTEXT, kHelpContextBase + m_flow.m_question))
+        m_bHelpOpened = TRUE;
+}
+
+LRESULT CDialogue::OnTextDoubleClick(WPARAM wParam, LPARAM) {
+    auto* text = reinterpret_cast<CFenTexte*>(wParam);
+    bool ours = false;
+    for (INT_PTR i = 0; i < GetTextWindows().GetCount(); ++i) ours = ours || GetTextWindows().GetAt(i) == text;
+    m_pSelected.reset(ours ? text->GetContext() : nullptr);
+    if (m_pSelected && m_pSelected->GetKind() == 3) {
+        m_pSelected->SetWord(0);
+        PostFrameCommand(kCmdPronunciationTraining);
+    } else {
+        m_pSelected.reset();
+    }
+    return 0;
 }
 
 BOOL CDialogue::OnSetCursor(CWnd* window, UINT hitTest, UINT message) {
@@ -273,9 +295,11 @@ BOOL CDialogue::OnSetCursor(CWnd* window, UINT hitTest, UINT message) {
 // ---- right-click menu ----
 
 namespace {
-constexpr UINT kTextPractise = 4888, kTextListen = 4894, kTextQuestionHelp = 5099;
-constexpr WORD kIconMouth = 184, kIconSpeaker = 180, kIconHelp = 216;
-constexpr UINT kCmdPronunciation = 3790, kCmdExercises = 3791, kCmdHelpScreen = 3796, kCmdQuestionContext = 3807;
+constexpr UINT kTextPractise = 4888, kTextListen = 4894, kTextQuestionHelp = 5099, kTextGlossary = 4891,
+               kTextPractiseWord = 4889;
+constexpr WORD kIconMouth = 184, kIconSpeaker = 180, kIconHelp = 216, kIconGlossary = 186;
+constexpr UINT kCmdReference = 3789, kCmdPronunciation = 3790, kCmdExercises = 3791, kCmdHelpScreen = 3796,
+               kCmdQuestionContext = 3807;
 }  // namespace
 
 void CDialogue::AddContextMenuItems(CMonMenu* menu, CMonMenu* secondMenu, CWnd* clicked, int x, int y) {
@@ -303,6 +327,13 @@ void CDialogue::AddContextMenuItems(CMonMenu* menu, CMonMenu* secondMenu, CWnd* 
         menu->AppendExerciseMenu(*secondMenu, this);
     }
     if (text) m_pSelected.reset(text->GetContext());
+    if (m_pSelected && m_pSelected->GetWord() != 0) {
+        int form = -1;
+        if (IsCommandEnabled(kCmdReference) && g_Glossaire.IsFormAvailable(m_pSelected.get(), &form) && form >= 0)
+            menu->AppendItem(kTextGlossary, kIconGlossary, kCmdReference, g_Glossaire.GetFormeNeutreText(form));
+        if (IsCommandEnabled(kCmdPronunciation) && g_Glossaire.IsWordAvailable(m_pSelected.get(), nullptr))
+            menu->AppendItem(kTextPractiseWord, kIconMouth, kCmdPronunciation, m_pSelected->GetText());
+    }
     const WORD q = m_flow.m_question;
     if (IsCommandEnabled(kCmdHelpScreen) && q < m_helpFlags.size() && m_helpFlags[q])
         menu->AppendItem(kTextQuestionHelp, kIconHelp, 1071, CString());
@@ -313,7 +344,7 @@ void CDialogue::OnContextMenuCommand(UINT* command) {
     switch (*command) {
     case 4888:
     case 4894:
-    case 3789:
+    case kCmdReference:
     case kCmdPronunciation: break;  // the selected context stays for its handler or the frame
     case kCmdQuestionContext: {
         auto context = std::make_unique<CContexte>(static_cast<int>(m_flow.m_question));

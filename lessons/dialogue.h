@@ -5,8 +5,9 @@
 // recorded and coloured, the computer answers and the course file chooses
 // the next question. The steps live in DialogueFlow; the screen answers its
 // services with the recognizer, the sounds, the course file, the student
-// record and its own windows. Three files: the question flow (dialogue.cpp),
-// answers and replay (dialogue_answers.cpp), layout (dialogue_layout.cpp).
+// record and its own windows. Four files: the question flow (dialogue.cpp),
+// answers and replay (dialogue_answers.cpp), layout (dialogue_layout.cpp),
+// the picture or video, speaker buttons and translation (dialogue_media.cpp).
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@ class CContexte;
 class CFenTexte;
 class CSon;
 class CSprite;
+class CXMedia;
 
 class CDialogue : public CVueAvecReco, public kestrova::lessons::DialogueServices {
     DECLARE_DYNCREATE(CDialogue)
@@ -56,6 +58,7 @@ public:
     void OnRecognition(int code) override;
     void AddContextMenuItems(CMonMenu* menu, CMonMenu* secondMenu, CWnd* clicked, int x, int y) override;
     void OnContextMenuCommand(UINT* command) override;
+    BOOL ShowTranslation(BOOL show) override;
 
     // The operations the comprehension dialogue replaces.
     virtual void PrepareQuestionTexts(int& questionLines, int& answerLines, int& commentLines, const CRect& column);
@@ -70,6 +73,18 @@ public:
     CPolice* GetAnswerFont() const { return m_pAnswerFont.get(); }
     const CRect& GetAnswerArea() const { return m_rcAnswers; }
     const CString& GetTemporaryRecording() const { return m_strTempRecording; }
+    CXMedia* GetQuestionVideo() const { return m_pVideo; }
+    const CRect& GetPictureArea() const { return m_rcPicture; }
+    const CRect& GetTextArea() const { return m_rcText; }
+    const CRect& GetTranslationColumn() const { return m_rcTranslation; }
+    CFenTexte* GetTranslatedQuestionText() const { return m_pTrQuestionText; }
+    CFenTexte* GetTranslatedResponseText() const { return m_pTrResponseText; }
+    const std::vector<CFenTexte*>& GetTranslatedPartTexts() const { return m_trPartTexts; }
+    // The speaker buttons beside the texts (1078, 1079, 1080 + i); removed
+    // while a video stands in the picture area.
+    void CreateSpeakerButtons();
+    // Sets or clears the pressable-words style, dropping the selection.
+    void SetTextPressable(CFenTexte* text, BOOL pressable);
 
 protected:
     // DialogueServices.
@@ -98,7 +113,14 @@ protected:
     bool SoundEnded(kestrova::lessons::Sound which) override;
     void StopSound(kestrova::lessons::Sound which) override;
     bool ShowQuestionMedia(WORD question, bool hasSound) override;
+    bool HasVideo() override;
+    void PlayVideo() override;
+    bool VideoEnded() override;
+    void EndVideoStep() override;
+    void PauseVideo() override;
+    void ResumeVideo() override;
     void ShowQuestion(WORD question) override;
+    void SetTextsPressable(bool pressable) override;
     bool ShowResponse(WORD question, WORD answer) override;
     void ClearResponse() override;
     void GreyResponse() override;
@@ -117,6 +139,7 @@ protected:
     // Handlers.
     afx_msg LRESULT OnAskQuestion(WPARAM, LPARAM);
     afx_msg LRESULT OnListen(WPARAM, LPARAM);
+    afx_msg LRESULT OnTextDoubleClick(WPARAM, LPARAM);
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnPlayQuestion();
     afx_msg void OnPlayResponse();
@@ -137,7 +160,15 @@ protected:
     CBaseCours* Course() const;
     UINT PlaybackRate() const;
     CSon*& SoundSlot(kestrova::lessons::Sound which);
+    void OnDraw(CDC* dc) override;
     BOOL LoadQuestionPicture();
+    BOOL LoadQuestionVideo(BOOL play);
+    void DestroyVideo();
+    // The text column beside a picture (picture-side margins) or a video
+    // (text window margins); the old and new text areas are redrawn.
+    void PlaceTextColumn(const CRect& margins);
+    void ShowTranslationTexts();
+    void DestroyTranslationTexts();
     CFenTexte* MakeTextWindow(const CRect& rect, UINT id);
     void ReadHelpFlags();
     // A text window's line count for a text in the answer font.
@@ -167,4 +198,11 @@ protected:
     CSon* m_pResponseSound = nullptr;
     CFenTexte* m_pResponseText = nullptr;
     CRect m_rcPanel;
+    CXMedia* m_pVideo = nullptr;
+    BOOL m_bVideoDestroying = FALSE;
+    std::unique_ptr<CPolice> m_pTranslationFont;
+    CFenTexte* m_pTrQuestionText = nullptr;
+    CFenTexte* m_pTrResponseText = nullptr;
+    std::vector<CFenTexte*> m_trPartTexts;
+    CRect m_rcTranslation;
 };

@@ -49,6 +49,10 @@ void DialogueFlow::StopCurrentStep() {
     default: break;
     }
     if (m_step != kStepNone) m_services.StopTimer(m_step);
+    if (m_step == kStepVideo) {
+        m_step = kStepNone;
+        m_services.EndVideoStep();
+    }
     m_step = kStepNone;
 }
 
@@ -86,7 +90,14 @@ void DialogueFlow::OnAskQuestion() {
         return;
     }
     m_services.ShowQuestion(m_question);
-    m_services.PostCommand(kCmdPlayQuestion);
+    if (!m_recognition) m_services.SetTextsPressable(m_pause != kRunning);
+    if (!m_services.HasVideo()) {
+        m_services.PostCommand(kCmdPlayQuestion);
+        return;
+    }
+    m_services.PlayVideo();
+    m_services.StartTimer(kStepVideo, kStepTimerMs);
+    m_step = kStepVideo;
 }
 
 void DialogueFlow::OnPlayQuestion() {
@@ -273,7 +284,11 @@ void DialogueFlow::OnTimer(UINT id) {
     }
     if (m_pause == kPausedByStudent) return;
     switch (id) {
-    case kStepVideo: break;  // the screen handles the video's end
+    case kStepVideo:
+        if (m_pause != kRunning || !m_services.VideoEnded()) return;
+        StopCurrentStep();
+        if (m_pause == kRunning) m_services.PostCommand(kCmdPlayQuestion);
+        return;
     case kStepQuestion:
         if (!m_services.SoundEnded(Sound::question)) return;
         StopCurrentStep();
@@ -333,6 +348,7 @@ void DialogueFlow::TogglePause() {
         return;
     }
     m_pause = m_pause == kRunning ? kPausedByStudent : m_pause == kInterrupting ? kInterrupted : kRunning;
+    if (!m_recognition) m_services.SetTextsPressable(m_pause != kRunning);
     if (m_pause == kRunning) {
         if (m_recognition) m_services.RecoShowReady();
         if (m_question != m_savedQuestion) {
@@ -354,6 +370,26 @@ void DialogueFlow::TogglePause() {
     m_savedStep = m_step;
     m_savedQuestion = m_question;
     StopCurrentStep();
+}
+
+void DialogueFlow::InterruptForMenu() {
+    if (m_step == kStepVideo && m_services.HasVideo()) {
+        m_services.PauseVideo();
+        m_pause = kInterrupted;
+        m_savedStep = kStepVideo;
+        m_savedQuestion = m_question;
+        return;
+    }
+    Interrupt();
+}
+
+void DialogueFlow::ResumeAfterMenu() {
+    if (m_step == kStepVideo && m_services.HasVideo()) {
+        m_pause = kRunning;
+        if (!m_services.VideoEnded()) m_services.ResumeVideo();
+        return;
+    }
+    if (m_pause == kInterrupted) TogglePause();
 }
 
 void DialogueFlow::Interrupt() {

@@ -74,8 +74,21 @@ public:
     virtual void StopSound(Sound which) = 0;
     // The question's picture (or video); FALSE stops the dialogue.
     virtual bool ShowQuestionMedia(WORD question, bool hasSound) = 0;
+    // The question video: shown (and not yet played) by ShowQuestionMedia.
+    virtual bool HasVideo() { return false; }
+    virtual void PlayVideo() {}
+    virtual bool VideoEnded() { return true; }
+    // The end of the video step: the picture replaces the video, or the
+    // video stays shown at its last frame.
+    virtual void EndVideoStep() {}
+    // A menu over a playing video pauses it; a dismissed one plays it on.
+    virtual void PauseVideo() {}
+    virtual void ResumeVideo() {}
     // Texts.
     virtual void ShowQuestion(WORD question) = 0;
+    // Without recognition the words of the texts can be pressed only while
+    // paused, so that a click on a part answers.
+    virtual void SetTextsPressable(bool) {}
     virtual void ColourAnswerParts() = 0;
     virtual bool ShowResponse(WORD question, WORD answer) = 0;  // FALSE: no comment
     virtual void ClearResponse() = 0;
@@ -126,10 +139,9 @@ public:
     void Activate();
     void Deactivate();
     // A right-click menu interrupts the dialogue; a dismissed menu resumes it.
-    void InterruptForMenu() { Interrupt(); }
-    void ResumeAfterMenu() {
-        if (m_pause == kInterrupted) TogglePause();
-    }
+    // While the question video plays, the menu pauses the video only.
+    void InterruptForMenu();
+    void ResumeAfterMenu();
     // The phrase of a selected text (4894): an interruption, then the phrase.
     void OnListenSelection(WORD sentence) { OnAnswerText(4894, sentence); }
 

@@ -5,25 +5,34 @@
 #include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/file_utils.h"
+#include "core/config/settings.h"
 #include "core/course/course_file.h"
 #include "core/storage/storage_stack.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
 #include "display/text/text_window.h"
 #include "display/text/text_window_list.h"
+#include "display/bitmaps/dib_dc.h"
 #include "display/widgets/information.h"
 #include "lessons/cursor_mode.h"
 #include "lessons/dialogue.h"
 #include "lessons/dialogue_rules.h"
 #include "media/reco_front.h"
 #include "media/son.h"
+#include "media/xmedia.h"
 
 using namespace kestrova::lessons;
 
 namespace {
 constexpr UINT kScratchText = 1049;
-constexpr UINT kTextNoPicture = 4718;
 constexpr int kAlignLeft = 0;
+constexpr int kVideoShow = 5;
+
+CRect Inflated(const CRect& r, int by) {
+    CRect out = r;
+    out.InflateRect(by, by);
+    return out;
+}
 }  // namespace
 
 int CDialogue::GetMaxAnswerCount() {
@@ -75,8 +84,19 @@ void CDialogue::PrepareQuestionTexts(int& questionLines, int& answerLines, int& 
 void CDialogue::Layout(CRect* out, CDibDC* backBuffer, int left, int top, int right, int bottom, int originX,
                        int originY) {
     Freeze();
+    DestroyVideo();
     CBufferView::Layout(out, backBuffer, left, top, right, bottom, originX, originY);
-    if (!LoadScreen(g_CourseConfig.MakeScreenFileName("Dial"))) {
+    // Loading the screen destroys its text windows and buttons.
+    m_pQuestionText = m_pResponseText = m_pTrQuestionText = m_pTrResponseText = nullptr;
+    m_partTexts.clear();
+    m_trPartTexts.clear();
+    bool loaded = false;
+    try {
+        loaded = LoadScreen(g_CourseConfig.MakeScreenFileName("Dial")) != FALSE;
+    } catch (CException* e) {
+        e->Delete();  // a damaged screen file: the dialogue cannot go on
+    }
+    if (!loaded) {
         m_flow.Abort();
         Unfreeze();
         if (out) out->SetRectEmpty();
@@ -86,10 +106,14 @@ void CDialogue::Layout(CRect* out, CDibDC* backBuffer, int left, int top, int ri
     const bool small = width == 640;
     m_rcMargins = small ? CRect(4, 0, 4, 0) : CRect(6, 0, 6, 0);
     m_rcPictureMargins = small ? CRect(30, 0, 4, 0) : CRect(48, 0, 6, 0);
-    const int pictureColumn = small ? 346 : 538;
+    // A wider video on the small screen leaves no room for the speakers.
+    const int videoWidth = g_Parametres.VideoType != 0 ? 352 : 320;
+    const bool wideVideo = small && videoWidth + 4 > 350;
+    const int pictureColumn = small ? (wideVideo ? videoWidth + 26 : 346) : 538;
     m_nPictureWidth = small ? 320 : 512;
+    const CRect& columnMargins = wideVideo ? m_rcMargins : m_rcPictureMargins;
     const CRect& t = m_rcText;
-    m_nColumnWidth = t.right - 2 - m_rcPictureMargins.right - m_rcPictureMargins.left - pictureColumn;
+    m_nColumnWidth = t.right - 2 - columnMargins.right - columnMargins.left - pictureColumn;
     if (m_nColumnWidth < 40) m_nColumnWidth = std::max(40, t.Width() - 8);
 
     const int rows = std::max(1, GetMaxAnswerCount());
@@ -120,7 +144,22 @@ void CDialogue::Layout(CRect* out, CDibDC* backBuffer, int left, int top, int ri
     if (!m_pQuestionText) m_pQuestionText = MakeTextWindow(CRect(x, t.top + 2, x + w, t.top + 2 + questionHeight), kQuestionText);
     if (!m_pResponseText)
         m_pResponseText = MakeTextWindow(CRect(x, t.bottom - 2 - responseHeight, x + w, t.bottom - 2), kResponseText);
+    for (CFenTexte* text : {m_pQuestionText, m_pResponseText})
+        if (text) text->m_rcMargins = m_rcMargins;
     m_rcAnswers = CRect(x, t.top + questionHeight + 6, t.right - 2, t.bottom - responseHeight - 6);
+    if (IsTranslationShown()) {
+        m_rcText.left = t.right - m_rcPictureMargins.right - m_rcPictureMargins.left - m_nColumnWidth - 4;
+        m_rcAnswers.left = m_rcText.left + 2;
+    }
+    CRect client;
+    GetClientRect(&client);
+    const int clientWidth = client.Width() > 0 ? client.Width() : width;
+    m_rcTranslation = CRect(10, m_rcAnswers.top, (clientWidth - 10) / 2, m_rcAnswers.bottom);
+    // A new layout while a question is on the screen shows it again.
+    if (m_flow.m_question != 0) {
+        if (!IsTranslationShown()) LoadQuestionPicture();
+        ShowQuestion(m_flow.m_question);
+    }
     Unfreeze();
     if (out) *out = GetViewRect();
 }
@@ -143,6 +182,7 @@ void CDialogue::CreateAnswerTexts() {
         for (WORD p = 1; p <= course->GetPartCount(question, a); ++p) {
             CFenTexte* text = MakeTextWindow(CRect(x, m_rcAnswers.top, x + w, m_rcAnswers.top + 1), 0);
             if (!text) continue;
+            text->m_rcMargins = m_rcMargins;
             m_partTexts.push_back(text);
             const int n = std::max(1, LineCount(text, course->GetPartText(question, a, p)));
             lines.push_back(n);
@@ -164,6 +204,7 @@ void CDialogue::CreateAnswerTexts() {
             context.SetLocution(static_cast<int>(i + 1));
             text->SetText(course->GetSentenceText(course->GetSentenceId(question, static_cast<WORD>(i + 1))),
                           m_pAnswerFont.get(), context.GetCode(), FALSE, nullptr, TRUE, FALSE);
+            SetTextPressable(text, TRUE);
             y += h;
         }
         y += gap;
@@ -198,38 +239,6 @@ void CDialogue::ColourAnswerParts() {
     Refresh(nullptr);
 }
 
-BOOL CDialogue::LoadQuestionPicture() {
-    CBaseCours* course = Course();
-    if (!course) return FALSE;
-    const int sizeClass = GetViewRect().Width() == 640 ? 1 : 3;
-    const CString path = course->GetPicturePath(m_flow.m_question, sizeClass);
-    if (path.IsEmpty() || !FileExists(path)) return FALSE;
-    Freeze();
-    RemoveSprite(kPictureSprite);
-    auto* picture = new CSprite(kPictureSprite, nullptr);
-    picture->LoadFromFile(path, TRUE);
-    SetPaletteFrom(picture);
-    CRect area = m_rcPicture;
-    area.right = area.left + m_nPictureWidth;
-    CRect r;
-    picture->GetRect(&r, FALSE);
-    picture->MoveTo(area.left + (area.Width() - r.Width()) / 2, area.top + (area.Height() - r.Height()) / 2);
-    picture->SetClipRect(&area);
-    AddSprite(picture);
-    m_rcPicture = area;
-    Unfreeze();
-    return TRUE;
-}
-
-bool CDialogue::ShowQuestionMedia(WORD, bool hasSound) {
-    if (!hasSound) return false;  // no video player here: a question needs its sound
-    if (!LoadQuestionPicture()) {
-        CInformation::ShowMessageF(kTextNoPicture, "*.pcx", 0, 0);
-        return false;
-    }
-    return true;
-}
-
 void CDialogue::ShowQuestion(WORD question) {
     CBaseCours* course = Course();
     if (m_bShowTexts && m_pQuestionText && course) {
@@ -237,9 +246,12 @@ void CDialogue::ShowQuestion(WORD question) {
         context.SetKind(2);
         m_pQuestionText->SetText(course->GetLessonTitle(question), m_pAnswerFont.get(), context.GetCode(), FALSE,
                                  nullptr, TRUE, FALSE);
+        SetTextPressable(m_pQuestionText, TRUE);
     }
     CreateAnswerTexts();
+    CreateSpeakerButtons();
     ColourAnswerParts();
+    if (IsTranslationShown()) ShowTranslationTexts();
 }
 
 bool CDialogue::ShowResponse(WORD question, WORD answer) {
@@ -252,11 +264,20 @@ bool CDialogue::ShowResponse(WORD question, WORD answer) {
     context.SetKind(1);
     context.SetAnswer(answer);
     m_pResponseText->SetText(comment, m_pAnswerFont.get(), context.GetCode(), FALSE, nullptr, TRUE, FALSE);
+    SetTextPressable(m_pResponseText, TRUE);
+    CreateSpeakerButtons();
+    if (m_pTrResponseText) {
+        CPravettoApp* app = GetPravettoApp();
+        if (app && app->m_pLanguageCourse)
+            m_pTrResponseText->SetText(app->m_pLanguageCourse->GetAnswerComment(question, answer),
+                                       m_pTranslationFont.get(), 0, TRUE, nullptr, TRUE, FALSE);
+    }
     return true;
 }
 
 void CDialogue::ClearResponse() {
     if (m_pResponseText) m_pResponseText->Clear(TRUE);
+    if (m_pTrResponseText) m_pTrResponseText->Clear(TRUE);
     delete m_pResponseSound;
     m_pResponseSound = nullptr;
     RemoveButton(1079);
@@ -281,6 +302,37 @@ void CDialogue::DrawTestNumbers() { Refresh(nullptr); }
 void CDialogue::Draw(const RECT* clip) {
     CVueAvecReco::Draw(clip);
     if (m_flow.m_recognition && g_pReco) g_pReco->DrawPanel(clip);
+    CDibDC* buffer = GetBackBuffer();
+    if (!buffer) return;
+    // Sunken frames around the question, the answers, the response and the
+    // picture (or, with the translation, its column).
+    std::vector<CRect> frames;
+    for (CFenTexte* text : {m_pQuestionText, m_pResponseText}) {
+        if (!text || !text->GetSafeHwnd()) continue;
+        CRect r = text->GetRectInParent();
+        r.left = m_rcAnswers.left;
+        frames.push_back(r);
+    }
+    frames.push_back(m_rcAnswers);
+    frames.push_back(IsTranslationShown() ? m_rcTranslation : m_rcPicture);
+    const CPoint origin = GetBufferOrigin();
+    for (CRect r : frames) {
+        if (r.IsRectEmpty()) continue;
+        CRect meet;
+        if (clip && !meet.IntersectRect(Inflated(r, 2), clip)) continue;
+        r.OffsetRect(origin);
+        Draw3DFrame(buffer, r);
+    }
+}
+
+void CDialogue::OnDraw(CDC* dc) {
+    CVueAvecReco::OnDraw(dc);
+    // The video shows itself again after the screen's picture; a video
+    // window that is visible repaints itself (showing it again would ask
+    // for one more paint of the screen, and so on).
+    if (!m_pVideo) return;
+    auto* mci = dynamic_cast<CXMMci*>(m_pVideo);
+    if (!mci || !mci->m_hVideo || !::IsWindowVisible(mci->m_hVideo)) m_pVideo->Show(kVideoShow);
 }
 
 void CDialogue::OnMouseMove(UINT flags, CPoint point) {

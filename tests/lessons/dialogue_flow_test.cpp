@@ -74,8 +74,20 @@ public:
     void PlaySound(Sound s) override { log.push_back("play " + soundOf[s]); }
     bool SoundEnded(Sound) override { return soundsEnd; }
     void StopSound(Sound) override {}
-    bool ShowQuestionMedia(WORD, bool) override { return true; }
+    bool ShowQuestionMedia(WORD q, bool) override {
+        video = q == videoQuestion;
+        videoAt = 0;
+        return true;
+    }
+    // The video lasts two timer ticks.
+    bool HasVideo() override { return video; }
+    void PlayVideo() override { log.push_back("play video"); }
+    bool VideoEnded() override { return ++videoAt > 2; }
+    void EndVideoStep() override { log.push_back("video step ends"); }
+    void PauseVideo() override { log.push_back("pause video"); }
+    void ResumeVideo() override { log.push_back("resume video"); }
     void ShowQuestion(WORD) override {}
+    void SetTextsPressable(bool on) override { pressable.push_back(on); }
     void ColourAnswerParts() override {}
     bool ShowResponse(WORD, WORD) override { return true; }
     void ClearResponse() override {}
@@ -145,6 +157,10 @@ public:
     std::deque<std::pair<UINT, WPARAM>> posted;
     std::map<UINT, UINT> timers;
     int listenings = 0;
+    std::vector<bool> pressable;  // each change, in order
+    WORD videoQuestion = 0;
+    bool video = false;
+    int videoAt = 0;
 };
 
 class Flow : public ::testing::Test {
@@ -375,6 +391,69 @@ TEST_F(Flow, AReplayPlaysTheStudentsRecordingsAndReturnsToTheStatistics) {
     };
     EXPECT_EQ(engine.log, expected);
     EXPECT_EQ(flow.m_path.size(), 2u);
+}
+
+TEST_F(Flow, AQuestionVideoPlaysBeforeItsSound) {
+    engine.videoQuestion = 1;
+    engine.stopAtListening = true;
+    Begin();
+    engine.Run(flow);
+    const std::vector<std::string> expected = {"question event 1", "play video", "video step ends", "play question 1"};
+    EXPECT_EQ(engine.log, expected);
+    EXPECT_EQ(flow.m_step, kStepAnswer);
+}
+
+TEST_F(Flow, AMenuOverThePlayingVideoPausesOnlyTheVideo) {
+    engine.videoQuestion = 1;
+    Begin();
+    engine.Run(flow, 2);
+    ASSERT_EQ(flow.m_step, kStepVideo);
+    flow.InterruptForMenu();
+    EXPECT_EQ(flow.m_pause, kInterrupted);
+    EXPECT_EQ(flow.m_step, kStepVideo);
+    flow.OnTimer(kStepVideo);  // no progress while interrupted
+    EXPECT_EQ(flow.m_step, kStepVideo);
+    flow.ResumeAfterMenu();
+    EXPECT_EQ(flow.m_pause, kRunning);
+    EXPECT_EQ(engine.Count("pause video"), 1);
+    EXPECT_EQ(engine.Count("resume video"), 1);
+    engine.stopAtListening = true;
+    engine.Run(flow);
+    EXPECT_EQ(engine.Count("play question 1"), 1);
+    // Pausing during the video ends its step; resuming plays the question.
+    ScriptedDialogue other;
+    DialogueFlow paused(other);
+    other.videoQuestion = 1;
+    paused.Start({}, 0, false, 0);
+    paused.Activate();
+    other.Run(paused, 2);
+    ASSERT_EQ(paused.m_step, kStepVideo);
+    paused.TogglePause();
+    EXPECT_EQ(other.Count("video step ends"), 1);
+    paused.TogglePause();
+    other.stopAtListening = true;
+    other.Run(paused);
+    EXPECT_EQ(other.Count("play question 1"), 1);
+}
+
+TEST_F(Flow, WithoutRecognitionWordsArePressableOnlyWhilePaused) {
+    flow.m_recognition = false;
+    Begin();
+    engine.Run(flow);
+    ASSERT_EQ(flow.m_step, kStepAnswer);
+    EXPECT_EQ(engine.pressable, std::vector<bool>{false});  // with the question's texts
+    flow.TogglePause();
+    flow.TogglePause();
+    EXPECT_EQ(engine.pressable, (std::vector<bool>{false, true, false}));
+    // With recognition the words stay pressable: nothing is changed.
+    ScriptedDialogue spoken;
+    DialogueFlow voice(spoken);
+    spoken.stopAtListening = true;
+    voice.Start({}, 0, false, 0);
+    voice.Activate();
+    spoken.Run(voice);
+    voice.TogglePause();
+    EXPECT_TRUE(spoken.pressable.empty());
 }
 
 TEST_F(Flow, EnteringAfterAStoredPathStartsAtTheFollowUp) {

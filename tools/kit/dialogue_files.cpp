@@ -56,16 +56,27 @@ void write_dialogue_files(const CourseSourceFile& source, const std::filesystem:
     write_output(folder / "QcmAnswe.lst", compre_answer_file(source));
     if (!with_help) return;
     std::string ini = "[Aide]\r\n";
-    // The help file's contents: one topic per flagged question, context
-    // 1000 + question, until the help format of the reference pages lands.
-    std::string help = "Contents\r\n";
+    // The help file in the program's help format: a contents topic linking
+    // one topic per flagged question, context 1000 + question.
+    std::string help = "KESTROVA HELP 1\r\n#contents Questions\r\n";
+    std::string topics;
     for (int q : help_questions(source)) {
         char key[16];
         std::snprintf(key, sizeof key, "Q%02d=1\r\n", q);
         ini += key;
         const SourceLesson& lesson = source.lessons[static_cast<size_t>(q) - 1];
-        help += "#" + std::to_string(1000 + q) + " " + to_1252(lesson.question) + "\r\n";
+        const std::string context = std::to_string(1000 + q);
+        const std::string title = to_1252(lesson.question);
+        help += "> " + context + " " + title + "\r\n";
+        topics += "\r\n#" + context + " " + title + "\r\nkeywords: question " + std::to_string(q) + "\r\n";
+        topics += "Say one of the answers, one part after the other:\r\n";
+        for (const SourceAnswer& answer : lesson.answers) {
+            std::string said;
+            for (const std::string& part : answer.parts) said += (said.empty() ? "" : " ") + to_1252(part);
+            topics += "\r\n" + said + "\r\n";
+        }
     }
+    help += topics;
     write_output(folder / "COURS.ini", std::string_view(ini));
     write_output(folder / "COURS.HLP", std::string_view(help));
 }

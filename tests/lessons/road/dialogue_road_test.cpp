@@ -8,6 +8,7 @@
 
 #include "core/app/main_frame.h"
 #include "display/text/text_window.h"
+#include "display/screens/sprite_button.h"
 #include "lessons/dialogue.h"
 #include "lessons/register_lessons.h"
 #include "platform/afx/wnd.h"
@@ -98,6 +99,8 @@ TEST(DialogueRoad, WithoutPartTextsTheQuestionHasNone) {
     ASSERT_TRUE(AdvanceUntil(run, [&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }));
     EXPECT_EQ(dialogue->Flow().m_question, 1);
     EXPECT_TRUE(dialogue->GetPartTexts().empty());
+    EXPECT_EQ(dialogue->FindButton(CDialogue::kFirstPartButton), nullptr);  // nor their speakers
+    EXPECT_NE(dialogue->FindButton(1078), nullptr);
     ASSERT_NE(dialogue->GetQuestionText(), nullptr);
     EXPECT_EQ(run.close(), 0);
 }
