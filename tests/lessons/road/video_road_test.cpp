@@ -1,0 +1,295 @@
+// The video lesson, the video exercise and the slide show through the
+// running program on the sample course: home -> 3792 plays the film with
+// its subtitles (frames read from the blocks of the screenshot), pause,
+// next and previous, the end -> 3902; the questions answered by clicks up
+// to the results page; the slide show opened from a dialogue, a strip
+// clicked opening its lesson.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/app/main_frame.h"
+#include "display/screens/sprite.h"
+#include "display/screens/sprite_button.h"
+#include "display/text/text_window.h"
+#include "lessons/dialogue.h"
+#include "lessons/register_lessons.h"
+#include "lessons/slide_show.h"
+#include "lessons/video_exercise.h"
+#include "lessons/video_screen.h"
+#include "media/xmedia.h"
+#include "platform/afx/wnd.h"
+#include "tests/support/program_driver.h"
+
+namespace kestrova::test {
+namespace {
+
+constexpr UINT kCommandVideo = 3792, kCommandVideoExercise = 3902, kCommandLesson = 3787;
+const char kSegment1[] = "Good morning. Welcome to the station.";
+const char kSegment2[] = "The train to London leaves at nine.";
+const char kSegment3[] = "Have a good journey.";
+
+std::string Boxes(const ProgramRun& run) {
+    std::string out;
+    for (const auto& b : run.boxes()) out += std::to_string(b.text_id) + ":" + b.text + "; ";
+    return out;
+}
+
+template <class T>
+T* Top(ProgramRun& run) {
+    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
+    return frame ? dynamic_cast<T*>(frame->GetTopScreen()) : nullptr;
+}
+
+std::string TextOf(CWnd* window) {
+    auto* text = dynamic_cast<CFenTexte*>(window);
+    if (!text) return "?";
+    std::string raw;
+    for (INT_PTR l = 0; l < text->m_Lignes.GetSize(); ++l) {
+        for (INT_PTR w = 0; w < text->m_Lignes[l].m_Mots.GetSize(); ++w)
+            raw += static_cast<LPCSTR>(text->m_Lignes[l].m_Mots[w].m_strText);
+        raw += ' ';
+    }
+    // The words as laid out, blanks collapsed.
+    std::string out;
+    for (char c : raw) {
+        const bool blank = c == ' ' || c == '\n' || c == '\r';
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out += blank ? ' ' : c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+std::string Subtitle(CVueVideo* screen) { return TextOf(screen->GetControl(CVueVideo::kSubtitleText)); }
+
+// The number a film frame shows as ten grey blocks across its middle.
+int FrameNumber(const display::RgbFrame& shot, const CRect& dest) {
+    const int bw = dest.Width() / 12, bh = dest.Height() / 6;
+    int n = 0;
+    for (int b = 0; b < 10; ++b) {
+        const int cx = dest.left + (b + 1) * bw + bw / 2, cy = dest.top + dest.Height() / 3 + bh / 2;
+        const uint32_t p = shot.at(cx, cy);
+        const int r = static_cast<int>(p >> 16 & 0xFF), g = static_cast<int>(p >> 8 & 0xFF),
+                  bl = static_cast<int>(p & 0xFF);
+        if (std::abs(g - r) > 60 || std::abs(g - bl) > 60) return -1;
+        n = n * 2 + ((r + g + bl) / 3 >= 128 ? 1 : 0);
+    }
+    return n;
+}
+
+// Rectangle 1805 (120, 20, 520, 320) holds the 320 x 240 film centred at
+// natural size on a 640-pixel page: (160, 50) in the screen's client area.
+CRect FilmOnDisplay(CVueVideo* screen) {
+    CRect view;
+    screen->GetWindowRect(&view);
+    const CRect& r = screen->GetVideoRect();
+    EXPECT_EQ(r, CRect(120, 20, 520, 320));
+    const int left = r.left + (r.Width() - 320) / 2, top = r.top + (r.Height() - 240) / 2;
+    return CRect(view.left + left, view.top + top, view.left + left + 320, view.top + top + 240);
+}
+
+ProgramOptions Sample() {
+    ProgramOptions options;
+    options.one_course = true;
+    return options;
+}
+
+CVueVideo* OpenVideo(ProgramRun& run) {
+    lessons::RegisterLessonClasses();
+    if (!run.start() || !run.enter_name("Anna")) return nullptr;
+    run.probe().post_command(kCommandVideo);
+    EXPECT_EQ(run.top_screen(), "CVueVideo");
+    return Top<CVueVideo>(run);
+}
+
+TEST(VideoRoad, TheFilmPlaysItsSegmentsWithTheirSubtitlesThenGoesToTheQuestions) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(Sample());
+    CVueVideo* screen = OpenVideo(run);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->Player(), nullptr);
+    EXPECT_EQ(Subtitle(screen), kSegment1);  // at once
+    const CRect film = FilmOnDisplay(screen);
+    struct {
+        unsigned at;  // program-clock ms after play
+        const char* subtitle;
+    } steps[] = {{0, kSegment1}, {1000, kSegment1}, {4000, nullptr}, {4500, kSegment2}, {9500, kSegment3}};
+    unsigned now = 0;
+    for (const auto& s : steps) {
+        ASSERT_TRUE(run.probe().advance(s.at - now));
+        now = s.at;
+        SCOPED_TRACE(now);
+        EXPECT_NEAR(FrameNumber(run.probe().screenshot(), film), static_cast<int>(now * 15 / 1000), 1);
+        EXPECT_NEAR(static_cast<double>(screen->Player()->GetPosition()), now, 70);
+        if (s.subtitle) {
+            EXPECT_EQ(Subtitle(screen), s.subtitle);
+        }
+    }
+    // Pause: the frame and the position stay.
+    run.probe().post_command(CVueVideo::kPauseButton);
+    ASSERT_TRUE(screen->IsPaused());
+    const DWORD paused = screen->Player()->GetPosition();
+    const int frame = FrameNumber(run.probe().screenshot(), film);
+    ASSERT_TRUE(run.probe().advance(2000));
+    EXPECT_EQ(screen->Player()->GetPosition(), paused);
+    EXPECT_EQ(FrameNumber(run.probe().screenshot(), film), frame);
+    // Resumed, the end sends the student to the questions.
+    run.probe().post_command(CVueVideo::kPauseButton);
+    EXPECT_FALSE(screen->IsPaused());
+    for (int t = 0; t < 6000 && run.top_screen() == "CVueVideo"; t += 250) ASSERT_TRUE(run.probe().advance(250));
+    EXPECT_EQ(run.top_screen(), "CVueVideoEx");
+    EXPECT_EQ(run.close(), 0);
+}
+
+TEST(VideoRoad, NextAndPreviousMoveBySegmentsWithTheTolerance) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(Sample());
+    CVueVideo* screen = OpenVideo(run);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->Player(), nullptr);
+    EXPECT_EQ(screen->GetTolerance(), 300);
+    run.probe().post_command(CVueVideo::kNextButton);
+    EXPECT_EQ(Subtitle(screen), kSegment2);
+    EXPECT_NEAR(static_cast<double>(screen->Player()->GetPosition()), 4000, 70);
+    // 200 ms into segment 2: back to segment 1.
+    ASSERT_TRUE(run.probe().advance(200));
+    run.probe().post_command(CVueVideo::kPreviousButton);
+    EXPECT_EQ(Subtitle(screen), kSegment1);
+    EXPECT_NEAR(static_cast<double>(screen->Player()->GetPosition()), 0, 70);
+    // 400 ms into segment 2: segment 2 again.
+    run.probe().post_command(CVueVideo::kNextButton);
+    ASSERT_TRUE(run.probe().advance(400));
+    run.probe().post_command(CVueVideo::kPreviousButton);
+    EXPECT_EQ(Subtitle(screen), kSegment2);
+    EXPECT_NEAR(static_cast<double>(screen->Player()->GetPosition()), 4000, 70);
+    // Restart (3792 while the video is current) goes to the beginning.
+    run.probe().post_command(kCommandVideo);
+    EXPECT_EQ(run.top_screen(), "CVueVideo");
+    EXPECT_EQ(Subtitle(screen), kSegment1);
+    EXPECT_LT(screen->Player()->GetPosition(), 100u);
+    // Next on the last segment: the questions at once.
+    run.probe().post_command(CVueVideo::kNextButton);
+    run.probe().post_command(CVueVideo::kNextButton);
+    EXPECT_EQ(Subtitle(screen), kSegment3);
+    run.probe().post_command(CVueVideo::kNextButton);
+    EXPECT_EQ(run.top_screen(), "CVueVideoEx");
+    EXPECT_EQ(run.close(), 0);
+}
+
+CPoint CentreOf(CVueVideoEx* screen, UINT textId) {
+    CWnd* text = screen->GetControl(textId);
+    CRect r;
+    text->GetWindowRect(&r);
+    return r.CenterPoint();
+}
+
+TEST(VideoExerciseRoad, QuestionsAnsweredByClicksUpToTheResultsPage) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    ProgramRun run(Sample());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandVideoExercise);
+    ASSERT_EQ(run.top_screen(), "CVueVideoEx") << Boxes(run);
+    auto* screen = Top<CVueVideoEx>(run);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->GetQuestionCount(), 11);
+    ASSERT_EQ(screen->GetCurrentQuestion(), 1);
+    EXPECT_EQ(TextOf(screen->GetControl(CVueVideoEx::kQuestionText)), "Where does the conversation take place?");
+
+    // Presses on one place a second apart, so that none is a double click.
+    auto press = [&](CPoint at) {
+        EXPECT_TRUE(run.probe().click(at.x, at.y));
+        EXPECT_TRUE(run.probe().advance(1000));
+    };
+    auto slotOf = [&](int answer) {
+        const auto& q = screen->Questions()[static_cast<size_t>(screen->GetCurrentQuestion())];
+        for (int k = 0; k < q.AnswerCount(); ++k)
+            if (q.AnswerIn(k) == answer) return k;
+        return -1;
+    };
+    // A wrong answer clicked, checked twice (the second check changes
+    // nothing without a change of choice), then the right one.
+    const int bad = slotOf(2), good = slotOf(1);
+    ASSERT_GE(bad, 0);
+    ASSERT_GE(good, 0);
+    CPoint p = CentreOf(screen, CVueVideoEx::kFirstAnswerText + static_cast<UINT>(bad));
+    press(p);
+    EXPECT_TRUE(screen->Questions()[1].IsChosen(bad));
+    run.probe().post_command(CVueVideoEx::kCheckButton);
+    EXPECT_EQ(screen->Questions()[1].errors, 1u);
+    EXPECT_NE(screen->FindSprite(CVueVideoEx::kWrongPicture), nullptr);
+    press(p);  // unchosen again: the feedback goes
+    EXPECT_EQ(screen->FindSprite(CVueVideoEx::kWrongPicture), nullptr);
+    press(p);
+    run.probe().post_command(CVueVideoEx::kCheckButton);
+    EXPECT_EQ(screen->Questions()[1].errors, 2u);
+    press(p);
+    p = CentreOf(screen, CVueVideoEx::kFirstAnswerText + static_cast<UINT>(good));
+    press(p);
+    run.probe().post_command(CVueVideoEx::kCheckButton);
+    EXPECT_NE(screen->FindSprite(CVueVideoEx::kRightPicture), nullptr);
+    EXPECT_EQ(lessons::VideoQuestionMark(screen->Questions()[1]), lessons::kMarkAfterErrors);
+
+    // The solution of question 2, then on to the end.
+    run.probe().post_command(CVueVideoEx::kNextButton);
+    EXPECT_EQ(screen->GetCurrentQuestion(), 2);
+    run.probe().post_command(CVueVideoEx::kSolutionButton);
+    EXPECT_TRUE(screen->Questions()[2].solved);
+    for (int i = 2; i <= 11; ++i) run.probe().post_command(CVueVideoEx::kNextButton);
+    ASSERT_TRUE(screen->IsResultsShown());
+    EXPECT_EQ(screen->GetCurrentQuestion(), 12);
+    // Two columns of 6 and 5: every question has its label, mark and text.
+    for (int i = 1; i <= 11; ++i) {
+        EXPECT_NE(screen->GetControl(CVueVideoEx::kFirstLabel + static_cast<UINT>(i)), nullptr) << i;
+        EXPECT_NE(screen->FindSprite(CVueVideoEx::kFirstLabel + static_cast<UINT>(i)), nullptr) << i;
+        EXPECT_NE(screen->GetControl(CVueVideoEx::ResultTextId(i)), nullptr) << i;
+    }
+    CRect first, seventh;
+    screen->GetControl(CVueVideoEx::kFirstLabel + 1)->GetWindowRect(&first);
+    screen->GetControl(CVueVideoEx::kFirstLabel + 7)->GetWindowRect(&seventh);
+    EXPECT_EQ(first.top, seventh.top);
+    EXPECT_GT(seventh.left, first.left);
+    // A row clicked shows its question again.
+    p = first.CenterPoint();
+    ASSERT_TRUE(run.probe().click(p.x, p.y));
+    EXPECT_FALSE(screen->IsResultsShown());
+    EXPECT_EQ(screen->GetCurrentQuestion(), 1);
+    EXPECT_EQ(run.close(), 0);
+}
+
+TEST(SlideShowRoad, AStripCellOpensItsLesson) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    ProgramRun run(Sample());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandLesson);
+    ASSERT_EQ(run.top_screen(), "CDialogue");
+    run.probe().post_command(kCommandLesson);  // from a dialogue: the slide show
+    ASSERT_EQ(run.top_screen(), "CDiaporama");
+    auto* show = Top<CDiaporama>(run);
+    ASSERT_NE(show, nullptr);
+    ASSERT_GE(show->Strips().size(), 1u);
+    EXPECT_EQ(show->FindButton(CDiaporama::kPreviousButton)->GetState(), CBoutonDeSprite::kDisabled);
+    // The lesson chosen last is framed: the dialogue was on lesson 1.
+    EXPECT_EQ(show->GetSelectedPicture(), 0);
+    CBande* strip = show->Strips().back().get();
+    ASSERT_FALSE(strip->Cells().empty());
+    const size_t cell = strip->Cells().size() - 1;
+    const int lesson = static_cast<int>(8 * (show->Strips().size() - 1) + cell + 1);
+    CRect r;
+    strip->GetWindowRect(&r);
+    const CPoint p = r.TopLeft() + strip->Cells()[cell].CenterPoint();
+    ASSERT_TRUE(run.probe().click(p.x, p.y));
+    ASSERT_EQ(run.top_screen(), "CDialogue");
+    auto* dialogue = Top<CDialogue>(run);
+    ASSERT_NE(dialogue, nullptr);
+    for (int t = 0; t < 5000 && dialogue->Flow().m_question != lesson; t += 100) ASSERT_TRUE(run.probe().advance(100));
+    EXPECT_EQ(dialogue->Flow().m_question, lesson);
+    EXPECT_EQ(run.close(), 0);
+}
+
+}  // namespace
+}  // namespace kestrova::test
