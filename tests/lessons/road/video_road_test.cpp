@@ -19,6 +19,7 @@
 #include "lessons/video_screen.h"
 #include "media/xmedia.h"
 #include "platform/afx/wnd.h"
+#include "platform/registry/app_profile.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
@@ -78,20 +79,34 @@ int FrameNumber(const display::RgbFrame& shot, const CRect& dest) {
     return n;
 }
 
-// Rectangle 1805 (120, 20, 520, 320) holds the 320 x 240 film centred at
-// natural size on a 640-pixel page: (160, 50) in the screen's client area.
-CRect FilmOnDisplay(CVueVideo* screen) {
+// Rectangle 1805 (120, 20, 520, 320) holds the film centred at natural
+// size on a 640-pixel page: 320 x 240 at (160, 50) in the screen's client
+// area, 352 x 240 at (144, 50).
+CRect FilmOnDisplay(CVueVideo* screen, int width, int height) {
     CRect view;
     screen->GetWindowRect(&view);
     const CRect& r = screen->GetVideoRect();
     EXPECT_EQ(r, CRect(120, 20, 520, 320));
-    const int left = r.left + (r.Width() - 320) / 2, top = r.top + (r.Height() - 240) / 2;
-    return CRect(view.left + left, view.top + top, view.left + left + 320, view.top + top + 240);
+    const int left = r.left + (r.Width() - width) / 2, top = r.top + (r.Height() - height) / 2;
+    return CRect(view.left + left, view.top + top, view.left + left + width, view.top + top + height);
 }
 
-ProgramOptions Sample() {
+struct Engine {
+    const char* name;
+    int videoType;
+    const char* driver;  // PRO VideoDriver, "" for the settings' own
+    int width, fps, tolerance;
+    bool com;
+};
+
+ProgramOptions Sample(const Engine* engine = nullptr) {
     ProgramOptions options;
     options.one_course = true;
+    if (engine)
+        options.prepare = [engine](ProgramRun&) {
+            profile_write_int("Ver40\\MAIN", "VideoType", engine->videoType);
+            if (*engine->driver) ProgramRun::write_setting("PRO", "VideoDriver", engine->driver);
+        };
     return options;
 }
 
@@ -99,18 +114,23 @@ CVueVideo* OpenVideo(ProgramRun& run) {
     lessons::RegisterLessonClasses();
     if (!run.start() || !run.enter_name("Anna")) return nullptr;
     run.probe().post_command(kCommandVideo);
-    EXPECT_EQ(run.top_screen(), "CVueVideo");
+    EXPECT_EQ(run.top_screen(), "CVueVideo") << Boxes(run);
     return Top<CVueVideo>(run);
 }
 
-TEST(VideoRoad, TheFilmPlaysItsSegmentsWithTheirSubtitlesThenGoesToTheQuestions) {
+class VideoEngines : public ::testing::TestWithParam<Engine> {};
+
+TEST_P(VideoEngines, TheFilmPlaysItsSegmentsWithTheirSubtitlesThenGoesToTheQuestions) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    ProgramRun run(Sample());
+    const Engine& e = GetParam();
+    ProgramRun run(Sample(&e));
     CVueVideo* screen = OpenVideo(run);
     ASSERT_NE(screen, nullptr);
     ASSERT_NE(screen->Player(), nullptr);
+    EXPECT_EQ(dynamic_cast<CXMAmovie*>(screen->Player()) != nullptr, e.com);
+    EXPECT_EQ(screen->GetTolerance(), e.tolerance);
     EXPECT_EQ(Subtitle(screen), kSegment1);  // at once
-    const CRect film = FilmOnDisplay(screen);
+    const CRect film = FilmOnDisplay(screen, e.width, 240);
     struct {
         unsigned at;  // program-clock ms after play
         const char* subtitle;
@@ -120,7 +140,7 @@ TEST(VideoRoad, TheFilmPlaysItsSegmentsWithTheirSubtitlesThenGoesToTheQuestions)
         ASSERT_TRUE(run.probe().advance(s.at - now));
         now = s.at;
         SCOPED_TRACE(now);
-        EXPECT_NEAR(FrameNumber(run.probe().screenshot(), film), static_cast<int>(now * 15 / 1000), 1);
+        EXPECT_NEAR(FrameNumber(run.probe().screenshot(), film), static_cast<int>(now * e.fps / 1000), 1);
         EXPECT_NEAR(static_cast<double>(screen->Player()->GetPosition()), now, 70);
         if (s.subtitle) {
             EXPECT_EQ(Subtitle(screen), s.subtitle);
@@ -141,6 +161,12 @@ TEST(VideoRoad, TheFilmPlaysItsSegmentsWithTheirSubtitlesThenGoesToTheQuestions)
     EXPECT_EQ(run.top_screen(), "CVueVideoEx");
     EXPECT_EQ(run.close(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Players, VideoEngines,
+                         ::testing::Values(Engine{"AviDevice", 0, "", 320, 15, 300, false},
+                                           Engine{"MpegDevice", 1, "", 352, 25, 300, false},
+                                           Engine{"FilterGraph", 1, "ActiveMovie", 352, 25, 500, true}),
+                         [](const ::testing::TestParamInfo<Engine>& info) { return std::string(info.param.name); });
 
 TEST(VideoRoad, NextAndPreviousMoveBySegmentsWithTheTolerance) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
