@@ -211,6 +211,7 @@ void CVueVideo::OpenPlayer() {
         m_pPlayer->Close();
         delete m_pPlayer;
         m_pPlayer = nullptr;
+        m_bOpenFailed = TRUE;
         CInformation::ShowMessageText(m_strError, 0, FALSE, 0);
         PostFrameCommand(ID_FRAME_BACK);
         return;
@@ -241,7 +242,7 @@ BOOL CVueVideo::Leave() {
 }
 
 BOOL CVueVideo::Activate() {
-    if (m_bLeft) return TRUE;
+    if (m_bLeft || m_bOpenFailed) return TRUE;
     if (!m_pPlayer) OpenPlayer();
     if (!m_pPlayer) return TRUE;
     if (HookActive()) {

@@ -88,6 +88,9 @@ protected:
     CFenTexte* TextWindow(UINT id);
     void PostFrameCommand(UINT command);
 
+    // The film could not be opened: the screen is on its way back, and its
+    // activation does not try (and report) again.
+    BOOL m_bOpenFailed = FALSE;
     BOOL m_bTranslationAvailable = TRUE;
     BOOL m_bActiveMovie = FALSE;
     CXMedia* m_pPlayer = nullptr;  // owned

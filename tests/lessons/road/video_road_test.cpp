@@ -8,10 +8,13 @@
 
 #include <cstdlib>
 
+#include "core/app/app.h"
 #include "core/app/main_frame.h"
+#include "core/course/course_file.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
 #include "display/text/text_window.h"
+#include "lessons/cursor_mode.h"
 #include "lessons/dialogue.h"
 #include "lessons/register_lessons.h"
 #include "lessons/slide_show.h"
@@ -98,6 +101,8 @@ struct Engine {
     int width, fps, tolerance;
     bool com;
 };
+
+void PrintTo(const Engine& e, std::ostream* os) { *os << e.name; }
 
 ProgramOptions Sample(const Engine* engine = nullptr) {
     ProgramOptions options;
@@ -203,6 +208,95 @@ TEST(VideoRoad, NextAndPreviousMoveBySegmentsWithTheTolerance) {
     EXPECT_EQ(run.close(), 0);
 }
 
+TEST(VideoRoad, OnALargerPageTheFilmIsScaledAndCentred) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options = Sample();
+    options.display_mode = "1024x768x32";
+    ProgramRun run(options);
+    CVueVideo* screen = OpenVideo(run);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->Player(), nullptr);
+    // 320 x 240 shown at 512 x 384 in a rectangle of 640 x 480: left + 64,
+    // top + 48.
+    const CRect& r = screen->GetVideoRect();
+    ASSERT_EQ(r.Width(), 640);
+    ASSERT_EQ(r.Height(), 480);
+    CRect view;
+    screen->GetWindowRect(&view);
+    const CRect film(view.left + r.left + 64, view.top + r.top + 48, view.left + r.left + 64 + 512,
+                     view.top + r.top + 48 + 384);
+    ASSERT_TRUE(run.probe().advance(2000));
+    EXPECT_NEAR(FrameNumber(run.probe().screenshot(), film), 30, 1);
+    EXPECT_EQ(run.close(), 0);
+}
+
+TEST(VideoRoad, FullScreenCoversTheScreenUntilAKeyBringsItBack) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(Sample());
+    CVueVideo* screen = OpenVideo(run);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(run.probe().advance(1000));
+    run.probe().post_command(CVueVideo::kFullScreenButton);
+    ASSERT_TRUE(screen->IsFullScreen());
+    EXPECT_TRUE(lessons::GetCursorMode() == lessons::kCursorArrow);
+    ASSERT_TRUE(run.probe().advance(1000));
+    // The whole 640 x 480 screen is the film, its aspect kept.
+    const display::RgbFrame shot = run.probe().screenshot();
+    EXPECT_NEAR(FrameNumber(shot, CRect(0, 0, shot.width, shot.height)), 30, 2);
+    // A key brings it back and does nothing else: the film plays on in its
+    // window, still in the same screen.
+    ASSERT_TRUE(run.probe().press_key('A'));
+    EXPECT_FALSE(screen->IsFullScreen());
+    EXPECT_FALSE(screen->IsPaused());
+    EXPECT_EQ(run.top_screen(), "CVueVideo");
+    const DWORD back = screen->Player()->GetPosition();
+    ASSERT_TRUE(run.probe().advance(1000));
+    EXPECT_NEAR(static_cast<double>(screen->Player()->GetPosition()), back + 1000.0, 70);
+    EXPECT_NEAR(FrameNumber(run.probe().screenshot(), FilmOnDisplay(screen, 320, 240)),
+                static_cast<int>(screen->Player()->GetPosition() * 15 / 1000), 1);
+    EXPECT_EQ(run.close(), 0);
+}
+
+TEST(VideoRoad, ADamagedFilmIsRefusedWithItsErrorTextEachTime) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    ProgramOptions options = Sample();
+    options.prepare = [](ProgramRun& r) {
+        const auto film = r.courses() / "ANG10001" / "FILM" / "001.avi";
+        std::filesystem::resize_file(film, 3000);  // cut short
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    const size_t before = run.boxes().size();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        run.probe().post_command(kCommandVideo);
+        ASSERT_TRUE(run.probe().advance(100));
+        EXPECT_EQ(run.top_screen(), "CPravettoView");
+    }
+    const auto boxes = run.boxes();
+    ASSERT_EQ(boxes.size(), before + 2) << Boxes(run);
+    // The same text both times: the device's alias was given back.
+    EXPECT_FALSE(boxes[before].text.empty());
+    EXPECT_EQ(boxes[before].text, boxes[before + 1].text);
+    EXPECT_EQ(run.close(), 0);
+}
+
+TEST(VideoRoad, WithoutItsDescriptionFileTheVideoIsNotShown) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    ProgramOptions options = Sample();
+    options.prepare = [](ProgramRun& r) { std::filesystem::remove(r.courses() / "ANG10001" / "video.ini"); };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    const size_t before = run.boxes().size();
+    run.probe().post_command(kCommandVideo);
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_LE(run.boxes().size(), before + 1) << Boxes(run);  // at most the file's error
+    EXPECT_EQ(run.close(), 0);
+}
+
 CPoint CentreOf(CVueVideoEx* screen, UINT textId) {
     CWnd* text = screen->GetControl(textId);
     CRect r;
@@ -298,7 +392,12 @@ TEST(SlideShowRoad, AStripCellOpensItsLesson) {
     auto* show = Top<CDiaporama>(run);
     ASSERT_NE(show, nullptr);
     ASSERT_GE(show->Strips().size(), 1u);
+    // A strip for every 8 lessons, all visible: neither Next nor Previous.
+    auto* course = GetPravettoApp()->CurrentCourseFile;
+    ASSERT_NE(course, nullptr);
+    EXPECT_EQ(show->Strips().size(), static_cast<size_t>((course->GetEffectiveLessonCount() + 7) / 8));
     EXPECT_EQ(show->FindButton(CDiaporama::kPreviousButton)->GetState(), CBoutonDeSprite::kDisabled);
+    EXPECT_EQ(show->FindButton(CDiaporama::kNextButton)->GetState(), CBoutonDeSprite::kDisabled);
     // The lesson chosen last is framed: the dialogue was on lesson 1.
     EXPECT_EQ(show->GetSelectedPicture(), 0);
     CBande* strip = show->Strips().back().get();
@@ -314,6 +413,54 @@ TEST(SlideShowRoad, AStripCellOpensItsLesson) {
     ASSERT_NE(dialogue, nullptr);
     for (int t = 0; t < 5000 && dialogue->Flow().m_question != lesson; t += 100) ASSERT_TRUE(run.probe().advance(100));
     EXPECT_EQ(dialogue->Flow().m_question, lesson);
+    EXPECT_EQ(run.close(), 0);
+}
+
+TEST(VideoExerciseRoad, WhenTheTimeRunsOutEveryQuestionIsSolvedAndTheResultsShow) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    ProgramOptions options = Sample();
+    options.prepare = [](ProgramRun&) {
+        profile_write_int("Ver40\\MAIN", "TimingEnable", 1);
+        profile_write_int("Ver40\\MAIN", "Timing", 2);
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandVideoExercise);
+    ASSERT_EQ(run.top_screen(), "CVueVideoEx");
+    auto* screen = Top<CVueVideoEx>(run);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->GetTimeLimit(), 11u * 2 * 1000);
+    ASSERT_TRUE(run.probe().advance(21000));
+    EXPECT_FALSE(screen->IsResultsShown());
+    for (int t = 0; t < 3000 && !screen->IsResultsShown(); t += 500) ASSERT_TRUE(run.probe().advance(500));
+    ASSERT_TRUE(screen->IsResultsShown());
+    for (size_t i = 1; i < screen->Questions().size(); ++i) {
+        EXPECT_TRUE(screen->Questions()[i].solved) << i;
+        EXPECT_EQ(lessons::VideoQuestionMark(screen->Questions()[i]), lessons::kMarkWrong) << i;
+    }
+    EXPECT_EQ(run.close(), 0);
+}
+
+TEST(SlideShowRoad, AStripWithoutItsPictureShowsTheFrameAlone) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    ProgramOptions options = Sample();
+    options.prepare = [](ProgramRun& r) { std::filesystem::remove(r.courses() / "ANG10001" / "IMAGE" / "L06B02.BMP"); };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandLesson);
+    run.probe().post_command(kCommandLesson);
+    ASSERT_EQ(run.top_screen(), "CDiaporama");
+    auto* show = Top<CDiaporama>(run);
+    ASSERT_NE(show, nullptr);
+    ASSERT_GE(show->Strips().size(), 2u);
+    EXPECT_FALSE(show->Strips()[0]->Cells().empty());
+    EXPECT_TRUE(show->Strips()[1]->Cells().empty());
+    EXPECT_EQ(show->Strips()[1]->GetStripPicture(), nullptr);
+    run.probe().screenshot();  // drawn without its picture
     EXPECT_EQ(run.close(), 0);
 }
 
