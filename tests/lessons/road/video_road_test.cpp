@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <set>
 
 #include "core/app/app.h"
 #include "core/app/main_frame.h"
 #include "core/course/course_file.h"
+#include "core/storage/storage_stack.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
 #include "display/text/text_window.h"
@@ -22,8 +25,11 @@
 #include "lessons/video_screen.h"
 #include "media/xmedia.h"
 #include "platform/afx/wnd.h"
+#include "platform/fs/archive.h"
+#include "platform/fs/mem_file.h"
 #include "platform/registry/app_profile.h"
 #include "tests/support/program_driver.h"
+#include "tracking/tracking_events.h"
 
 namespace kestrova::test {
 namespace {
@@ -462,6 +468,81 @@ TEST(SlideShowRoad, AStripWithoutItsPictureShowsTheFrameAlone) {
     EXPECT_EQ(show->Strips()[1]->GetStripPicture(), nullptr);
     run.probe().screenshot();  // drawn without its picture
     EXPECT_EQ(run.close(), 0);
+}
+
+// The tracking file's streams, "a/b" -> bytes (storages end with "/").
+using Tree = std::map<std::string, std::string>;
+
+void Walk(StorageStack& stack, const std::string& prefix, Tree& tree) {
+    std::set<CString> storages, streams;
+    ASSERT_TRUE(stack.EnumElements(storages, streams));
+    for (const CString& name : streams) {
+        CStream stream;
+        stream.OpenStream(stack.GetTop(), name, FALSE);
+        std::string bytes(stream.GetLength(), '\0');
+        if (!bytes.empty()) stream.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+        tree[prefix + name.str()] = bytes;
+    }
+    for (const CString& name : storages) {
+        tree[prefix + name.str() + "/"] = "";
+        StorageStack child;
+        child.OpenStorageOf(stack, name, FALSE, TRUE);
+        Walk(child, prefix + name.str() + "/", tree);
+    }
+}
+
+TEST(VideoRoad, TheJournalAndTheVideoQuestionsAreKept) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    ProgramOptions options = Sample();
+    options.prepare = [](ProgramRun&) { profile_write_int("Ver40\\PRO", "TrackingMode", 2); };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandVideo);
+    ASSERT_EQ(run.top_screen(), "CVueVideo");
+    for (int i = 0; i < 3; ++i) run.probe().post_command(CVueVideo::kNextButton);
+    ASSERT_EQ(run.top_screen(), "CVueVideoEx");
+    auto* screen = Top<CVueVideoEx>(run);
+    ASSERT_NE(screen, nullptr);
+    const auto question = screen->Questions()[1];
+    run.probe().post_command(ID_FRAME_HOME);
+    ASSERT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_EQ(run.close(), 0);
+
+    std::filesystem::path fup;
+    for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking"))
+        if (f.ends_with("/course.fup")) fup = run.writable() / "Tracking" / f;
+    ASSERT_FALSE(fup.empty());
+    StorageStack root;
+    root.OpenFile(CString(fup.string().c_str()), FALSE, TRUE, FALSE);
+    Tree tree;
+    Walk(root, "", tree);
+
+    // The day's journal: the video's start and end, then the exercise's.
+    std::vector<int> codes;
+    for (const auto& [name, bytes] : tree) {
+        if (!name.ends_with("/Suivi") || name == "ANG10001/Suivi" || bytes.empty()) continue;
+        CMemFile file;
+        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+        file.SeekToBegin();
+        CArchive ar(&file, CArchive::load);
+        while (std::unique_ptr<EvtSuivi> e{ReadJournalRecord(ar)}) codes.push_back(e->GetType());
+    }
+    std::vector<int> video;
+    for (int c : codes)
+        if (c >= 80 && c <= 85) video.push_back(c);
+    EXPECT_EQ(video, (std::vector<int>{80, 81, 82, 84, 83}));  // Home ends no question
+
+    // "Video": the question shown with its answers in stored order.
+    const std::string& stream = tree["ANG10001/Suivi/Video"];
+    size_t at = stream.find(static_cast<LPCSTR>(question.question));
+    EXPECT_NE(at, std::string::npos);
+    for (const CString& answer : question.answers) {
+        const size_t next = stream.find(static_cast<LPCSTR>(answer), at);
+        ASSERT_NE(next, std::string::npos) << static_cast<LPCSTR>(answer);
+        at = next;
+    }
 }
 
 }  // namespace
