@@ -25,7 +25,9 @@
 #include "lessons/video_screen.h"
 #include "media/xmedia.h"
 #include "platform/afx/wnd.h"
+#include "platform/backend/headless_backend.h"
 #include "platform/fs/archive.h"
+#include "platform/ui/display.h"
 #include "platform/fs/mem_file.h"
 #include "platform/registry/app_profile.h"
 #include "tests/support/program_driver.h"
@@ -413,6 +415,29 @@ TEST(SlideShowRoad, AStripCellOpensItsLesson) {
     CRect r;
     strip->GetWindowRect(&r);
     const CPoint p = r.TopLeft() + strip->Cells()[cell].CenterPoint();
+    // Lesson 1's cell is framed in green: 2 pixels around the cell widened
+    // by 1 left and top, 2 right and bottom.
+    {
+        CBande* first = show->Strips().front().get();
+        ASSERT_EQ(first->GetSelectedCell(), 0);
+        CRect at;
+        first->GetWindowRect(&at);
+        const CRect c = first->Cells().front();
+        const display::RgbFrame shot = run.probe().screenshot();
+        const int cy = at.top + c.CenterPoint().y;
+        for (const uint32_t pixel : {shot.at(at.left + c.left - 1, cy), shot.at(at.left + c.right + 1, cy)})
+            EXPECT_EQ(pixel, 0x00FF00u) << std::hex << pixel;
+        EXPECT_NE(shot.at(at.left + c.left - 4, cy), 0x00FF00u);
+    }
+    // The hand over a cell, the arrow between cells.
+    display::HeadlessBackend* display = ui::headless_display();
+    ASSERT_NE(display, nullptr);
+    display->move_mouse(p.x, p.y);
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_EQ(lessons::GetCursorMode(), lessons::kCursorHand);
+    display->move_mouse(r.left + 1, r.top + 1);
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_EQ(lessons::GetCursorMode(), lessons::kCursorArrow);
     ASSERT_TRUE(run.probe().click(p.x, p.y));
     ASSERT_EQ(run.top_screen(), "CDialogue");
     auto* dialogue = Top<CDialogue>(run);
