@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -568,6 +569,48 @@ TEST(VideoRoad, TheJournalAndTheVideoQuestionsAreKept) {
         ASSERT_NE(next, std::string::npos) << static_cast<LPCSTR>(answer);
         at = next;
     }
+}
+
+TEST(SlideShowRoad, FortyLessonsPageBothWays) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    ProgramOptions options = Sample();
+    options.prepare = [](ProgramRun& r) {
+        std::ofstream(r.program() / "Configur.cfg", std::ios::app) << "NbQ=40\r\n";
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandLesson);
+    run.probe().post_command(kCommandLesson);
+    ASSERT_EQ(run.top_screen(), "CDiaporama");
+    auto* show = Top<CDiaporama>(run);
+    ASSERT_NE(show, nullptr);
+    ASSERT_EQ(GetPravettoApp()->CurrentCourseFile->GetEffectiveLessonCount(), 40);
+    auto visible = [&] {
+        std::vector<int> shown;
+        for (size_t i = 0; i < show->Strips().size(); ++i)
+            if (show->Strips()[i]->IsWindowVisible()) shown.push_back(static_cast<int>(i) + 1);
+        return shown;
+    };
+    auto state = [&](UINT id) { return show->FindButton(id)->GetState(); };
+    EXPECT_EQ(visible(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_NE(state(CDiaporama::kNextButton), CBoutonDeSprite::kDisabled);
+    EXPECT_EQ(state(CDiaporama::kPreviousButton), CBoutonDeSprite::kDisabled);
+    run.probe().post_command(CDiaporama::kNextButton);
+    EXPECT_EQ(visible(), (std::vector<int>{2, 3, 4, 5}));
+    EXPECT_EQ(state(CDiaporama::kNextButton), CBoutonDeSprite::kDisabled);
+    EXPECT_NE(state(CDiaporama::kPreviousButton), CBoutonDeSprite::kDisabled);
+    // The strips placed in order in the four places.
+    CRect second, fifth;
+    show->Strips()[1]->GetWindowRect(&second);
+    show->Strips()[4]->GetWindowRect(&fifth);
+    EXPECT_LT(second.top, fifth.top);
+    run.probe().post_command(CDiaporama::kPreviousButton);
+    EXPECT_EQ(visible(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(state(CDiaporama::kPreviousButton), CBoutonDeSprite::kDisabled);
+    run.probe().screenshot();  // strips 3 to 5 have no picture: the frame alone
+    EXPECT_EQ(run.close(), 0);
 }
 
 }  // namespace
