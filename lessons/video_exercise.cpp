@@ -29,7 +29,7 @@
 
 using namespace kestrova::lessons;
 
-IMPLEMENT_DYNCREATE(CVueVideoEx, CVueSprite)
+IMPLEMENT_SERIAL(CVueVideoEx, CVueSprite, 1)
 
 BEGIN_MESSAGE_MAP(CVueVideoEx, CVueSprite)
     ON_COMMAND(CVueVideoEx::kNextButton, OnNextQuestion)

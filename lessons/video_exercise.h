@@ -18,7 +18,7 @@ class CFenTexte;
 class CPolice;
 
 class CVueVideoEx : public CVueSprite, public VideoQuestionSource {
-    DECLARE_DYNCREATE(CVueVideoEx)
+    DECLARE_SERIAL(CVueVideoEx)
 public:
     static constexpr UINT kAnswerArea = 1809;
     static constexpr UINT kQuestionText = 1808;

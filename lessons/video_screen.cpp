@@ -31,7 +31,7 @@
 
 using kestrova::lessons::VideoSegments;
 
-IMPLEMENT_DYNCREATE(CVueVideo, CVueSprite)
+IMPLEMENT_SERIAL(CVueVideo, CVueSprite, 1)
 
 BEGIN_MESSAGE_MAP(CVueVideo, CVueSprite)
     ON_COMMAND(CVueVideo::kNextButton, OnNextSegment)

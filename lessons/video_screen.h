@@ -21,7 +21,7 @@ class CXMedia;
 constexpr UINT WM_SHOWSEGMENT = WM_USER + 36;
 
 class CVueVideo : public CVueSprite {
-    DECLARE_DYNCREATE(CVueVideo)
+    DECLARE_SERIAL(CVueVideo)
 public:
     static constexpr UINT kVideoRect = 1805;
     static constexpr UINT kSubtitleText = 1806;

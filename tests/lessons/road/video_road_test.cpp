@@ -6,6 +6,7 @@
 // clicked opening its lesson.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -303,6 +304,27 @@ TEST(VideoRoad, WithoutItsDescriptionFileTheVideoIsNotShown) {
     run.probe().post_command(kCommandVideo);
     EXPECT_EQ(run.top_screen(), "CPravettoView");
     EXPECT_LE(run.boxes().size(), before + 1) << Boxes(run);  // at most the file's error
+    EXPECT_EQ(run.close(), 0);
+}
+
+TEST(VideoRoad, BackFromAnotherScreenTheFilmResumesWithItsSegment) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(Sample());
+    CVueVideo* screen = OpenVideo(run);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(run.probe().advance(5000));
+    ASSERT_EQ(Subtitle(screen), kSegment2);
+    run.probe().post_command(ID_FRAME_STATISTICS);
+    ASSERT_EQ(run.top_screen(), "CDialogueStatistiques");
+    run.probe().post_command(ID_FRAME_BACK);
+    ASSERT_EQ(run.top_screen(), "CVueVideo") << Boxes(run);
+    screen = Top<CVueVideo>(run);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->Player(), nullptr);
+    EXPECT_EQ(Subtitle(screen), kSegment2);  // at once
+    EXPECT_NEAR(static_cast<double>(screen->Player()->GetPosition()), 5000, 100);
+    ASSERT_TRUE(run.probe().advance(4500));
+    EXPECT_EQ(Subtitle(screen), kSegment3);
     EXPECT_EQ(run.close(), 0);
 }
 
@@ -610,6 +632,36 @@ TEST(SlideShowRoad, FortyLessonsPageBothWays) {
     EXPECT_EQ(visible(), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(state(CDiaporama::kPreviousButton), CBoutonDeSprite::kDisabled);
     run.probe().screenshot();  // strips 3 to 5 have no picture: the frame alone
+    EXPECT_EQ(run.close(), 0);
+}
+
+TEST(VideoExerciseRoad, BackFromAnotherScreenTheQuestionsAreAsLeft) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    ProgramRun run(Sample());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandVideoExercise);
+    auto* screen = Top<CVueVideoEx>(run);
+    ASSERT_NE(screen, nullptr);
+    run.probe().post_command(CVueVideoEx::kSolutionButton);
+    run.probe().post_command(CVueVideoEx::kNextButton);
+    const auto before = screen->Questions();
+    run.probe().post_command(ID_FRAME_STATISTICS);
+    ASSERT_EQ(run.top_screen(), "CDialogueStatistiques");
+    run.probe().post_command(ID_FRAME_BACK);
+    ASSERT_EQ(run.top_screen(), "CVueVideoEx") << Boxes(run);
+    screen = Top<CVueVideoEx>(run);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->GetCurrentQuestion(), 2);
+    ASSERT_EQ(screen->Questions().size(), before.size());
+    for (size_t i = 1; i < before.size(); ++i) {
+        EXPECT_EQ(screen->Questions()[i].question, before[i].question);
+        EXPECT_EQ(screen->Questions()[i].solved, before[i].solved);
+        EXPECT_TRUE(std::equal(std::begin(before[i].slots), std::end(before[i].slots),
+                               std::begin(screen->Questions()[i].slots)));
+    }
+    EXPECT_NE(screen->GetControl(CVueVideoEx::kQuestionText), nullptr);
     EXPECT_EQ(run.close(), 0);
 }
 
