@@ -190,6 +190,7 @@ TEST(VideoRoad, NextAndPreviousMoveBySegmentsWithTheTolerance) {
     ASSERT_NE(screen, nullptr);
     ASSERT_NE(screen->Player(), nullptr);
     EXPECT_EQ(screen->GetTolerance(), 300);
+    EXPECT_FALSE(screen->CanTranslate());  // no "001ANG.txt" for the sample's student language
     run.probe().post_command(CVueVideo::kNextButton);
     EXPECT_EQ(Subtitle(screen), kSegment2);
     EXPECT_NEAR(static_cast<double>(screen->Player()->GetPosition()), 4000, 70);
@@ -325,6 +326,27 @@ TEST(VideoRoad, BackFromAnotherScreenTheFilmResumesWithItsSegment) {
     EXPECT_NEAR(static_cast<double>(screen->Player()->GetPosition()), 5000, 100);
     ASSERT_TRUE(run.probe().advance(4500));
     EXPECT_EQ(Subtitle(screen), kSegment3);
+    EXPECT_EQ(run.close(), 0);
+}
+
+TEST(VideoRoad, TheTranslationOfTheSegmentShownComesAndGoes) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options = Sample();
+    options.prepare = [](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", "FRA"); };
+    ProgramRun run(options);
+    CVueVideo* screen = OpenVideo(run);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->CanTranslate());
+    run.probe().post_command(CVueVideo::kNextButton);
+    run.probe().post_command(CVueVideo::kNextButton);
+    ASSERT_EQ(Subtitle(screen), kSegment3);
+    CWnd* translation = screen->GetControl(CVueVideo::kTranslationText);
+    EXPECT_EQ(TextOf(translation), "");
+    run.probe().post_command(ID_FRAME_TRANSLATION);
+    EXPECT_TRUE(screen->IsTranslationShown());
+    EXPECT_EQ(TextOf(translation), "Bon voyage.");
+    run.probe().post_command(ID_FRAME_TRANSLATION);
+    EXPECT_EQ(TextOf(translation), "");
     EXPECT_EQ(run.close(), 0);
 }
 
