@@ -154,6 +154,8 @@ void CVueVideo::Serialize(CArchive& ar) {
 
 BOOL CVueVideo::Enter() {
     CVueSprite::Enter();
+    // A screen entered again after a switch that did not happen plays again.
+    m_bLeft = FALSE;
     m_pSubtitleFont = &TableFont(9);
     m_pTranslationFont = &TableFont(11);
     const CString course = CourseFolderOrThrow();
