@@ -350,6 +350,22 @@ TEST(VideoRoad, TheTranslationOfTheSegmentShownComesAndGoes) {
     EXPECT_EQ(run.close(), 0);
 }
 
+TEST(VideoRoad, TheRealProgramOpensTheVideoThenTheQuestions) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run;
+    std::string report;
+    EXPECT_EQ(run.run_real_program({"name Anna", "key 13", "screen CPravettoView", "command 3792", "advance 1000",
+                                    "screen CVueVideo", "shot video.png", "command 1800", "command 1800",
+                                    "command 1800", "screen CVueVideoEx", "command 1810", "shot results.png",
+                                    "close"},
+                                   &report),
+              0)
+        << report;
+    EXPECT_EQ(report.find("FAILED"), std::string::npos) << report;
+    for (const char* shot : {"video.png", "results.png"})
+        EXPECT_TRUE(std::filesystem::exists(run.root() / "shots" / shot)) << shot;
+}
+
 CPoint CentreOf(CVueVideoEx* screen, UINT textId) {
     CWnd* text = screen->GetControl(textId);
     CRect r;
