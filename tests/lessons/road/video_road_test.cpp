@@ -219,6 +219,26 @@ TEST(VideoRoad, NextAndPreviousMoveBySegmentsWithTheTolerance) {
     EXPECT_EQ(run.close(), 0);
 }
 
+TEST(VideoRoad, WithTheFilterGraphPreviousAllowsHalfASecond) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    static const Engine graph{"FilterGraph", 1, "ActiveMovie", 352, 25, 500, true};
+    ProgramRun run(Sample(&graph));
+    CVueVideo* screen = OpenVideo(run);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->GetTolerance(), 500);
+    run.probe().post_command(CVueVideo::kNextButton);
+    ASSERT_EQ(Subtitle(screen), kSegment2);
+    ASSERT_TRUE(run.probe().advance(400));
+    run.probe().post_command(CVueVideo::kPreviousButton);
+    EXPECT_EQ(Subtitle(screen), kSegment1);  // 400 ms counts as not yet begun
+    run.probe().post_command(CVueVideo::kNextButton);
+    ASSERT_TRUE(run.probe().advance(600));
+    run.probe().post_command(CVueVideo::kPreviousButton);
+    EXPECT_EQ(Subtitle(screen), kSegment2);
+    EXPECT_NEAR(static_cast<double>(screen->Player()->GetPosition()), 4000, 70);
+    EXPECT_EQ(run.close(), 0);
+}
+
 TEST(VideoRoad, OnALargerPageTheFilmIsScaledAndCentred) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramOptions options = Sample();
