@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -27,6 +28,7 @@
 #include "lessons/video_screen.h"
 #include "media/xmedia.h"
 #include "platform/afx/wnd.h"
+#include "platform/media/audio_engine.h"
 #include "platform/backend/headless_backend.h"
 #include "platform/fs/archive.h"
 #include "platform/ui/display.h"
@@ -237,6 +239,49 @@ TEST(VideoRoad, WithTheFilterGraphPreviousAllowsHalfASecond) {
     EXPECT_EQ(Subtitle(screen), kSegment2);
     EXPECT_NEAR(static_cast<double>(screen->Player()->GetPosition()), 4000, 70);
     EXPECT_EQ(run.close(), 0);
+}
+
+// The samples the headless output has written (only time when something
+// plays is written).
+std::vector<int16_t> OutputSamples(const std::string& wav) {
+    std::ifstream in(wav, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> out(bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0);
+    if (!out.empty()) std::memcpy(out.data(), bytes.data() + 44, out.size() * 2);
+    return out;
+}
+
+TEST(VideoRoad, TheFilmIsHeardWhileItPlaysAndNothingWhilePaused) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options = Sample();
+    std::string wav;
+    options.prepare = [&wav](ProgramRun& r) {
+        profile_write_int("Ver40\\MAIN", "IntroEnable", 0);
+        media::AudioSettings audio;
+        audio.backend = "headless";
+        audio.output_file = wav = (r.root() / "out.wav").string();
+        media::configure_audio(audio);
+    };
+    ProgramRun run(options);
+    CVueVideo* screen = OpenVideo(run);
+    ASSERT_NE(screen, nullptr);
+    const size_t before = OutputSamples(wav).size();
+    ASSERT_TRUE(run.probe().advance(1500));
+    const std::vector<int16_t> playing = OutputSamples(wav);
+    // About 1.5 s of the track, with the voice of the first segment in it.
+    EXPECT_NEAR(static_cast<double>(playing.size() - before), 1.5 * 22050, 0.1 * 22050);
+    int peak = 0;
+    for (size_t i = before; i < playing.size(); ++i) peak = std::max(peak, std::abs(static_cast<int>(playing[i])));
+    EXPECT_GT(peak, 1000);
+    run.probe().post_command(CVueVideo::kPauseButton);
+    const size_t paused = OutputSamples(wav).size();
+    ASSERT_TRUE(run.probe().advance(2000));
+    EXPECT_EQ(OutputSamples(wav).size(), paused);  // nothing played
+    run.probe().post_command(CVueVideo::kPauseButton);
+    ASSERT_TRUE(run.probe().advance(1000));
+    EXPECT_NEAR(static_cast<double>(OutputSamples(wav).size() - paused), 22050, 0.1 * 22050);
+    EXPECT_EQ(run.close(), 0);
+    media::shutdown_audio();
 }
 
 TEST(VideoRoad, OnALargerPageTheFilmIsScaledAndCentred) {
@@ -721,6 +766,39 @@ TEST(VideoExerciseRoad, BackFromAnotherScreenTheQuestionsAreAsLeft) {
     }
     EXPECT_NE(screen->GetControl(CVueVideoEx::kQuestionText), nullptr);
     EXPECT_EQ(run.close(), 0);
+}
+
+TEST(VideoExerciseRoad, ACheckIsAnsweredByTheFeedbackSound) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    ProgramOptions options = Sample();
+    std::string wav;
+    options.prepare = [&wav](ProgramRun& r) {
+        profile_write_int("Ver40\\MAIN", "IntroEnable", 0);
+        media::AudioSettings audio;
+        audio.backend = "headless";
+        audio.output_file = wav = (r.root() / "out.wav").string();
+        media::configure_audio(audio);
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandVideoExercise);
+    auto* screen = Top<CVueVideoEx>(run);
+    ASSERT_NE(screen, nullptr);
+    const CPoint p = CentreOf(screen, CVueVideoEx::kFirstAnswerText);
+    ASSERT_TRUE(run.probe().click(p.x, p.y));
+    ASSERT_TRUE(run.probe().advance(2000));
+    const size_t before = OutputSamples(wav).size();
+    run.probe().post_command(CVueVideoEx::kCheckButton);
+    ASSERT_TRUE(run.probe().advance(2000));
+    const std::vector<int16_t> after = OutputSamples(wav);
+    ASSERT_GT(after.size(), before + 22050 / 10);  // a sound was played
+    int peak = 0;
+    for (size_t i = before; i < after.size(); ++i) peak = std::max(peak, std::abs(static_cast<int>(after[i])));
+    EXPECT_GT(peak, 1000);
+    EXPECT_EQ(run.close(), 0);
+    media::shutdown_audio();
 }
 
 }  // namespace
