@@ -5,6 +5,7 @@
 #include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/settings.h"
+#include "core/config/video_drivers.h"
 #include "core/course/course_file.h"
 #include "core/course/course_summary.h"
 #include "core/course/exercise_catalogue.h"
@@ -139,6 +140,9 @@ void ApplicationHosts::Install() {
     SetMixerHost(&m_impl->mixer);
     InstallGlossarySounds();
     CInformation::UseInformationBoxes();
+    // The video devices the program provides are listed where the video
+    // players look for them (values already there are kept).
+    SeedVideoDeviceKeys();
 }
 
 void ApplicationHosts::Uninstall() {
