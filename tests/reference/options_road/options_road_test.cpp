@@ -1,0 +1,334 @@
+// The options screen and the course choice through the running program:
+// settings changed by clicks and kept in the hive, Cancel that writes
+// nothing, the noise measured from a microphone recording, and another
+// course chosen and opened behind the waiting dialog.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "core/app/app.h"
+#include "core/app/main_frame.h"
+#include "core/course/course_summary.h"
+#include "display/screens/sprite.h"
+#include "display/screens/sprite_button.h"
+#include "display/text/text_window.h"
+#include "platform/afx/wnd.h"
+#include "platform/media/software_mixer.h"
+#include "platform/registry/app_profile.h"
+#include "reference/course_choice_screen.h"
+#include "reference/option_controls.h"
+#include "reference/options_screen.h"
+#include "reference/register_options.h"
+#include "tests/support/program_driver.h"
+
+namespace kestrova::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+CVueBase* Top(ProgramRun& run) {
+    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
+    return frame ? frame->GetTopScreen() : nullptr;
+}
+
+template <class Page>
+Page* CurrentTab(ProgramRun& run) {
+    auto* options = dynamic_cast<CVueOptions*>(Top(run));
+    if (!options || options->GetCurrentTab() < 0) return nullptr;
+    return dynamic_cast<Page*>(options->GetTab(options->GetCurrentTab()));
+}
+
+CPoint ToScreen(CWnd* window, CPoint client) {
+    window->ClientToScreen(&client);
+    return client;
+}
+
+// The centre of a sprite of a screen, in screen coordinates.
+CPoint SpriteCentre(CVueSprite* screen, UINT id) {
+    CSprite* sprite = screen->FindSprite(id);
+    EXPECT_NE(sprite, nullptr) << "sprite " << id;
+    if (!sprite) return CPoint(-1, -1);
+    CRect r;
+    sprite->GetRect(&r, FALSE);
+    return ToScreen(screen, r.CenterPoint());
+}
+
+bool ClickSprite(ProgramRun& run, CVueSprite* screen, UINT id) {
+    const CPoint p = SpriteCentre(screen, id);
+    return run.probe().click(p.x, p.y);
+}
+
+// A press inside a slider's track, `dx` from its thumb's left edge.
+bool ClickTrack(ProgramRun& run, COptionPage* page, UINT track, int dx) {
+    CBoutonDeSprite* thumb = page->FindButton(track + 22);
+    EXPECT_NE(thumb, nullptr);
+    if (!thumb) return false;
+    const CRect r = page->GetScreenFile().GetLayoutRect(static_cast<int>(track));
+    const CPoint p = ToScreen(page, CPoint(thumb->m_position.x + dx, (r.top + r.bottom) / 2));
+    return run.probe().click(p.x, p.y);
+}
+
+std::string Bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+fs::path HiveFile(ProgramRun& run) {
+    for (const std::string& f : ProgramRun::files_below(run.home()))
+        if (f.ends_with("registry.hive")) return run.home() / f;
+    return {};
+}
+
+template <class Done>
+bool AdvanceUntil(ProgramRun& run, Done done, int limitMs = 30000) {
+    for (int t = 0; t < limitMs; t += 100) {
+        if (done()) return true;
+        if (!run.probe().advance(100)) return false;
+    }
+    return done();
+}
+
+// An integer of the run's hive (-1 when absent), read after the program ended.
+int Stored(const char* section, const char* key) {
+    ProgramRun::setting(section, key);  // names the program's key
+    return static_cast<int>(profile_get_int((std::string("Ver40\\") + section).c_str(), key, -1));
+}
+
+bool Start(ProgramRun& run) { return run.start() && run.enter_name("Anna"); }
+
+// From home the options open on the dialogue tab; a multiple-choice
+// dialogue with three wrong answers is chosen there, the acceptance level
+// moved from 4 to 6 and the timing switched on and shortened on the
+// recognition tab (and seen on the audio tab); OK writes them all.
+TEST(OptionsRoad, SettingsChangedByClicksAreKeptInTheHive) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    ProgramRun run;
+    ASSERT_TRUE(Start(run));
+    run.probe().post_command(ID_FRAME_OPTIONS);
+    ASSERT_EQ(run.top_screen(), "CVueOptions");
+    auto* options = dynamic_cast<CVueOptions*>(Top(run));
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->GetCurrentTab(), 2) << "no exercise left: the dialogue tab";
+    auto* dial = CurrentTab<CVueOptionsDial>(run);
+    ASSERT_NE(dial, nullptr);
+    EXPECT_EQ(dial->m_bQcm, 0);
+    EXPECT_EQ(dial->FindButton(10345)->GetState(), CBoutonDeSprite::kDisabled) << "no multiple choice yet";
+    ASSERT_TRUE(ClickSprite(run, dial, 10342));
+    EXPECT_EQ(dial->m_bQcm, 1);
+    EXPECT_NE(dial->FindButton(10345)->GetState(), CBoutonDeSprite::kDisabled);
+    ASSERT_TRUE(ClickSprite(run, dial, 10347));
+    EXPECT_EQ(dial->m_nWrongAnswers, 2u);
+    EXPECT_EQ(dial->FindButton(10347)->m_nVariant, 2);
+    EXPECT_EQ(dial->FindButton(10345)->m_nVariant, 1);
+
+    ASSERT_TRUE(ClickSprite(run, options, 10285));
+    auto* reco = CurrentTab<CVueOptionsReco>(run);
+    ASSERT_NE(reco, nullptr);
+    EXPECT_EQ(reco->m_values[1], 3) << "AcceptLevel 4";
+    // Right of the thumb: one cell a click, never past the last.
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(ClickTrack(run, reco, 10332, 40));
+    EXPECT_EQ(reco->m_values[1], 6);
+    ASSERT_TRUE(ClickTrack(run, reco, 10332, -5));
+    ASSERT_TRUE(ClickTrack(run, reco, 10332, -5));
+    EXPECT_EQ(reco->m_values[1], 4);
+    ASSERT_TRUE(ClickTrack(run, reco, 10332, 40));
+    EXPECT_EQ(reco->m_values[1], 5) << "level 6";
+    {
+        const reference::SliderTrack track{reco->GetScreenFile().GetLayoutRect(10332), 6};
+        EXPECT_EQ(reco->FindButton(10354)->m_position.x, track.ThumbPosition(5).x);
+    }
+    EXPECT_EQ(reco->FindButton(10353)->GetState(), CBoutonDeSprite::kDisabled) << "timing off";
+    ASSERT_TRUE(ClickSprite(run, reco, 10357));
+    EXPECT_EQ(reco->m_bTimingEnabled, 1);
+    EXPECT_NE(reco->FindButton(10353)->GetState(), CBoutonDeSprite::kDisabled);
+    EXPECT_EQ(reco->m_values[0], 9) << "Timing 20";
+    ASSERT_TRUE(ClickTrack(run, reco, 10331, -5));
+    EXPECT_EQ(reco->m_values[0], 8);
+
+    ASSERT_TRUE(ClickSprite(run, options, 10286));
+    auto* audio = CurrentTab<CVueOptionsAudioVideo>(run);
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->m_values[1], 8) << "the timing set on the recognition tab";
+    EXPECT_EQ(audio->m_bTimingEnabled, 1);
+
+    ASSERT_TRUE(ClickSprite(run, options, 10365));
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_EQ(run.close(), 0);
+    EXPECT_EQ(Stored("EXERCISES", "DialogQCMEnable"), 1);
+    EXPECT_EQ(Stored("EXERCISES", "DialogNbFalse"), 3);
+    EXPECT_EQ(Stored("MAIN", "AcceptLevel"), 6);
+    EXPECT_EQ(Stored("MAIN", "Timing"), 18);
+    EXPECT_EQ(Stored("MAIN", "TimingEnable"), 1);
+    EXPECT_EQ(Stored("EXERCISES", "CrossWordDim"), 5);
+}
+
+// Cancel after changes leaves the hive's bytes as they were.
+TEST(OptionsRoad, CancelWritesNothing) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    ProgramRun run;
+    ASSERT_TRUE(Start(run));
+    run.probe().post_command(ID_FRAME_OPTIONS);
+    ASSERT_EQ(run.top_screen(), "CVueOptions");
+    auto* options = dynamic_cast<CVueOptions*>(Top(run));
+    ASSERT_NE(options, nullptr);
+    auto* dial = CurrentTab<CVueOptionsDial>(run);
+    ASSERT_NE(dial, nullptr);
+    ASSERT_TRUE(ClickSprite(run, dial, 10339));
+    EXPECT_EQ(dial->m_bSubtitles, 0);
+    const fs::path hive = HiveFile(run);
+    ASSERT_FALSE(hive.empty());
+    const std::string before = Bytes(hive);
+    ASSERT_TRUE(ClickSprite(run, options, 10366));
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_EQ(Bytes(hive), before);
+    EXPECT_EQ(run.close(), 0);
+    EXPECT_EQ(Stored("EXERCISES", "SubTitleEnable"), -1);
+}
+
+// The microphone's room ("room.wav" of $KESTROVA_MIC): a square wave of
+// amplitude 328, heard through the program's recording volume 0.9 as 295:
+// -40.91 dBFS, engine level 100 x (-40.91 + 18) = -2291, read as
+// 32150 x 4909 / 9000 + 150 = 17686; f = 17536 x 3.11042e-5 = 0.5454, an
+// orange bar of int(230 x f) = 125 pixels on the dialogue page's bar.
+TEST(OptionsRoad, TheNoiseIsMeasuredFromTheMicrophone) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    ProgramOptions settings;
+    settings.display_mode = "640x480x32";
+    settings.prepare = [](ProgramRun& r) {
+        const uint32_t rate = 11025, frames = rate * 6;
+        std::string wav = "RIFF";
+        auto u32 = [&](uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+        u32(36 + frames * 2);
+        wav += "WAVEfmt ";
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(rate);
+        u32(rate * 2);
+        u16(2);
+        u16(16);
+        wav += "data";
+        u32(frames * 2);
+        for (uint32_t i = 0; i < frames; ++i) u16(static_cast<uint16_t>((i / 200) % 2 ? 328 : -328));
+        std::ofstream(r.root() / "mic" / "room.wav", std::ios::binary) << wav;
+    };
+    ProgramRun run(settings);
+    ASSERT_TRUE(Start(run));
+    run.probe().post_command(ID_FRAME_OPTIONS);
+    ASSERT_EQ(run.top_screen(), "CVueOptions");
+    auto* dial = CurrentTab<CVueOptionsDial>(run);
+    ASSERT_NE(dial, nullptr);
+    ASSERT_NE(dial->FindButton(10360)->GetState(), CBoutonDeSprite::kDisabled);
+    ASSERT_TRUE(ClickSprite(run, dial, 10360));
+    ASSERT_TRUE(dial->IsMeasuring());
+    EXPECT_EQ(dial->FindButton(10360)->GetState(), CBoutonDeSprite::kDisabled);
+    const CRect bar = dial->m_rcBar;
+    EXPECT_EQ(bar.Width(), 230);
+    ASSERT_NEAR(media::recording_gain(), 0.9, 0.001);
+    int orangeTicks = 0;
+    for (int tick = 1; tick <= 15; ++tick) {
+        ASSERT_TRUE(run.probe().advance(200));
+        ASSERT_TRUE(dial->IsMeasuring()) << "tick " << tick;
+        EXPECT_EQ(dial->m_nSamples, tick);
+        const DWORD level = dial->m_nLevel;
+        EXPECT_EQ(level, 17686u) << "tick " << tick;
+        const reference::NoiseBar shown = reference::MeasureNoiseBar(bar, level);
+        EXPECT_EQ(shown.fill.right - shown.fill.left, 125) << "tick " << tick;
+        EXPECT_EQ(shown.colour, RGB(255, 122, 1));
+        const display::RgbFrame frame = run.probe().screenshot();
+        const CPoint last = ToScreen(dial, CPoint(bar.left + 124, bar.top + bar.Height() / 2));
+        const CPoint past = ToScreen(dial, CPoint(bar.left + 125, bar.top + bar.Height() / 2));
+        if (frame.at(last.x, last.y) == 0xFF7A01u && frame.at(past.x, past.y) != 0xFF7A01u) ++orangeTicks;
+    }
+    EXPECT_EQ(orangeTicks, 15) << "the bar drawn orange to 125 pixels at each sample";
+    ASSERT_TRUE(run.probe().advance(200));
+    EXPECT_FALSE(dial->IsMeasuring()) << "15 samples and the stopping tick";
+    EXPECT_EQ(dial->m_nLevel, 0u);
+    EXPECT_NE(dial->FindButton(10360)->GetState(), CBoutonDeSprite::kDisabled);
+    const display::RgbFrame after = run.probe().screenshot();
+    const CPoint inside = ToScreen(dial, CPoint(bar.left + 120, bar.top + bar.Height() / 2));
+    EXPECT_NE(after.at(inside.x, inside.y), 0xFF7A01u) << "the bar is gone";
+
+    // A tab change mid-way stops the measurement.
+    ASSERT_TRUE(ClickSprite(run, dial, 10360));
+    ASSERT_TRUE(run.probe().advance(200));
+    ASSERT_TRUE(dial->IsMeasuring());
+    auto* options = dynamic_cast<CVueOptions*>(Top(run));
+    ASSERT_TRUE(ClickSprite(run, options, 10286));
+    EXPECT_FALSE(dial->IsMeasuring());
+    EXPECT_NE(dial->FindButton(10360)->GetState(), CBoutonDeSprite::kDisabled);
+    EXPECT_EQ(run.close(), 0);
+}
+
+// The sample root's two courses: the open one framed green, the other
+// selected blue, opened behind the waiting dialog; home follows and the
+// hive names the new course.
+TEST(OptionsRoad, AnotherCourseIsChosenAndOpened) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    ProgramOptions settings;
+    settings.display_mode = "640x480x32";
+    ProgramRun run(settings);
+    ASSERT_TRUE(Start(run));
+    CPravettoApp* app = GetPravettoApp();
+    ASSERT_NE(app, nullptr);
+    const CBaseCours* opened = app->CurrentCourseFile;
+
+    run.probe().post_command(ID_FRAME_COURSE_CHOICE);
+    ASSERT_EQ(run.top_screen(), "CVueXCours");
+    auto* choice = dynamic_cast<CVueXCours*>(Top(run));
+    ASSERT_NE(choice, nullptr);
+    ASSERT_EQ(choice->m_nTotal, 2);
+    EXPECT_EQ(choice->m_nOnPage, 2);
+    const int current = choice->m_nCurrent;
+    ASSERT_GE(current, 0);
+    const int other = 1 - current;
+    EXPECT_EQ(choice->m_nSelected, current);
+    EXPECT_EQ(choice->FindButton(10462)->GetState(), CBoutonDeSprite::kDisabled);
+    // Opening the course already open reloads nothing and goes home.
+    run.probe().post_command(10462);
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_EQ(app->CurrentCourseFile, opened);
+
+    run.probe().post_command(ID_FRAME_COURSE_CHOICE);
+    choice = dynamic_cast<CVueXCours*>(Top(run));
+    ASSERT_NE(choice, nullptr);
+    ASSERT_TRUE(ClickSprite(run, choice, 1281 + static_cast<UINT>(other)));
+    EXPECT_EQ(choice->m_nSelected, other);
+    EXPECT_NE(choice->FindButton(10462)->GetState(), CBoutonDeSprite::kDisabled);
+    {
+        CRect picture;
+        choice->FindSprite(1281 + static_cast<UINT>(other))->GetRect(&picture, FALSE);
+        const display::RgbFrame frame = run.probe().screenshot();
+        // The frame: 6 pixels out, pen width 640 / 200 = 3 centred on it.
+        const CPoint left = ToScreen(choice, CPoint(picture.left - 6, picture.CenterPoint().y));
+        EXPECT_EQ(frame.at(left.x, left.y), 0x28439Eu) << "blue frame";
+        const CPoint outside = ToScreen(choice, CPoint(picture.left - 9, picture.CenterPoint().y));
+        EXPECT_NE(frame.at(outside.x, outside.y), 0x28439Eu);
+        auto* title = dynamic_cast<CFenTexte*>(choice->GetControl(1281 + static_cast<UINT>(other)));
+        ASSERT_NE(title, nullptr);
+    }
+    run.probe().post_command(10462);
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return run.top_screen() == "CPravettoView"; }));
+    ASSERT_NE(app->m_pCurrentCourse, nullptr);
+    EXPECT_EQ(std::string(app->m_pCurrentCourse->GetFolderName()), "ANG10002");
+    EXPECT_NE(app->CurrentCourseFile, nullptr);
+    EXPECT_EQ(run.close(), 0);
+    EXPECT_EQ(ProgramRun::setting("MAIN", "KST_Course"), "ANG10002");
+    // The tracking file gained the new course's storage.
+    std::string tracking;
+    for (const std::string& f : ProgramRun::files_below(run.writable()))
+        if (f.ends_with("course.fup")) tracking = Bytes(run.writable() / f);
+    ASSERT_FALSE(tracking.empty());
+    const std::string name16 = std::string("A\0N\0G\0" "1\0" "0\0" "0\0" "0\0" "2\0", 16);
+    EXPECT_NE(tracking.find(name16), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrova::test
