@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/config/course_config.h"
+#include "core/course/course_summary.h"
+#include "reference/course_choice_screen.h"
+#include "tests/support/temp_folder.h"
+
 
 namespace {
 
@@ -63,6 +68,35 @@ TEST(OptionsRules, StoredValuesAreShownOnTheirSliders) {
     EXPECT_EQ(ModeValue(-1), 0);
     EXPECT_EQ(ModeValue(1), 1);
     EXPECT_EQ(ModeValue(7), 1);
+}
+
+// The course choice's picture: 'E' from 16 bits up, the 'L' one standing
+// in when the 'E' one is missing; none at 8 bits without an 'L' one.
+TEST(CourseChoicePictures, TheLPictureStandsInForAMissingEOne) {
+    kestrova::test::TempFolder root;
+    root.write("ANG10003/image/L06Home.bmp", "BM");
+    root.write("ANG10004/image/E06Home.bmp", "BM");
+    root.write("ANG10004/image/L06Home.bmp", "BM");
+    root.write("ANG10005/image/E06Home.bmp", "BM");
+    const CString folder = root.path().string().c_str();
+    const CResumeCours onlyL(folder, "ANG", 1, 3, "three", "", 0, 1);
+    const CResumeCours both(folder, "ANG", 1, 4, "four", "", 0, 1);
+    const CResumeCours onlyE(folder, "ANG", 1, 5, "five", "", 0, 1);
+    struct Case {
+        WORD depth;
+        const CResumeCours* course;
+        const char* ending;
+    };
+    const Case cases[] = {{16, &onlyL, "ANG10003\\image\\L06Home.bmp"}, {16, &both, "ANG10004\\image\\E06Home.bmp"},
+                          {32, &onlyE, "ANG10005\\image\\E06Home.bmp"}, {8, &both, "ANG10004\\image\\L06Home.bmp"},
+                          {8, &onlyE, ""}};
+    for (const Case& c : cases) {
+        g_CourseConfig.SetScreenMetrics(640, 480, c.depth);
+        const std::string path = (LPCSTR)CVueXCours::GetHomePicturePath(*c.course);
+        EXPECT_TRUE(path.ends_with(c.ending)) << c.depth << " bits: " << path;
+        EXPECT_EQ(path.empty(), *c.ending == 0) << path;
+    }
+    g_CourseConfig.SetScreenMetrics(640, 480, 8);
 }
 
 }  // namespace

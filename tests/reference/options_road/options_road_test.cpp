@@ -21,6 +21,7 @@
 #include "reference/option_controls.h"
 #include "reference/options_screen.h"
 #include "reference/register_options.h"
+#include "tracking/spoken_records.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
@@ -328,6 +329,226 @@ TEST(OptionsRoad, AnotherCourseIsChosenAndOpened) {
     ASSERT_FALSE(tracking.empty());
     const std::string name16 = std::string("A\0N\0G\0" "1\0" "0\0" "0\0" "0\0" "2\0", 16);
     EXPECT_NE(tracking.find(name16), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrova::test
+
+namespace kestrova::test {
+namespace {
+
+// A course folder listed beside the sample's: the second sample course's
+// course file and pictures under another name.
+void CopyCourse(ProgramRun& run, const std::string& name, bool withE = true) {
+    const fs::path from = run.courses() / "ANG10002";
+    const fs::path to = run.courses() / name;
+    fs::create_directories(to / "IMAGE");
+    fs::copy_file(from / "cours.qv", to / "cours.qv");
+    for (const char* picture : {"L06Home.bmp", "L10Home.bmp", "E06Home.bmp", "E10Home.bmp"})
+        if (withE || picture[0] == 'L') fs::copy_file(from / "IMAGE" / picture, to / "IMAGE" / picture);
+}
+
+// Seven courses make pages of six and one; the seventh stands in slot
+// 10570.
+TEST(CourseChoiceRoad, SevenCoursesMakeTwoPages) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    ProgramOptions settings;
+    settings.prepare = [](ProgramRun& r) {
+        for (const char* name : {"ANG10003", "ANG10004", "ANG10005", "ANG10006"}) CopyCourse(r, name);
+        CopyCourse(r, "ANG10007", false);
+    };
+    ProgramRun run(settings);
+    ASSERT_TRUE(Start(run));
+    run.probe().post_command(ID_FRAME_COURSE_CHOICE);
+    ASSERT_EQ(run.top_screen(), "CVueXCours");
+    auto* choice = dynamic_cast<CVueXCours*>(Top(run));
+    ASSERT_NE(choice, nullptr);
+    ASSERT_EQ(choice->m_nTotal, 7);
+    EXPECT_EQ(choice->m_nFirst, 0);
+    EXPECT_EQ(choice->m_nOnPage, 6);
+    EXPECT_EQ(choice->FindButton(10461)->GetState(), CBoutonDeSprite::kDisabled);
+    EXPECT_NE(choice->FindButton(10460)->GetState(), CBoutonDeSprite::kDisabled);
+    run.probe().post_command(51);  // Page Down
+    EXPECT_EQ(choice->m_nFirst, 6);
+    EXPECT_EQ(choice->m_nOnPage, 1);
+    const CRect slot = choice->GetScreenFile().GetLayoutRect(10570);
+    CSprite* seventh = choice->FindSprite(1281);
+    ASSERT_NE(seventh, nullptr);
+    EXPECT_EQ(seventh->GetX(), slot.left);
+    EXPECT_EQ(seventh->GetY(), slot.top);
+    EXPECT_EQ(choice->FindSprite(1282), nullptr);
+    EXPECT_EQ(choice->FindButton(10460)->GetState(), CBoutonDeSprite::kDisabled);
+    EXPECT_NE(choice->FindButton(10461)->GetState(), CBoutonDeSprite::kDisabled);
+    run.probe().post_command(51);
+    EXPECT_EQ(choice->m_nFirst, 6) << "no page after the last";
+    run.probe().post_command(50);  // Page Up
+    EXPECT_EQ(choice->m_nFirst, 0);
+    EXPECT_EQ(choice->m_nOnPage, 6);
+    EXPECT_EQ(run.close(), 0);
+}
+
+// 19 courses in two languages: the current one's language is listed; its
+// button opens a column of two; the other lists its own courses.
+TEST(CourseChoiceRoad, NineteenCoursesAreListedByLanguage) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    ProgramOptions settings;
+    settings.prepare = [](ProgramRun& r) {
+        for (int n = 3; n <= 10; ++n) CopyCourse(r, "ANG1" + std::string(n < 10 ? "000" : "00") + std::to_string(n));
+        for (int n = 1; n <= 9; ++n) CopyCourse(r, "FRA1000" + std::to_string(n));
+    };
+    ProgramRun run(settings);
+    ASSERT_TRUE(Start(run));
+    run.probe().post_command(ID_FRAME_COURSE_CHOICE);
+    ASSERT_EQ(run.top_screen(), "CVueXCours");
+    auto* choice = dynamic_cast<CVueXCours*>(Top(run));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->m_bLanguageList, 1);
+    EXPECT_EQ(std::string(choice->m_strLanguage), "ANG");
+    EXPECT_EQ(choice->m_nTotal, 10);
+    ASSERT_EQ(choice->m_languageButtons.GetSize(), 2);
+    EXPECT_EQ(choice->m_nSelectedLanguage, 6002u);
+    ASSERT_NE(choice->FindSprite(6002), nullptr);
+    EXPECT_EQ(choice->FindSprite(6001), nullptr);
+    ASSERT_TRUE(ClickSprite(run, choice, 6002));
+    EXPECT_EQ(choice->m_bLanguagesShown, 1);
+    CSprite* french = choice->FindSprite(6001);
+    CSprite* english = choice->FindSprite(6002);
+    ASSERT_NE(french, nullptr);
+    ASSERT_NE(english, nullptr);
+    EXPECT_EQ(french->GetX(), english->GetX());
+    EXPECT_NE(french->GetY(), english->GetY()) << "a column";
+    ASSERT_TRUE(ClickSprite(run, choice, 6001));
+    EXPECT_EQ(choice->m_bLanguagesShown, 0);
+    EXPECT_EQ(std::string(choice->m_strLanguage), "FRA");
+    EXPECT_EQ(choice->m_nTotal, 9);
+    EXPECT_EQ(choice->m_nCurrent, -1) << "the open course is not among them";
+    EXPECT_NE(choice->FindButton(10462)->GetState(), CBoutonDeSprite::kDisabled);
+    EXPECT_NE(choice->FindSprite(6001), nullptr);
+    EXPECT_EQ(choice->FindSprite(6002), nullptr);
+    EXPECT_EQ(run.close(), 0);
+}
+
+// Left for the statistics and back: the selection stays as it was.
+TEST(CourseChoiceRoad, BackRestoresTheSelection) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    ProgramRun run;
+    ASSERT_TRUE(Start(run));
+    run.probe().post_command(ID_FRAME_COURSE_CHOICE);
+    auto* choice = dynamic_cast<CVueXCours*>(Top(run));
+    ASSERT_NE(choice, nullptr);
+    const int other = 1 - choice->m_nCurrent;
+    ASSERT_TRUE(ClickSprite(run, choice, 1281 + static_cast<UINT>(other)));
+    ASSERT_EQ(choice->m_nSelected, other);
+    run.probe().post_command(ID_FRAME_STATISTICS);
+    ASSERT_EQ(run.top_screen(), "CDialogueStatistiques");
+    run.probe().post_command(ID_FRAME_BACK);
+    ASSERT_EQ(run.top_screen(), "CVueXCours");
+    choice = dynamic_cast<CVueXCours*>(Top(run));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->m_nSelected, other);
+    EXPECT_NE(choice->FindButton(10462)->GetState(), CBoutonDeSprite::kDisabled);
+    EXPECT_EQ(run.close(), 0);
+}
+
+// A course whose course file is damaged: 4719, no course open, home.
+TEST(CourseChoiceRoad, ADamagedCourseSaysSoAndLeavesNoneOpen) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    ProgramOptions settings;
+    settings.prepare = [](ProgramRun& r) {
+        const fs::path file = r.courses() / "ANG10002" / "cours.qv";
+        std::string bytes = Bytes(file);
+        bytes.resize(bytes.size() / 2);  // the header stays: the course is listed
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    ProgramRun run(settings);
+    ASSERT_TRUE(Start(run));
+    CPravettoApp* app = GetPravettoApp();
+    run.probe().post_command(ID_FRAME_COURSE_CHOICE);
+    auto* choice = dynamic_cast<CVueXCours*>(Top(run));
+    ASSERT_NE(choice, nullptr);
+    ASSERT_EQ(choice->m_nTotal, 2);
+    const int other = 1 - choice->m_nCurrent;
+    ASSERT_TRUE(ClickSprite(run, choice, 1281 + static_cast<UINT>(other)));
+    run.probe().post_command(10462);
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return run.top_screen() == "CPravettoView"; }));
+    const std::vector<UINT> ids = run.box_ids();
+    EXPECT_NE(std::find(ids.begin(), ids.end(), 4719u), ids.end());
+    EXPECT_EQ(app->m_pCurrentCourse, nullptr);
+    EXPECT_EQ(app->CurrentCourseFile, nullptr);
+    EXPECT_EQ(run.close(), 0);
+}
+
+// A locked page leaves the volume slider usable and still writes the
+// picture and word mode; a stored Volume of 14 is shown and written as 10.
+TEST(OptionsRoad, ALockedPageMovesOnlyTheVolume) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    ProgramOptions settings;
+    settings.prepare = [](ProgramRun&) {
+        profile_write_int("Ver40\\PRO", "IsFixOptions", 1);
+        profile_write_int("Ver40\\MAIN", "Volume", 14);
+        profile_write_int("Ver40\\MAIN", "AdaptMixer", 1);
+        profile_write_int("Ver40\\EXERCISES", "ImageWordMode", 0);
+    };
+    ProgramRun run(settings);
+    ASSERT_TRUE(Start(run));
+    run.probe().post_command(ID_FRAME_OPTIONS);
+    auto* options = dynamic_cast<CVueOptions*>(Top(run));
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->m_nVolume, 10);
+    auto* dial = CurrentTab<CVueOptionsDial>(run);
+    ASSERT_NE(dial, nullptr);
+    EXPECT_TRUE(dial->m_bLocked);
+    EXPECT_EQ(dial->m_values[1], 10) << "Volume 14 shown as 10";
+    EXPECT_EQ(dial->FindButton(10342)->GetState(), CBoutonDeSprite::kDisabled);
+    ASSERT_TRUE(ClickSprite(run, dial, 10342));
+    EXPECT_EQ(dial->m_bQcm, 0) << "locked";
+    ASSERT_TRUE(ClickTrack(run, dial, 10332, -5));
+    ASSERT_TRUE(ClickTrack(run, dial, 10332, -5));
+    EXPECT_EQ(dial->m_values[1], 8);
+    ASSERT_TRUE(ClickSprite(run, options, 10285));
+    auto* reco = CurrentTab<CVueOptionsReco>(run);
+    ASSERT_NE(reco, nullptr);
+    EXPECT_EQ(reco->m_bImageWordMode, 1) << "ticked while locked";
+    ASSERT_TRUE(ClickSprite(run, options, 10365));
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_EQ(run.close(), 0);
+    EXPECT_EQ(Stored("MAIN", "Volume"), 8);
+    EXPECT_EQ(Stored("EXERCISES", "ImageWordMode"), 1);
+    EXPECT_EQ(Stored("EXERCISES", "DialogQCMEnable"), 0);
+}
+
+// The acceptance level moved from 4 to 6 reaches the dialogue record as one
+// threshold event; OK without a change sends none.
+TEST(OptionsRoad, TheAcceptanceLevelReachesTheStudentRecord) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    ProgramRun run;
+    ASSERT_TRUE(Start(run));
+    CPravettoApp* app = GetPravettoApp();
+    ASSERT_NE(app->m_pSuiviDialogue, nullptr);
+    EXPECT_EQ(app->m_pSuiviDialogue->m_nLevel, 4);
+    run.probe().post_command(ID_FRAME_OPTIONS);
+    auto* options = dynamic_cast<CVueOptions*>(Top(run));
+    ASSERT_NE(options, nullptr);
+    ASSERT_TRUE(ClickSprite(run, options, 10365));
+    EXPECT_EQ(app->m_pSuiviDialogue->m_nHighestLevel, 4) << "no change, no event";
+    run.probe().post_command(ID_FRAME_OPTIONS);
+    options = dynamic_cast<CVueOptions*>(Top(run));
+    auto* dial = CurrentTab<CVueOptionsDial>(run);
+    ASSERT_NE(dial, nullptr);
+    ASSERT_TRUE(ClickTrack(run, dial, 10333, 40));
+    ASSERT_TRUE(ClickTrack(run, dial, 10333, 40));
+    ASSERT_TRUE(ClickSprite(run, options, 10365));
+    EXPECT_EQ(app->m_pSuiviDialogue->m_nLevel, 6);
+    EXPECT_EQ(app->m_pSuiviDialogue->m_nLowestLevel, 4);
+    EXPECT_EQ(app->m_pSuiviDialogue->m_nHighestLevel, 6);
+    EXPECT_EQ(run.close(), 0);
+    EXPECT_EQ(Stored("MAIN", "AcceptLevel"), 6);
 }
 
 }  // namespace
