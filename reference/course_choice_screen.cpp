@@ -203,6 +203,7 @@ CString CVueXCours::GetHomePicturePath(const CResumeCours& course) {
 }
 
 BOOL CVueXCours::BuildCourseList() {
+    m_bTitleFontFitted = false;
     m_nSelected = -1;
     m_titles.RemoveAll();
     m_pictures.RemoveAll();
@@ -347,6 +348,8 @@ void CVueXCours::RemovePage() {
 }
 
 void CVueXCours::FitTitleFont() {
+    if (m_bTitleFontFitted) return;
+    m_bTitleFontFitted = true;
     m_titleFont.CreateCopy(TableFont(kTitleFontIndex));
     m_titleFont.SetSize(kTitlePoints, FALSE, TRUE);
     const CRect box = m_screenFile.GetLayoutRect(static_cast<int>(kTitleBox));
@@ -358,8 +361,11 @@ void CVueXCours::FitTitleFont() {
     for (INT_PTR i = 0; i < m_titles.GetSize(); ++i) {
         window->SetText(m_titles[i], &m_titleFont, 0, TRUE, nullptr, FALSE, FALSE);
         const CPolice* used = window->GetPolice();
-        if (used && used != &m_titleFont && used->GetSize() < m_titleFont.GetSize())
-            m_titleFont.SetSize(used->GetSize(), FALSE, TRUE);
+        // The window shrank its own copy: the next titles start from it.
+        if (used && used != &m_titleFont && used->GetSize() < m_titleFont.GetSize()) {
+            m_titleFont.CreateCopy(*used, used->GetRatio());
+            m_titleFont.UpdateMetrics();
+        }
     }
     measuring.RemoveAll();
 }
@@ -414,6 +420,7 @@ BOOL CVueXCours::Activate() {
             picture->GetRect(&pr, FALSE);
             pictureHeight = pr.Height();
             AddSprite(picture.release());
+            AddDirtyRect(&pr);
         } catch (CException* raw) {
             // A picture damaged since the list was built: the title stays.
             CaughtException<CException> e(raw);

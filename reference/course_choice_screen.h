@@ -94,6 +94,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The title font fits the titles listed; they change only with the list.
+    bool m_bTitleFontFitted = false;
     CPoint m_columnOrigin{-1, -1};
     int m_nColumnStep = 0;
 };
