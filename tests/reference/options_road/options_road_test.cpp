@@ -14,11 +14,16 @@
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
 #include "display/text/text_window.h"
+#include "core/config/video_drivers.h"
+#include "core/course/glossary.h"
 #include "platform/afx/wnd.h"
+#include "platform/backend/headless_backend.h"
+#include "platform/ui/display.h"
 #include "platform/media/software_mixer.h"
 #include "platform/registry/app_profile.h"
 #include "reference/course_choice_screen.h"
 #include "reference/option_controls.h"
+#include "reference/options_rules.h"
 #include "reference/options_screen.h"
 #include "reference/register_options.h"
 #include "tracking/spoken_records.h"
@@ -549,6 +554,94 @@ TEST(OptionsRoad, TheAcceptanceLevelReachesTheStudentRecord) {
     EXPECT_EQ(app->m_pSuiviDialogue->m_nHighestLevel, 6);
     EXPECT_EQ(run.close(), 0);
     EXPECT_EQ(Stored("MAIN", "AcceptLevel"), 6);
+}
+
+}  // namespace
+}  // namespace kestrova::test
+
+namespace kestrova::test {
+namespace {
+
+// The audio tab with the sample's "Default" glossary (kind 1): the crossword
+// radios disabled, the second shown, CrossWordMode 1 on OK; the crossword
+// size dragged past the track's end gives 11. The dialogue tab: a stored
+// DialogNbFalse of 9 is shown and written as 4; the installed-driver player
+// chosen as the drivers listed allow.
+TEST(OptionsRoad, AudioAndDialogueTabsWriteTheirExerciseSettings) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    ProgramOptions settings;
+    settings.prepare = [](ProgramRun&) { profile_write_int("Ver40\\EXERCISES", "DialogNbFalse", 9); };
+    ProgramRun run(settings);
+    ASSERT_TRUE(Start(run));
+    run.probe().post_command(ID_FRAME_OPTIONS);
+    auto* options = dynamic_cast<CVueOptions*>(Top(run));
+    ASSERT_NE(options, nullptr);
+    auto* dial = CurrentTab<CVueOptionsDial>(run);
+    ASSERT_NE(dial, nullptr);
+    EXPECT_EQ(dial->m_nWrongAnswers, 3u) << "DialogNbFalse 9 shows 4 wrong answers";
+    EXPECT_EQ(dial->FindButton(10348)->m_nVariant, 2);
+    CStringArray drivers;
+    EnumVideoDrivers(nullptr, &drivers);
+    const BOOL installed = dial->FindButton(10341)->GetState() != CBoutonDeSprite::kDisabled;
+    EXPECT_EQ(installed, drivers.GetSize() > 0);
+    if (installed) {
+        ASSERT_TRUE(ClickSprite(run, dial, 10341));
+        EXPECT_EQ(dial->m_nVideoType, 1u);
+    }
+
+    ASSERT_TRUE(ClickSprite(run, options, 10286));
+    auto* audio = CurrentTab<CVueOptionsAudioVideo>(run);
+    ASSERT_NE(audio, nullptr);
+    ASSERT_EQ(g_Glossaire.m_state, 1u) << "the sample's glossary is the default one";
+    EXPECT_EQ(audio->FindButton(10337)->GetState(), CBoutonDeSprite::kDisabled);
+    EXPECT_EQ(audio->FindButton(10338)->GetState(), CBoutonDeSprite::kDisabled);
+    EXPECT_EQ(audio->FindButton(10337)->m_nVariant, 1);
+    EXPECT_EQ(audio->FindButton(10338)->m_nVariant, 2);
+    EXPECT_EQ(audio->m_nCrossWordMode, 1u);
+    // A drag of the crossword size's thumb past the right end of its track.
+    {
+        CSprite* thumb = audio->FindSprite(10352);
+        ASSERT_NE(thumb, nullptr);
+        CRect r;
+        thumb->GetRect(&r, FALSE);
+        const CRect track = audio->GetScreenFile().GetLayoutRect(10330);
+        const CPoint from = ToScreen(audio, r.CenterPoint());
+        const CPoint to = ToScreen(audio, CPoint(track.right + 30, r.CenterPoint().y));
+        auto* headless = ui::headless_display();
+        ASSERT_NE(headless, nullptr);
+        headless->move_mouse(from.x, from.y);
+        headless->press(display::MouseButton::left, from.x, from.y);
+        ASSERT_TRUE(run.probe().wait_idle());
+        headless->move_mouse(to.x, to.y);
+        ASSERT_TRUE(run.probe().wait_idle());
+        headless->release(display::MouseButton::left, to.x, to.y);
+        ASSERT_TRUE(run.probe().wait_idle());
+        EXPECT_EQ(audio->m_values[0], 6);
+        EXPECT_EQ(audio->m_bDragging, 0);
+    }
+    ASSERT_TRUE(ClickSprite(run, options, 10365));
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_EQ(run.close(), 0);
+    EXPECT_EQ(Stored("EXERCISES", "CrossWordMode"), 1);
+    EXPECT_EQ(Stored("EXERCISES", "CrossWordDim"), 11);
+    EXPECT_EQ(Stored("EXERCISES", "DialogNbFalse"), 4);
+    const reference::VideoChoice expected = reference::ChooseVideoDriver(installed ? 1 : 0, "AVIVIDEO", drivers);
+    EXPECT_EQ(Stored("MAIN", "VideoType"), installed ? 1 : 0);
+    EXPECT_EQ(ProgramRun::setting("PRO", "VideoDriver"), std::string(expected.driver));
+}
+
+// With one course installed there is nothing to choose: home at once.
+TEST(CourseChoiceRoad, OneCourseGoesHome) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    ProgramOptions settings;
+    settings.one_course = true;
+    ProgramRun run(settings);
+    ASSERT_TRUE(Start(run));
+    run.probe().post_command(ID_FRAME_COURSE_CHOICE);
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_EQ(run.close(), 0);
 }
 
 }  // namespace
