@@ -10,6 +10,7 @@
 
 #include "core/app/app.h"
 #include "core/app/main_frame.h"
+#include "media/reco_front.h"
 #include "core/course/course_summary.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
@@ -285,6 +286,7 @@ TEST(OptionsRoad, AnotherCourseIsChosenAndOpened) {
     CPravettoApp* app = GetPravettoApp();
     ASSERT_NE(app, nullptr);
     const CBaseCours* opened = app->CurrentCourseFile;
+    ASSERT_NE(g_pReco, nullptr) << "the engine opens the new course's databases";
 
     run.probe().post_command(ID_FRAME_COURSE_CHOICE);
     ASSERT_EQ(run.top_screen(), "CVueXCours");
@@ -325,6 +327,10 @@ TEST(OptionsRoad, AnotherCourseIsChosenAndOpened) {
     ASSERT_NE(app->m_pCurrentCourse, nullptr);
     EXPECT_EQ(std::string(app->m_pCurrentCourse->GetFolderName()), "ANG10002");
     EXPECT_NE(app->CurrentCourseFile, nullptr);
+    // The databases were opened for the new course through WM_ENGINEREOPEN
+    // served on this thread (a failure there says 4719 and opens nothing).
+    const std::vector<UINT> ids = run.box_ids();
+    EXPECT_EQ(std::find(ids.begin(), ids.end(), 4719u), ids.end());
     EXPECT_EQ(run.close(), 0);
     EXPECT_EQ(ProgramRun::setting("MAIN", "KST_Course"), "ANG10002");
     // The tracking file gained the new course's storage.
