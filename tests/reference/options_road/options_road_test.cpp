@@ -15,6 +15,7 @@
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
 #include "display/text/text_window.h"
+#include "core/config/context.h"
 #include "core/config/video_drivers.h"
 #include "core/course/glossary.h"
 #include "platform/afx/wnd.h"
@@ -647,6 +648,59 @@ TEST(CourseChoiceRoad, OneCourseGoesHome) {
     ASSERT_TRUE(Start(run));
     run.probe().post_command(ID_FRAME_COURSE_CHOICE);
     EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_EQ(run.close(), 0);
+}
+
+}  // namespace
+}  // namespace kestrova::test
+
+// A screen of this test standing in for the dialogue screen (command 3812
+// opens "CDialogue" by name): the place it hands on is the test's.
+namespace place_screens {
+CContexte* g_place = nullptr;
+
+class CDialogue : public CVueBase {
+    DECLARE_SERIAL(CDialogue)
+public:
+    CDialogue() : CVueBase("Dial", IDD_SCREEN_FORM) {}
+    BOOL HasTaskBar() override { return FALSE; }
+    CContexte* GetContext() override { return g_place ? g_place->Clone() : nullptr; }
+};
+IMPLEMENT_SERIAL(CDialogue, CVueBase, 1)
+}  // namespace place_screens
+
+namespace kestrova::test {
+namespace {
+
+// The options open on the tab of the place left: none or a dialogue's gives
+// the dialogues; an exercise of type 5 or 11 audio and video; type 10 the
+// dialogues; another type the recognition.
+TEST(OptionsRoad, TheFirstTabFollowsThePlaceLeft) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    (void)RUNTIME_CLASS(place_screens::CDialogue);
+    ProgramRun run;
+    ASSERT_TRUE(Start(run));
+    run.probe().post_command(3812);
+    ASSERT_EQ(run.top_screen(), "CDialogue");
+    struct Case {
+        int kind;  // 0 none, 1 a dialogue's sentence, 5 an exercise
+        int type;
+        int tab;
+    };
+    const Case cases[] = {{0, 0, 2}, {1, 0, 2}, {5, 5, 1}, {5, 11, 1}, {5, 10, 2}, {5, 1, 0}, {5, 7, 0}};
+    for (const Case& c : cases) {
+        CContexte place(c.kind == 1 ? DWORD{12} : DWORD{0});
+        if (c.kind == 5) place.SetExercise(c.type, 1);
+        place_screens::g_place = c.kind == 0 ? nullptr : &place;
+        run.probe().post_command(ID_FRAME_OPTIONS);
+        ASSERT_EQ(run.top_screen(), "CVueOptions");
+        auto* options = dynamic_cast<CVueOptions*>(Top(run));
+        ASSERT_NE(options, nullptr);
+        EXPECT_EQ(options->GetCurrentTab(), c.tab) << "kind " << c.kind << " type " << c.type;
+        ASSERT_TRUE(ClickSprite(run, options, 10366));
+        ASSERT_EQ(run.top_screen(), "CDialogue") << "Cancel goes back to the place";
+        place_screens::g_place = nullptr;
+    }
     EXPECT_EQ(run.close(), 0);
 }
 
