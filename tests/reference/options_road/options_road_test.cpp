@@ -706,3 +706,59 @@ TEST(OptionsRoad, TheFirstTabFollowsThePlaceLeft) {
 
 }  // namespace
 }  // namespace kestrova::test
+
+namespace kestrova::test {
+namespace {
+
+// With AcceptLevelMini 3 the acceptance stays at level 3 or above; voice
+// answers and recognition switched off (the picture and word mode ticked
+// with it); AdaptMixer off keeps the Volume (8, the record's own when the
+// mixer is not adapted) and still sets the loudspeaker to it (both its
+// volumes at 8 / 10: a gain of 0.64).
+TEST(OptionsRoad, RecognitionAndVoiceAnswersOffWithTheVolumeKept) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions settings;
+    settings.prepare = [](ProgramRun&) {
+        profile_write_int("Ver40\\PRO", "AcceptLevelMini", 3);
+        profile_write_int("Ver40\\MAIN", "AdaptMixer", 0);
+        profile_write_int("Ver40\\EXERCISES", "ImageWordMode", 0);
+    };
+    ProgramRun run(settings);
+    ASSERT_TRUE(Start(run));
+    run.probe().post_command(ID_FRAME_OPTIONS);
+    auto* options = dynamic_cast<CVueOptions*>(Top(run));
+    ASSERT_NE(options, nullptr);
+    auto* dial = CurrentTab<CVueOptionsDial>(run);
+    ASSERT_NE(dial, nullptr);
+    ASSERT_TRUE(ClickSprite(run, dial, 10356));
+    EXPECT_EQ(dial->m_bVoiceAnswers, 0);
+    for (UINT id : {10290u, 10360u, 10355u})
+        EXPECT_EQ(dial->FindButton(id)->GetState(), CBoutonDeSprite::kDisabled) << id;
+    ASSERT_TRUE(ClickTrack(run, dial, 10332, -5));
+    EXPECT_EQ(dial->m_values[1], 7) << "the volume moved on the page";
+
+    ASSERT_TRUE(ClickSprite(run, options, 10285));
+    auto* reco = CurrentTab<CVueOptionsReco>(run);
+    ASSERT_NE(reco, nullptr);
+    EXPECT_EQ(reco->m_bImageWordMode, 0);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(ClickTrack(run, reco, 10332, -5));
+    EXPECT_EQ(reco->m_values[1], 2) << "never below level 3";
+    ASSERT_TRUE(ClickSprite(run, reco, 10356));
+    EXPECT_EQ(reco->m_bReco, 0);
+    EXPECT_EQ(reco->m_bImageWordMode, 1);
+    EXPECT_EQ(reco->FindButton(10294)->m_nVariant, 2);
+    for (UINT id : {10290u, 10354u, 10294u})
+        EXPECT_EQ(reco->FindButton(id)->GetState(), CBoutonDeSprite::kDisabled) << id;
+    ASSERT_TRUE(ClickSprite(run, options, 10365));
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_NEAR(media::playback_gain(), 0.64, 0.001);
+    EXPECT_EQ(run.close(), 0);
+    EXPECT_EQ(Stored("EXERCISES", "DialogMode"), 1);
+    EXPECT_EQ(Stored("MAIN", "RecoEnable"), 0);
+    EXPECT_EQ(Stored("EXERCISES", "ImageWordMode"), 1);
+    EXPECT_EQ(Stored("MAIN", "AcceptLevel"), 3);
+    EXPECT_EQ(Stored("MAIN", "Volume"), 8);
+}
+
+}  // namespace
+}  // namespace kestrova::test
