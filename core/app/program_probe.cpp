@@ -148,7 +148,8 @@ bool ProgramProbe::save_screenshot(const std::filesystem::path& path) {
 std::vector<std::string> demo_tour_steps() {
     // Clicks on the sample's 640x480 page: the home screen's credits button
     // (344, 360, 96x56), the task bar's Back (2, 440) and Home (66, 440);
-    // then the statistics screen and Home.
+    // then the statistics screen and Home, the options' tabs and the course
+    // choice.
     return {
         "name Anna",
         "# a new student is confirmed; for a known one the key does nothing",
@@ -169,6 +170,21 @@ std::vector<std::string> demo_tour_steps() {
         "command 3794",
         "screen CDialogueStatistiques",
         "shot 4-statistics.png",
+        "command 3785",
+        "screen CPravettoView",
+        "# the options' three tabs (dialogues first from home), left by Cancel",
+        "command 3795",
+        "screen CVueOptions",
+        "shot 5-options-dialogues.png",
+        "command 10285",
+        "shot 6-options-recognition.png",
+        "command 10286",
+        "shot 7-options-audio-video.png",
+        "command 10366",
+        "screen CPravettoView",
+        "command 3786",
+        "screen CVueXCours",
+        "shot 8-course-choice.png",
         "command 3785",
         "screen CPravettoView",
         "close",

@@ -61,6 +61,8 @@ BOOL CParametres::GetImageWordMode() { return GetProfileBool("EXERCISES", "Image
 
 int CParametres::GetImageWordNbActif() { return clamp(GetProfileInt("EXERCISES", "ImageWordNbActif", 0), 2, 4); }
 
+BOOL CParametres::IsTimingEnabled() { return GetProfileInt("MAIN", "TimingEnable", 0) != 0 ? TRUE : FALSE; }
+
 int CParametres::GetCrossWordDim() { return clamp(GetProfileInt("EXERCISES", "CrossWordDim", 0), 5, 11); }
 
 // ---- loading ----------------------------------------------------------

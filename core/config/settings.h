@@ -53,8 +53,10 @@ public:
     // Words the picture and word shows: EXERCISES "ImageWordNbActif"
     // (default 0) brought into 2 to 4.
     int GetImageWordNbActif();
-    // The crossword's size: EXERCISES "CrossWordDim" (default 0) brought
-    // into 5 to 11.
+    // MAIN "TimingEnable" (default off), read each time it is asked.
+    BOOL IsTimingEnabled();
+    // The crossword's grid size: EXERCISES "CrossWordDim" (default 0)
+    // brought into 5 to 11.
     int GetCrossWordDim();
     CString GetVideoDriver() const { return VideoDriver; }
     void SetVideoDriver(CString driver) { VideoDriver = driver; }

@@ -15,6 +15,11 @@
 // The floor restarts from the same state at every capture, so what one
 // capture hears depends only on how long it has run, never on how many
 // floor samples earlier captures happened to take.
+//
+// A folder may hold "room.wav": the room itself, which every capture that
+// is not a recording hears from its start, over and over, in place of the
+// floor alone (a noise measurement of a known level). It is never taken as
+// a recording's file.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +36,8 @@ public:
 
 private:
     int16_t floor_sample();
+    // The file's samples at `rate`; false when it cannot be read.
+    static bool load_at_rate(const std::string& path, uint32_t rate, std::vector<int16_t>& out);
     std::vector<std::string> files_;
     bool single_file_ = false;
     size_t next_file_ = 0;
@@ -38,6 +45,9 @@ private:
     size_t lead_in_left_ = 0;
     std::vector<int16_t> speech_;
     size_t speech_pos_ = 0;
+    std::string room_file_;
+    std::vector<int16_t> room_;  // resampled for the capture under way; empty: the floor
+    size_t room_pos_ = 0;
     static constexpr uint32_t kNoiseSeed = 0x2545F491u;
     uint32_t noise_state_ = kNoiseSeed;
 };

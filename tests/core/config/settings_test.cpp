@@ -145,6 +145,23 @@ TEST_F(Settings, PictureAndWordOptions) {
     EXPECT_FALSE(g_Parametres.GetImageWordMode());
 }
 
+// Read from the profile each time they are asked: an options page's OK
+// shows at once.
+TEST_F(Settings, TimingSwitchAndCrossWordSize) {
+    load();
+    EXPECT_FALSE(g_Parametres.IsTimingEnabled());
+    EXPECT_EQ(g_Parametres.GetCrossWordDim(), 5) << "0 by default, brought to 5";
+    put_int("MAIN", "TimingEnable", 1);
+    EXPECT_TRUE(g_Parametres.IsTimingEnabled());
+    const struct {
+        int stored, shown;
+    } sizes[] = {{14, 11}, {8, 8}, {5, 5}, {-3, 5}};
+    for (const auto& c : sizes) {
+        put_int("EXERCISES", "CrossWordDim", c.stored);
+        EXPECT_EQ(g_Parametres.GetCrossWordDim(), c.shown) << c.stored;
+    }
+}
+
 TEST_F(Settings, VideoTypeChoosesTheDefaultDevice) {
     put_int("MAIN", "VideoType", 5);
     load();

@@ -67,6 +67,27 @@ TEST_F(WaveInTest, AMeasurementBeforeTheRecordingGetsTheFloorAndLeavesTheFile) {
     EXPECT_TRUE(std::equal(speech.begin(), speech.end(), got.begin() + 1102));
 }
 
+// A folder's "room.wav" is what a capture that is not a recording hears,
+// from its start and over again; the recordings still take the other files.
+TEST_F(WaveInTest, TheRoomOfAFolderIsHeardOutsideRecordings) {
+    const std::vector<int16_t> room = ramp(1102);  // 100 ms
+    const std::vector<int16_t> said = ramp(2205);
+    media::AudioSettings s;
+    write_wave("mic/room.wav", room);
+    write_wave("mic/said.wav", said);
+    s.microphone = (folder.path() / "mic").string();
+    s.lead_in_ms = 100;
+    configure(s);
+    auto measured = capture(false, 300);
+    ASSERT_EQ(measured.size(), 3307u);
+    for (size_t i = 0; i < measured.size(); ++i) ASSERT_EQ(measured[i], room[i % room.size()]) << i;
+    auto again = capture(false, 100);
+    EXPECT_TRUE(std::equal(room.begin(), room.end(), again.begin())) << "every measurement hears it from its start";
+    auto got = capture(true, 400);
+    EXPECT_TRUE(is_floor(got, 0, 1102));
+    EXPECT_TRUE(std::equal(said.begin(), said.end(), got.begin() + 1102)) << "the room is never a recording's file";
+}
+
 TEST_F(WaveInTest, TheDeviceIsTakenByOneOpenerAndBuffersMustComeBackFirst) {
     HWAVEIN a = nullptr, b = nullptr;
     WAVEFORMATEX fmt = mono16(11025);
