@@ -5,6 +5,9 @@
 #include "core/storage/storage_stack.h"
 #include "display/screens/sprite_button.h"
 #include "exercises/association.h"
+#include "exercises/dictation.h"
+#include "exercises/gap_filling.h"
+#include "exercises/hidden_word.h"
 #include "exercises/ordering.h"
 #include "media/reco_front.h"
 #include "platform/fs/archive.h"
@@ -34,6 +37,9 @@ CRuntimeClass* tab_class(int type) {
         case 1: return RUNTIME_CLASS(CType1);
         case 2: return RUNTIME_CLASS(CType2);
         case 3: return RUNTIME_CLASS(CType3);
+        case 4: return RUNTIME_CLASS(CType4);
+        case 5: return RUNTIME_CLASS(CType5);
+        case 7: return RUNTIME_CLASS(CType7);
         default: return nullptr;
     }
 }
