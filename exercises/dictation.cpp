@@ -218,8 +218,9 @@ void CType5::OnTimer(UINT_PTR id) {
             StopTimer();
             if (m_pEdit && m_pEdit->m_hWnd) {
                 m_pEdit->SetFocus();
-                const int end = m_pEdit->GetWindowTextLength();
-                m_pEdit->SetSel(end, end);
+                // The selection goes; the caret stays where it is.
+                const DWORD sel = static_cast<DWORD>(m_pEdit->SendMessage(EM_GETSEL));
+                m_pEdit->SetSel(static_cast<int>(LOWORD(sel)), static_cast<int>(LOWORD(sel)));
             }
             return;
         case kMarkerTimer:
