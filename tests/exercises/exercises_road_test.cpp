@@ -8,6 +8,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <set>
+#include <vector>
 #include <string>
 
 #include "core/app/main_frame.h"
@@ -24,6 +27,9 @@
 #include "platform/registry/app_profile.h"
 #include "platform/speech/asr_api.h"
 #include "tests/support/program_driver.h"
+#include "core/storage/storage_stack.h"
+#include "platform/fs/mem_file.h"
+#include "tracking/tracking_events.h"
 #include "tracking/tracking_host.h"
 
 namespace kestrova::test {
@@ -120,6 +126,45 @@ std::string TrackingFile(ProgramRun& run) {
     return fup;
 }
 
+// The journal of the student's tracking file (today's "Suivi" stream of the
+// course): every event as it was written, in order.
+std::vector<std::unique_ptr<EvtSuivi>> Journal(ProgramRun& run) {
+    std::vector<std::unique_ptr<EvtSuivi>> events;
+    for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking")) {
+        if (!f.ends_with("/course.fup")) continue;
+        StorageStack root;
+        root.OpenFile(CString((run.writable() / "Tracking" / f).string().c_str()), FALSE, TRUE, FALSE);
+        root.OpenStorage("ANG10001", FALSE, TRUE);
+        root.OpenStorage("Suivi", FALSE, TRUE);
+        std::set<CString> storages, streams;
+        root.EnumElements(storages, streams);
+        for (const CString& day : storages) {
+            StorageStack d;
+            if (!d.OpenStorageOf(root, day, FALSE, FALSE)) continue;
+            CStream stream;
+            stream.OpenStream(d.GetTop(), "Suivi", FALSE);
+            std::string bytes(stream.GetLength(), '\0');
+            if (!bytes.empty()) stream.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+            stream.Close();
+            CMemFile file;
+            file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+            file.SeekToBegin();
+            CArchive ar(&file, CArchive::load);
+            while (EvtSuivi* e = ReadJournalRecord(ar)) events.emplace_back(e);
+        }
+    }
+    return events;
+}
+
+// The codes of the journal's events of exercise types 4 to 11 (the screen
+// opens on the first tab, whose exercise is journalled too).
+std::vector<int> ExerciseCodes(const std::vector<std::unique_ptr<EvtSuivi>>& events) {
+    std::vector<int> codes;
+    for (const auto& e : events)
+        if (dynamic_cast<const EvtBaseExo*>(e.get()) && e->GetType() >= 59) codes.push_back(e->GetType());
+    return codes;
+}
+
 // A name as the tracking file's storages hold it (UTF-16).
 std::string Wide(const std::string& s) {
     std::string out;
@@ -135,7 +180,7 @@ ProgramOptions Options(bool reco) {
     options.one_course = true;
     options.prepare = [reco](ProgramRun&) {
         profile_write_int("Ver40\\MAIN", "RecoEnable", reco ? 1 : 0);
-        ProgramRun::write_setting("PRO", "TrackingMode", "2");
+        profile_write_int("Ver40\\PRO", "TrackingMode", 2);
     };
     return options;
 }
@@ -191,9 +236,24 @@ TEST(ExercisesRoad, TheHiddenWordTypedRightThenLost) {
     run.probe().post_command(ID_FRAME_HOME);
     ASSERT_TRUE(run.probe().wait_idle());
     EXPECT_EQ(run.close(), 0);
-    EXPECT_TRUE(run.boxes().empty()) << run.boxes().front().text;
+    // Only the question whether to make the new student.
+    for (const auto& box : run.boxes()) EXPECT_EQ(box.text_id, 4793u) << box.text;
     const std::string fup = TrackingFile(run);
     EXPECT_NE(fup.find(Wide("Exercice04")), std::string::npos);
+    // Start, the letters, the loss; leaving; start, the letters, the win; leaving.
+    const auto events = Journal(run);
+    std::vector<int> expected = {59};
+    for (int k = 0; k < 7; ++k) expected.push_back(61);
+    expected.push_back(60);
+    expected.push_back(60);
+    expected.push_back(59);
+    for (int k = 0; k < 5; ++k) expected.push_back(61);
+    expected.insert(expected.end(), {60, 60});
+    EXPECT_EQ(ExerciseCodes(events), expected);
+    std::string letters;
+    for (const auto& e : events)
+        if (auto* played = dynamic_cast<EvtExo4*>(e.get())) letters += static_cast<char>(played->m_value);
+    EXPECT_EQ(letters, "zxqwyjvcaxf\xE9");
 }
 
 TEST(ExercisesRoad, TheDictationHeardTypedCheckedAndFinished) {
@@ -260,8 +320,21 @@ TEST(ExercisesRoad, TheDictationHeardTypedCheckedAndFinished) {
     run.probe().post_command(ID_FRAME_HOME);
     ASSERT_TRUE(run.probe().wait_idle());
     EXPECT_EQ(run.close(), 0);
-    EXPECT_TRUE(run.boxes().empty()) << run.boxes().front().text;
+    // Only the question whether to make the new student.
+    for (const auto& box : run.boxes()) EXPECT_EQ(box.text_id, 4793u) << box.text;
     EXPECT_NE(TrackingFile(run).find(Wide("Exercice05")), std::string::npos);
+    // Start, one answer a sentence, the end, and leaving.
+    const auto events = Journal(run);
+    std::vector<int> expected = {62, 64, 64, 64, 64, 64, 63, 63};
+    EXPECT_EQ(ExerciseCodes(events), expected);
+    for (const auto& e : events)
+        if (auto* answer = dynamic_cast<EvtExo5*>(e.get())) {
+            // The sentence closed as soon as the words matched, before the full stop.
+            EXPECT_EQ(std::string(answer->m_sentence.GetString()) + ".", line.GetString());
+            EXPECT_EQ(answer->m_right, 1);
+            EXPECT_EQ(answer->m_wrongTries, 1);
+            break;
+        }
 }
 
 int IndexOf(CType7* gap, const char* text) {
@@ -296,8 +369,18 @@ TEST(ExercisesRoad, GapFillingByClicksWrongThenRight) {
     run.probe().post_command(ID_FRAME_HOME);
     ASSERT_TRUE(run.probe().wait_idle());
     EXPECT_EQ(run.close(), 0);
-    EXPECT_TRUE(run.boxes().empty()) << run.boxes().front().text;
+    // Only the question whether to make the new student.
+    for (const auto& box : run.boxes()) EXPECT_EQ(box.text_id, 4793u) << box.text;
     EXPECT_NE(TrackingFile(run).find(Wide("Exercice07")), std::string::npos);
+    // Start, the wrong choice and its check, the right one, its check and
+    // end, and leaving.
+    const auto events = Journal(run);
+    EXPECT_EQ(ExerciseCodes(events), (std::vector<int>{65, 67, 67, 67, 67, 66, 66}));
+    for (const auto& e : events)
+        if (auto* start = dynamic_cast<EvtDebutExo7*>(e.get())) {
+            EXPECT_EQ(start->m_flag, 0);
+            EXPECT_EQ(start->m_order.size(), 3u);
+        }
 }
 
 speech::ScriptedOutcome Said(const std::string& phrase, WORD score) {
