@@ -212,7 +212,8 @@ TEST(ExercisesRoad, TheHiddenWordTypedRightThenLost) {
 
     // On to "café" with its extra key.
     for (int n = 0; n < 3 && word->GetExercisePath().Right(9) != CString("Type4.002"); ++n) {
-        ASSERT_TRUE(ClickButton(run, Screen(run), 1433));
+        // Page Down, the keyboard's Next exercise, while the word has the keys.
+        ASSERT_TRUE(run.probe().press_key(VK_NEXT));
         word = Tab<CType4>(run);
         ASSERT_NE(word, nullptr);
     }
