@@ -85,10 +85,11 @@ bool ClickText(ProgramRun& run, CVueSprite* view, UINT id) {
     return false;
 }
 
-const ExoRecord* Record(int type, int number) {
+// An exercise's results: in the course group, or the day's.
+const ExoRecord* Record(int type, int number, BOOL day = FALSE) {
     CListeExercice* list = GetTrackingHost().GetCatalogue();
-    if (!list || list->Group(FALSE).size() < static_cast<size_t>(type)) return nullptr;
-    const auto& records = list->Group(FALSE)[static_cast<size_t>(type - 1)].records;
+    if (!list || list->Group(day).size() < static_cast<size_t>(type)) return nullptr;
+    const auto& records = list->Group(day)[static_cast<size_t>(type - 1)].records;
     return static_cast<size_t>(number) <= records.size() ? &records[static_cast<size_t>(number - 1)] : nullptr;
 }
 
@@ -269,8 +270,19 @@ TEST(ExercisesRoad, TheDictationHeardTypedCheckedAndFinished) {
     ASSERT_EQ(count, 5);
     EXPECT_EQ(dictation->GetPhase(), CType5::kNotStarted);
 
+    // Listen blinks every half second until it is pressed.
+    CBoutonDeSprite* listen = dictation->FindButton(1402);
+    ASSERT_NE(listen, nullptr);
+    EXPECT_EQ(dictation->GetCurrentTimer(), 4u);
+    const int variant = listen->m_nVariant;
+    ASSERT_TRUE(run.probe().advance(500));
+    EXPECT_NE(listen->m_nVariant, variant);
+    ASSERT_TRUE(run.probe().advance(500));
+    EXPECT_EQ(listen->m_nVariant, variant);
+
     // The first listening: every sentence in turn.
     ASSERT_TRUE(ClickButton(run, dictation, 1402));
+    EXPECT_EQ(dictation->GetCurrentTimer(), 1u);
     ASSERT_TRUE(AdvanceUntil(run, [&] { return dictation->GetPhase() == CType5::kAllHeard; }))
         << "index " << dictation->GetPlayAllIndex();
     ASSERT_TRUE(ClickButton(run, dictation, 1402));
@@ -309,14 +321,17 @@ TEST(ExercisesRoad, TheDictationHeardTypedCheckedAndFinished) {
     int correct = 0;
     for (auto& sentence : dictation->Sentences()) correct += sentence->m_bCorrect ? 1 : 0;
     EXPECT_FLOAT_EQ(dictation->GetScore(), static_cast<float>(correct) / 5.0f);
-    const ExoRecord* record = Record(5, 1);
-    ASSERT_NE(record, nullptr);
-    ASSERT_EQ(record->results.size(), 5u);
-    EXPECT_EQ(record->results[0].state, 6u);
-    for (int s = 1; s < count; ++s)
-        EXPECT_EQ(record->results[static_cast<size_t>(s)].state,
-                  dictation->Sentences()[static_cast<size_t>(s)]->m_bCorrect ? 6u : 5u)
-            << s;
+    for (BOOL day : {FALSE, TRUE}) {
+        const ExoRecord* record = Record(5, 1, day);
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record->results.size(), 5u);
+        EXPECT_EQ(record->results[0].state, 6u);
+        for (int s = 1; s < count; ++s)
+            EXPECT_EQ(record->results[static_cast<size_t>(s)].state,
+                      dictation->Sentences()[static_cast<size_t>(s)]->m_bCorrect ? 6u : 5u)
+                << s;
+        EXPECT_FLOAT_EQ(record->last, dictation->ComputeFinalScore());
+    }
 
     run.probe().post_command(ID_FRAME_HOME);
     ASSERT_TRUE(run.probe().wait_idle());
