@@ -289,14 +289,26 @@ TEST(ExercisesRoad, TheDictationHeardTypedCheckedAndFinished) {
     ASSERT_TRUE(AdvanceUntil(run, [&] { return dictation->GetCurrentSentence() == 0; }));
     EXPECT_EQ(dictation->GetPhase(), CType5::kDictating);
 
-    // A wrong start and Check: a wrong try and the marker shown.
+    // Check on nothing typed: a wrong try, the marker at the edit's start.
+    ASSERT_NE(dictation->Marker(), nullptr);
+    ASSERT_NE(dictation->Edit(), nullptr);
+    ASSERT_TRUE(ClickButton(run, dictation, 1291));
+    EXPECT_EQ(dictation->Sentences()[0]->m_nWrongTries, 1);
+    EXPECT_TRUE(dictation->Marker()->m_bVisible);
+    CRect edit;
+    dictation->Edit()->GetWindowRect(&edit);
+    dictation->ScreenToClient(&edit);
+    const CRect empty = dictation->Marker()->m_rect;
+    EXPECT_LE(std::abs(empty.CenterPoint().x - edit.left), 8) << empty.left << " " << edit.left;
+    // A wrong start and Check: another try, the marker further right.
     const CString line = dictation->Sentences()[0]->m_lines[0];
     ASSERT_FALSE(line.IsEmpty());
     ASSERT_TRUE(run.probe().type_text("Zz"));
+    EXPECT_FALSE(dictation->Marker()->m_bVisible);  // typing hides it
     ASSERT_TRUE(ClickButton(run, dictation, 1291));
-    EXPECT_EQ(dictation->Sentences()[0]->m_nWrongTries, 1);
-    ASSERT_NE(dictation->Marker(), nullptr);
+    EXPECT_EQ(dictation->Sentences()[0]->m_nWrongTries, 2);
     EXPECT_TRUE(dictation->Marker()->m_bVisible);
+    EXPECT_GT(dictation->Marker()->m_rect.left, empty.left);
     // Then the accepted line typed: the sentence closes by itself.
     ASSERT_TRUE(run.probe().press_key(VK_END));
     ASSERT_TRUE(run.probe().type_text("\b\b"));
@@ -304,7 +316,7 @@ TEST(ExercisesRoad, TheDictationHeardTypedCheckedAndFinished) {
     ASSERT_TRUE(AdvanceUntil(run, [&] { return dictation->GetCurrentSentence() == 1; }))
         << dictation->TypedText().GetString() << " | " << line.GetString();
     EXPECT_TRUE(dictation->Sentences()[0]->m_bCorrect);
-    EXPECT_EQ(dictation->Sentences()[0]->m_nWrongTries, 1);
+    EXPECT_EQ(dictation->Sentences()[0]->m_nWrongTries, 2);
 
     // The others given up with Finish (a sentence whose sound cannot be
     // used has no line and is taken at its first comparison).
@@ -348,7 +360,7 @@ TEST(ExercisesRoad, TheDictationHeardTypedCheckedAndFinished) {
             // The sentence closed as soon as the words matched, before the full stop.
             EXPECT_EQ(std::string(answer->m_sentence.GetString()) + ".", line.GetString());
             EXPECT_EQ(answer->m_right, 1);
-            EXPECT_EQ(answer->m_wrongTries, 1);
+            EXPECT_EQ(answer->m_wrongTries, 2);
             break;
         }
 }
