@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/app/app.h"
+#include "core/config/context.h"
 #include "core/config/interface_texts.h"
 #include "core/config/settings.h"
 #include "core/course/course_file.h"
@@ -67,6 +68,16 @@ CFenTexte* find_window(CListeFenTexte& list, UINT id) {
 CBaseCours* current_course() {
     CPravettoApp* app = GetPravettoApp();
     return app ? app->CurrentCourseFile : nullptr;
+}
+
+
+// The context code a text window of this exercise carries: its type and
+// number, and the cell (column, line) of the text.
+UINT text_code(int type, int number, int column, int line) {
+    CContexte context;
+    context.SetExercise(type, number);
+    context.SetExerciseCell(column, line);
+    return static_cast<UINT>(context.GetCode());
 }
 
 }  // namespace
@@ -483,7 +494,7 @@ void CType5::ShowSentenceResult(int i) {
     if (CFenTexte* w = find_window(GetTextWindows(), kLineWindow + static_cast<UINT>(i))) {
         auto* font = new CPolice;
         if (m_rowFont.m_hObject) font->CreateCopy(m_rowFont, m_rowFont.GetRatio());
-        w->SetText(s.GetAcceptedLine(), font, 0, FALSE, nullptr, TRUE, TRUE);
+        w->SetText(s.GetAcceptedLine(), font, text_code(5, GetExerciseNumber(), i + 1, 1), FALSE, nullptr, TRUE, TRUE);
     }
     if (CFenTexte* w = find_window(GetTextWindows(), kAnswerWindow + static_cast<UINT>(i))) {
         auto* font = new CPolice;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/config/context.h"
 #include "core/config/interface_texts.h"
 #include "core/config/settings.h"
 #include "core/course/exercise_catalogue.h"
@@ -58,6 +59,16 @@ CPolice* copy_of(const CPolice& font) {
     auto* copy = new CPolice;
     if (font.m_hObject) copy->CreateCopy(font, font.GetRatio());
     return copy;
+}
+
+
+// The context code a text window of this exercise carries: its type and
+// number, and the cell (column, line) of the text.
+UINT text_code(int type, int number, int column, int line) {
+    CContexte context;
+    context.SetExercise(type, number);
+    context.SetExerciseCell(column, line);
+    return static_cast<UINT>(context.GetCode());
 }
 
 }  // namespace
@@ -136,7 +147,10 @@ void CType7::ShowGap() {
         colour = kRight;
     else if (m_nSelected >= 0)
         colour = kSelected;
-    gap->SetText(GapText(), copy_of(m_sentenceFont), 0, FALSE, nullptr, FALSE, TRUE);
+    int line = 1;
+    if (!IsFinished() && m_nSelected >= 0) line = m_choices[static_cast<size_t>(m_nSelected)].number + 1;
+    const UINT code = IsFinished() || m_nSelected >= 0 ? text_code(7, GetExerciseNumber(), 1, line) : 0;
+    gap->SetText(GapText(), copy_of(m_sentenceFont), code, FALSE, nullptr, FALSE, TRUE);
     gap->SetColors(colour, CFenTexte::kNoColor);
     gap->ClearSelection(FALSE);
     if (gap->m_hWnd) gap->InvalidateRect(nullptr, FALSE);
@@ -337,7 +351,9 @@ void CType7::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
                    m_rcChoices.left + x0 + 2 + m_marker.cx + m_nChoiceWidth, rowTop + m_nRowHeight);
         if (CFenTexte* w = GetTextWindows().CreateFenTexte(&text, kChoiceText + static_cast<UINT>(i), this, 0, TRUE,
                                                              FALSE, TRUE)) {
-            w->SetText(m_choices[static_cast<size_t>(i)].text, copy_of(m_choiceFont), 0, TRUE, nullptr, FALSE, TRUE);
+            w->SetText(m_choices[static_cast<size_t>(i)].text, copy_of(m_choiceFont),
+                       text_code(7, GetExerciseNumber(), 1, m_choices[static_cast<size_t>(i)].number), TRUE, nullptr,
+                       FALSE, TRUE);
             w->SetColors(ChoiceColour(i), CFenTexte::kNoColor);
         }
     }
@@ -365,8 +381,9 @@ void CType7::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
         GetTextWindows().DestroyById(ids[p]);
         CFenTexte* w = GetTextWindows().CreateFenTexte(&parts[p], ids[p], this, aligns[p], TRUE, FALSE, FALSE);
         if (!w) continue;
-        if (p == 0) w->SetText(m_strStart + " ", copy_of(m_sentenceFont), 0, FALSE, nullptr, FALSE, TRUE);
-        if (p == 2) w->SetText(" " + m_strEnd, copy_of(m_sentenceFont), 0, FALSE, nullptr, FALSE, TRUE);
+        const UINT code = text_code(7, GetExerciseNumber(), 0, 0);
+        if (p == 0) w->SetText(m_strStart + " ", copy_of(m_sentenceFont), code, FALSE, nullptr, FALSE, TRUE);
+        if (p == 2) w->SetText(" " + m_strEnd, copy_of(m_sentenceFont), code, FALSE, nullptr, FALSE, TRUE);
     }
     ShowGap();
     UpdateButtons();
@@ -376,6 +393,23 @@ void CType7::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
 BOOL CType7::IsCommandEnabled(UINT command) {
     if (command == 3789) return IsFinished() && CTypeBase::IsCommandEnabled(command);
     return CTypeBase::IsCommandEnabled(command);
+}
+
+CContexte* CType7::GetContext() {
+    if (m_pKeptContext) return m_pKeptContext->Clone();
+    CListeFenTexte& list = GetTextWindows();
+    CFenTexte* selected = list.m_pSelected;
+    CContexte* context = selected ? selected->GetContext() : nullptr;
+    if (!context) return CTypeBase::GetContext();
+    if (selected->m_hWnd && static_cast<UINT>(selected->GetDlgCtrlID()) == kSentenceEnd)
+        if (CFenTexte* start = find_window(list, kSentenceStart)) {
+            int words = 0;
+            for (INT_PTR l = 0; l < start->m_Lignes.GetSize(); ++l)
+                for (INT_PTR m = 0; m < start->m_Lignes[l].m_Mots.GetSize(); ++m)
+                    if (start->m_Lignes[l].m_Mots[m].m_nId >= 0) ++words;
+            context->SetWord(context->GetWord() + words);
+        }
+    return context;
 }
 
 BOOL CType7::Enter() {

@@ -26,6 +26,9 @@ public:
     BOOL Activate() override;
     BOOL Deactivate() override;
     BOOL IsCommandEnabled(UINT command) override;
+    // The selected word's context; a word of the sentence's end is numbered
+    // after the words of its start.
+    CContexte* GetContext() override;
     void BuildSprites(StorageStack* screenFile) override;
     void OnRecognition(int code) override;
 

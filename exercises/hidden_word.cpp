@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/config/context.h"
 #include "core/config/dbcs_text.h"
 #include "core/config/interface_texts.h"
 #include "core/config/text_1252.h"
@@ -45,6 +46,16 @@ CFenTexte* find_window(CListeFenTexte& list, UINT id) {
         if (w && w->m_hWnd && static_cast<UINT>(w->GetDlgCtrlID()) == id) return w;
     }
     return nullptr;
+}
+
+
+// The context code a text window of this exercise carries: its type and
+// number, and the cell (column, line) of the text.
+UINT text_code(int type, int number, int column, int line) {
+    CContexte context;
+    context.SetExercise(type, number);
+    context.SetExerciseCell(column, line);
+    return static_cast<UINT>(context.GetCode());
 }
 
 }  // namespace
@@ -169,7 +180,8 @@ void CType4::ShowWord() {
     if (!w) return;
     CString text = IsFinished() ? m_game.m_answer : m_game.m_mask;
     FixDbcsTrailingLeadByte(text);
-    w->SetText(text, nullptr, 0, FALSE, nullptr, FALSE, FALSE);
+    const UINT code = IsFinished() ? text_code(4, GetExerciseNumber(), 1, 0) : 0;
+    w->SetText(text, nullptr, code, FALSE, nullptr, FALSE, FALSE);
     if (IsFinished())
         w->SetColors(m_bState == exo::kSolved ? kRight : kWrong, CFenTexte::kNoColor);
     w->ClearSelection(FALSE);
@@ -262,7 +274,7 @@ void CType4::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
     if (CFenTexte* hint = GetTextWindows().CreateFenTexte(&m_rcHint, kHintWindow, this, 1, TRUE, FALSE, TRUE)) {
         auto* font = new CPolice;
         font->CreateCopy(TableFont(13));
-        hint->SetText(m_strHint, font, 0, TRUE, nullptr, FALSE, TRUE);
+        hint->SetText(m_strHint, font, text_code(4, GetExerciseNumber(), 0, 0), TRUE, nullptr, FALSE, TRUE);
     }
     GetTextWindows().DestroyById(kWordWindow);
     if (CFenTexte* word = GetTextWindows().CreateFenTexte(&m_rcWord, kWordWindow, this, 1, TRUE, FALSE, TRUE)) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/app/main_frame.h"
+#include "core/config/context.h"
 #include "core/course/exercise_catalogue.h"
 #include "display/screens/sprite_button.h"
 #include "display/text/text_window.h"
@@ -106,6 +107,15 @@ std::string ScoreLine(CTypeBase* view) {
         return text;
     }
     return "?";
+}
+
+UINT TextCode(CVueSprite* view, UINT id) {
+    CListeFenTexte& list = view->GetTextWindows();
+    for (INT_PTR i = 0; i < list.GetCount(); ++i) {
+        CFenTexte* w = list.GetAt(i);
+        if (w && w->m_hWnd && static_cast<UINT>(w->GetDlgCtrlID()) == id) return w->m_nId;
+    }
+    return 0;
 }
 
 COLORREF TextColour(CVueSprite* view, UINT id) {
@@ -393,6 +403,18 @@ TEST(ExercisesRoad, GapFillingByClicksWrongThenRight) {
     EXPECT_EQ(gap->GetChecks(), 2);
     EXPECT_FLOAT_EQ(gap->GetScore(), 1.0f);
     EXPECT_EQ(ScoreLine(gap), "1/2");
+    // Each text carries its place in the exercise: a proposal its number as
+    // line, the gap the chosen number + 1 (PART1: 2), both in column 1.
+    for (size_t i = 0; i < gap->Choices().size(); ++i) {
+        const CContexte place(static_cast<DWORD>(TextCode(gap, 50000 + static_cast<UINT>(i))));
+        EXPECT_EQ(place.GetExerciseType(), 7);
+        EXPECT_EQ(place.GetExerciseNumber(), 1);
+        EXPECT_EQ(place.GetColumn(), 1);
+        EXPECT_EQ(place.GetSentence(), gap->Choices()[i].number);
+    }
+    const CContexte solved(static_cast<DWORD>(TextCode(gap, 100001)));
+    EXPECT_EQ(solved.GetColumn(), 1);
+    EXPECT_EQ(solved.GetSentence(), 2);
 
     run.probe().post_command(ID_FRAME_HOME);
     ASSERT_TRUE(run.probe().wait_idle());
