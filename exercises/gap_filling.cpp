@@ -42,6 +42,7 @@ constexpr UINT kVoiceMarker = 3100;
 constexpr COLORREF kRight = RGB(0, 128, 0);
 constexpr COLORREF kWrong = RGB(255, 0, 0);
 constexpr COLORREF kSelected = RGB(255, 0, 255);
+constexpr double kSmallestPoints = 6.0;
 
 void send_event(const EvtSuivi& event) {
     if (CSuiviEleve* record = GetTrackingHost().GetStudentRecord()) record->OnEvent(event);
@@ -363,6 +364,15 @@ void CType7::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
     int startWidth = 0, gapWidth = widest + 10, endWidth = 0;
     if (buffer && m_sentenceFont.m_hObject) {
         CFont* previous = buffer->SelectObject(&m_sentenceFont);
+        // Smaller until the sentence fits with the longest of its proposals.
+        for (;;) {
+            int widest = 0;
+            for (const exo::GapChoice& c : m_choices)
+                widest = std::max(widest, static_cast<int>(buffer->GetTextExtent(m_strStart + c.text + m_strEnd).cx));
+            if (widest <= m_rcSentence.Width() || m_sentenceFont.GetSize() / 10.0 - 1.0 < kSmallestPoints) break;
+            m_sentenceFont.SetSize(m_sentenceFont.GetSize() / 10.0 - 1.0, FALSE, TRUE);
+            buffer->SelectObject(&m_sentenceFont);
+        }
         startWidth = static_cast<int>(buffer->GetTextExtent(m_strStart + "W").cx);
         endWidth = static_cast<int>(buffer->GetTextExtent("W" + m_strEnd).cx);
         gapWidth = 10;
