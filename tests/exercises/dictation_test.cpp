@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/config/context.h"
+#include "core/config/settings.h"
 #include "platform/afx/afx.h"
 #include "platform/registry/registry.h"
 #include "tests/exercises/archive_bytes.h"
@@ -127,6 +128,28 @@ TEST_F(DictationTab, EverySentenceRightSolves) {
     EXPECT_EQ(view->GetChecks(), 0);
     // The second accepted line is the one shown in the results.
     EXPECT_EQ(std::string(view->Sentences()[1]->GetAcceptedLine().GetString()), "One ticket, please.");
+}
+
+TEST_F(DictationTab, FinishAfterTheTimeRanOutClosesEverySentenceLeft) {
+    g_Parametres.WriteProfileInt("MAIN", "TimingEnable", 1);
+    auto view = Open("[Type5]\nPART1=one.wav\nPART2=two.wav\nPART3=one.wav\n"
+                     "[PART1]\nTEXT1=a b\n[PART2]\nTEXT1=c d\n[PART3]\nTEXT1=e f\n");
+    view->OnNextSentence();
+    view->Type("a b");
+    EXPECT_EQ(view->GetCurrentSentence(), 1);
+    view->SetElapsed(view->GetLimit() + 1);
+    ASSERT_TRUE(view->IsTimeOver());
+    view->Set("c");
+    view->OnDictationFinish();
+    EXPECT_EQ(view->GetPhase(), CType5::kDone);
+    EXPECT_EQ(view->GetState(), 5);
+    EXPECT_EQ(view->GetCorrectCount(), 1);
+    EXPECT_EQ(view->GetFailedCount(), 2);
+    EXPECT_FLOAT_EQ(view->GetScore(), 1.0f / 3.0f);
+    // Only the sentence being typed counted a try.
+    EXPECT_EQ(view->Sentences()[1]->m_nWrongTries, 1);
+    EXPECT_EQ(view->Sentences()[2]->m_nWrongTries, 0);
+    g_Parametres.WriteProfileInt("MAIN", "TimingEnable", 0);
 }
 
 TEST_F(DictationTab, SixSentencesAtMostAndAnEmptyPartEndsThem) {

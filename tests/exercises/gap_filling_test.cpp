@@ -75,7 +75,10 @@ TEST_F(GapFillingTab, SeedOneShowsNameSizeCardAndAWrongThenRightChoice) {
     g_Parametres.RecoEnable = 0;
     auto view = Open(kSize);
     EXPECT_EQ(Shown(*view), (std::vector<std::string>{"name", "size", "card"}));
-    EXPECT_EQ(view->Choices()[0].number, 2);
+    // The start event's order: the PART numbers as shown.
+    std::vector<int> numbers;
+    for (const auto& c : view->Choices()) numbers.push_back(c.number);
+    EXPECT_EQ(numbers, (std::vector<int>{2, 1, 3}));
     EXPECT_EQ(std::string(view->GapText().GetString()), "____");  // as long as the longest proposal
     EXPECT_EQ(view->GetTimeAllowance(), 2000u);
 
