@@ -33,18 +33,24 @@ bool is_separator(char c) {
 CUneDictee::CUneDictee() = default;
 CUneDictee::~CUneDictee() = default;
 
-void CUneDictee::Play() {
+void CUneDictee::Play(BOOL wait) {
     if (m_strSoundPath.IsEmpty() || m_bSoundRefused) return;
     const UINT rate = g_Parametres.Speed == 1 ? 18000 : g_Parametres.Speed == 2 ? 15000 : 0;
     try {
         if (!m_pSon) m_pSon = std::make_unique<CSon>(m_strSoundPath, 0, CSon::kOrdinary);
-        m_pSon->Play(rate, 0.0, 1.0, TRUE);
+        m_pSon->Play(rate, 0.0, 1.0, wait);
     } catch (CFileException* raw) {
         // Not mono 16-bit, or damaged: this sentence stays silent.
         CaughtException<CFileException> e(raw);
         m_pSon.reset();
         m_bSoundRefused = TRUE;
     }
+}
+
+BOOL CUneDictee::IsPlaying() { return m_pSon && m_pSon->GetPosition() != -1.0; }
+
+void CUneDictee::StopSound() {
+    if (m_pSon) m_pSon->Stop();
 }
 
 BOOL CUneDictee::ParseMediaCode(const CString& value, MediaCode& code) {

@@ -45,10 +45,13 @@ public:
     BOOL Load(const CString& value, const CString& file, const CString& section, const CString& courseFolder,
               CBaseCours* course);
 
-    // Plays the whole sound once, waiting for its end: at 18000 Hz under the
+    // Plays the whole sound once (waiting for its end when asked): at 18000 Hz under the
     // setting Speed 1, 15000 Hz under 2, else at its own rate. Nothing
     // without a sound; a sound the player refuses plays nothing.
-    void Play();
+    void Play(BOOL wait = TRUE);
+    // TRUE while a sound started by Play is still playing.
+    BOOL IsPlaying();
+    void StopSound();
 
     // Judges typed against every accepted line: -1 when one accepts it (that
     // line becomes the best line), else the furthest error position over the

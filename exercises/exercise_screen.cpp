@@ -7,6 +7,9 @@
 #include "display/screens/sprite_button.h"
 #include "exercises/association.h"
 #include "exercises/crossword.h"
+#include "exercises/dictation.h"
+#include "exercises/gap_filling.h"
+#include "exercises/hidden_word.h"
 #include "exercises/ordering.h"
 #include "exercises/picture_word.h"
 #include "media/reco_front.h"
@@ -37,6 +40,9 @@ CRuntimeClass* tab_class(int type) {
         case 1: return RUNTIME_CLASS(CType1);
         case 2: return RUNTIME_CLASS(CType2);
         case 3: return RUNTIME_CLASS(CType3);
+        case 4: return RUNTIME_CLASS(CType4);
+        case 5: return RUNTIME_CLASS(CType5);
+        case 7: return RUNTIME_CLASS(CType7);
         case 9: return RUNTIME_CLASS(CType9);
         case 11: return RUNTIME_CLASS(CType11);
         default: return nullptr;

@@ -127,8 +127,13 @@ BOOL CFormView::PreTranslateMessage(MSG* pMsg) {
     if (CView::PreTranslateMessage(pMsg)) return TRUE;
     // The form's controls take Tab and the dialog keys as in a dialog.
     if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && ::GetWindow(m_hWnd, GW_CHILD) != nullptr &&
-        pMsg->hwnd != m_hWnd)
+        pMsg->hwnd != m_hWnd) {
+        // The dialog handling would eat the frames' accelerators: the
+        // frames translate first.
+        for (CFrameWnd* frame = GetParentFrame(); frame; frame = frame->GetParentFrame())
+            if (frame->PreTranslateMessage(pMsg)) return TRUE;
         return IsDialogMessageA(m_hWnd, pMsg);
+    }
     return FALSE;
 }
 

@@ -2,6 +2,7 @@
 // bottom, a form view on the empty template 127 filling the rest, and the
 // bar's controls enabled by the frame's update rules at idle time.
 #include "afx_fixture.h"
+#include "platform/afx/accelerators.h"
 
 namespace kestrova::test {
 namespace {
@@ -102,6 +103,38 @@ TEST_F(FrameLayout, ABarButtonsClickReachesTheFrame) {
     click(back.m_hWnd);
     pump();
     EXPECT_EQ(frame->clicks, 1);
+}
+
+TEST_F(FrameLayout, AKeyInAFormViewsChildReachesTheFramesAcceleratorsFirst) {
+    class KeyFrame : public BarFrame {
+    public:
+        BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pInfo) override {
+            if (nID == 51 && nCode == CN_COMMAND && pInfo == nullptr) ++pages;
+            return BarFrame::OnCmdMsg(nID, nCode, pExtra, pInfo);
+        }
+        int pages = 0;
+    };
+    auto* frame = new KeyFrame;
+    CCreateContext context;
+    context.m_pNewViewClass = RUNTIME_CLASS(Screen);
+    ASSERT_TRUE(frame->Create(nullptr, "Frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 320, 240), nullptr, nullptr, 0,
+                              &context));
+    app_->m_pMainWnd = frame;
+    ACCEL page{FVIRTKEY, VK_NEXT, 51};
+    frame->m_hAccelTable = CreateAcceleratorTableA(&page, 1);
+    CWnd* view = frame->GetDlgItem(AFX_IDW_PANE_FIRST);
+    ASSERT_NE(view, nullptr);
+    // A window inside the form (an exercise inside its screen) has the focus.
+    CButton inner;
+    ASSERT_TRUE(inner.Create("x", WS_CHILD | WS_VISIBLE, CRect(0, 0, 40, 18), view, 7));
+    MSG key{};
+    key.hwnd = inner.m_hWnd;
+    key.message = WM_KEYDOWN;
+    key.wParam = VK_NEXT;
+    EXPECT_TRUE(app_->PreTranslateMessage(&key));
+    EXPECT_EQ(frame->pages, 1);
+    DestroyAcceleratorTable(frame->m_hAccelTable);
+    frame->m_hAccelTable = nullptr;
 }
 
 }  // namespace

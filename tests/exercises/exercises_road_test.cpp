@@ -1,0 +1,481 @@
+// The hidden word, the dictation and gap filling in the running program
+// (headless, manual clock): each answered through keys and clicks, or by
+// voice with the scripted engine, then scored, and its results in the
+// catalogue and in the student's tracking file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <vector>
+#include <string>
+
+#include "core/app/main_frame.h"
+#include "core/config/context.h"
+#include "core/course/exercise_catalogue.h"
+#include "display/screens/sprite_button.h"
+#include "display/text/text_window.h"
+#include "display/text/text_window_list.h"
+#include "display/widgets/wide_controls.h"
+#include "exercises/dictation.h"
+#include "exercises/exercise_screen.h"
+#include "exercises/gap_filling.h"
+#include "exercises/hidden_word.h"
+#include "platform/afx/wnd.h"
+#include "platform/registry/app_profile.h"
+#include "platform/speech/asr_api.h"
+#include "tests/support/program_driver.h"
+#include "core/storage/storage_stack.h"
+#include "platform/fs/mem_file.h"
+#include "tracking/tracking_events.h"
+#include "tracking/tracking_host.h"
+
+namespace kestrova::test {
+namespace {
+
+constexpr UINT kTabHiddenWord = 3801;
+constexpr UINT kTabDictation = 3802;
+constexpr UINT kTabGapFilling = 3804;
+
+CExercice* Screen(ProgramRun& run) {
+    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
+    return frame ? dynamic_cast<CExercice*>(frame->GetTopScreen()) : nullptr;
+}
+
+template <class T>
+T* Tab(ProgramRun& run) {
+    CExercice* screen = Screen(run);
+    return screen ? dynamic_cast<T*>(screen->GetCurrentExercise()) : nullptr;
+}
+
+bool AdvanceUntil(ProgramRun& run, const std::function<bool()>& done, int most_ms = 60000) {
+    for (int t = 0; t < most_ms; t += 100) {
+        if (done()) return true;
+        if (!run.probe().advance(100)) return false;
+    }
+    return done();
+}
+
+// A click on the middle of a sprite button of a view. The pointer first
+// goes to a bare corner of the view: a button takes a press only once the
+// pointer has moved onto it.
+bool ClickButton(ProgramRun& run, CVueSprite* view, UINT command) {
+    CBoutonDeSprite* b = view->FindButton(command);
+    if (!b || !b->GetSprite()) return false;
+    CRect r;
+    b->GetSprite()->GetRect(&r, FALSE);
+    view->ClientToScreen(&r);
+    CPoint corner(2, 2);
+    view->ClientToScreen(&corner);
+    return run.probe().click(corner.x, corner.y) && run.probe().click(r.CenterPoint().x, r.CenterPoint().y);
+}
+
+// A click on the text window `id` of a view.
+bool ClickText(ProgramRun& run, CVueSprite* view, UINT id) {
+    CListeFenTexte& list = view->GetTextWindows();
+    for (INT_PTR i = 0; i < list.GetCount(); ++i) {
+        CFenTexte* w = list.GetAt(i);
+        if (!w || !w->m_hWnd || static_cast<UINT>(w->GetDlgCtrlID()) != id) continue;
+        CRect r;
+        w->GetWindowRect(&r);
+        return run.probe().click(r.left + 4, r.CenterPoint().y);
+    }
+    return false;
+}
+
+// An exercise's results: in the course group, or the day's.
+const ExoRecord* Record(int type, int number, BOOL day = FALSE) {
+    CListeExercice* list = GetTrackingHost().GetCatalogue();
+    if (!list || list->Group(day).size() < static_cast<size_t>(type)) return nullptr;
+    const auto& records = list->Group(day)[static_cast<size_t>(type - 1)].records;
+    return static_cast<size_t>(number) <= records.size() ? &records[static_cast<size_t>(number - 1)] : nullptr;
+}
+
+std::string ScoreLine(CTypeBase* view) {
+    CListeFenTexte& list = view->GetTextWindows();
+    for (INT_PTR i = 0; i < list.GetCount(); ++i) {
+        CFenTexte* w = list.GetAt(i);
+        if (!w || !w->m_hWnd || w->GetDlgCtrlID() != 1295) continue;
+        std::string text;
+        for (INT_PTR l = 0; l < w->m_Lignes.GetSize(); ++l)
+            for (INT_PTR m = 0; m < w->m_Lignes[l].m_Mots.GetSize(); ++m)
+                for (char c : std::string(w->m_Lignes[l].m_Mots[m].m_strText.GetString()))
+                    if (c != ' ') text += c;
+        return text;
+    }
+    return "?";
+}
+
+UINT TextCode(CVueSprite* view, UINT id) {
+    CListeFenTexte& list = view->GetTextWindows();
+    for (INT_PTR i = 0; i < list.GetCount(); ++i) {
+        CFenTexte* w = list.GetAt(i);
+        if (w && w->m_hWnd && static_cast<UINT>(w->GetDlgCtrlID()) == id) return w->m_nId;
+    }
+    return 0;
+}
+
+COLORREF TextColour(CVueSprite* view, UINT id) {
+    CListeFenTexte& list = view->GetTextWindows();
+    for (INT_PTR i = 0; i < list.GetCount(); ++i) {
+        CFenTexte* w = list.GetAt(i);
+        if (w && w->m_hWnd && static_cast<UINT>(w->GetDlgCtrlID()) == id) return w->m_crText;
+    }
+    return CFenTexte::kNoColor;
+}
+
+std::string TrackingFile(ProgramRun& run) {
+    std::string fup;
+    for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking"))
+        if (f.ends_with("/course.fup")) {
+            std::ifstream in(run.writable() / "Tracking" / f, std::ios::binary);
+            fup.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    return fup;
+}
+
+// The journal of the student's tracking file (today's "Suivi" stream of the
+// course): every event as it was written, in order.
+std::vector<std::unique_ptr<EvtSuivi>> Journal(ProgramRun& run) {
+    std::vector<std::unique_ptr<EvtSuivi>> events;
+    for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking")) {
+        if (!f.ends_with("/course.fup")) continue;
+        StorageStack root;
+        root.OpenFile(CString((run.writable() / "Tracking" / f).string().c_str()), FALSE, TRUE, FALSE);
+        root.OpenStorage("ANG10001", FALSE, TRUE);
+        root.OpenStorage("Suivi", FALSE, TRUE);
+        std::set<CString> storages, streams;
+        root.EnumElements(storages, streams);
+        for (const CString& day : storages) {
+            StorageStack d;
+            if (!d.OpenStorageOf(root, day, FALSE, FALSE)) continue;
+            CStream stream;
+            stream.OpenStream(d.GetTop(), "Suivi", FALSE);
+            std::string bytes(stream.GetLength(), '\0');
+            if (!bytes.empty()) stream.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+            stream.Close();
+            CMemFile file;
+            file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+            file.SeekToBegin();
+            CArchive ar(&file, CArchive::load);
+            while (EvtSuivi* e = ReadJournalRecord(ar)) events.emplace_back(e);
+        }
+    }
+    return events;
+}
+
+// The codes of the journal's events of exercise types 4 to 11 (the screen
+// opens on the first tab, whose exercise is journalled too).
+std::vector<int> ExerciseCodes(const std::vector<std::unique_ptr<EvtSuivi>>& events) {
+    std::vector<int> codes;
+    for (const auto& e : events)
+        if (dynamic_cast<const EvtBaseExo*>(e.get()) && e->GetType() >= 59) codes.push_back(e->GetType());
+    return codes;
+}
+
+// A name as the tracking file's storages hold it (UTF-16).
+std::string Wide(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        out.push_back(c);
+        out.push_back('\0');
+    }
+    return out;
+}
+
+ProgramOptions Options(bool reco) {
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [reco](ProgramRun&) {
+        profile_write_int("Ver40\\MAIN", "RecoEnable", reco ? 1 : 0);
+        profile_write_int("Ver40\\PRO", "TrackingMode", 2);
+    };
+    return options;
+}
+
+bool OpenTab(ProgramRun& run, UINT tab) {
+    run.probe().post_command(ID_FRAME_EXERCISES);
+    if (!run.probe().wait_idle() || run.top_screen() != "CExercice") return false;
+    run.probe().post_command(tab);
+    return run.probe().wait_idle();
+}
+
+TEST(ExercisesRoad, TheHiddenWordTypedRightThenLost) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(Options(false));
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(OpenTab(run, kTabHiddenWord));
+    CType4* word = Tab<CType4>(run);
+    ASSERT_NE(word, nullptr);
+    ASSERT_EQ(word->GetExercisePath().Right(9), CString("Type4.001"));
+    // "ticket" lost with seven letters it does not hold; a letter after
+    // that does nothing.
+    ASSERT_TRUE(run.probe().type_text("zxqwyjv"));
+    EXPECT_EQ(word->GetWrongLetters(), 7);
+    EXPECT_EQ(word->GetState(), 5);
+    EXPECT_FLOAT_EQ(word->GetScore(), 0.0f);
+    ASSERT_TRUE(run.probe().type_text("t"));
+    EXPECT_EQ(word->Game().m_mask, CString("______"));
+
+    // On to "café" with its extra key.
+    for (int n = 0; n < 3 && word->GetExercisePath().Right(9) != CString("Type4.002"); ++n) {
+        // Page Down, the keyboard's Next exercise, while the word has the keys.
+        ASSERT_TRUE(run.probe().press_key(VK_NEXT));
+        word = Tab<CType4>(run);
+        ASSERT_NE(word, nullptr);
+    }
+    ASSERT_EQ(word->GetExercisePath().Right(9), CString("Type4.002"));
+    ASSERT_EQ(word->Game().KeyCount(), 27);
+    ASSERT_TRUE(run.probe().type_text("cax"));
+    EXPECT_EQ(word->GetWrongLetters(), 1);
+    EXPECT_EQ(word->Game().m_mask, CString("ca__"));
+    // A letter played again does nothing.
+    ASSERT_TRUE(run.probe().type_text("x"));
+    EXPECT_EQ(word->GetWrongLetters(), 1);
+    ASSERT_TRUE(run.probe().type_text("f\xE9"));
+    EXPECT_EQ(word->GetState(), 6);
+    EXPECT_FLOAT_EQ(word->GetScore(), 1.0f);
+    EXPECT_EQ(ScoreLine(word), "1/3");
+    ASSERT_NE(Record(4, 2), nullptr);
+    EXPECT_EQ(Record(4, 2)->results.front().state, 6u);
+    ASSERT_NE(Record(4, 1), nullptr);
+    EXPECT_EQ(Record(4, 1)->results.front().state, 5u);
+
+    run.probe().post_command(ID_FRAME_HOME);
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_EQ(run.close(), 0);
+    // Only the question whether to make the new student.
+    for (const auto& box : run.boxes()) EXPECT_EQ(box.text_id, 4793u) << box.text;
+    const std::string fup = TrackingFile(run);
+    EXPECT_NE(fup.find(Wide("Exercice04")), std::string::npos);
+    // Start, the letters, the loss; leaving; start, the letters, the win; leaving.
+    const auto events = Journal(run);
+    std::vector<int> expected = {59};
+    for (int k = 0; k < 7; ++k) expected.push_back(61);
+    expected.push_back(60);
+    expected.push_back(60);
+    expected.push_back(59);
+    for (int k = 0; k < 5; ++k) expected.push_back(61);
+    expected.insert(expected.end(), {60, 60});
+    EXPECT_EQ(ExerciseCodes(events), expected);
+    std::string letters;
+    for (const auto& e : events)
+        if (auto* played = dynamic_cast<EvtExo4*>(e.get())) letters += static_cast<char>(played->m_value);
+    EXPECT_EQ(letters, "zxqwyjvcaxf\xE9");
+}
+
+TEST(ExercisesRoad, TheDictationHeardTypedCheckedAndFinished) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(Options(false));
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(OpenTab(run, kTabDictation));
+    CType5* dictation = Tab<CType5>(run);
+    ASSERT_NE(dictation, nullptr);
+    const int count = static_cast<int>(dictation->Sentences().size());
+    ASSERT_EQ(count, 5);
+    EXPECT_EQ(dictation->GetPhase(), CType5::kNotStarted);
+
+    // Listen blinks every half second until it is pressed.
+    CBoutonDeSprite* listen = dictation->FindButton(1402);
+    ASSERT_NE(listen, nullptr);
+    EXPECT_EQ(dictation->GetCurrentTimer(), 4u);
+    const int variant = listen->m_nVariant;
+    ASSERT_TRUE(run.probe().advance(500));
+    EXPECT_NE(listen->m_nVariant, variant);
+    ASSERT_TRUE(run.probe().advance(500));
+    EXPECT_EQ(listen->m_nVariant, variant);
+
+    // The first listening: every sentence in turn.
+    ASSERT_TRUE(ClickButton(run, dictation, 1402));
+    EXPECT_EQ(dictation->GetCurrentTimer(), 1u);
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return dictation->GetPhase() == CType5::kAllHeard; }))
+        << "index " << dictation->GetPlayAllIndex();
+    ASSERT_TRUE(ClickButton(run, dictation, 1402));
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return dictation->GetCurrentSentence() == 0; }));
+    EXPECT_EQ(dictation->GetPhase(), CType5::kDictating);
+
+    // Check on nothing typed: a wrong try, the marker at the edit's start.
+    ASSERT_NE(dictation->Marker(), nullptr);
+    ASSERT_NE(dictation->Edit(), nullptr);
+    ASSERT_TRUE(ClickButton(run, dictation, 1291));
+    EXPECT_EQ(dictation->Sentences()[0]->m_nWrongTries, 1);
+    EXPECT_TRUE(dictation->Marker()->m_bVisible);
+    CRect edit;
+    dictation->Edit()->GetWindowRect(&edit);
+    dictation->ScreenToClient(&edit);
+    const CRect empty = dictation->Marker()->m_rect;
+    EXPECT_LE(std::abs(empty.CenterPoint().x - edit.left), 8) << empty.left << " " << edit.left;
+    // A wrong start and Check: another try, the marker further right.
+    const CString line = dictation->Sentences()[0]->m_lines[0];
+    ASSERT_FALSE(line.IsEmpty());
+    ASSERT_TRUE(run.probe().type_text("Zz"));
+    EXPECT_FALSE(dictation->Marker()->m_bVisible);  // typing hides it
+    ASSERT_TRUE(ClickButton(run, dictation, 1291));
+    EXPECT_EQ(dictation->Sentences()[0]->m_nWrongTries, 2);
+    EXPECT_TRUE(dictation->Marker()->m_bVisible);
+    EXPECT_GT(dictation->Marker()->m_rect.left, empty.left);
+    // Then the accepted line typed: the sentence closes by itself.
+    ASSERT_TRUE(run.probe().press_key(VK_END));
+    ASSERT_TRUE(run.probe().type_text("\b\b"));
+    ASSERT_TRUE(run.probe().type_text(line.GetString()));
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return dictation->GetCurrentSentence() == 1; }))
+        << dictation->TypedText().GetString() << " | " << line.GetString();
+    EXPECT_TRUE(dictation->Sentences()[0]->m_bCorrect);
+    EXPECT_EQ(dictation->Sentences()[0]->m_nWrongTries, 2);
+
+    // The others given up with Finish (a sentence whose sound cannot be
+    // used has no line and is taken at its first comparison).
+    for (int s = 1; s < count && dictation->GetPhase() != CType5::kDone; ++s) {
+        const int before = dictation->GetCurrentSentence();
+        ASSERT_TRUE(ClickButton(run, dictation, 1292)) << s;
+        ASSERT_TRUE(AdvanceUntil(run, [&] { return dictation->GetCurrentSentence() > before; }))
+            << s << " phase " << dictation->GetPhase() << " current " << dictation->GetCurrentSentence() << " state "
+            << int(dictation->GetState()) << " lines " << dictation->Sentences()[static_cast<size_t>(before)]->m_lines.GetSize()
+            << " finish " << (dictation->FindButton(1292) ? dictation->FindButton(1292)->GetState() : -9);
+    }
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return dictation->GetPhase() == CType5::kDone; }));
+    EXPECT_EQ(dictation->GetState(), 5);
+    int correct = 0;
+    for (auto& sentence : dictation->Sentences()) correct += sentence->m_bCorrect ? 1 : 0;
+    EXPECT_FLOAT_EQ(dictation->GetScore(), static_cast<float>(correct) / 5.0f);
+    for (BOOL day : {FALSE, TRUE}) {
+        const ExoRecord* record = Record(5, 1, day);
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record->results.size(), 5u);
+        EXPECT_EQ(record->results[0].state, 6u);
+        for (int s = 1; s < count; ++s)
+            EXPECT_EQ(record->results[static_cast<size_t>(s)].state,
+                      dictation->Sentences()[static_cast<size_t>(s)]->m_bCorrect ? 6u : 5u)
+                << s;
+        EXPECT_FLOAT_EQ(record->last, dictation->ComputeFinalScore());
+    }
+
+    run.probe().post_command(ID_FRAME_HOME);
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_EQ(run.close(), 0);
+    // Only the question whether to make the new student.
+    for (const auto& box : run.boxes()) EXPECT_EQ(box.text_id, 4793u) << box.text;
+    EXPECT_NE(TrackingFile(run).find(Wide("Exercice05")), std::string::npos);
+    // Start, one answer a sentence, the end, and leaving.
+    const auto events = Journal(run);
+    std::vector<int> expected = {62, 64, 64, 64, 64, 64, 63, 63};
+    EXPECT_EQ(ExerciseCodes(events), expected);
+    for (const auto& e : events)
+        if (auto* answer = dynamic_cast<EvtExo5*>(e.get())) {
+            // The sentence closed as soon as the words matched, before the full stop.
+            EXPECT_EQ(std::string(answer->m_sentence.GetString()) + ".", line.GetString());
+            EXPECT_EQ(answer->m_right, 1);
+            EXPECT_EQ(answer->m_wrongTries, 2);
+            break;
+        }
+}
+
+int IndexOf(CType7* gap, const char* text) {
+    for (size_t i = 0; i < gap->Choices().size(); ++i)
+        if (gap->Choices()[i].text == text) return static_cast<int>(i);
+    return -1;
+}
+
+TEST(ExercisesRoad, GapFillingByClicksWrongThenRight) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(Options(false));
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(OpenTab(run, kTabGapFilling));
+    CType7* gap = Tab<CType7>(run);
+    ASSERT_NE(gap, nullptr);
+    EXPECT_FALSE(gap->IsAnsweredByVoice());
+    const CString correct = gap->GetCorrect();
+    int wrong = 0;
+    while (gap->Choices()[static_cast<size_t>(wrong)].text == correct) ++wrong;
+    // A wrong proposal by its button, the right one by its text.
+    ASSERT_TRUE(ClickButton(run, gap, 50100 + static_cast<UINT>(wrong)));
+    EXPECT_EQ(gap->GetSelected(), wrong);
+    EXPECT_EQ(gap->GetState(), 3);
+    EXPECT_EQ(gap->GetChecks(), 1);
+    ASSERT_TRUE(ClickText(run, gap, 50000 + static_cast<UINT>(IndexOf(gap, correct))));
+    EXPECT_EQ(gap->GetState(), 6);
+    EXPECT_EQ(gap->GetChecks(), 2);
+    EXPECT_FLOAT_EQ(gap->GetScore(), 1.0f);
+    EXPECT_EQ(ScoreLine(gap), "1/2");
+    // Each text carries its place in the exercise: a proposal its number as
+    // line, the gap the chosen number + 1 (PART1: 2), both in column 1.
+    for (size_t i = 0; i < gap->Choices().size(); ++i) {
+        const CContexte place(static_cast<DWORD>(TextCode(gap, 50000 + static_cast<UINT>(i))));
+        EXPECT_EQ(place.GetExerciseType(), 7);
+        EXPECT_EQ(place.GetExerciseNumber(), 1);
+        EXPECT_EQ(place.GetColumn(), 1);
+        EXPECT_EQ(place.GetSentence(), gap->Choices()[i].number);
+    }
+    const CContexte solved(static_cast<DWORD>(TextCode(gap, 100001)));
+    EXPECT_EQ(solved.GetColumn(), 1);
+    EXPECT_EQ(solved.GetSentence(), 2);
+
+    run.probe().post_command(ID_FRAME_HOME);
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_EQ(run.close(), 0);
+    // Only the question whether to make the new student.
+    for (const auto& box : run.boxes()) EXPECT_EQ(box.text_id, 4793u) << box.text;
+    EXPECT_NE(TrackingFile(run).find(Wide("Exercice07")), std::string::npos);
+    // Start, the wrong choice and its check, the right one, its check and
+    // end, and leaving.
+    const auto events = Journal(run);
+    EXPECT_EQ(ExerciseCodes(events), (std::vector<int>{65, 67, 67, 67, 67, 66, 66}));
+    for (const auto& e : events)
+        if (auto* start = dynamic_cast<EvtDebutExo7*>(e.get())) {
+            EXPECT_EQ(start->m_flag, 0);
+            EXPECT_EQ(start->m_order.size(), 3u);
+        }
+}
+
+speech::ScriptedOutcome Said(const std::string& phrase, WORD score) {
+    speech::ScriptedOutcome o;
+    o.results = {{phrase, score}};
+    return o;
+}
+
+TEST(ExercisesRoad, GapFillingByVoice) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    setenv("KESTROVA_ASR", "scripted", 1);
+    ProgramRun run(Options(true));
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(speech::is_scripted());
+    // Type7.002: ticket (1), train (2), platform (3). A sentence outside the
+    // vocabulary, a wrong proposal, then the right one.
+    speech::ScriptedOutcome outside;
+    outside.kind = speech::ScriptedOutcome::Kind::reject;
+    speech::script_outcome(outside);
+    ASSERT_TRUE(OpenTab(run, kTabGapFilling));
+    CType7* gap = Tab<CType7>(run);
+    ASSERT_NE(gap, nullptr);
+    ASSERT_EQ(gap->GetExercisePath().Right(9), CString("Type7.002"));
+    ASSERT_TRUE(gap->IsAnsweredByVoice());
+    ASSERT_TRUE(run.probe().advance(3000));
+    EXPECT_EQ(gap->GetSelected(), -1);
+    EXPECT_EQ(gap->GetState(), 3);
+    speech::script_outcome(Said("2", 59999));
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return gap->GetSelected() >= 0; }));
+    EXPECT_EQ(gap->Choices()[static_cast<size_t>(gap->GetSelected())].text, CString("train"));
+    EXPECT_EQ(TextColour(gap, 50000 + static_cast<UINT>(gap->GetSelected())), RGB(255, 0, 0));
+    EXPECT_EQ(TextColour(gap, 100001), RGB(255, 0, 0));
+    EXPECT_EQ(gap->GetState(), 3);
+    speech::script_outcome(Said("1", 59999));
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return gap->GetState() == 6; }));
+    EXPECT_EQ(gap->Choices()[static_cast<size_t>(gap->GetSelected())].text, CString("ticket"));
+    EXPECT_EQ(gap->GetChecks(), 2);
+    EXPECT_FLOAT_EQ(gap->GetScore(), 1.0f);
+
+    run.probe().post_command(ID_FRAME_HOME);
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_EQ(run.close(), 0);
+    EXPECT_NE(TrackingFile(run).find(Wide("Exercice07")), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrova::test
