@@ -3,8 +3,10 @@
 // the marker circle's place.
 #include "display/widgets/chrono.h"
 
+#include <cstdint>
 #include <vector>
 
+#include "platform/base/clock.h"
 #include "tests/display/support/screen_frame.h"
 
 namespace kestrova::test {
@@ -34,11 +36,22 @@ protected:
         if (chrono_.m_hWnd) chrono_.DestroyWindow();
         ScreenTest::TearDown();
     }
-    // Seconds on the program clock, each letting the worker tick.
+    // Seconds on the program clock, each letting the worker tick. A running
+    // worker waits on the clock before the second is moved on, and the second
+    // ends once its post has come (the fraction moved, or the time-up note):
+    // facts, not a guess at how long a loaded machine takes.
     void seconds(int n) {
         for (int i = 0; i < n; ++i) {
+            const bool ticking = chrono_.HasWorker() && screen_->notes.empty();
+            if (ticking) {
+                ASSERT_TRUE(clock::await_waiters(1, std::chrono::seconds(10)));
+            }
+            const double before = chrono_.TimeFraction();
             advance(1000);
-            for (int k = 0; k < 50; ++k) {  // the worker posts from its own thread
+            if (!ticking) continue;
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (chrono_.TimeFraction() == before && screen_->notes.empty() &&
+                   std::chrono::steady_clock::now() < limit) {
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
                 pump();
             }
@@ -54,9 +67,8 @@ TEST_F(Chrono, SixtySecondsFromAQuarterGoYellowOrangeRedAndEndOnce) {
     EXPECT_TRUE(chrono_.HasWorker());
     EXPECT_DOUBLE_EQ(chrono_.TimeFraction(), 0.25);
     EXPECT_EQ(CChrono::TimeColour(chrono_.TimeFraction()), RGB(255, 244, 1));
-    seconds(2);  // the worker's tick may lag by one
-    EXPECT_GE(chrono_.TimeFraction(), 16.0 / 60 - 1e-9);
-    EXPECT_LE(chrono_.TimeFraction(), 17.0 / 60 + 1e-9);
+    seconds(2);
+    EXPECT_NEAR(chrono_.TimeFraction(), 17.0 / 60, 1e-9);
     seconds(5);  // 22 s: 0.37
     EXPECT_EQ(CChrono::TimeColour(chrono_.TimeFraction()), RGB(255, 122, 1));
     seconds(19);  // 41 s: 0.68
