@@ -22,6 +22,7 @@
 #include "platform/base/clock.h"
 #include "platform/speech/asr_api.h"
 #include "platform/ui/display.h"
+#include "reference/register_reference.h"
 #include "tracking/tracking_register.h"
 
 namespace {
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     kestrova::app::RegisterApplicationClasses();
     kestrova::tracking::RegisterTrackingClasses();
     kestrova::lessons::RegisterLessonClasses();
+    kestrova::reference::RegisterReferenceClasses();
     const char* stepsSource = std::getenv("KESTROVA_STEPS");
     const bool scripted = stepsSource && *stepsSource;
     if (scripted) kestrova::clock::use_manual(kestrova::clock::wall_us());

@@ -37,6 +37,7 @@ public:
     void SetContext(CContexte* context) override;
     void Draw(const RECT* clip) override;
     void BuildSprites(StorageStack* screenFile) override;
+    void AddContextMenuItems(CMonMenu* menu, CMonMenu* secondMenu, CWnd* clicked, int x, int y) override;
     void EnterViewStorage(StorageStack* screenFile) override;
 
     int m_nPage = 0;

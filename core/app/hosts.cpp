@@ -14,6 +14,11 @@
 #include "media/glossary_sounds.h"
 #include "media/mixer_state.h"
 #include "media/wave_waits.h"
+#include "core/app/tutor.h"
+#include "reference/dictionary.h"
+#include "reference/help_screen.h"
+#include "reference/help_viewer.h"
+#include "reference/reference_host.h"
 #include "tracking/catalogue_host.h"
 #include "tracking/name_dialog.h"
 
@@ -116,13 +121,33 @@ public:
     BOOL LineInEnable() override { return g_Parametres.GetProfileBool("PRO", "MixerLineInEnable", FALSE); }
 };
 
+// The reference screens' tutor button and the current course's languages
+// (the student's, from the interface language library, and the one taught).
+class AppReferenceHost : public reference::ReferenceHost {
+public:
+    explicit AppReferenceHost(CPravettoApp& app) : m_app(app) {}
+    bool IsTutorPresent() override { return ::IsTutorPresent() != FALSE; }
+    void LaunchTutor() override { ::LaunchTutor(); }
+    bool CourseLanguages(unsigned char& first, unsigned char& second) override {
+        if (!m_app.CurrentCourseFile) return false;
+        first = m_app.m_nInterfaceLanguage;
+        second = m_app.m_nCourseLanguage;
+        return true;
+    }
+
+private:
+    CPravettoApp& m_app;
+};
+
 struct ApplicationHosts::Impl {
-    explicit Impl(CPravettoApp& app) : tracking(app), display(app), course(app), app(app) {}
+    explicit Impl(CPravettoApp& app) : tracking(app), display(app), course(app), reference(app), app(app) {}
     AppTrackingHost tracking;
     AppDisplayHost display;
     AppCourseHost course;
     AppExosHost exos;
     AppMixerHost mixer;
+    AppReferenceHost reference;
+    reference::HelpViewer help;
     CPravettoApp& app;
 };
 
@@ -137,6 +162,8 @@ void ApplicationHosts::Install() {
     SetExosSettingsHost(&m_impl->exos);
     SetMixerHost(&m_impl->mixer);
     InstallGlossarySounds();
+    reference::SetReferenceHost(&m_impl->reference);
+    afx::SetHelpHost(&m_impl->help);
     CInformation::UseInformationBoxes();
 }
 
@@ -146,13 +173,15 @@ void ApplicationHosts::Uninstall() {
     SetCurrentCourseHost(nullptr);
     SetExosSettingsHost(nullptr);
     SetMixerHost(nullptr);
+    reference::SetReferenceHost(nullptr);
+    afx::SetHelpHost(nullptr);
     kestrova::set_message_box_shower(kestrova::MessageBoxRequest::Source::information, nullptr);
 }
 
 void ApplicationHosts::SetCatalogue(CListeExercice* catalogue) { m_impl->tracking.SetCatalogue(catalogue); }
 
 BOOL CanPractisePronunciation(const CContexte*) { return FALSE; }
-BOOL IsMarketingAvailable() { return FALSE; }
-void UnloadDictionary() {}
+BOOL IsMarketingAvailable() { return ::IsMarketingAvailable(); }
+void UnloadDictionary() { ::UnloadDictionary(); }
 
 }  // namespace kestrova::app

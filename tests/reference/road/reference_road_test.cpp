@@ -1,0 +1,349 @@
+// The reference corner through the running program on the sample course:
+// the home screen's buttons open the reference, presentation and help
+// screens; the grammar's pages run on the clock, a glossary word is heard
+// and its dictionary article shown, the help viewer gets the screen's topics.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "core/app/app.h"
+#include "core/app/main_frame.h"
+#include "core/course/glossary.h"
+#include "display/screens/sprite.h"
+#include "display/screens/sprite_button.h"
+#include "display/text/text_window.h"
+#include "display/text/text_window_list.h"
+#include "platform/afx/help.h"
+#include "platform/afx/wnd.h"
+#include "platform/base/clock.h"
+#include "platform/ui/display.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/window.h"
+#include "platform/backend/headless_backend.h"
+#include "reference/glossary_screen.h"
+#include "reference/grammar_screen.h"
+#include "reference/help_file.h"
+#include "reference/help_screen.h"
+#include "reference/help_viewer.h"
+#include "reference/presentation_screen.h"
+#include "reference/reference_screen.h"
+#include "tests/support/program_driver.h"
+
+namespace kestrova::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr UINT kGlossaryTab = 2100, kGrammarTab = 2101, kDictionaryTab = 2102, kNextPage = 2110;
+
+CMainFrame* Frame(ProgramRun& run) { return dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window())); }
+
+template <class T>
+T* Top(ProgramRun& run) {
+    CMainFrame* frame = Frame(run);
+    return frame ? dynamic_cast<T*>(frame->GetTopScreen()) : nullptr;
+}
+
+template <class T>
+T* CurrentTab(CVueGramDico* corner) {
+    if (!corner || corner->GetCurrentTab() < 0) return nullptr;
+    return dynamic_cast<T*>(corner->GetTab(corner->GetCurrentTab()));
+}
+
+// A point of a window's client area in display coordinates.
+POINT ToDisplay(CWnd* window, POINT client) {
+    ::ClientToScreen(window->m_hWnd, &client);
+    return client;
+}
+
+// Clicks a screen's button on its face, left of its icon, as the student would.
+bool ClickButton(ProgramRun& run, CVueSprite* screen, UINT command) {
+    CBoutonDeSprite* button = screen ? screen->FindButton(command) : nullptr;
+    if (!button || !button->GetSprite()) return false;
+    RECT r;
+    button->GetSprite()->GetRect(&r, FALSE);
+    const POINT p = ToDisplay(screen, {r.left + 8, (r.top + r.bottom) / 2});
+    return run.probe().click(p.x, p.y);
+}
+
+// The text window of a screen with the id, or null.
+CFenTexte* TextWindow(CVueSprite* screen, UINT id) {
+    for (INT_PTR i = 0; i < screen->GetTextWindows().GetCount(); ++i)
+        if (CFenTexte* t = screen->GetTextWindows().GetAt(i); t && t->m_nId == id) return t;
+    return nullptr;
+}
+
+// Clicks a window's middle while another thread moves the clock on, for a
+// click that waits on a sound's end; the clock time the click took.
+long long ClickWhileTheClockRuns(ProgramRun& run, CWnd* window) {
+    RECT r;
+    ::GetWindowRect(window->m_hWnd, &r);
+    std::atomic<bool> done{false};
+    const long long start = static_cast<long long>(clock::monotonic_ms());
+    std::thread clicker([&] {
+        run.probe().click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        done = true;
+    });
+    for (int i = 0; i < 2000 && !done; ++i) {
+        clock::advance_ms(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    clicker.join();
+    return static_cast<long long>(clock::monotonic_ms()) - start;
+}
+
+// Right-clicks a window's middle and picks the command from the menu that
+// opens, with the clock running (the click may play a sound first). The
+// menu's commands, in order; empty when no menu came.
+std::vector<UINT> PickFromRightClickMenu(ProgramRun& run, CWnd* window, UINT command) {
+    RECT r;
+    ::GetWindowRect(window->m_hWnd, &r);
+    std::atomic<bool> done{false};
+    std::thread mover([&] {
+        while (!done) {
+            clock::advance_ms(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const HWND main = run.probe().main_window();
+    ui::headless_display()->click((r.left + r.right) / 2, (r.top + r.bottom) / 2, display::MouseButton::right);
+    HMENU menu = nullptr;
+    for (int i = 0; i < 10000 && !menu; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        menu = ui::tracked_popup_menu(main);
+    }
+    std::vector<UINT> offered;
+    if (menu) {
+        const int n = GetMenuItemCount(menu);
+        int index = -1;
+        for (int i = 0; i < n; ++i) {
+            offered.push_back(GetMenuItemID(menu, i));
+            if (offered.back() == command) index = i;
+        }
+        // Down once more than the item's place, then Enter (Escape: none).
+        for (int i = 0; i <= index; ++i) {
+            ui::headless_display()->key_down(VK_DOWN);
+            ui::headless_display()->key_up(VK_DOWN);
+        }
+        const UINT last = index >= 0 ? VK_RETURN : VK_ESCAPE;
+        ui::headless_display()->key_down(last);
+        ui::headless_display()->key_up(last);
+        for (int i = 0; i < 10000 && ui::tracked_popup_menu(main); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    done = true;
+    mover.join();
+    run.probe().wait_idle();
+    return offered;
+}
+
+// Pixels of a rectangle of the screenshot darker than mid-grey: text drawn there.
+int DarkPixels(const display::RgbFrame& shot, const CRect& rect) {
+    int n = 0;
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x) {
+            const uint32_t c = shot.at(x, y);
+            if ((c >> 16 & 255) + (c >> 8 & 255) + (c & 255) < 3 * 100) ++n;
+        }
+    return n;
+}
+
+CRect InDisplay(CWnd* window, const CRect& client) {
+    const POINT a = ToDisplay(window, {client.left, client.top});
+    return CRect(a.x, a.y, a.x + client.Width(), a.y + client.Height());
+}
+
+// Keeps a screenshot in the build tree (test-shots/reference_road), where
+// it outlives the run's temporary folder.
+void Shot(ProgramRun& run, const std::string& name) {
+    const fs::path folder = fs::path(KESTROVA_BINARY_DIR) / "test-shots" / "reference_road";
+    fs::create_directories(folder);
+    EXPECT_TRUE(run.probe().save_screenshot(folder / (name + ".png"))) << name;
+}
+
+ProgramOptions FrenchStudent() {
+    ProgramOptions options;  // both courses: the grammar and presentation folders are at the root
+    // The translations (and the dictionary's first language) are French.
+    options.prepare = [](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", "FRA"); };
+    return options;
+}
+
+TEST(ReferenceRoad, GrammarPagesRunOnTheClockAndTheGlossaryWordLeadsToItsArticle) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(FrenchStudent());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_EQ(run.top_screen(), "CPravettoView");
+    ASSERT_TRUE(ClickButton(run, Top<CVueSprite>(run), ID_FRAME_REFERENCE));
+    ASSERT_EQ(run.top_screen(), "CVueGramDico") << testing::PrintToString(run.box_ids());
+    CVueGramDico* corner = Top<CVueGramDico>(run);
+    ASSERT_NE(corner, nullptr);
+    // The dictionary of the pair is there: three tabs.
+    EXPECT_NE(corner->FindButton(kDictionaryTab), nullptr);
+
+    // Grammar: the chapter list, chapter 1's first page, then the second
+    // once the first page's sound is over; the last page stays.
+    ASSERT_TRUE(ClickButton(run, corner, kGrammarTab));
+    auto* grammar = CurrentTab<CVueGrammaire>(corner);
+    ASSERT_NE(grammar, nullptr);
+    EXPECT_EQ(grammar->m_nMode, 0);
+    EXPECT_EQ(grammar->m_nChapterCount, 2);
+    CFenTexte* chapter = TextWindow(grammar, 1);
+    ASSERT_NE(chapter, nullptr);
+    RECT r;
+    ::GetWindowRect(chapter->m_hWnd, &r);
+    ASSERT_TRUE(run.probe().click((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    EXPECT_EQ(grammar->m_nMode, 1);
+    EXPECT_EQ(grammar->m_nChapter, 1);
+    EXPECT_EQ(grammar->m_nPage, 1);
+    EXPECT_EQ(grammar->m_nPageCount, 2);
+    ASSERT_NE(grammar->m_pSound, nullptr);
+    Shot(run, "grammar-page1");
+    const auto page1 = run.probe().screenshot();
+    EXPECT_GT(DarkPixels(page1, InDisplay(corner, corner->m_rcColumnB)), 50) << "the page's text is drawn";
+    // Page 1 has no display time of its own: it stays while its 2.5-second
+    // sound plays.
+    ASSERT_TRUE(run.probe().advance(2000));
+    EXPECT_EQ(grammar->m_nPage, 1) << "the page's sound is still playing";
+    ASSERT_TRUE(run.probe().advance(1000));
+    EXPECT_EQ(grammar->m_nPage, 2);
+    ASSERT_TRUE(run.probe().advance(21000));
+    EXPECT_EQ(grammar->m_nPage, 2) << "the last page stays";
+
+    // Glossary: the first letter's first page; its first entry heard. The
+    // sample dictionary leaves that word out: the dictionary tab has no article.
+    ASSERT_TRUE(ClickButton(run, corner, kGlossaryTab));
+    auto* glossary = CurrentTab<CVueGlossaire>(corner);
+    ASSERT_NE(glossary, nullptr);
+    EXPECT_EQ(glossary->m_nLetter, 0);
+    EXPECT_EQ(glossary->m_nPage, 0);
+    ASSERT_FALSE(glossary->m_pages.empty());
+    Shot(run, "glossary");
+    EXPECT_GT(DarkPixels(run.probe().screenshot(), InDisplay(corner, corner->m_rcColumnA)), 50);
+    CFenTexte* word = TextWindow(glossary, 1);  // row 1's word
+    ASSERT_NE(word, nullptr);
+    const long long heard = ClickWhileTheClockRuns(run, word);
+    EXPECT_EQ(glossary->m_nSelected, glossary->m_pages[0].first);
+    EXPECT_GT(heard, 100) << "the click waits while the word is heard";
+    EXPECT_LT(heard, 19000);
+    ASSERT_TRUE(ClickButton(run, corner, kDictionaryTab));
+    auto* dictionary = CurrentTab<CVueDico>(corner);
+    ASSERT_NE(dictionary, nullptr);
+    EXPECT_EQ(dictionary->m_nEntry, glossary->m_nSelected);
+    EXPECT_EQ(dictionary->m_hMetafile, nullptr);
+
+    // The last page of the first letter: the next page button crosses to
+    // the second letter, whose first word has an article.
+    ASSERT_TRUE(ClickButton(run, corner, kGlossaryTab));
+    ASSERT_EQ(CurrentTab<CVueGlossaire>(corner), glossary);
+    while (glossary->m_nLetter == 0) {
+        const int page = glossary->m_nPage;
+        ASSERT_TRUE(ClickButton(run, corner, kNextPage));
+        ASSERT_TRUE(glossary->m_nLetter == 1 || glossary->m_nPage == page + 1)
+            << glossary->m_nPage;
+    }
+    EXPECT_EQ(glossary->m_nPage, 0);
+    word = TextWindow(glossary, 1);
+    ASSERT_NE(word, nullptr);
+    ClickWhileTheClockRuns(run, word);
+    const int entry = glossary->m_pages[0].first;
+    EXPECT_EQ(glossary->m_nSelected, entry);
+    ASSERT_TRUE(ClickButton(run, corner, kDictionaryTab));
+    EXPECT_EQ(dictionary->m_nEntry, entry);
+    EXPECT_GE(dictionary->m_nPageCount, 1);
+    EXPECT_NE(dictionary->m_hMetafile, nullptr);
+    Shot(run, "dictionary");
+    if (dictionary->m_nPageCount == 1) {
+        // A one-page article stands in column B, column A left empty.
+        EXPECT_GT(DarkPixels(run.probe().screenshot(), InDisplay(corner, corner->m_rcColumnB)), 50);
+        EXPECT_EQ(DarkPixels(run.probe().screenshot(), InDisplay(corner, corner->m_rcColumnA)), 0);
+    } else {
+        EXPECT_GT(DarkPixels(run.probe().screenshot(), InDisplay(corner, corner->m_rcColumnA)), 50);
+    }
+
+    // A right-click on another word: its menu leads to the dictionary
+    // tab; a three-page article turns its pages.
+    ASSERT_TRUE(ClickButton(run, corner, kGlossaryTab));
+    int card = -1;
+    for (int i = 0; i < static_cast<int>(g_Glossaire.m_forms.size()); ++i)
+        if (g_Glossaire.GetFormeNeutreText(i) == "card") card = i;
+    ASSERT_GE(card, 0);
+    const int letter = g_Glossaire.GetLetterOfWord(g_Glossaire.m_forms[card].word);
+    ASSERT_TRUE(ClickButton(run, glossary, 1500 + static_cast<UINT>(letter)));
+    EXPECT_EQ(glossary->m_nLetter, letter);
+    ASSERT_LE(glossary->m_pages[0].first, card);
+    ASSERT_LE(card, glossary->m_pages[0].second);
+    word = TextWindow(glossary, static_cast<UINT>(card - glossary->m_pages[0].first + 1));
+    ASSERT_NE(word, nullptr);
+    const std::vector<UINT> offered = PickFromRightClickMenu(run, word, kDictionaryTab);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), kDictionaryTab), offered.end())
+        << testing::PrintToString(offered);
+    EXPECT_EQ(glossary->m_nSelected, card);
+    ASSERT_EQ(CurrentTab<CVueDico>(corner), dictionary);
+    EXPECT_EQ(dictionary->m_nEntry, card);
+    EXPECT_GE(dictionary->m_nPageCount, 3);
+    EXPECT_EQ(dictionary->m_nDoublePage, 0);
+    ASSERT_TRUE(ClickButton(run, corner, kNextPage));
+    EXPECT_EQ(dictionary->m_nDoublePage, 1);
+    Shot(run, "dictionary-pages-3-4");
+
+    run.probe().post_command(ID_FRAME_BACK);
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_EQ(run.close(), 0);
+}
+
+TEST(ReferenceRoad, HelpScreenButtonsShowTheirTopics) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(FrenchStudent());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(ClickButton(run, Top<CVueSprite>(run), kCommandHelpScreen));
+    ASSERT_EQ(run.top_screen(), "CVueHelp");
+    auto* viewer = dynamic_cast<reference::HelpViewer*>(&afx::GetHelpHost());
+    ASSERT_NE(viewer, nullptr) << "start-up installs the help viewer";
+    CVueHelp* help = Top<CVueHelp>(run);
+    ASSERT_TRUE(ClickButton(run, help, 5007));  // the glossary's topic
+    EXPECT_EQ(viewer->page().kind, reference::HelpPageKind::Window);
+    reference::HelpFile file;
+    {
+        std::ifstream in(run.program() / "FRA.HLP", std::ios::binary);
+        ASSERT_TRUE(file.Parse(std::string(std::istreambuf_iterator<char>(in), {})));
+    }
+    ASSERT_NE(file.Find("2100"), nullptr);
+    EXPECT_EQ(viewer->page().title, file.Find("2100")->title);
+    ASSERT_TRUE(ClickButton(run, help, 5000));  // "next": a popup
+    EXPECT_EQ(viewer->page().kind, reference::HelpPageKind::Popup);
+    Shot(run, "help");
+    EXPECT_EQ(run.close(), 0);
+}
+
+TEST(ReferenceRoad, PresentationPagesFromTheHomeScreen) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(FrenchStudent());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(ClickButton(run, Top<CVueSprite>(run), kCommandPresentation));
+    ASSERT_EQ(run.top_screen(), "CMarketing") << testing::PrintToString(run.box_ids());
+    CMarketing* pages = Top<CMarketing>(run);
+    EXPECT_EQ(pages->m_nPageCount, 2u);
+    EXPECT_EQ(pages->m_nCurrentPage, 1u);
+    EXPECT_EQ(pages->m_strSection, "FRA");
+    EXPECT_EQ(pages->m_strTitle, "Bienvenue dans Kestrova");
+    Shot(run, "presentation1");
+    ASSERT_TRUE(ClickButton(run, pages, 10450));
+    EXPECT_EQ(pages->m_nCurrentPage, 2u);
+    ASSERT_TRUE(ClickButton(run, pages, 10451));
+    EXPECT_EQ(pages->m_nCurrentPage, 1u);
+    ASSERT_TRUE(ClickButton(run, pages, 10453));
+    EXPECT_EQ(pages->m_bLinkPage, 1u);
+    EXPECT_EQ(pages->m_strPrintFile, "order.rtf");
+    EXPECT_EQ(run.close(), 0);
+    EXPECT_TRUE(run.boxes().size() <= 1u);
+}
+
+}  // namespace
+}  // namespace kestrova::test
