@@ -163,6 +163,7 @@ void ApplicationHosts::Install() {
     SetMixerHost(&m_impl->mixer);
     InstallGlossarySounds();
     reference::SetReferenceHost(&m_impl->reference);
+    m_impl->help.UseWindows(true);
     afx::SetHelpHost(&m_impl->help);
     CInformation::UseInformationBoxes();
 }

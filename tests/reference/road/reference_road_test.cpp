@@ -29,6 +29,7 @@
 #include "reference/help_file.h"
 #include "reference/help_screen.h"
 #include "reference/help_viewer.h"
+#include "reference/help_window.h"
 #include "reference/presentation_screen.h"
 #include "reference/reference_screen.h"
 #include "tests/support/program_driver.h"
@@ -306,18 +307,48 @@ TEST(ReferenceRoad, HelpScreenButtonsShowTheirTopics) {
     auto* viewer = dynamic_cast<reference::HelpViewer*>(&afx::GetHelpHost());
     ASSERT_NE(viewer, nullptr) << "start-up installs the help viewer";
     CVueHelp* help = Top<CVueHelp>(run);
-    ASSERT_TRUE(ClickButton(run, help, 5007));  // the glossary's topic
-    EXPECT_EQ(viewer->page().kind, reference::HelpPageKind::Window);
     reference::HelpFile file;
     {
         std::ifstream in(run.program() / "FRA.HLP", std::ios::binary);
         ASSERT_TRUE(file.Parse(std::string(std::istreambuf_iterator<char>(in), {})));
     }
     ASSERT_NE(file.Find("2100"), nullptr);
+
+    // The glossary's topic in the help window over the main window.
+    ASSERT_TRUE(ClickButton(run, help, 5007));
+    EXPECT_EQ(viewer->page().kind, reference::HelpPageKind::Window);
     EXPECT_EQ(viewer->page().title, file.Find("2100")->title);
-    ASSERT_TRUE(ClickButton(run, help, 5000));  // "next": a popup
+    ASSERT_NE(viewer->window(), nullptr);
+    ASSERT_TRUE(viewer->window()->IsShown());
+    RECT r;
+    ::GetWindowRect(viewer->window()->m_hWnd, &r);
+    Shot(run, "help-topic");
+    EXPECT_GT(DarkPixels(run.probe().screenshot(), CRect(r)), 50) << "the topic's text is drawn";
+    ASSERT_TRUE(run.probe().press_key(VK_ESCAPE));
+    EXPECT_FALSE(viewer->window()->IsShown());
+    EXPECT_EQ(viewer->page().kind, reference::HelpPageKind::None);
+
+    // "Next": a popup, closed by a key.
+    ASSERT_TRUE(ClickButton(run, help, 5000));
     EXPECT_EQ(viewer->page().kind, reference::HelpPageKind::Popup);
-    Shot(run, "help");
+    EXPECT_TRUE(viewer->window()->IsShown());
+    Shot(run, "help-popup");
+    ASSERT_TRUE(run.probe().press_key(VK_SPACE));
+    EXPECT_FALSE(viewer->window()->IsShown());
+
+    // The keyword list: a click on a keyword opens its topic.
+    ASSERT_TRUE(ClickButton(run, help, 5027));
+    ASSERT_EQ(viewer->page().kind, reference::HelpPageKind::Keywords);
+    ASSERT_FALSE(viewer->window()->JumpRects().empty());
+    Shot(run, "help-keywords");
+    const auto [jump, paragraph] = viewer->window()->JumpRects().front();
+    const std::string context = viewer->page().paragraphs[paragraph].jump->context;
+    POINT p{jump.left + 2, (jump.top + jump.bottom) / 2};
+    ::ClientToScreen(viewer->window()->m_hWnd, &p);
+    ASSERT_TRUE(run.probe().click(p.x, p.y));
+    EXPECT_EQ(viewer->page().kind, reference::HelpPageKind::Window);
+    ASSERT_NE(file.Find(context), nullptr);
+    EXPECT_EQ(viewer->page().title, file.Find(context)->title);
     EXPECT_EQ(run.close(), 0);
 }
 
