@@ -20,6 +20,7 @@
 #include "platform/afx/help.h"
 #include "platform/afx/wnd.h"
 #include "platform/base/clock.h"
+#include "platform/registry/app_profile.h"
 #include "platform/ui/display.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
@@ -214,6 +215,11 @@ TEST(ReferenceRoad, GrammarPagesRunOnTheClockAndTheGlossaryWordLeadsToItsArticle
     EXPECT_EQ(grammar->m_nPage, 2);
     ASSERT_TRUE(run.probe().advance(21000));
     EXPECT_EQ(grammar->m_nPage, 2) << "the last page stays";
+    // The page has its French text: the translation command shows it, and
+    // the reference screen keeps the choice for the next time.
+    EXPECT_FALSE(corner->IsTranslationShown());
+    run.probe().post_command(ID_FRAME_TRANSLATION);
+    EXPECT_TRUE(corner->IsTranslationShown());
 
     // Glossary: the first letter's first page; its first entry heard. The
     // sample dictionary leaves that word out: the dictionary tab has no article.
@@ -295,6 +301,9 @@ TEST(ReferenceRoad, GrammarPagesRunOnTheClockAndTheGlossaryWordLeadsToItsArticle
     run.probe().post_command(ID_FRAME_BACK);
     EXPECT_EQ(run.top_screen(), "CPravettoView");
     EXPECT_EQ(run.close(), 0);
+    set_registry_key("Talvesk");
+    set_profile_app_name("Kestrova");
+    EXPECT_EQ(profile_get_int("Ver40\\PRO", "GramTranslation", -1), 1u);
 }
 
 TEST(ReferenceRoad, HelpScreenButtonsShowTheirTopics) {
