@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -165,6 +166,50 @@ void Shot(ProgramRun& run, const std::string& name) {
     const fs::path folder = fs::path(KESTROVA_BINARY_DIR) / "test-shots" / "reference_road";
     fs::create_directories(folder);
     EXPECT_TRUE(run.probe().save_screenshot(folder / (name + ".png"))) << name;
+}
+
+// The pages of a PDF as pdftoppm draws them in grey at 50 dpi (a peer
+// reader of what printing writes): one grey image a page.
+struct GreyPage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+};
+std::vector<GreyPage> ReadPdfPages(const fs::path& pdf, const fs::path& folder) {
+    fs::create_directories(folder);
+    const std::string command = "pdftoppm -r 50 -gray '" + pdf.string() + "' '" + (folder / "page").string() + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().extension() == ".pgm") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::vector<GreyPage> pages;
+    for (const fs::path& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        std::string magic;
+        GreyPage page;
+        int most = 0;
+        in >> magic >> page.width >> page.height >> most;
+        in.get();
+        page.pixels.resize(static_cast<size_t>(page.width) * page.height);
+        in.read(reinterpret_cast<char*>(page.pixels.data()), static_cast<std::streamsize>(page.pixels.size()));
+        if (magic == "P5" && in) pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+// The box around the page's ink (dark pixels), in its pixels; empty
+// without ink.
+CRect InkBox(const GreyPage& page) {
+    CRect box(page.width, page.height, -1, -1);
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.pixels[static_cast<size_t>(y) * page.width + x] < 128) {
+                box.left = std::min<int>(box.left, x);
+                box.top = std::min<int>(box.top, y);
+                box.right = std::max<int>(box.right, x + 1);
+                box.bottom = std::max<int>(box.bottom, y + 1);
+            }
+    return box.right < 0 ? CRect() : box;
 }
 
 ProgramOptions FrenchStudent() {
@@ -361,9 +406,13 @@ TEST(ReferenceRoad, HelpScreenButtonsShowTheirTopics) {
     EXPECT_EQ(run.close(), 0);
 }
 
-TEST(ReferenceRoad, PresentationPagesFromTheHomeScreen) {
+TEST(ReferenceRoad, PresentationPagesFromTheHomeScreenArePrinted) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run(FrenchStudent());
+    // What is printed is written into this folder.
+    const fs::path printed = run.root() / "printed";
+    fs::create_directories(printed);
+    setenv("KESTROVA_PRINT_DIR", printed.c_str(), 1);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     ASSERT_TRUE(ClickButton(run, Top<CVueSprite>(run), kCommandPresentation));
@@ -378,11 +427,55 @@ TEST(ReferenceRoad, PresentationPagesFromTheHomeScreen) {
     EXPECT_EQ(pages->m_nCurrentPage, 2u);
     ASSERT_TRUE(ClickButton(run, pages, 10451));
     EXPECT_EQ(pages->m_nCurrentPage, 1u);
+
+    // Page 1 printed: the printer dialog, OK, one PDF page whose ink lies
+    // inside the text rectangle (500, 567 to 11000, 15273 twips).
+    ASSERT_TRUE(ClickButton(run, pages, 10452));
+    ASSERT_TRUE(run.probe().press_key(VK_RETURN));
+    const fs::path page1 = printed / "06FRA.rtf.pdf";
+    ASSERT_TRUE(fs::exists(page1)) << testing::PrintToString(ProgramRun::files_below(printed));
+    const std::vector<GreyPage> drawn = ReadPdfPages(page1, run.root() / "page1");
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].width, 425);  // 8.5 in at 50 dpi
+    EXPECT_EQ(drawn[0].height, 550);
+    const CRect ink = InkBox(drawn[0]);
+    ASSERT_FALSE(ink.IsRectEmpty()) << "the text is printed";
+    // (a pixel more each way for the grey edges of a scaled-down page)
+    const CRect margins(500 * 50 / 1440 - 1, 567 * 50 / 1440 - 1, 11000 * 50 / 1440 + 2, 15273 * 50 / 1440 + 2);
+    EXPECT_GE(ink.left, margins.left);
+    EXPECT_GE(ink.top, margins.top);
+    EXPECT_LE(ink.right, margins.right);
+    EXPECT_LE(ink.bottom, margins.bottom);
+
+    // The link page: Cancel in the printer dialog gives back its own text;
+    // OK prints its print file.
     ASSERT_TRUE(ClickButton(run, pages, 10453));
     EXPECT_EQ(pages->m_bLinkPage, 1u);
     EXPECT_EQ(pages->m_strPrintFile, "order.rtf");
+    RECT box;
+    ::GetWindowRect(pages->m_pText->m_hWnd, &box);
+    auto textPixels = [&] {
+        const auto shot = run.probe().screenshot();
+        std::vector<uint32_t> out;
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x) out.push_back(shot.at(x, y));
+        return out;
+    };
+    const std::vector<uint32_t> linkText = textPixels();
+    ASSERT_TRUE(ClickButton(run, pages, 10452));
+    ASSERT_TRUE(run.probe().press_key(VK_ESCAPE));
+    EXPECT_TRUE(::IsWindowVisible(pages->m_pText->m_hWnd));
+    EXPECT_EQ(textPixels(), linkText) << "the link page shows its own text again";
+    // A moment later (two clicks at once on one place are a double click).
+    ASSERT_TRUE(run.probe().advance(1000));
+    ASSERT_TRUE(ClickButton(run, pages, 10452));
+    ASSERT_TRUE(run.probe().press_key(VK_RETURN));
+    EXPECT_TRUE(fs::exists(printed / "order.rtf.pdf")) << testing::PrintToString(ProgramRun::files_below(printed));
+    EXPECT_EQ(textPixels(), linkText);
+
     EXPECT_EQ(run.close(), 0);
-    EXPECT_TRUE(run.boxes().size() <= 1u);
+    EXPECT_TRUE(run.boxes().size() <= 1u) << testing::PrintToString(run.box_ids());
+    unsetenv("KESTROVA_PRINT_DIR");
 }
 
 }  // namespace
