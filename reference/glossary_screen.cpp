@@ -173,11 +173,19 @@ void CVueGlossaire::Layout(CRect* out, CDibDC* backBuffer, int left, int top, in
 }
 
 void CVueGlossaire::BuildLetterPages() {
-    m_pages.clear();
     CVueGramDico* parent = Reference();
-    if (!parent) return;
+    if (!parent) {
+        m_pages.clear();
+        return;
+    }
     CRect measure = parent->ColumnInTab(parent->m_rcColumnA);
     measure.top += m_nRowStep;
+    // Measuring a large letter takes long: a layout that changes neither
+    // the letter nor the column (a tab switch) keeps its pages.
+    const PagesKey key{m_nLetter, measure};
+    if (!m_pages.empty() && m_pagesKey == key) return;
+    m_pages.clear();
+    m_pagesKey = key;
     const auto [first, last] = kestrova::reference::LetterEntries(g_Glossaire, m_nLetter);
     if (last < first) return;
     g_Glossaire.LoadTextBuffer();

@@ -48,6 +48,13 @@ public:
     int m_nRowStep = 0;
 
 protected:
+    // What the pages were measured for.
+    struct PagesKey {
+        int letter = -1;
+        CRect column;
+        bool operator==(const PagesKey&) const = default;
+    };
+    PagesKey m_pagesKey;
     CVueGramDico* Reference() const;
     void BuildLetterPages();
     void FillPage();
