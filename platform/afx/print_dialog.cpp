@@ -23,18 +23,19 @@ protected:
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
         m_destinations = kestrova::gdi::printer_destinations();
-        auto* list = static_cast<CListBox*>(GetDlgItem(kestrova::afx::kPrintDestinations));
+        // The list is spoken to by its messages (the item is a plain window here).
+        CWnd* list = GetDlgItem(kestrova::afx::kPrintDestinations);
         for (const std::string& d : m_destinations)
-            if (list) list->AddString(d.c_str());
-        if (list && !m_destinations.empty()) list->SetCurSel(0);
+            if (list) list->SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(d.c_str()));
+        if (list && !m_destinations.empty()) list->SendMessage(LB_SETCURSEL, 0);
         SetDlgItemInt(kestrova::afx::kPrintCopies, static_cast<UINT>(m_copies), FALSE);
         // Without a destination only Cancel is left.
         if (CWnd* ok = GetDlgItem(IDOK)) ok->EnableWindow(m_destinations.empty() ? FALSE : TRUE);
         return TRUE;
     }
     void OnOK() override {
-        auto* list = static_cast<CListBox*>(GetDlgItem(kestrova::afx::kPrintDestinations));
-        const int chosen = list ? list->GetCurSel() : -1;
+        CWnd* list = GetDlgItem(kestrova::afx::kPrintDestinations);
+        const int chosen = list ? static_cast<int>(list->SendMessage(LB_GETCURSEL)) : -1;
         if (chosen < 0 || chosen >= static_cast<int>(m_destinations.size())) return;
         m_destination = m_destinations[static_cast<size_t>(chosen)];
         BOOL read = FALSE;
