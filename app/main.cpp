@@ -23,6 +23,7 @@
 #include "platform/speech/asr_api.h"
 #include "platform/ui/display.h"
 #include "reference/register_options.h"
+#include "reference/register_reference.h"
 #include "tracking/tracking_register.h"
 
 namespace {
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     kestrova::tracking::RegisterTrackingClasses();
     kestrova::lessons::RegisterLessonClasses();
     kestrova::reference::RegisterOptionsClasses();
+    kestrova::reference::RegisterReferenceClasses();
     const char* stepsSource = std::getenv("KESTROVA_STEPS");
     const bool scripted = stepsSource && *stepsSource;
     if (scripted) kestrova::clock::use_manual(kestrova::clock::wall_us());

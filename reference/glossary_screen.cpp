@@ -10,12 +10,14 @@
 #include "display/bitmaps/dib_dc.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
+#include "display/text/owner_menu.h"
 #include "display/text/text_window.h"
 #include "display/text/text_window_list.h"
 #include "platform/afx/message_map.h"
 #include "platform/base/byte_order.h"
 #include "platform/fs/archive.h"
 #include "platform/gdi/gdi.h"
+#include "reference/dictionary.h"
 #include "reference/page_rules.h"
 #include "reference/reference_screen.h"
 
@@ -52,6 +54,11 @@ namespace {
 constexpr UINT kFirstLetter = 1500;
 constexpr UINT kNextPage = 2110, kPrevPage = 2111, kDictionaryTab = 2102;
 constexpr UINT kTranslate = 3793;
+// The right-click menu: pronunciation training of the word, its dictionary
+// article, the exercises.
+constexpr UINT kPronunciation = 3790, kExercises = 3791;
+constexpr UINT kTextPronounceWord = 4889, kTextDictionary = 5060;
+constexpr WORD kIconPronounce = 184, kIconDictionary = 186;
 constexpr COLORREF kSelectedBack = RGB(0, 0, 255);
 
 void EnableButton(CVueSprite* screen, UINT command, BOOL enable) {
@@ -166,11 +173,19 @@ void CVueGlossaire::Layout(CRect* out, CDibDC* backBuffer, int left, int top, in
 }
 
 void CVueGlossaire::BuildLetterPages() {
-    m_pages.clear();
     CVueGramDico* parent = Reference();
-    if (!parent) return;
-    CRect measure = parent->m_rcColumnA;
+    if (!parent) {
+        m_pages.clear();
+        return;
+    }
+    CRect measure = parent->ColumnInTab(parent->m_rcColumnA);
     measure.top += m_nRowStep;
+    // Measuring a large letter takes long: a layout that changes neither
+    // the letter nor the column (a tab switch) keeps its pages.
+    const PagesKey key{m_nLetter, measure};
+    if (!m_pages.empty() && m_pagesKey == key) return;
+    m_pages.clear();
+    m_pagesKey = key;
     const auto [first, last] = kestrova::reference::LetterEntries(g_Glossaire, m_nLetter);
     if (last < first) return;
     g_Glossaire.LoadTextBuffer();
@@ -201,7 +216,7 @@ void CVueGlossaire::FillPage() {
     CVueGramDico* parent = Reference();
     if (!parent) return;
     Freeze();
-    const CRect a = parent->m_rcColumnA, b = parent->m_rcColumnB;
+    const CRect a = parent->ColumnInTab(parent->m_rcColumnA), b = parent->ColumnInTab(parent->m_rcColumnB);
     AddDirtyRect(&a);
     AddDirtyRect(&b);
     GetTextWindows().RemoveAll();
@@ -225,20 +240,29 @@ void CVueGlossaire::FillPage() {
             const UINT row = static_cast<UINT>(entry - first);
             const CRect wr(a.left, y, a.right, a.bottom);
             int height = 0;
-            if (CFenTexte* t = GetTextWindows().CreateFenTexte(&wr, 0, this, 0, FALSE, FALSE, TRUE)) {
-                height = t->SetText(WordLine(entry), &m_wordFont, row + 1, FALSE, nullptr, FALSE, FALSE).cy;
-                if (entry == m_nSelected) t->SetColors(RGB(255, 255, 255), kSelectedBack);
+            CFenTexte* wordWindow = GetTextWindows().CreateFenTexte(&wr, 0, this, 0, FALSE, FALSE, TRUE);
+            if (wordWindow) {
+                height = wordWindow->SetText(WordLine(entry), &m_wordFont, row + 1, FALSE, nullptr, FALSE, FALSE).cy;
+                if (entry == m_nSelected) wordWindow->SetColors(RGB(255, 255, 255), kSelectedBack);
             }
+            CFenTexte* translationWindow = nullptr;
             if (translate) {
                 const CRect tr(b.left, y, b.right, b.bottom);
-                if (CFenTexte* t = GetTextWindows().CreateFenTexte(&tr, 0, this, 0, FALSE, FALSE, TRUE)) {
-                    height = std::max<int>(height, t->SetText(g_Glossaire.GetFormeNeutreForms(entry),
-                                                              &m_translationFont, 10001 + row, FALSE, nullptr, FALSE,
-                                                              FALSE)
+                translationWindow = GetTextWindows().CreateFenTexte(&tr, 0, this, 0, FALSE, FALSE, TRUE);
+                if (translationWindow) {
+                    height = std::max<int>(height, translationWindow
+                                                       ->SetText(g_Glossaire.GetFormeNeutreForms(entry),
+                                                                 &m_translationFont, 10001 + row, FALSE, nullptr,
+                                                                 FALSE, FALSE)
                                                        .cy);
-                    if (entry == m_nSelected) t->SetColors(RGB(255, 255, 255), kSelectedBack);
+                    if (entry == m_nSelected) translationWindow->SetColors(RGB(255, 255, 255), kSelectedBack);
                 }
             }
+            // Each entry's windows take its row only: a selection colours
+            // the entry, not the column below it, and clicks below the last
+            // entry reach no entry.
+            if (wordWindow) wordWindow->SetRect(a.left, y, a.right, y + height);
+            if (translationWindow) translationWindow->SetRect(b.left, y, b.right, y + height);
             y += height;
         }
         g_Glossaire.ReleaseTextBuffer();
@@ -323,6 +347,28 @@ LRESULT CVueGlossaire::OnEntryClicked(WPARAM, LPARAM value) {
     const int word = g_Glossaire.m_forms[entry].word;
     if (g_Glossaire.HasSound(word) && FileExists(g_GlossarySoundFile)) g_Glossaire.PlayWord(word);
     return 0;
+}
+
+void CVueGlossaire::AddContextMenuItems(CMonMenu* menu, CMonMenu* secondMenu, CWnd* clicked, int, int) {
+    // A right-click on an entry selects it as a click does (its sound plays).
+    for (INT_PTR i = 0; clicked && i < GetTextWindows().GetCount(); ++i) {
+        CFenTexte* t = GetTextWindows().GetAt(i);
+        if (t && t == clicked && t->m_nId != 0) {
+            OnEntryClicked(0, static_cast<LPARAM>(t->m_nId));
+            break;
+        }
+    }
+    if (m_nSelected >= 0 && static_cast<size_t>(m_nSelected) < g_Glossaire.m_forms.size()) {
+        const int word = g_Glossaire.m_forms[m_nSelected].word;
+        const CString text = g_Glossaire.GetMotText(word);
+        CVueGramDico* parent = Reference();
+        const bool pronounceable = g_Glossaire.HasSound(word) && FileExists(g_GlossarySoundFile) &&
+                                   FileExists(g_GlossaryContextFile) && g_Glossaire.ReadContextText(word, nullptr) > 1;
+        if (parent && parent->IsCommandEnabled(kPronunciation) && pronounceable)
+            menu->AppendItem(kTextPronounceWord, kIconPronounce, kPronunciation, text);
+        if (IsDictionaryLoaded()) menu->AppendItem(kTextDictionary, kIconDictionary, kDictionaryTab, text);
+    }
+    if (secondMenu && IsCommandEnabled(kExercises)) menu->AppendExerciseMenu(*secondMenu, this);
 }
 
 void CVueGlossaire::Draw(const RECT* clip) {

@@ -37,6 +37,7 @@ public:
     void SetContext(CContexte* context) override;
     void Draw(const RECT* clip) override;
     void BuildSprites(StorageStack* screenFile) override;
+    void AddContextMenuItems(CMonMenu* menu, CMonMenu* secondMenu, CWnd* clicked, int x, int y) override;
     void EnterViewStorage(StorageStack* screenFile) override;
 
     int m_nPage = 0;
@@ -47,6 +48,13 @@ public:
     int m_nRowStep = 0;
 
 protected:
+    // What the pages were measured for.
+    struct PagesKey {
+        int letter = -1;
+        CRect column;
+        bool operator==(const PagesKey&) const = default;
+    };
+    PagesKey m_pagesKey;
     CVueGramDico* Reference() const;
     void BuildLetterPages();
     void FillPage();

@@ -84,8 +84,11 @@ CString CVueGrammaire::LanguageCode() const {
 CString CVueGrammaire::ChapterFolder(int chapter) const {
     const CGrammaire& list = GetGrammaire();
     if (chapter < 1 || chapter > list.GetCount()) return CString();
+    // The list holds the chapters' names; they lie in its "grammar\" folder.
     CString folder = list.GetFile(chapter - 1);
-    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '\\') folder += '\\';
+    if (folder.IsEmpty()) return CString();
+    folder = list.GetFolder() + folder;
+    if (folder[folder.GetLength() - 1] != '\\') folder += '\\';
     return folder;
 }
 
@@ -155,7 +158,7 @@ void CVueGrammaire::Layout(CRect* out, CDibDC* backBuffer, int left, int top, in
     if (m_pText && m_pText->m_hWnd) {
         const bool small = g_CourseConfig.GetScreenWidth() == 640;
         const int w = small ? 265 : 424, h = small ? 200 : 320;
-        const CRect b = Reference() ? Reference()->m_rcColumnB : CRect();
+        const CRect b = Reference() ? Reference()->ColumnInTab(Reference()->m_rcColumnB) : CRect();
         const int x = b.left + (b.Width() - w) / 2, y = b.top + (b.Height() - h) / 2;
         m_pText->MoveWindow(x, y, w, h, FALSE);
     }
@@ -171,8 +174,9 @@ void CVueGrammaire::ShowCurrent(BOOL start) {
     RemoveSprite(kPictureSprite);
     if (m_pText && m_pText->m_hWnd) m_pText->ShowWindow(SW_HIDE);
     if (CVueGramDico* parent = Reference()) {
-        AddDirtyRect(&parent->m_rcColumnA);
-        AddDirtyRect(&parent->m_rcColumnB);
+        const CRect a = parent->ColumnInTab(parent->m_rcColumnA), b = parent->ColumnInTab(parent->m_rcColumnB);
+        AddDirtyRect(&a);
+        AddDirtyRect(&b);
     }
     if (m_nMode == 0)
         ShowChapterList();
@@ -189,7 +193,7 @@ void CVueGrammaire::ShowChapterList() {
     m_nPageCount = 0;
     CVueGramDico* parent = Reference();
     if (!parent) return;
-    const CRect a = parent->m_rcColumnA, b = parent->m_rcColumnB;
+    const CRect a = parent->ColumnInTab(parent->m_rcColumnA), b = parent->ColumnInTab(parent->m_rcColumnB);
     const int rowHeight = a.Height() / 6;
     const int indicatorHeight = g_CourseConfig.GetScreenWidth() == 640 ? 20 : 32;
     if (!CanTranslate()) parent->m_bTranslationShown = 0;
@@ -219,7 +223,7 @@ void CVueGrammaire::LoadPage() {
     if (m_nPageCount == 0 && !ini.IsEmpty())
         m_nPageCount = static_cast<int>(GetPrivateProfileIntA("main", "PageNb", 0, ini));
     if (!parent || folder.IsEmpty()) return;
-    const CRect a = parent->m_rcColumnA;
+    const CRect a = parent->ColumnInTab(parent->m_rcColumnA);
     const CString prefix = g_CourseConfig.GetResolutionPrefix();
 
     int pictureTop = a.bottom;

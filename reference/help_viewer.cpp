@@ -1,8 +1,31 @@
 #include "reference/help_viewer.h"
 
 #include "platform/fs/file.h"
+#include "platform/ui/window.h"
+#include "reference/help_window.h"
 
 namespace kestrova::reference {
+
+HelpViewer::HelpViewer() = default;
+HelpViewer::~HelpViewer() = default;
+
+void HelpViewer::Close() {
+    m_page = HelpPage{};
+    if (m_window) m_window->Hide();
+}
+
+void HelpViewer::ShowPage(HWND owner) {
+    if (!m_useWindows || m_page.kind == HelpPageKind::None) return;
+    // The window belongs to the main window: the top-level window of the
+    // one that asked.
+    if (owner)
+        while (HWND up = ::GetParent(owner)) owner = up;
+    if (owner) m_owner = owner;
+    if (!m_window)
+        m_window = std::make_unique<HelpWindow>([this](std::size_t paragraph) { FollowJump(paragraph); },
+                                                [this] { m_page = HelpPage{}; });
+    m_window->Show(m_page, m_owner);
+}
 
 bool HelpViewer::Read(const std::string& file) {
     m_file = file;
@@ -31,6 +54,12 @@ void HelpViewer::ShowTopic(const std::string& context, HelpPageKind kind) {
 }
 
 BOOL HelpViewer::ShowHelp(const afx::HelpRequest& request) {
+    const BOOL shown = Answer(request);
+    ShowPage(request.window);
+    return shown;
+}
+
+BOOL HelpViewer::Answer(const afx::HelpRequest& request) {
     if (request.command == HELP_QUIT) {
         Close();
         return TRUE;
@@ -74,6 +103,7 @@ bool HelpViewer::FollowJump(std::size_t paragraph) {
     if (paragraph >= m_page.paragraphs.size() || !m_page.paragraphs[paragraph].jump) return false;
     const std::string context = m_page.paragraphs[paragraph].jump->context;
     ShowTopic(context, HelpPageKind::Window);
+    ShowPage(m_owner);
     return true;
 }
 

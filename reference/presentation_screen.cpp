@@ -10,13 +10,17 @@
 #include "display/text/text_window.h"
 #include "display/text/text_window_list.h"
 #include "media/son.h"
+#include "display/widgets/information.h"
 #include "platform/afx/message_map.h"
+#include "platform/afx/print_dialog.h"
+#include "platform/afx/win_thread.h"
 #include "platform/afx/rich_edit.h"
 #include "platform/base/exception_owner.h"
 #include "platform/base/exceptions.h"
 #include "platform/fs/archive.h"
 #include "platform/fs/file.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/printing.h"
 #include "platform/registry/profile.h"
 #include "reference/page_rules.h"
 
@@ -25,6 +29,8 @@ namespace {
 constexpr UINT kNext = 10450, kPrev = 10451, kPrint = 10452, kLink = 10453;
 constexpr UINT kTextRect = 10454, kTitleWindow = 10455, kPictureRect = 10456;
 constexpr UINT kPictureSprite = 3902;
+// The framework's message for a print job that cannot start.
+constexpr UINT kTextPrintFailed = 61702;
 
 }  // namespace
 
@@ -255,6 +261,77 @@ void CMarketing::OnLinkPage() {
 }
 
 void CMarketing::OnPrint() {
-    // Printing needs the printer dialog and device context of the platform,
-    // which this build does not have yet: the command does nothing.
+    if (!m_bPageShown || !m_pText || !m_pText->m_hWnd) return;
+    // 1. The file: a link page prints its print file, streamed into the
+    // hidden text control; an ordinary page its text, already shown.
+    CString path;
+    bool linkText = false;
+    if (m_bLinkPage) {
+        if (m_strPrintFile.IsEmpty()) return;
+        path.Format("%s%s\\%s", static_cast<LPCSTR>(m_strBase), static_cast<LPCSTR>(m_strLinkDir),
+                    static_cast<LPCSTR>(m_strPrintFile));
+        if (!FileExists(path)) return;
+        m_pText->ShowWindow(SW_HIDE);
+        linkText = true;
+        if (!StreamFile(path)) {
+            LoadPageText();
+            return;
+        }
+    } else {
+        path.Format("%s%d\\%s%s.rtf", static_cast<LPCSTR>(m_strBase), static_cast<int>(m_nCurrentPage),
+                    g_CourseConfig.GetResolutionPrefix(), static_cast<LPCSTR>(m_strSection));
+        if (!FileExists(path)) return;
+    }
+    // Every way out from here gives a link page its own text back.
+    HDC printer = nullptr;
+    auto finish = [&] {
+        if (printer) DeleteDC(printer);
+        if (linkText) LoadPageText();
+    };
+    auto failed = [&] {
+        CString text;
+        if (!text.LoadString(kTextPrintFailed)) text = "The print job could not be started.";
+        CInformation::ShowMessageText(text, MB_OK, FALSE, 0);
+    };
+    // 2. The printer.
+    PRINTDLG pd{};
+    pd.lStructSize = sizeof pd;
+    pd.hwndOwner = AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr;
+    pd.Flags = PD_RETURNDC | PD_NOSELECTION | PD_NOPAGENUMS | PD_USEDEVMODECOPIESANDCOLLATE | PD_HIDEPRINTTOFILE;
+    pd.nCopies = 1;
+    if (!PrintDlg(&pd) || !pd.hDC) {
+        finish();
+        return;
+    }
+    printer = pd.hDC;
+    // 3. The document, named by the file.
+    DOCINFO doc{};
+    doc.cbSize = sizeof doc;
+    doc.lpszDocName = path;
+    if (StartDoc(printer, &doc) <= 0) {
+        failed();
+        finish();
+        return;
+    }
+    // 4. One page, its origin on the paper's edge.
+    if (StartPage(printer) <= 0) {
+        AbortDoc(printer);
+        finish();
+        return;
+    }
+    SetViewportOrgEx(printer, -GetDeviceCaps(printer, PHYSICALOFFSETX), -GetDeviceCaps(printer, PHYSICALOFFSETY),
+                     nullptr);
+    // 5. The text inside the page's margins; what does not fit is left out.
+    FORMATRANGE range{};
+    range.hdc = printer;
+    range.hdcTarget = printer;
+    range.rcPage = RECT{0, 0, 12240, 15840};
+    range.rc = RECT{500, 567, 11000, 15273};
+    range.chrg = CHARRANGE{0, -1};
+    m_pText->FormatRange(&range, TRUE);
+    m_pText->FormatRange(nullptr, FALSE);
+    // 6. A job the print system did not take is said so.
+    EndPage(printer);
+    if (EndDoc(printer) <= 0) failed();
+    finish();
 }

@@ -83,12 +83,17 @@ CVueGramDico::CVueGramDico() : CVueAOnglet("GraDi", kTabGlossary, kTabDictionary
 CVueGramDico::~CVueGramDico() { g_Parametres.WriteProfileBool("PRO", "GramTranslation", m_bTranslationShown ? TRUE : FALSE); }
 
 void CVueGramDico::SetContext(CContexte* context) {
-    if (!context) return;
-    delete m_pContext;
-    m_pContext = context->Clone();
-    int form = -1;
-    const int created = CreateTab(g_Glossaire.IsFormAvailable(context, &form) ? 1 : 0);
-    m_nCurrent = created - 1;
+    // Without a context (the home screen has none) the default tab is
+    // still made, as for a word the glossary does not know: otherwise the
+    // screen would open on no tab and go straight back.
+    int tab = 0;
+    if (context) {
+        delete m_pContext;
+        m_pContext = context->Clone();
+        int form = -1;
+        if (g_Glossaire.IsFormAvailable(context, &form)) tab = 1;
+    }
+    m_nCurrent = CreateTab(tab) - 1;
 }
 
 int CVueGramDico::CreateTab(int tab) {
@@ -248,7 +253,7 @@ void CVueDico::RenderTranslation() {
     m_nPageCount = 1;
     m_nPageHeight = 0;
     CVueGramDico* parent = Reference();
-    const CRect columnA = parent ? parent->m_rcColumnA : CRect();
+    const CRect columnA = parent ? parent->ColumnInTab(parent->m_rcColumnA) : CRect();
     CString word = ValidForm(m_nEntry) ? g_Glossaire.GetFormeNeutreText(m_nEntry) : CString();
     // English infinitives are looked up without their "to ".
     unsigned char first = 0, taught = 0;
@@ -312,8 +317,9 @@ void CVueDico::OnNextPage() {
     if (m_nDoublePage >= kestrova::reference::LastDoublePage(m_nPageCount)) return;
     ++m_nDoublePage;
     if (CVueGramDico* parent = Reference()) {
-        AddDirtyRect(&parent->m_rcColumnA);
-        AddDirtyRect(&parent->m_rcColumnB);
+        const CRect a = parent->ColumnInTab(parent->m_rcColumnA), b = parent->ColumnInTab(parent->m_rcColumnB);
+        AddDirtyRect(&a);
+        AddDirtyRect(&b);
     }
     UpdatePageButtons();
     Refresh();
@@ -323,8 +329,9 @@ void CVueDico::OnPrevPage() {
     if (m_nDoublePage <= 0) return;
     --m_nDoublePage;
     if (CVueGramDico* parent = Reference()) {
-        AddDirtyRect(&parent->m_rcColumnA);
-        AddDirtyRect(&parent->m_rcColumnB);
+        const CRect a = parent->ColumnInTab(parent->m_rcColumnA), b = parent->ColumnInTab(parent->m_rcColumnB);
+        AddDirtyRect(&a);
+        AddDirtyRect(&b);
     }
     UpdatePageButtons();
     Refresh();

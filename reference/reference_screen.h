@@ -22,6 +22,14 @@ public:
     CPolice m_labelFont;
     CRect m_rcColumnA;  // layout rectangle 2116
     CRect m_rcColumnB;  // layout rectangle 2117
+    // A column in the client coordinates of the tab views, which lie at the
+    // tab area: their text windows, sprites and dirty rectangles use these;
+    // what they draw into the shared back buffer uses the columns as read.
+    CRect ColumnInTab(const CRect& column) const {
+        CRect r(column);
+        r.OffsetRect(-m_rcTabArea.left, -m_rcTabArea.top);
+        return r;
+    }
 
 protected:
     void OnNextPage();

@@ -16,6 +16,11 @@
 #include "media/glossary_sounds.h"
 #include "media/mixer_state.h"
 #include "media/wave_waits.h"
+#include "core/app/tutor.h"
+#include "reference/dictionary.h"
+#include "reference/help_screen.h"
+#include "reference/help_viewer.h"
+#include "reference/reference_host.h"
 #include "tracking/catalogue_host.h"
 #include "tracking/name_dialog.h"
 
@@ -118,13 +123,33 @@ public:
     BOOL LineInEnable() override { return g_Parametres.GetProfileBool("PRO", "MixerLineInEnable", FALSE); }
 };
 
+// The reference screens' tutor button and the current course's languages
+// (the student's, from the interface language library, and the one taught).
+class AppReferenceHost : public reference::ReferenceHost {
+public:
+    explicit AppReferenceHost(CPravettoApp& app) : m_app(app) {}
+    bool IsTutorPresent() override { return ::IsTutorPresent() != FALSE; }
+    void LaunchTutor() override { ::LaunchTutor(); }
+    bool CourseLanguages(unsigned char& first, unsigned char& second) override {
+        if (!m_app.CurrentCourseFile) return false;
+        first = m_app.m_nInterfaceLanguage;
+        second = m_app.m_nCourseLanguage;
+        return true;
+    }
+
+private:
+    CPravettoApp& m_app;
+};
+
 struct ApplicationHosts::Impl {
-    explicit Impl(CPravettoApp& app) : tracking(app), display(app), course(app), app(app) {}
+    explicit Impl(CPravettoApp& app) : tracking(app), display(app), course(app), reference(app), app(app) {}
     AppTrackingHost tracking;
     AppDisplayHost display;
     AppCourseHost course;
     AppExosHost exos;
     AppMixerHost mixer;
+    AppReferenceHost reference;
+    reference::HelpViewer help;
     CPravettoApp& app;
 };
 
@@ -139,6 +164,9 @@ void ApplicationHosts::Install() {
     SetExosSettingsHost(&m_impl->exos);
     SetMixerHost(&m_impl->mixer);
     InstallGlossarySounds();
+    reference::SetReferenceHost(&m_impl->reference);
+    m_impl->help.UseWindows(true);
+    afx::SetHelpHost(&m_impl->help);
     CInformation::UseInformationBoxes();
     // The video devices the program provides are listed where the video
     // players look for them (values already there are kept).
@@ -151,6 +179,8 @@ void ApplicationHosts::Uninstall() {
     SetCurrentCourseHost(nullptr);
     SetExosSettingsHost(nullptr);
     SetMixerHost(nullptr);
+    reference::SetReferenceHost(nullptr);
+    afx::SetHelpHost(nullptr);
     kestrova::set_message_box_shower(kestrova::MessageBoxRequest::Source::information, nullptr);
 }
 
@@ -163,7 +193,7 @@ BOOL CanPractisePronunciation(const CContexte* context) {
     if (context->GetFlag() || context->IsLocution() || context->IsType10Item()) return TRUE;
     return g_Glossaire.IsWordAvailable(context, nullptr);
 }
-BOOL IsMarketingAvailable() { return FALSE; }
-void UnloadDictionary() {}
+BOOL IsMarketingAvailable() { return ::IsMarketingAvailable(); }
+void UnloadDictionary() { ::UnloadDictionary(); }
 
 }  // namespace kestrova::app

@@ -31,8 +31,9 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// Placeholders of the services later areas provide: no pronunciation
-// training, no presentation pages, no dictionary library.
+// The services of later areas the application calls: pronunciation
+// training (a placeholder: none yet), the presentation pages' folder and
+// the dictionary library (the reference area's).
 BOOL CanPractisePronunciation(const CContexte* place);
 BOOL IsMarketingAvailable();
 void UnloadDictionary();

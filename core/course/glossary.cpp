@@ -191,10 +191,17 @@ void CGlossaire::LoadTextBuffer() {
     if (read_whole(m_strTextPath, *buffer)) m_textBuffer = std::move(buffer);
 }
 
-CString CGlossaire::GetMotText(int word) const {
+CString CGlossaire::GetMotText(int word) const { return MotText(word, m_textBuffer.get()); }
+
+const std::vector<BYTE>* CGlossaire::SearchBuffer(std::vector<BYTE>& local) const {
+    if (m_textBuffer) return m_textBuffer.get();
+    return read_whole(m_strTextPath, local) ? &local : nullptr;
+}
+
+CString CGlossaire::MotText(int word, const std::vector<BYTE>* buffer) const {
     if (!ValidWord(word)) return CString();
     const CMot& m = m_words[static_cast<size_t>(word)];
-    CString text = GetWordText(m.textOffset, m.textLength, m_strTextPath, m_textBuffer.get());
+    CString text = GetWordText(m.textOffset, m.textLength, m_strTextPath, buffer);
     const int brace = text.Find('{');
     if (brace >= 0) text = text.Left(brace);
     text.TrimRight(' ');
@@ -238,9 +245,9 @@ BOOL CGlossaire::Matches(int word, const CContexte* context) const {
     return labelled && wanted.Find(GetMotText(word)) >= 0;
 }
 
-int CGlossaire::FindWordByText(const CString& text) const {
+int CGlossaire::FindWordByText(const CString& text, const std::vector<BYTE>* buffer) const {
     for (size_t i = 0; i < m_words.size(); ++i)
-        if (GetMotText(static_cast<int>(i)).CompareNoCase(text) == 0) return static_cast<int>(i);
+        if (MotText(static_cast<int>(i), buffer).CompareNoCase(text) == 0) return static_cast<int>(i);
     return -1;
 }
 
@@ -256,8 +263,10 @@ BOOL CGlossaire::IsWordAvailable(const CContexte* context, int* wordOut) const {
             word = linked;
         else if (context->GetGlossaryIndex() >= 0)
             word = context->GetGlossaryIndex();
-        else
-            word = FindWordByText(context->GetText());
+        else {
+            std::vector<BYTE> local;
+            word = FindWordByText(context->GetText(), SearchBuffer(local));
+        }
     }
     if (wordOut != nullptr) *wordOut = word;
     return HasSound(word) && FileExists(g_GlossarySoundFile) && FileExists(g_GlossaryContextFile) &&
@@ -285,15 +294,18 @@ BOOL CGlossaire::IsFormAvailable(const CContexte* context, int* formOut) const {
     }
     if (!done && word < 0) {
         const CString text = context->GetText();
+        // The text file is read once for the whole search, not once a form.
+        std::vector<BYTE> local;
+        const std::vector<BYTE>* buffer = SearchBuffer(local);
         for (int pass = 0; pass < 2 && !done; ++pass)
             for (size_t i = 0; i < m_forms.size() && !done; ++i) {
-                const CString head = GetFormeNeutreText(static_cast<int>(i));
+                const CString head = MotText(m_forms[i].word, buffer);
                 if (pass == 0 ? head == text : head.CompareNoCase(text) == 0) {
                     form = static_cast<int>(i);
                     done = true;
                 }
             }
-        if (!done) word = FindWordByText(text);
+        if (!done) word = FindWordByText(text, buffer);
         if (!done && word < 0) return FALSE;
     }
     if (!done) {

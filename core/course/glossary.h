@@ -103,7 +103,12 @@ public:
 private:
     const CLienContexte* FindLink(DWORD code) const;
     BOOL Matches(int word, const CContexte* context) const;
-    int FindWordByText(const CString& text) const;
+    int FindWordByText(const CString& text, const std::vector<BYTE>* buffer) const;
+    // A word's text from the text file's bytes (null: read from the file).
+    CString MotText(int word, const std::vector<BYTE>* buffer) const;
+    // The text file's bytes for a search over every word: the buffer when
+    // loaded, else the file read once into `local` (null when unreadable).
+    const std::vector<BYTE>* SearchBuffer(std::vector<BYTE>& local) const;
     BOOL ValidWord(int word) const { return word >= 0 && static_cast<size_t>(word) < m_words.size(); }
     BOOL ValidForm(int form) const { return form >= 0 && static_cast<size_t>(form) < m_forms.size(); }
 };

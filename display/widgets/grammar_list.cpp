@@ -22,7 +22,8 @@ void CGrammaire::LoadFileList(CString courseFolder, CString prefix) {
     if (!courseFolder.IsEmpty() && courseFolder[courseFolder.GetLength() - 1] != '\\' &&
         courseFolder[courseFolder.GetLength() - 1] != '/')
         courseFolder += '\\';
-    const CString pattern = courseFolder + "grammar\\" + prefix + "*";
+    m_strFolder = courseFolder + "grammar\\";
+    const CString pattern = m_strFolder + prefix + "*";
     WIN32_FIND_DATAA data{};
     HANDLE find = FindFirstFileA(pattern, &data);
     if (find == INVALID_HANDLE_VALUE) return;

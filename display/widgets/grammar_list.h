@@ -18,6 +18,9 @@ public:
     void LoadFileList(CString courseFolder, CString prefix);
     // Chapter i, 0 .. GetCount() - 1.
     CString GetFile(int i) const { return m_chapters[i]; }
+    // The "grammar\" folder the list was read from (with its "\"): chapter
+    // i's folder is this followed by GetFile(i).
+    const CString& GetFolder() const { return m_strFolder; }
     int GetCount() const { return static_cast<int>(m_chapters.GetSize()); }
     // No chapter is tied to a sentence in this system.
     int GetChapterOfSentence(const CString& sentence) const;
@@ -28,6 +31,7 @@ private:
     [[maybe_unused]] uint32_t m_reserved = 0;
     CString m_strPrefix;
     CStringArray m_chapters;
+    CString m_strFolder;
     HMODULE m_hLibrary = nullptr;
 };
 

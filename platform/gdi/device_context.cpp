@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/backend/system_palette.h"
+#include "platform/gdi/printing.h"
 #include "platform/gdi/drawing_host.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/ui/display_mode.h"
@@ -275,6 +276,7 @@ HDC CreateDCA(LPCSTR driver, LPCSTR, LPCSTR, const void*) {
 }
 
 BOOL DeleteDC(HDC hdc) {
+    kestrova::gdi::forget_printer_dc(hdc);
     Guard g(gdi_mutex());
     Dc* dc = find_dc(hdc);
     if (!dc) return FALSE;
@@ -365,6 +367,8 @@ int GetDeviceCaps(HDC hdc, int index) {
         Guard g(gdi_mutex());
         if (!find_dc(hdc)) return 0;
     }
+    // A printer's DC answers for its page.
+    if (int value = 0; kestrova::gdi::printer_device_caps(hdc, index, &value)) return value;
     // The screen surface is the device: its format answers for the mode.
     auto f = kestrova::display::ScreenSurface::instance().format();
     switch (index) {

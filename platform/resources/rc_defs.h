@@ -28,6 +28,9 @@
 #define SS_BLACKFRAME 0x0007L
 #define BS_PUSHBUTTON 0x0000L
 #define BS_DEFPUSHBUTTON 0x0001L
+#define ES_NUMBER 0x2000L
+#define LBS_NOTIFY 0x0001L
+#define WS_VSCROLL 0x00200000L
 
 /* Accelerator keys. */
 #define VK_F1 0x70

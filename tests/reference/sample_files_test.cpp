@@ -9,6 +9,8 @@
 
 #include "platform/fs/windows_path.h"
 #include "platform/registry/profile.h"
+#include "core/course/glossary.h"
+#include "reference/glossary_screen.h"
 #include "reference/help_file.h"
 #include "reference/page_rules.h"
 #include "reference/text_dictionary.h"
@@ -65,6 +67,37 @@ TEST(SampleReferenceFiles, PresentationHasTwoPagesAndALinkPage) {
     EXPECT_TRUE(std::filesystem::exists(courses / "MarketinOrder" / "order.rtf"));
     EXPECT_TRUE(std::filesystem::exists(courses / "Marketin2" / "TL10Mark.bmp"));
     EXPECT_FALSE(std::filesystem::exists(courses / "Marketin2" / "L10Mark.bmp"));
+}
+
+}  // namespace
+
+namespace {
+
+// The translation column reads the forms of "FRA" (the French meanings);
+// "Default" keeps the English forms; both give the remark as the note.
+TEST(SampleReferenceFiles, TheFrenchGlossaryHoldsTheMeaningsAndDefaultTheEnglishForms) {
+    const std::filesystem::path courses = std::filesystem::path(KESTROVA_BINARY_DIR) / "courses";
+    const CString folder = CString(kestrova::fs::to_windows_path((courses / "ANG10001").string()).c_str()) + "\\";
+    struct Case {
+        const char* name;
+        const char* book;  // the forms of "to book"
+        const char* bag;
+    } cases[] = {{"FRA", "r\xE9server, retenir", "sac"}, {"Default", "to book", "bag, bags"}};
+    for (const Case& c : cases) {
+        CGlossaire glossary;
+        ASSERT_EQ(glossary.Load(folder, c.name, 0), 1) << c.name;
+        int book = -1, bag = -1;
+        for (int i = 0; i < static_cast<int>(glossary.m_forms.size()); ++i) {
+            if (glossary.GetFormeNeutreText(i) == "to book") book = i;
+            if (glossary.GetFormeNeutreText(i) == "bag") bag = i;
+        }
+        ASSERT_GE(book, 0) << c.name;
+        ASSERT_GE(bag, 0) << c.name;
+        EXPECT_STREQ(glossary.GetFormeNeutreForms(book), c.book) << c.name;
+        EXPECT_STREQ(glossary.GetFormeNeutreForms(bag), c.bag) << c.name;
+        EXPECT_STREQ(kestrova::reference::GetFormeNeutreNote(glossary, book), "(verb)") << c.name;
+        EXPECT_STREQ(kestrova::reference::GetFormeNeutreNote(glossary, bag), "") << c.name;
+    }
 }
 
 }  // namespace

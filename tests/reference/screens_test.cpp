@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "core/config/course_config.h"
 #include "display/screens/sprite_button.h"
+#include "core/config/context.h"
+#include "core/course/glossary.h"
+#include "platform/fs/windows_path.h"
 #include "reference/dictionary.h"
+#include "reference/glossary_screen.h"
 #include "reference/help_screen.h"
 #include "reference/reference_host.h"
 #include "reference/reference_screen.h"
@@ -65,6 +70,34 @@ TEST_F(ReferenceScreens, WithoutADictionaryTheBandHoldsTwoTabsTheGrammarLast) {
     EXPECT_EQ(corner->m_rcColumnA, CRect(60, 60, 310, 360));
     EXPECT_EQ(corner->m_rcColumnB, CRect(330, 60, 580, 360));
     frame().Leave();
+}
+
+// Opened on a word the glossary knows (a lesson word): the glossary tab at
+// the word's letter and page, the word selected.
+TEST_F(ReferenceScreens, OpenedOnAGlossaryWordShowsItsLetterPageAndSelection) {
+    const std::filesystem::path course = std::filesystem::path(KESTROVA_BINARY_DIR) / "courses" / "ANG10001";
+    const CString folder = CString(kestrova::fs::to_windows_path(course.string()).c_str()) + "\\";
+    ASSERT_EQ(g_Glossaire.Load(folder, "FRA", 0), 1);
+    int card = -1;
+    for (int i = 0; i < static_cast<int>(g_Glossaire.m_forms.size()); ++i)
+        if (g_Glossaire.GetFormeNeutreText(i) == "card") card = i;
+    ASSERT_GE(card, 0);
+    CContexte word;
+    word.SetGlossaryIndex(g_Glossaire.m_forms[static_cast<size_t>(card)].word);
+    auto* corner = new CVueGramDico;
+    ASSERT_TRUE(frame().Show(corner, &word));
+    EXPECT_EQ(corner->GetCurrentTab(), 0);
+    auto* glossary = dynamic_cast<CVueGlossaire*>(corner->GetTab(0));
+    ASSERT_NE(glossary, nullptr);
+    EXPECT_EQ(glossary->m_nSelected, card);
+    EXPECT_EQ(glossary->m_nLetter, g_Glossaire.GetLetterOfWord(g_Glossaire.m_forms[static_cast<size_t>(card)].word));
+    ASSERT_LT(static_cast<size_t>(glossary->m_nPage), glossary->m_pages.size());
+    EXPECT_LE(glossary->m_pages[static_cast<size_t>(glossary->m_nPage)].first, card);
+    EXPECT_GE(glossary->m_pages[static_cast<size_t>(glossary->m_nPage)].second, card);
+    // Row step 25 on a 640-wide page.
+    EXPECT_EQ(glossary->m_nRowStep, 25);
+    frame().Leave();
+    g_Glossaire.Clear();
 }
 
 }  // namespace

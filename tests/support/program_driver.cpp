@@ -20,6 +20,7 @@
 #include "platform/speech/asr_api.h"
 #include "platform/ui/display.h"
 #include "platform/ui/display_mode.h"
+#include "reference/register_reference.h"
 #include "tools/kit/kit_build.h"
 #include "tracking/tracking_register.h"
 
@@ -125,6 +126,7 @@ void ProgramRun::program_thread() {
     speech::register_asr_engine();
     app::RegisterApplicationClasses();
     tracking::RegisterTrackingClasses();
+    reference::RegisterReferenceClasses();
     probe_ = std::make_unique<app::ProgramProbe>();
     probe_ready_ = true;
     std::vector<std::string> arguments{"kestrova"};

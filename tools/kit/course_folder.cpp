@@ -138,17 +138,42 @@ void check_rule(const CourseSourceFile& c, const SourceExercise& x, int number) 
             }
         }
     }
+// The French meanings of a glossary entry ("a; b"), each a form's text.
+std::vector<std::string> french_meanings(const std::string& fr) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at <= fr.size()) {
+        size_t end = fr.find(';', at);
+        if (end == std::string::npos) end = fr.size();
+        std::string m = fr.substr(at, end - at);
+        m.erase(0, m.find_first_not_of(' '));
+        m.erase(m.find_last_not_of(' ') + 1);
+        if (!m.empty()) out.push_back(to_1252(m));
+        at = end + 1;
+    }
+    return out;
 }
 
 void write_glossary_folder(const CourseSourceFile& c, const fs::path& folder, SpeechMaker& speech) {
     if (c.glossary.empty()) return;
+    // "Default" (no translation language): the English forms. "FRA": the
+    // forms' texts are the French meanings, the translation column's text.
+    // In both the note is the remark shown beside the word.
     std::vector<GlossaryWord> words;
     for (const auto& g : c.glossary) {
-        GlossaryWord w{to_1252(g.word), {}, to_1252(g.fr), speech.speak(g.word, c.course_voice)};
+        GlossaryWord w{to_1252(g.word), {}, to_1252(g.remark), speech.speak(g.word, c.course_voice)};
         for (const auto& f : g.forms) w.forms.push_back(to_1252(f));
         words.push_back(std::move(w));
     }
     sort_glossary(words);
+    std::vector<GlossaryWord> french = words;
+    for (GlossaryWord& w : french)
+        for (const auto& g : c.glossary)
+            if (to_1252(g.word) == w.word) {
+                w.forms = french_meanings(g.fr);
+                if (w.forms.empty()) w.forms = {w.word};
+                break;
+            }
     auto find_word = [&](const std::string& piece) -> int {
         const std::string key = lower(piece);
         for (size_t i = 0; i < words.size(); ++i) {
@@ -185,9 +210,10 @@ void write_glossary_folder(const CourseSourceFile& c, const fs::path& folder, Sp
             if (w >= 0) links.push_back({rule_item_place(rule, item), static_cast<uint16_t>(w), static_cast<uint16_t>(w)});
         }
     }
-    const GlossaryFiles files = write_glossary(words, links);
     const fs::path g = folder / "Glossary";
-    for (const char* name : {"FRA", "Default"}) {
+    for (const auto& [name, list] : {std::pair<const char*, const std::vector<GlossaryWord>*>{"FRA", &french},
+                                     {"Default", &words}}) {
+        const GlossaryFiles files = write_glossary(*list, links);
         write_output(g / (std::string(name) + ".txt"), files.txt);
         write_output(g / (std::string(name) + ".wrd"), files.wrd);
         write_output(g / (std::string(name) + ".mot"), files.mot);

@@ -115,7 +115,7 @@ CourseSourceFile parse_course_source(const std::string& json_text, const std::st
         }
         for (const auto& g : j.value("glossary", json::array()))
             c.glossary.push_back({g.at("word").get<std::string>(), strings(g.value("forms", json::array())),
-                                  g.value("fr", "")});
+                                  g.value("fr", ""), g.value("remark", "")});
         if (j.contains("exercises")) {
             for (const auto& [type_text, list] : j["exercises"].items()) {
                 const int type = std::stoi(type_text);

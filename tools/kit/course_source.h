@@ -37,7 +37,8 @@ struct SourceDialogue {
 struct SourceGlossaryEntry {
     std::string word;
     std::vector<std::string> forms;
-    std::string fr;
+    std::string fr;      // the French meanings, "; " between two
+    std::string remark;  // shown beside the word ("(verb)"), may be empty
 };
 
 struct SourceExercise {

@@ -7,6 +7,7 @@
 
 #include "core/app/main_frame.h"
 #include "platform/afx/help.h"
+#include "reference/help_viewer.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
@@ -26,10 +27,13 @@ TEST(Help, F1AndTheHelpCommandAskForTheHomeScreensTopic) {
             return TRUE;
         }
     } help(lock, asked);
-    afx::SetHelpHost(&help);
     ProgramRun run;
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name());
+    // Start-up installed the help viewer; the recorder stands in for it
+    // while the program waits.
+    ASSERT_NE(dynamic_cast<reference::HelpViewer*>(&afx::GetHelpHost()), nullptr);
+    afx::SetHelpHost(&help);
     run.probe().press_key(0x70);  // F1
     run.probe().post_command(ID_FRAME_HELP);
     EXPECT_EQ(run.close(), 0);

@@ -196,7 +196,7 @@ TEST(Switching, ScreensComeAndGoInTheFramesOrderWithTheirHistory) {
     for (const std::string& f : ProgramRun::files_below(run.writable())) EXPECT_NE(f.rfind("undo.", 0), 0u) << f;
 
     // A screen the program does not hold yet: 4746 with 4, nothing changes.
-    run.probe().post_command(ID_FRAME_REFERENCE);
+    run.probe().post_command(kCommandVideoExercise);
     EXPECT_EQ(run.top_screen(), "CPravettoView");
     EXPECT_EQ(run.close(), 0);
     std::vector<UINT> ids = run.box_ids();

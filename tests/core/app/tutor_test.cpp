@@ -196,6 +196,8 @@ TEST(Tutor, HidesTheFrameWhileTheTutorRunsAndShowsItAfter) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramOptions options;
     options.prepare = [](ProgramRun& r) {
+        // No presentation pages: the home screen's button starts the tutor.
+        sfs::remove_all(r.courses() / "Marketin");
         // A tutor that notes how it was started.
         const sfs::path tutor = r.courses() / "tutor" / "ang.exe";
         sfs::create_directories(tutor.parent_path());
@@ -230,7 +232,10 @@ TEST(Tutor, HidesTheFrameWhileTheTutorRunsAndShowsItAfter) {
 
 TEST(Tutor, WithoutATutorSays10562) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    ProgramRun run;
+    ProgramOptions options;
+    // No presentation pages: command 3797 asks for the tutor.
+    options.prepare = [](ProgramRun& r) { sfs::remove_all(r.courses() / "Marketin"); };
+    ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name());
     run.probe().post_command(kCommandPresentation);

@@ -161,7 +161,8 @@ TEST_F(TabScreen, TabButtonsSelectTheirTabsOnce) {
     EXPECT_EQ(calls(), (std::vector<std::string>{"grammar create", "grammar context", "grammar enter",
                                                  "grammar layout shown", "grammar activate"}));
     EXPECT_EQ(corner->GetCurrentTab(), 0);
-    EXPECT_EQ(corner->m_rcTabArea, CRect(40, 0, 640, 440));
+    // The tab area leaves the page buttons below it to the container.
+    EXPECT_EQ(corner->m_rcTabArea, CRect(40, 0, 640, 400));
     EXPECT_EQ(corner->m_rcButtonBand, CRect(0, 0, 40, 440));
 
     // A first selection creates, enters, shows, lays out and activates.

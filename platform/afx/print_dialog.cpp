@@ -1,0 +1,65 @@
+#include "platform/afx/print_dialog.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/afx/controls.h"
+#include "platform/afx/dialog.h"
+#include "platform/afx/message_map.h"
+#include "platform/gdi/printing.h"
+
+namespace {
+
+constexpr int kMostCopies = 999;
+
+class PrintDialog : public CDialog {
+public:
+    explicit PrintDialog(CWnd* owner) : CDialog(kestrova::afx::kPrintDialog, owner) {}
+    std::string m_destination;
+    int m_copies = 1;
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        m_destinations = kestrova::gdi::printer_destinations();
+        // The list is spoken to by its messages (the item is a plain window here).
+        CWnd* list = GetDlgItem(kestrova::afx::kPrintDestinations);
+        for (const std::string& d : m_destinations)
+            if (list) list->SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(d.c_str()));
+        if (list && !m_destinations.empty()) list->SendMessage(LB_SETCURSEL, 0);
+        SetDlgItemInt(kestrova::afx::kPrintCopies, static_cast<UINT>(m_copies), FALSE);
+        // Without a destination only Cancel is left.
+        if (CWnd* ok = GetDlgItem(IDOK)) ok->EnableWindow(m_destinations.empty() ? FALSE : TRUE);
+        return TRUE;
+    }
+    void OnOK() override {
+        CWnd* list = GetDlgItem(kestrova::afx::kPrintDestinations);
+        const int chosen = list ? static_cast<int>(list->SendMessage(LB_GETCURSEL)) : -1;
+        if (chosen < 0 || chosen >= static_cast<int>(m_destinations.size())) return;
+        m_destination = m_destinations[static_cast<size_t>(chosen)];
+        BOOL read = FALSE;
+        const UINT copies = GetDlgItemInt(kestrova::afx::kPrintCopies, &read, FALSE);
+        m_copies = read && copies >= 1 ? static_cast<int>(std::min<UINT>(copies, kMostCopies)) : 1;
+        CDialog::OnOK();
+    }
+
+private:
+    std::vector<std::string> m_destinations;
+};
+
+}  // namespace
+
+BOOL PrintDlgA(LPPRINTDLGA pd) {
+    if (!pd) return FALSE;
+    PrintDialog dialog(pd->hwndOwner ? CWnd::FromHandle(pd->hwndOwner) : nullptr);
+    if (pd->nCopies > 0) dialog.m_copies = pd->nCopies;
+    if (dialog.DoModal() != IDOK) return FALSE;
+    pd->nCopies = static_cast<WORD>(dialog.m_copies);
+    pd->hDC = nullptr;
+    if (pd->Flags & PD_RETURNDC) {
+        pd->hDC = kestrova::gdi::create_printer_dc({dialog.m_destination, dialog.m_copies});
+        if (!pd->hDC) return FALSE;
+    }
+    return TRUE;
+}

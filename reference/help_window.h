@@ -1,0 +1,58 @@
+#pragma once
+// The help viewer's windows: a topic window owned by the main window (its
+// title, the paragraphs wrapped to its width, jumps drawn as links; the
+// wheel and the Page keys scroll, Escape closes) and a borderless popup at
+// the mouse that any click or key closes. The keyword list is a topic
+// window whose lines are all jumps.
+#include <functional>
+#include <vector>
+
+#include "platform/afx/wnd.h"
+#include "platform/base/geometry.h"
+#include "reference/help_viewer.h"
+
+namespace kestrova::reference {
+
+class HelpWindow : public CWnd {
+public:
+    // `follow` is called with a jump's paragraph index when one is clicked;
+    // `closed` when the student closes the window.
+    HelpWindow(std::function<void(std::size_t)> follow, std::function<void()> closed);
+    ~HelpWindow() override;
+
+    // Shows the page (a new window when the kind changes), owned by `owner`.
+    void Show(const HelpPage& page, HWND owner);
+    void Hide();
+    bool IsShown() const { return m_hWnd != nullptr; }
+    int GetScroll() const { return m_nScroll; }
+    // The places of the jumps drawn last (client coordinates, unscrolled
+    // paragraph index).
+    const std::vector<std::pair<CRect, std::size_t>>& JumpRects() const { return m_jumps; }
+
+protected:
+    afx_msg void OnPaint();
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnRButtonDown(UINT flags, CPoint point);
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // Lays the page out from the top (paint, or only measure when dc has no
+    // drawing wanted); the height of the whole page.
+    int LayOut(HDC dc, bool draw);
+    void ScrollBy(int pixels);
+    void CloseByStudent();
+
+    std::function<void(std::size_t)> m_follow;
+    std::function<void()> m_closed;
+    HelpPage m_page;
+    HFONT m_titleFont = nullptr;
+    HFONT m_textFont = nullptr;
+    HFONT m_linkFont = nullptr;
+    int m_nScroll = 0;
+    int m_nPageHeight = 0;
+    std::vector<std::pair<CRect, std::size_t>> m_jumps;
+};
+
+}  // namespace kestrova::reference

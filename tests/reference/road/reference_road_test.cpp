@@ -1,0 +1,482 @@
+// The reference corner through the running program on the sample course:
+// the home screen's buttons open the reference, presentation and help
+// screens; the grammar's pages run on the clock, a glossary word is heard
+// and its dictionary article shown, the help viewer gets the screen's topics.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "core/app/app.h"
+#include "core/app/main_frame.h"
+#include "core/course/glossary.h"
+#include "display/screens/sprite.h"
+#include "display/screens/sprite_button.h"
+#include "display/text/text_window.h"
+#include "display/text/text_window_list.h"
+#include "platform/afx/help.h"
+#include "platform/afx/wnd.h"
+#include "platform/base/clock.h"
+#include "platform/registry/app_profile.h"
+#include "platform/ui/display.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/window.h"
+#include "platform/backend/headless_backend.h"
+#include "reference/glossary_screen.h"
+#include "reference/grammar_screen.h"
+#include "reference/help_file.h"
+#include "reference/help_screen.h"
+#include "reference/help_viewer.h"
+#include "reference/help_window.h"
+#include "reference/presentation_screen.h"
+#include "reference/reference_screen.h"
+#include "tests/support/program_driver.h"
+
+namespace kestrova::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr UINT kGlossaryTab = 2100, kGrammarTab = 2101, kDictionaryTab = 2102, kNextPage = 2110;
+
+CMainFrame* Frame(ProgramRun& run) { return dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window())); }
+
+template <class T>
+T* Top(ProgramRun& run) {
+    CMainFrame* frame = Frame(run);
+    return frame ? dynamic_cast<T*>(frame->GetTopScreen()) : nullptr;
+}
+
+template <class T>
+T* CurrentTab(CVueGramDico* corner) {
+    if (!corner || corner->GetCurrentTab() < 0) return nullptr;
+    return dynamic_cast<T*>(corner->GetTab(corner->GetCurrentTab()));
+}
+
+// A point of a window's client area in display coordinates.
+POINT ToDisplay(CWnd* window, POINT client) {
+    ::ClientToScreen(window->m_hWnd, &client);
+    return client;
+}
+
+// Clicks a screen's button on its face, left of its icon, as the student would.
+bool ClickButton(ProgramRun& run, CVueSprite* screen, UINT command) {
+    CBoutonDeSprite* button = screen ? screen->FindButton(command) : nullptr;
+    if (!button || !button->GetSprite()) return false;
+    RECT r;
+    button->GetSprite()->GetRect(&r, FALSE);
+    const POINT p = ToDisplay(screen, {r.left + 8, (r.top + r.bottom) / 2});
+    return run.probe().click(p.x, p.y);
+}
+
+// The text window of a screen with the id, or null.
+CFenTexte* TextWindow(CVueSprite* screen, UINT id) {
+    for (INT_PTR i = 0; i < screen->GetTextWindows().GetCount(); ++i)
+        if (CFenTexte* t = screen->GetTextWindows().GetAt(i); t && t->m_nId == id) return t;
+    return nullptr;
+}
+
+// Clicks a window's middle while another thread moves the clock on, for a
+// click that waits on a sound's end; the clock time the click took.
+long long ClickWhileTheClockRuns(ProgramRun& run, CWnd* window) {
+    RECT r;
+    ::GetWindowRect(window->m_hWnd, &r);
+    std::atomic<bool> done{false};
+    const long long start = static_cast<long long>(clock::monotonic_ms());
+    std::thread clicker([&] {
+        run.probe().click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        done = true;
+    });
+    for (int i = 0; i < 2000 && !done; ++i) {
+        clock::advance_ms(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    clicker.join();
+    return static_cast<long long>(clock::monotonic_ms()) - start;
+}
+
+// Right-clicks a window's middle and picks the command from the menu that
+// opens, with the clock running (the click may play a sound first). The
+// menu's commands, in order; empty when no menu came.
+std::vector<UINT> PickFromRightClickMenu(ProgramRun& run, CWnd* window, UINT command) {
+    RECT r;
+    ::GetWindowRect(window->m_hWnd, &r);
+    std::atomic<bool> done{false};
+    std::thread mover([&] {
+        while (!done) {
+            clock::advance_ms(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const HWND main = run.probe().main_window();
+    ui::headless_display()->click((r.left + r.right) / 2, (r.top + r.bottom) / 2, display::MouseButton::right);
+    HMENU menu = nullptr;
+    for (int i = 0; i < 10000 && !menu; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        menu = ui::tracked_popup_menu(main);
+    }
+    std::vector<UINT> offered;
+    if (menu) {
+        const int n = GetMenuItemCount(menu);
+        int index = -1;
+        for (int i = 0; i < n; ++i) {
+            offered.push_back(GetMenuItemID(menu, i));
+            if (offered.back() == command) index = i;
+        }
+        // Down once more than the item's place, then Enter (Escape: none).
+        for (int i = 0; i <= index; ++i) {
+            ui::headless_display()->key_down(VK_DOWN);
+            ui::headless_display()->key_up(VK_DOWN);
+        }
+        const UINT last = index >= 0 ? VK_RETURN : VK_ESCAPE;
+        ui::headless_display()->key_down(last);
+        ui::headless_display()->key_up(last);
+        for (int i = 0; i < 10000 && ui::tracked_popup_menu(main); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    done = true;
+    mover.join();
+    run.probe().wait_idle();
+    return offered;
+}
+
+// Pixels of a rectangle of the screenshot darker than mid-grey: text drawn there.
+int DarkPixels(const display::RgbFrame& shot, const CRect& rect) {
+    int n = 0;
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x) {
+            const uint32_t c = shot.at(x, y);
+            if ((c >> 16 & 255) + (c >> 8 & 255) + (c & 255) < 3 * 100) ++n;
+        }
+    return n;
+}
+
+CRect InDisplay(CWnd* window, const CRect& client) {
+    const POINT a = ToDisplay(window, {client.left, client.top});
+    return CRect(a.x, a.y, a.x + client.Width(), a.y + client.Height());
+}
+
+// Keeps a screenshot in the build tree (test-shots/reference_road), where
+// it outlives the run's temporary folder.
+void Shot(ProgramRun& run, const std::string& name) {
+    const fs::path folder = fs::path(KESTROVA_BINARY_DIR) / "test-shots" / "reference_road";
+    fs::create_directories(folder);
+    EXPECT_TRUE(run.probe().save_screenshot(folder / (name + ".png"))) << name;
+}
+
+// The pages of a PDF as pdftoppm draws them in grey at 50 dpi (a peer
+// reader of what printing writes): one grey image a page.
+struct GreyPage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+};
+std::vector<GreyPage> ReadPdfPages(const fs::path& pdf, const fs::path& folder) {
+    fs::create_directories(folder);
+    const std::string command = "pdftoppm -r 50 -gray '" + pdf.string() + "' '" + (folder / "page").string() + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().extension() == ".pgm") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::vector<GreyPage> pages;
+    for (const fs::path& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        std::string magic;
+        GreyPage page;
+        int most = 0;
+        in >> magic >> page.width >> page.height >> most;
+        in.get();
+        page.pixels.resize(static_cast<size_t>(page.width) * page.height);
+        in.read(reinterpret_cast<char*>(page.pixels.data()), static_cast<std::streamsize>(page.pixels.size()));
+        if (magic == "P5" && in) pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+// The box around the page's ink (dark pixels), in its pixels; empty
+// without ink.
+CRect InkBox(const GreyPage& page) {
+    CRect box(page.width, page.height, -1, -1);
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.pixels[static_cast<size_t>(y) * page.width + x] < 128) {
+                box.left = std::min<int>(box.left, x);
+                box.top = std::min<int>(box.top, y);
+                box.right = std::max<int>(box.right, x + 1);
+                box.bottom = std::max<int>(box.bottom, y + 1);
+            }
+    return box.right < 0 ? CRect() : box;
+}
+
+ProgramOptions FrenchStudent() {
+    ProgramOptions options;  // both courses: the grammar and presentation folders are at the root
+    // The translations (and the dictionary's first language) are French.
+    options.prepare = [](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", "FRA"); };
+    return options;
+}
+
+TEST(ReferenceRoad, GrammarPagesRunOnTheClockAndTheGlossaryWordLeadsToItsArticle) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(FrenchStudent());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_EQ(run.top_screen(), "CPravettoView");
+    ASSERT_TRUE(ClickButton(run, Top<CVueSprite>(run), ID_FRAME_REFERENCE));
+    ASSERT_EQ(run.top_screen(), "CVueGramDico") << testing::PrintToString(run.box_ids());
+    CVueGramDico* corner = Top<CVueGramDico>(run);
+    ASSERT_NE(corner, nullptr);
+    // The dictionary of the pair is there: three tabs.
+    EXPECT_NE(corner->FindButton(kDictionaryTab), nullptr);
+
+    // Grammar: the chapter list, chapter 1's first page, then the second
+    // once the first page's sound is over; the last page stays.
+    ASSERT_TRUE(ClickButton(run, corner, kGrammarTab));
+    auto* grammar = CurrentTab<CVueGrammaire>(corner);
+    ASSERT_NE(grammar, nullptr);
+    EXPECT_EQ(grammar->m_nMode, 0);
+    EXPECT_EQ(grammar->m_nChapterCount, 2);
+    CFenTexte* chapter = TextWindow(grammar, 1);
+    ASSERT_NE(chapter, nullptr);
+    RECT r;
+    ::GetWindowRect(chapter->m_hWnd, &r);
+    ASSERT_TRUE(run.probe().click((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    EXPECT_EQ(grammar->m_nMode, 1);
+    EXPECT_EQ(grammar->m_nChapter, 1);
+    EXPECT_EQ(grammar->m_nPage, 1);
+    EXPECT_EQ(grammar->m_nPageCount, 2);
+    ASSERT_NE(grammar->m_pSound, nullptr);
+    Shot(run, "grammar-page1");
+    const auto page1 = run.probe().screenshot();
+    EXPECT_GT(DarkPixels(page1, InDisplay(corner, corner->m_rcColumnB)), 50) << "the page's text is drawn";
+    // Page 1 has no display time of its own: it stays while its 2.5-second
+    // sound plays.
+    ASSERT_TRUE(run.probe().advance(2000));
+    EXPECT_EQ(grammar->m_nPage, 1) << "the page's sound is still playing";
+    ASSERT_TRUE(run.probe().advance(1000));
+    EXPECT_EQ(grammar->m_nPage, 2);
+    ASSERT_TRUE(run.probe().advance(21000));
+    EXPECT_EQ(grammar->m_nPage, 2) << "the last page stays";
+    // The page has its French text: the translation command shows it, and
+    // the reference screen keeps the choice for the next time.
+    EXPECT_FALSE(corner->IsTranslationShown());
+    run.probe().post_command(ID_FRAME_TRANSLATION);
+    EXPECT_TRUE(corner->IsTranslationShown());
+
+    // Glossary: the first letter's first page; its first entry heard. The
+    // sample dictionary leaves that word out: the dictionary tab has no article.
+    ASSERT_TRUE(ClickButton(run, corner, kGlossaryTab));
+    auto* glossary = CurrentTab<CVueGlossaire>(corner);
+    ASSERT_NE(glossary, nullptr);
+    EXPECT_EQ(glossary->m_nLetter, 0);
+    EXPECT_EQ(glossary->m_nPage, 0);
+    ASSERT_FALSE(glossary->m_pages.empty());
+    Shot(run, "glossary");
+    EXPECT_GT(DarkPixels(run.probe().screenshot(), InDisplay(corner, corner->m_rcColumnA)), 50);
+    CFenTexte* word = TextWindow(glossary, 1);  // row 1's word
+    ASSERT_NE(word, nullptr);
+    const long long heard = ClickWhileTheClockRuns(run, word);
+    EXPECT_EQ(glossary->m_nSelected, glossary->m_pages[0].first);
+    EXPECT_GT(heard, 100) << "the click waits while the word is heard";
+    EXPECT_LT(heard, 19000);
+    ASSERT_TRUE(ClickButton(run, corner, kDictionaryTab));
+    auto* dictionary = CurrentTab<CVueDico>(corner);
+    ASSERT_NE(dictionary, nullptr);
+    EXPECT_EQ(dictionary->m_nEntry, glossary->m_nSelected);
+    EXPECT_EQ(dictionary->m_hMetafile, nullptr);
+
+    // The last page of the first letter: the next page button crosses to
+    // the second letter, whose first word has an article.
+    ASSERT_TRUE(ClickButton(run, corner, kGlossaryTab));
+    ASSERT_EQ(CurrentTab<CVueGlossaire>(corner), glossary);
+    while (glossary->m_nLetter == 0) {
+        const int page = glossary->m_nPage;
+        ASSERT_TRUE(ClickButton(run, corner, kNextPage));
+        ASSERT_TRUE(glossary->m_nLetter == 1 || glossary->m_nPage == page + 1)
+            << glossary->m_nPage;
+    }
+    EXPECT_EQ(glossary->m_nPage, 0);
+    word = TextWindow(glossary, 1);
+    ASSERT_NE(word, nullptr);
+    ClickWhileTheClockRuns(run, word);
+    const int entry = glossary->m_pages[0].first;
+    EXPECT_EQ(glossary->m_nSelected, entry);
+    ASSERT_TRUE(ClickButton(run, corner, kDictionaryTab));
+    EXPECT_EQ(dictionary->m_nEntry, entry);
+    EXPECT_GE(dictionary->m_nPageCount, 1);
+    EXPECT_NE(dictionary->m_hMetafile, nullptr);
+    Shot(run, "dictionary");
+    if (dictionary->m_nPageCount == 1) {
+        // A one-page article stands in column B, column A left empty.
+        EXPECT_GT(DarkPixels(run.probe().screenshot(), InDisplay(corner, corner->m_rcColumnB)), 50);
+        EXPECT_EQ(DarkPixels(run.probe().screenshot(), InDisplay(corner, corner->m_rcColumnA)), 0);
+    } else {
+        EXPECT_GT(DarkPixels(run.probe().screenshot(), InDisplay(corner, corner->m_rcColumnA)), 50);
+    }
+
+    // A right-click on another word: its menu leads to the dictionary
+    // tab; a three-page article turns its pages.
+    ASSERT_TRUE(ClickButton(run, corner, kGlossaryTab));
+    int card = -1;
+    for (int i = 0; i < static_cast<int>(g_Glossaire.m_forms.size()); ++i)
+        if (g_Glossaire.GetFormeNeutreText(i) == "card") card = i;
+    ASSERT_GE(card, 0);
+    const int letter = g_Glossaire.GetLetterOfWord(g_Glossaire.m_forms[card].word);
+    ASSERT_TRUE(ClickButton(run, glossary, 1500 + static_cast<UINT>(letter)));
+    EXPECT_EQ(glossary->m_nLetter, letter);
+    ASSERT_LE(glossary->m_pages[0].first, card);
+    ASSERT_LE(card, glossary->m_pages[0].second);
+    word = TextWindow(glossary, static_cast<UINT>(card - glossary->m_pages[0].first + 1));
+    ASSERT_NE(word, nullptr);
+    const std::vector<UINT> offered = PickFromRightClickMenu(run, word, kDictionaryTab);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), kDictionaryTab), offered.end())
+        << testing::PrintToString(offered);
+    EXPECT_EQ(glossary->m_nSelected, card);
+    ASSERT_EQ(CurrentTab<CVueDico>(corner), dictionary);
+    EXPECT_EQ(dictionary->m_nEntry, card);
+    EXPECT_GE(dictionary->m_nPageCount, 3);
+    EXPECT_EQ(dictionary->m_nDoublePage, 0);
+    ASSERT_TRUE(ClickButton(run, corner, kNextPage));
+    EXPECT_EQ(dictionary->m_nDoublePage, 1);
+    Shot(run, "dictionary-pages-3-4");
+
+    run.probe().post_command(ID_FRAME_BACK);
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_EQ(run.close(), 0);
+    set_registry_key("Talvesk");
+    set_profile_app_name("Kestrova");
+    EXPECT_EQ(profile_get_int("Ver40\\PRO", "GramTranslation", -1), 1u);
+}
+
+TEST(ReferenceRoad, HelpScreenButtonsShowTheirTopics) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(FrenchStudent());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(ClickButton(run, Top<CVueSprite>(run), kCommandHelpScreen));
+    ASSERT_EQ(run.top_screen(), "CVueHelp");
+    auto* viewer = dynamic_cast<reference::HelpViewer*>(&afx::GetHelpHost());
+    ASSERT_NE(viewer, nullptr) << "start-up installs the help viewer";
+    CVueHelp* help = Top<CVueHelp>(run);
+    reference::HelpFile file;
+    {
+        std::ifstream in(run.program() / "FRA.HLP", std::ios::binary);
+        ASSERT_TRUE(file.Parse(std::string(std::istreambuf_iterator<char>(in), {})));
+    }
+    ASSERT_NE(file.Find("2100"), nullptr);
+
+    // The glossary's topic in the help window over the main window.
+    ASSERT_TRUE(ClickButton(run, help, 5007));
+    EXPECT_EQ(viewer->page().kind, reference::HelpPageKind::Window);
+    EXPECT_EQ(viewer->page().title, file.Find("2100")->title);
+    ASSERT_NE(viewer->window(), nullptr);
+    ASSERT_TRUE(viewer->window()->IsShown());
+    RECT r;
+    ::GetWindowRect(viewer->window()->m_hWnd, &r);
+    Shot(run, "help-topic");
+    EXPECT_GT(DarkPixels(run.probe().screenshot(), CRect(r)), 50) << "the topic's text is drawn";
+    ASSERT_TRUE(run.probe().press_key(VK_ESCAPE));
+    EXPECT_FALSE(viewer->window()->IsShown());
+    EXPECT_EQ(viewer->page().kind, reference::HelpPageKind::None);
+
+    // "Next": a popup, closed by a key.
+    ASSERT_TRUE(ClickButton(run, help, 5000));
+    EXPECT_EQ(viewer->page().kind, reference::HelpPageKind::Popup);
+    EXPECT_TRUE(viewer->window()->IsShown());
+    Shot(run, "help-popup");
+    ASSERT_TRUE(run.probe().press_key(VK_SPACE));
+    EXPECT_FALSE(viewer->window()->IsShown());
+
+    // The keyword list: a click on a keyword opens its topic.
+    ASSERT_TRUE(ClickButton(run, help, 5027));
+    ASSERT_EQ(viewer->page().kind, reference::HelpPageKind::Keywords);
+    ASSERT_FALSE(viewer->window()->JumpRects().empty());
+    Shot(run, "help-keywords");
+    const auto [jump, paragraph] = viewer->window()->JumpRects().front();
+    const std::string context = viewer->page().paragraphs[paragraph].jump->context;
+    POINT p{jump.left + 2, (jump.top + jump.bottom) / 2};
+    ::ClientToScreen(viewer->window()->m_hWnd, &p);
+    ASSERT_TRUE(run.probe().click(p.x, p.y));
+    EXPECT_EQ(viewer->page().kind, reference::HelpPageKind::Window);
+    ASSERT_NE(file.Find(context), nullptr);
+    EXPECT_EQ(viewer->page().title, file.Find(context)->title);
+    EXPECT_EQ(run.close(), 0);
+}
+
+TEST(ReferenceRoad, PresentationPagesFromTheHomeScreenArePrinted) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(FrenchStudent());
+    // What is printed is written into this folder.
+    const fs::path printed = run.root() / "printed";
+    fs::create_directories(printed);
+    setenv("KESTROVA_PRINT_DIR", printed.c_str(), 1);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(ClickButton(run, Top<CVueSprite>(run), kCommandPresentation));
+    ASSERT_EQ(run.top_screen(), "CMarketing") << testing::PrintToString(run.box_ids());
+    CMarketing* pages = Top<CMarketing>(run);
+    EXPECT_EQ(pages->m_nPageCount, 2u);
+    EXPECT_EQ(pages->m_nCurrentPage, 1u);
+    EXPECT_EQ(pages->m_strSection, "FRA");
+    EXPECT_EQ(pages->m_strTitle, "Bienvenue dans Kestrova");
+    Shot(run, "presentation1");
+    ASSERT_TRUE(ClickButton(run, pages, 10450));
+    EXPECT_EQ(pages->m_nCurrentPage, 2u);
+    ASSERT_TRUE(ClickButton(run, pages, 10451));
+    EXPECT_EQ(pages->m_nCurrentPage, 1u);
+
+    // Page 1 printed: the printer dialog, OK, one PDF page whose ink lies
+    // inside the text rectangle (500, 567 to 11000, 15273 twips).
+    ASSERT_TRUE(ClickButton(run, pages, 10452));
+    ASSERT_TRUE(run.probe().press_key(VK_RETURN));
+    const fs::path page1 = printed / "06FRA.rtf.pdf";
+    ASSERT_TRUE(fs::exists(page1)) << testing::PrintToString(ProgramRun::files_below(printed));
+    const std::vector<GreyPage> drawn = ReadPdfPages(page1, run.root() / "page1");
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].width, 425);  // 8.5 in at 50 dpi
+    EXPECT_EQ(drawn[0].height, 550);
+    const CRect ink = InkBox(drawn[0]);
+    ASSERT_FALSE(ink.IsRectEmpty()) << "the text is printed";
+    // (a pixel more each way for the grey edges of a scaled-down page)
+    const CRect margins(500 * 50 / 1440 - 1, 567 * 50 / 1440 - 1, 11000 * 50 / 1440 + 2, 15273 * 50 / 1440 + 2);
+    EXPECT_GE(ink.left, margins.left);
+    EXPECT_GE(ink.top, margins.top);
+    EXPECT_LE(ink.right, margins.right);
+    EXPECT_LE(ink.bottom, margins.bottom);
+
+    // The link page: Cancel in the printer dialog gives back its own text;
+    // OK prints its print file.
+    ASSERT_TRUE(ClickButton(run, pages, 10453));
+    EXPECT_EQ(pages->m_bLinkPage, 1u);
+    EXPECT_EQ(pages->m_strPrintFile, "order.rtf");
+    RECT box;
+    ::GetWindowRect(pages->m_pText->m_hWnd, &box);
+    auto textPixels = [&] {
+        const auto shot = run.probe().screenshot();
+        std::vector<uint32_t> out;
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x) out.push_back(shot.at(x, y));
+        return out;
+    };
+    const std::vector<uint32_t> linkText = textPixels();
+    ASSERT_TRUE(ClickButton(run, pages, 10452));
+    ASSERT_TRUE(run.probe().press_key(VK_ESCAPE));
+    EXPECT_TRUE(::IsWindowVisible(pages->m_pText->m_hWnd));
+    EXPECT_EQ(textPixels(), linkText) << "the link page shows its own text again";
+    // A moment later (two clicks at once on one place are a double click).
+    ASSERT_TRUE(run.probe().advance(1000));
+    ASSERT_TRUE(ClickButton(run, pages, 10452));
+    ASSERT_TRUE(run.probe().press_key(VK_RETURN));
+    EXPECT_TRUE(fs::exists(printed / "order.rtf.pdf")) << testing::PrintToString(ProgramRun::files_below(printed));
+    EXPECT_EQ(textPixels(), linkText);
+
+    EXPECT_EQ(run.close(), 0);
+    EXPECT_TRUE(run.boxes().size() <= 1u) << testing::PrintToString(run.box_ids());
+    unsetenv("KESTROVA_PRINT_DIR");
+}
+
+}  // namespace
+}  // namespace kestrova::test
