@@ -138,6 +138,8 @@ void check_rule(const CourseSourceFile& c, const SourceExercise& x, int number) 
             }
         }
     }
+}
+
 // The French meanings of a glossary entry ("a; b"), each a form's text.
 std::vector<std::string> french_meanings(const std::string& fr) {
     std::vector<std::string> out;
