@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/app/main_frame.h"
+#include "platform/ui/display.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
@@ -138,6 +139,34 @@ TEST(MainRoad, CreditsRiseOnePixelEvery50MsAndStartAgainOnceGone) {
         EXPECT_FALSE(band_has(f, s.top - 40, s.top, true)) << s.top;
         EXPECT_FALSE(band_has(f, s.top + 40, s.top + 80, false)) << s.top;
     }
+    EXPECT_EQ(run.close(), 0);
+}
+
+TEST(MainRoad, CreditsStandStillWhileTheProgramIsNotTheActiveApplication) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run;
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name());
+    run.probe().post_command(kCommandCredits);
+    ASSERT_EQ(run.top_screen(), "CVueCredit");
+    auto heading_at = [&](int top) {
+        const display::RgbFrame f = run.probe().screenshot();
+        return band_has(f, top, top + 20, true) && !band_has(f, top - 40, top, true);
+    };
+    ASSERT_TRUE(run.probe().advance(2000));
+    EXPECT_TRUE(heading_at(360));
+    // The backend's window loses the focus: the frame deactivates the
+    // credits, whose timer stops; the clock goes on without them.
+    ASSERT_NE(ui::headless_display(), nullptr);
+    ui::headless_display()->set_focus(false);
+    ASSERT_TRUE(run.probe().wait_idle());
+    ASSERT_TRUE(run.probe().advance(4000));
+    EXPECT_TRUE(heading_at(360));
+    // Back in front: activated again, they start over from the bottom.
+    ui::headless_display()->set_focus(true);
+    ASSERT_TRUE(run.probe().wait_idle());
+    ASSERT_TRUE(run.probe().advance(1000));
+    EXPECT_TRUE(heading_at(380));
     EXPECT_EQ(run.close(), 0);
 }
 
