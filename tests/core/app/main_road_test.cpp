@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/app/main_frame.h"
+#include "core/storage/storage_stack.h"
 #include "platform/ui/display.h"
 #include "tests/support/program_driver.h"
 
@@ -82,6 +83,18 @@ TEST(MainRoad, HomeCreditsBackAndHomeLeaveTheirFiles) {
     EXPECT_EQ(fup.substr(0, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
     EXPECT_NE(fup.find(std::string("A\0N\0G\0" "1\0" "0\0" "0\0" "0\0" "1\0", 16)), std::string::npos);
     EXPECT_NE(fup.find(std::string("T\0i\0t\0r\0e\0", 10)), std::string::npos);
+    // The course's exercise progress was saved with the catalogue still
+    // there (it used to be detached first, and the stream left empty): its
+    // eleven types.
+    StorageStack root, course;
+    ASSERT_TRUE(root.OpenFile(CString((run.writable() / "Tracking" / *file).string().c_str()), FALSE, FALSE, FALSE));
+    ASSERT_TRUE(course.OpenStorageOf(root, "ANG10001", FALSE, FALSE));
+    CStream progress;
+    progress.OpenStream(course.GetTop(), "Exercices", FALSE);
+    char types[4] = {};
+    EXPECT_EQ(progress.Read(types, 4), 4u);
+    EXPECT_EQ(std::string(types, 4), std::string("\x0B\0\0\0", 4));
+    progress.Close();
 }
 
 TEST(MainRoad, TraceSwitchWritesTheSessionAndTheFlags) {
