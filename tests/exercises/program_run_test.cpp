@@ -1,13 +1,18 @@
 // The exercise screen in the running program: from the home screen through
-// the frame's command, a tab change, the Next exercise key, and a clean end.
+// the frame's command, a tab change, the Next exercise key, and a clean end;
+// the ordering exercise answered by voice with the scripted speech engine.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "core/app/main_frame.h"
 #include "exercises/exercise_screen.h"
+#include "exercises/ordering.h"
+#include "platform/afx/wnd.h"
+#include "platform/speech/asr_api.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
@@ -55,6 +60,75 @@ TEST(ExercisesInTheProgram, FromHomeToTheExerciseScreenAndBack) {
         }
     ASSERT_FALSE(fup.empty());
     EXPECT_NE(fup.find(std::string("E\0x\0e\0r\0c\0i\0c\0e\0" "0\0" "1\0", 20)), std::string::npos);
+}
+
+CType2* TopOrdering(ProgramRun& run) {
+    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
+    auto* screen = frame ? dynamic_cast<CExercice*>(frame->GetTopScreen()) : nullptr;
+    return screen ? dynamic_cast<CType2*>(screen->GetCurrentExercise()) : nullptr;
+}
+
+speech::ScriptedOutcome Said(const std::string& phrase) {
+    speech::ScriptedOutcome o;
+    o.results = {{phrase, 59999}};
+    return o;
+}
+
+TEST(ExercisesInTheProgram, TheOrderingAnsweredByVoicePartByPartThenWhole) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    setenv("KESTROVA_ASR", "scripted", 1);
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun&) {
+        ProgramRun::write_setting("MAIN", "RecoEnable", "1");
+        ProgramRun::write_setting("PRO", "TrackingMode", "2");
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(speech::is_scripted());
+    // The phrases of "type2.001" are named by the digits of the parts said,
+    // in the file's numbering ("A cup of tea," 1, "with milk," 2, "please."
+    // 3): 2, 1 and 3 one by one make a full, wrong row; the whole sentence
+    // then empties the row and solves.
+    run.probe().post_command(ID_FRAME_EXERCISES);
+    ASSERT_EQ(run.top_screen(), "CExercice");
+    run.probe().post_command(3799);  // the ordering tab
+    ASSERT_TRUE(run.probe().wait_idle());
+    CType2* ordering = TopOrdering(run);
+    ASSERT_NE(ordering, nullptr);
+    // With recognition on, the catalogue takes the exercise answered by voice.
+    EXPECT_TRUE(ordering->GetExercisePath().Right(9).CompareNoCase("Type2.001") == 0)
+        << ordering->GetExercisePath().str();
+    const std::vector<int> order = ordering->Order();
+    ASSERT_EQ(order.size(), 3u);
+    auto until = [&](auto done) {
+        for (int t = 0; t < 30000 && !done(); t += 100) {
+            if (!run.probe().advance(100)) return false;
+            ordering = TopOrdering(run);
+            if (!ordering) return false;
+        }
+        return done();
+    };
+    // One part said at a time, each heard before the next is said.
+    size_t heard = 0;
+    for (const char* said : {"2", "1", "3"}) {
+        speech::script_outcome(Said(said));
+        ++heard;
+        ASSERT_TRUE(until([&] { return ordering->Zones().Selection().size() == heard; }))
+            << said << ": " << ordering->Zones().Selection().size() << " parts, state " << int(ordering->GetState());
+    }
+    ASSERT_TRUE(until([&] { return ordering->GetChecks() == 1; }));
+    EXPECT_EQ(ordering->Zones().Selection(), (std::vector<int>{order[1], order[0], order[2]}));
+    EXPECT_EQ(ordering->GetState(), 3);
+    speech::script_outcome(Said("123"));
+    ASSERT_TRUE(until([&] { return ordering->GetState() == 6; }));
+    EXPECT_EQ(ordering->GetChecks(), 1);  // solved by completion: no second check
+    EXPECT_EQ(ordering->Zones().Selection(), (std::vector<int>{order[0], order[1], order[2]}));
+    run.probe().post_command(ID_FRAME_HOME);
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_EQ(run.close(), 0);
+    EXPECT_TRUE(run.boxes().empty()) << run.boxes().front().text;
 }
 
 }  // namespace
