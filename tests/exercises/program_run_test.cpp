@@ -11,6 +11,7 @@
 #include "core/app/main_frame.h"
 #include "exercises/exercise_screen.h"
 #include "exercises/ordering.h"
+#include "core/storage/storage_stack.h"
 #include "platform/afx/wnd.h"
 #include "platform/speech/asr_api.h"
 #include "tests/support/program_driver.h"
@@ -129,6 +130,45 @@ TEST(ExercisesInTheProgram, TheOrderingAnsweredByVoicePartByPartThenWhole) {
     EXPECT_EQ(run.top_screen(), "CPravettoView");
     EXPECT_EQ(run.close(), 0);
     EXPECT_TRUE(run.boxes().empty()) << run.boxes().front().text;
+
+    // The student's tracking file, read with the compound-file layer.
+    std::filesystem::path file;
+    for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking"))
+        if (f.ends_with("course.fup")) file = run.writable() / "Tracking" / f;
+    ASSERT_FALSE(file.empty());
+    StorageStack root, course, suivi;
+    ASSERT_TRUE(root.OpenFile(CString(file.string().c_str()), FALSE, FALSE, FALSE));
+    ASSERT_TRUE(course.OpenStorageOf(root, "ANG10001", FALSE, FALSE));
+    ASSERT_TRUE(suivi.OpenStorageOf(course, "Suivi", FALSE, FALSE));
+    auto bytes = [](IStorage* storage, const char* name) {
+        CStream s;
+        s.OpenStream(storage, name, FALSE);
+        std::string b(static_cast<size_t>(s.GetLength()), '\0');
+        if (!b.empty()) s.Read(b.data(), static_cast<UINT>(b.size()));
+        s.Close();
+        return b;
+    };
+    // "Exercice02": the exercise's number (a byte, 1), then its PART texts
+    // and its RECOPART texts, each list a u32 count and strings of a length
+    // byte and their characters.
+    const std::string parts = std::string("\x03\0\0\0", 4) + "\x0D" "A cup of tea," "\x0A" "with milk," "\x07" "please.";
+    EXPECT_EQ(bytes(suivi.GetTop(), "Exercice02"), "\x01" + parts + parts);
+    // The course's progress, saved at the end. Type 1 comes first (the tab
+    // shown on entry: 48 bytes of current, time, count and two records);
+    // then type 2: its current exercise (the first, 0), its time spent (12
+    // bytes the clock decides), and its two records, each an entry count,
+    // the best score (a float), the count again and each entry's state and
+    // highest state. The first is solved (6, 6) with the score 1.0 x F1,
+    // F1 = 1 + level 1 (by voice) / (n - 1 = 1) = 2, timing being off; the
+    // second is untried (1, 1).
+    const std::string progress = bytes(course.GetTop(), "Exercices");
+    ASSERT_GE(progress.size(), 52u + 20u + 28u);
+    EXPECT_EQ(progress.substr(0, 4), std::string("\x0B\0\0\0", 4));
+    EXPECT_EQ(progress.substr(52, 4), std::string(4, '\0'));
+    const std::string records = std::string("\x02\0\0\0", 4) +
+                                std::string("\x01\0\0\0" "\0\0\0\x40" "\x01\0\0\0" "\x06\x06", 14) +
+                                std::string("\x01\0\0\0" "\0\0\0\0" "\x01\0\0\0" "\x01\x01", 14);
+    EXPECT_EQ(progress.substr(52 + 16, records.size()), records);
 }
 
 }  // namespace
