@@ -26,8 +26,8 @@ TEST(ExercisesInTheProgram, FromHomeToTheExerciseScreenAndBack) {
     ProgramOptions options;
     options.one_course = true;
     options.prepare = [](ProgramRun&) {
-        ProgramRun::write_setting("MAIN", "RecoEnable", "0");
-        ProgramRun::write_setting("PRO", "TrackingMode", "2");
+        ProgramRun::write_setting_int("MAIN", "RecoEnable", 0);
+        ProgramRun::write_setting_int("PRO", "TrackingMode", 2);
     };
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
@@ -48,8 +48,8 @@ TEST(ExercisesInTheProgram, FromHomeToTheExerciseScreenAndBack) {
     ASSERT_TRUE(run.probe().wait_idle());
     EXPECT_EQ(run.top_screen(), "CPravettoView");
     EXPECT_EQ(run.close(), 0);
-    // Nothing went wrong on the way (tracking mode 2 asks nothing).
-    EXPECT_TRUE(run.boxes().empty()) << run.boxes().front().text;
+    // Nothing went wrong on the way: the one question is the new student's.
+    EXPECT_EQ(run.box_ids(), std::vector<UINT>{4793});
 
     // The student's tracking file holds the content record of an exercise
     // of the types shown ("Exercice01" below "Suivi").
@@ -81,8 +81,8 @@ TEST(ExercisesInTheProgram, TheOrderingAnsweredByVoicePartByPartThenWhole) {
     ProgramOptions options;
     options.one_course = true;
     options.prepare = [](ProgramRun&) {
-        ProgramRun::write_setting("MAIN", "RecoEnable", "1");
-        ProgramRun::write_setting("PRO", "TrackingMode", "2");
+        ProgramRun::write_setting_int("MAIN", "RecoEnable", 1);
+        ProgramRun::write_setting_int("PRO", "TrackingMode", 2);
     };
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
@@ -129,7 +129,7 @@ TEST(ExercisesInTheProgram, TheOrderingAnsweredByVoicePartByPartThenWhole) {
     run.probe().post_command(ID_FRAME_HOME);
     EXPECT_EQ(run.top_screen(), "CPravettoView");
     EXPECT_EQ(run.close(), 0);
-    EXPECT_TRUE(run.boxes().empty()) << run.boxes().front().text;
+    EXPECT_EQ(run.box_ids(), std::vector<UINT>{4793});  // the new student's question alone
 
     // The student's tracking file, read with the compound-file layer.
     std::filesystem::path file;

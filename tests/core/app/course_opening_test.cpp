@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Ini, VideoFolder,
 TEST(CourseOpening, LocalCopyLeavesACourseOnALocalDriveWhereItIs) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramOptions options;
-    options.prepare = [](ProgramRun&) { ProgramRun::write_setting("PRO", "LocalCopyEnable", "1"); };
+    options.prepare = [](ProgramRun&) { ProgramRun::write_setting_int("PRO", "LocalCopyEnable", 1); };
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name());

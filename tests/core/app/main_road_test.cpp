@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <cstring>
+#include <set>
 
 #include "core/app/main_frame.h"
 #include "core/storage/storage_stack.h"
@@ -181,6 +183,43 @@ TEST(MainRoad, CreditsStandStillWhileTheProgramIsNotTheActiveApplication) {
     ASSERT_TRUE(run.probe().advance(1000));
     EXPECT_TRUE(heading_at(380));
     EXPECT_EQ(run.close(), 0);
+}
+
+TEST(MainRoad, TheDayJournalHoldsTheCourseStartAndTheThresholdWithTheirStamps) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    setenv("TZ", "UTC", 1);
+    tzset();
+    ProgramRun run;  // the seeded hive: PRO TrackingMode 2 (the journal kept)
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name());
+    EXPECT_EQ(run.close(), 0);
+    fs::path file;
+    for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking"))
+        if (f.ends_with("course.fup")) file = run.writable() / "Tracking" / f;
+    ASSERT_FALSE(file.empty());
+    // The program clock starts at 1 700 000 000 s (14 November 2023,
+    // 22:13:20 UTC): the day's storage is "20231114".
+    StorageStack root, course, suivi, day;
+    ASSERT_TRUE(root.OpenFile(CString(file.string().c_str()), FALSE, FALSE, FALSE));
+    ASSERT_TRUE(course.OpenStorageOf(root, "ANG10001", FALSE, FALSE));
+    ASSERT_TRUE(suivi.OpenStorageOf(course, "Suivi", FALSE, FALSE));
+    ASSERT_TRUE(day.OpenStorageOf(suivi, "20231114", FALSE, FALSE));
+    CStream journal;
+    journal.OpenStream(day.GetTop(), "Suivi", FALSE);
+    std::string bytes(static_cast<size_t>(journal.GetLength()), '\0');
+    if (!bytes.empty()) journal.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    journal.Close();
+    // Each event: its code, its stamp (a date-time's status, 0 valid, and
+    // its days since 30 December 1899 as a double), its fields. Both came
+    // two seconds into the run, once start-up's waits on the program clock
+    // were over: 25569 + (1 700 000 000 + 2) / 86400 days. The course start
+    // (30) has no field; the threshold (20) carries the acceptance level, 4.
+    // The course's saving at the end (31) is never journalled.
+    const double days = 25569.0 + (1'700'000'000.0 + 2.0) / 86400.0;
+    char stamp[12] = {};
+    std::memcpy(stamp + 4, &days, 8);
+    const std::string at(stamp, 12);
+    EXPECT_EQ(bytes, "\x1E" + at + "\x14" + at + "\x04");
 }
 
 TEST(MainRoad, OneCourseTurnsTheCourseChoiceButtonOff) {
