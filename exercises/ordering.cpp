@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/settings.h"
 #include "core/course/exercise_catalogue.h"
@@ -288,6 +289,18 @@ void CType2::OnLButtonDblClk(UINT, CPoint point) {
         }
     }
     Default();
+}
+
+CContexte* CType2::GetContext() {
+    if (m_pKeptContext) return m_pKeptContext->Clone();
+    CContexte* context = CTypeBase::GetContext();
+    const int p = m_zones.GetHoverPosition(m_order);
+    if (context && p >= 0 && static_cast<size_t>(p) < m_parts.size()) {
+        context->SetExerciseCell(m_bRecoSetting ? 1 : 0, p + 1);
+        context->SetWord(1);
+        context->SetText(m_parts[static_cast<size_t>(p)]);
+    }
+    return context;
 }
 
 SuiviExo* CType2::CreateSuiviExo() {

@@ -29,6 +29,10 @@ public:
     void Check() override;
     void ShowSolution() override;
     SuiviExo* CreateSuiviExo() override;
+    // The kept context; else the highlighted part's place (column: the
+    // recognition setting, item: its file position + 1, word 1, its text);
+    // else the plain exercise context.
+    CContexte* GetContext() override;
 
     // The voice path after the accepted text: digits naming parts in file
     // order ('1' the first). FALSE (and nothing changes) when a character

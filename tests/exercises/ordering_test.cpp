@@ -84,6 +84,28 @@ TEST_F(Tabs, SpokenPartsFillTheRowAndTheWholeSentenceSolves) {
     EXPECT_FLOAT_EQ(view->GetScore(), 1.0f);
 }
 
+TEST_F(Tabs, TheOrderingsContextNamesTheHighlightedPart) {
+    auto view = Open<CType2>("Type2.002", kSentence);
+    const std::vector<int> order = view->Order();
+    // Nothing highlighted: the exercise alone.
+    std::unique_ptr<CContexte> plain(view->GetContext());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetExerciseType(), 2);
+    EXPECT_EQ(plain->GetExerciseNumber(), 2);
+    EXPECT_TRUE(plain->GetText().IsEmpty());
+    // The zone of the file's second part under the mouse: item 2, word 1,
+    // its text; column 0, recognition being off.
+    view->Zones().SetHover(order[1]);
+    std::unique_ptr<CContexte> part(view->GetContext());
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->GetExerciseType(), 2);
+    EXPECT_EQ(part->GetExerciseNumber(), 2);
+    EXPECT_EQ(part->GetColumn(), 0);
+    EXPECT_EQ(part->GetSentence(), 2);  // the cell's line: the part's file position + 1
+    EXPECT_EQ(part->GetWord(), 1);
+    EXPECT_EQ(part->GetText(), CString("with milk,"));
+}
+
 TEST_F(Tabs, TheOrderingHistoryRecordLoadsBack) {
     auto view = Open<CType2>("Type2.002", kSentence);
     view->ApplySpokenParts("2");
