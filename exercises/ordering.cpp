@@ -294,11 +294,14 @@ void CType2::OnLButtonDblClk(UINT, CPoint point) {
 CContexte* CType2::GetContext() {
     if (m_pKeptContext) return m_pKeptContext->Clone();
     CContexte* context = CTypeBase::GetContext();
+    // The position in the file of the highlighted zone; the zones hold the
+    // parts in display order.
     const int p = m_zones.GetHoverPosition(m_order);
-    if (context && p >= 0 && static_cast<size_t>(p) < m_parts.size()) {
+    if (context && p >= 0 && static_cast<size_t>(p) < m_order.size()) {
+        const size_t shown = static_cast<size_t>(m_order[static_cast<size_t>(p)]);
         context->SetExerciseCell(m_bRecoSetting ? 1 : 0, p + 1);
         context->SetWord(1);
-        context->SetText(m_parts[static_cast<size_t>(p)]);
+        if (shown < m_parts.size()) context->SetText(m_parts[shown]);
     }
     return context;
 }

@@ -96,6 +96,7 @@ TEST_F(Tabs, TheOrderingsContextNamesTheHighlightedPart) {
     // The zone of the file's second part under the mouse: item 2, word 1,
     // its text; column 0, recognition being off.
     view->Zones().SetHover(order[1]);
+    ASSERT_EQ(view->Parts()[static_cast<size_t>(order[1])], CString("with milk,"));  // shown in its zone
     std::unique_ptr<CContexte> part(view->GetContext());
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->GetExerciseType(), 2);
