@@ -190,6 +190,33 @@ TEST_F(ExerciseScreen, AWordSelectedInATextWindowOfTheTabNamesTheContext) {
     EXPECT_EQ(word->GetText(), CString("morning"));
 }
 
+TEST_F(ExerciseScreen, AWordSelectedInAMatchingMemberNamesItsColumnAndItem) {
+    LoadInterfaceFonts(0, 17);  // the members' words measured in a real font
+    CExercice* s = show();
+    auto* one = dynamic_cast<CType1*>(s->GetCurrentExercise());
+    ASSERT_NE(one, nullptr);
+    ASSERT_EQ(one->Right().size(), 2u);
+    CFenTexte* member = one->Right()[1].m_pWindow;  // the right column's second
+    ASSERT_NE(member, nullptr);
+    ASSERT_GE(member->m_Lignes.GetSize(), 1);
+    ASSERT_GE(member->m_Lignes[0].m_Mots.GetSize(), 1);
+    member->m_dwStyle |= CFenTexte::kPressable;
+    const auto& word = member->m_Lignes[0].m_Mots[0];
+    const LPARAM at = MAKELPARAM(word.m_nX + word.m_nWidth / 2, member->m_Lignes[0].m_nTop);
+    member->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    member->SendMessage(WM_LBUTTONUP, 0, at);
+    pump();
+    ASSERT_EQ(member->m_nSelWord, 0);
+    std::unique_ptr<CContexte> context(one->GetContext());
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->GetExerciseType(), 1);
+    EXPECT_EQ(context->GetExerciseNumber(), 1);
+    EXPECT_EQ(context->GetColumn(), 1);
+    EXPECT_EQ(context->GetSentence(), 2);
+    EXPECT_EQ(context->GetWord(), 1);
+    EXPECT_EQ(context->GetText(), one->Right()[1].m_strText);
+}
+
 TEST_F(ExerciseScreen, MouseAnswersAndButtonsReachTheirTargets) {
     CExercice* s = show();
     // Check on the association tab reaches the tab: a check is counted.
