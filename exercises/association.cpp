@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/interface_texts.h"
 #include "core/storage/storage_stack.h"
@@ -461,6 +462,29 @@ BOOL CType1::Enter() {
 BOOL CType1::Leave() {
     SendEndEvent();
     return CTypeBase::Leave();
+}
+
+CContexte* CType1::GetContext() {
+    if (m_pKeptContext) return m_pKeptContext->Clone();
+    CContexte* context = CTypeBase::GetContext();
+    CFenTexte* selected = GetTextWindows().m_pSelected;
+    if (!context || !selected) return context;
+    for (int side = 0; side < 2; ++side) {
+        const std::vector<CMembreAssociation>& column = side == 0 ? m_left : m_right;
+        for (size_t i = 0; i < column.size(); ++i) {
+            if (column[i].m_pWindow != selected) continue;
+            context->SetExerciseCell(side, static_cast<int>(i) + 1);
+            const int line = selected->m_nSelLine, word = selected->m_nSelWord;
+            if (line >= 0 && line < selected->m_Lignes.GetSize() && word >= 0 &&
+                word < selected->m_Lignes[line].m_Mots.GetSize()) {
+                const auto& w = selected->m_Lignes[line].m_Mots[word];
+                context->SetWord(w.m_nId + 1);
+                context->SetText(w.m_strText);
+            }
+            return context;
+        }
+    }
+    return context;
 }
 
 SuiviExo* CType1::CreateSuiviExo() {

@@ -62,6 +62,10 @@ public:
     void Check() override;
     void ShowSolution() override;
     SuiviExo* CreateSuiviExo() override;
+    // The kept context; else, with a member's window holding the selected
+    // word, the exercise's cell: its column (0 left, 1 right) and item (its
+    // place + 1), with the word's number and text; else the plain context.
+    CContexte* GetContext() override;
 
     // The student's pair of left member l and right member r (a pair either
     // already has is undone first); then the completion rule.

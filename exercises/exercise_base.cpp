@@ -379,6 +379,9 @@ BOOL CTypeBase::Leave() {
 
 CContexte* CTypeBase::GetContext() {
     if (m_pKeptContext) return m_pKeptContext->Clone();
+    // A selected word of one of the screen's text windows names the place.
+    if (CFenTexte* selected = GetTextWindows().m_pSelected)
+        if (CContexte* context = selected->GetContext()) return context;
     auto* context = new CContexteExercice;
     context->SetExercise(GetTypeNumber(), GetExerciseNumber());
     context->m_strExercisePath = m_strPath;

@@ -1,7 +1,10 @@
 #include "exercises/ordering.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
+#include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/settings.h"
 #include "core/course/exercise_catalogue.h"
@@ -290,6 +293,21 @@ void CType2::OnLButtonDblClk(UINT, CPoint point) {
     Default();
 }
 
+CContexte* CType2::GetContext() {
+    if (m_pKeptContext) return m_pKeptContext->Clone();
+    CContexte* context = CTypeBase::GetContext();
+    // The position in the file of the highlighted zone; the zones hold the
+    // parts in display order.
+    const int p = m_zones.GetHoverPosition(m_order);
+    if (context && p >= 0 && static_cast<size_t>(p) < m_order.size()) {
+        const size_t shown = static_cast<size_t>(m_order[static_cast<size_t>(p)]);
+        context->SetExerciseCell(m_bRecoSetting ? 1 : 0, p + 1);
+        context->SetWord(1);
+        if (shown < m_parts.size()) context->SetText(m_parts[shown]);
+    }
+    return context;
+}
+
 SuiviExo* CType2::CreateSuiviExo() {
     auto* content = new SuiviExo2;
     content->m_first = numbered_values(m_strPath, "Type2", "PART", exo::kMaxParts);
@@ -493,6 +511,64 @@ void CType3::OnLButtonDblClk(UINT, CPoint point) {
         if (m_bState == 2) SetState(3);
         ApplyCompletionRule();
     }
+}
+
+namespace exo {
+
+std::pair<int, int> PlaceOfTextWord(const CString& text, int word) {
+    auto separator = [](unsigned char c) {
+        if (c >= '0' && c <= '9') return true;
+        static const char kSigns[] = "_ \t\n,;.?!\"$#&`()[]*+/:<>=\\|{}%";
+        if (c != 0 && std::strchr(kSigns, c)) return true;
+        return c == 0xBF || c == 0xA1 || c == 0xAB || c == 0xBB || c == 0xBD || c == 0xBC || c == 0xB0;
+    };
+    int line = 1, inLine = 0, seen = 0;
+    const int n = text.GetLength();
+    for (int i = 0; i < n;) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (separator(c)) {
+            if (c == '\n') {
+                ++line;
+                inLine = 0;
+            }
+            ++i;
+            continue;
+        }
+        while (i < n && !separator(static_cast<unsigned char>(text[i]))) ++i;
+        ++inLine;
+        if (++seen == word) return {line, inLine};
+    }
+    return {0, 0};
+}
+
+}  // namespace exo
+
+CContexte* CType3::GetContext() {
+    if (m_pKeptContext) return m_pKeptContext->Clone();
+    auto* context = new CContexteExercice;
+    context->SetExercise(GetTypeNumber(), GetExerciseNumber());
+    context->m_strExercisePath = m_strPath;
+    CFenTexte* selected = GetTextWindows().m_pSelected;
+    const std::unique_ptr<CContexte> word(selected ? selected->GetContext() : nullptr);
+    if (word && word->GetWord() > 0) {
+        const auto [line, number] = exo::PlaceOfTextWord(m_strText, word->GetWord());
+        if (line > 0) {
+            context->SetExerciseCell(0, line);
+            context->SetWord(number);
+            context->SetText(word->GetText());
+            return context;
+        }
+    }
+    // The position in the file of the highlighted label; the zones hold the
+    // labels in display order.
+    const int p = m_zones.GetHoverPosition(m_order);
+    if (p >= 0 && static_cast<size_t>(p) < m_order.size()) {
+        const size_t shown = static_cast<size_t>(m_order[static_cast<size_t>(p)]);
+        context->SetExerciseCell(1, p + 1);
+        context->SetWord(1);
+        if (shown < m_labels.size()) context->SetText(m_labels[shown]);
+    }
+    return context;
 }
 
 SuiviExo* CType3::CreateSuiviExo() {

@@ -2,6 +2,7 @@
 // CType2: the parts of a sentence, shuffled, put in order into an answer row
 // by dragging, double clicks or voice. CType3: labels dragged onto the gaps
 // of a text. Both show their pieces as movable zones.
+#include <utility>
 #include <vector>
 
 #include "exercises/exercise_base.h"
@@ -29,6 +30,10 @@ public:
     void Check() override;
     void ShowSolution() override;
     SuiviExo* CreateSuiviExo() override;
+    // The kept context; else the highlighted part's place (column: the
+    // recognition setting, item: its file position + 1, word 1, its text);
+    // else the plain exercise context.
+    CContexte* GetContext() override;
 
     // The voice path after the accepted text: digits naming parts in file
     // order ('1' the first). FALSE (and nothing changes) when a character
@@ -60,6 +65,15 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+namespace exo {
+// Where word `word` (1 the first) of a label-placing text lies: (line, its
+// number in the line), both from 1; (0, 0) when the text has fewer words.
+// Words are the runs between separators: '_', blank, tab, newline,
+// , ; . ? ! " the digits, $ # & ` ( ) [ ] * + / : < > = \ | { } % and the
+// Latin-1 signs ¿ ¡ « » ½ ¼ °; each newline among them starts a line.
+std::pair<int, int> PlaceOfTextWord(const CString& text, int word);
+}  // namespace exo
+
 class CType3 : public CTypeBase {
     DECLARE_SERIAL(CType3)
 public:
@@ -78,6 +92,11 @@ public:
     void Check() override;
     void ShowSolution() override;
     SuiviExo* CreateSuiviExo() override;
+    // The kept context; else the selected word of the text (column 0, its
+    // line and its number in the line, its text); else the highlighted
+    // label (column 1, its file position + 1, word 1, its text); else the
+    // plain exercise context.
+    CContexte* GetContext() override;
 
     void ApplyCompletionRule();
     // The order the checks use: one entry per place (surplus labels are

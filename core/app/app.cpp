@@ -585,10 +585,11 @@ int CPravettoApp::ExitInstance() {
         delete g_pReco;
         g_pReco = nullptr;
     }
-    // 3
-    if (m_hosts) m_hosts->SetCatalogue(nullptr);
+    // 3: the student record saves its course records as it closes, the
+    // exercise progress through the catalogue: it stays reachable until then.
     delete m_pSuiviEleve;
     m_pSuiviEleve = nullptr;
+    if (m_hosts) m_hosts->SetCatalogue(nullptr);
     delete m_pListeExercice;
     m_pListeExercice = nullptr;
     delete m_pSuiviDialogue;

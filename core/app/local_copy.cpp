@@ -11,6 +11,7 @@
 
 #include "core/config/course_config.h"
 #include "core/config/file_utils.h"
+#include "core/config/interface_texts.h"
 #include "core/config/settings.h"
 #include "core/config/trace.h"
 #include "core/course/course_file.h"
@@ -127,10 +128,13 @@ ULONGLONG free_kb(const CString& localRoot) {
 
 bool enough_space(const CString& localRoot) {
     if (free_kb(localRoot) > kLocalCopyMinFreeKB) return true;
-    // The drive goes to the box as its argument, never into a format: the
-    // text comes from a language file. A root with no drive shows whole.
-    CInformation::ShowMessageF(kTextLowSpace, has_drive(localRoot) ? localRoot.Left(3) : without_slash(localRoot),
-                               MB_OK, 1);
+    // The drive fills the text's one place ("%s"); the text comes from a
+    // language file, so it is never handed to a format. A root with no
+    // drive shows whole.
+    CString text;
+    LoadUiText(text, kTextLowSpace);
+    const CString drive = has_drive(localRoot) ? localRoot.Left(3) : without_slash(localRoot);
+    CInformation::ShowMessageText(CInformation::FormatOne(text, drive), MB_OK, FALSE, 1);
     return false;
 }
 

@@ -534,7 +534,15 @@ LRESULT CMainFrame::OnCommandHelp(WPARAM, LPARAM lParam) {
     DWORD context = static_cast<DWORD>(lParam);
     UINT command = HELP_CONTEXT;
     if (context == 0)
-        if (auto* sprite = dynamic_cast<CVueSprite*>(GetActiveView())) context = sprite->GetContextHelp(&command);
+        if (auto* sprite = dynamic_cast<CVueSprite*>(GetActiveView())) {
+            // The screen's help hit is made where the mouse is now: without
+            // it, the last one (a context menu's, say) would answer.
+            POINT at{};
+            ::GetCursorPos(&at);
+            sprite->ScreenToClient(&at);
+            sprite->SendMessage(WM_HELPHITTEST, 0, MAKELPARAM(at.x, at.y));
+            context = sprite->GetContextHelp(&command);
+        }
     if (context == 0) return FALSE;
     App().WinHelp(context, command);
     return TRUE;

@@ -300,6 +300,9 @@ BOOL CInformation::OnInitDialog() {
     if (CWnd* place = GetDlgItem(kTextPlace)) {
         place->GetWindowRect(&textRect);
         ScreenToClient(&textRect);
+        // The place only gives the rectangle: shown, the empty static would
+        // paint over the text the box draws there.
+        place->ShowWindow(SW_HIDE);
     }
     m_textWindow = std::make_unique<CFenTexte>();
     if (m_textWindow->Create(&textRect, this, 0, nullptr, 0, TRUE, FALSE, TRUE))

@@ -83,6 +83,10 @@ void HeadlessBackend::request_close() {
     if (sink_) sink_->close_requested();
 }
 
+void HeadlessBackend::set_focus(bool active) {
+    if (sink_) sink_->focus_changed(active);
+}
+
 RgbFrame HeadlessBackend::screenshot() {
     RgbFrame frame;
     presenter_.convert(frame);

@@ -34,6 +34,8 @@ public:
     // carry their virtual keys, other characters come as characters alone.
     void type_text(const std::string& ansi);
     void request_close();
+    // The window taking or losing the machine's focus, as a real one would.
+    void set_focus(bool active);
 
     // The colours the screen shows now.
     RgbFrame screenshot();

@@ -239,6 +239,8 @@ void SdlBackend::poll() {
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     force_present_ = true;
+                if (sink_ && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) sink_->focus_changed(true);
+                if (sink_ && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) sink_->focus_changed(false);
                 break;
             case SDL_QUIT:
                 if (sink_) sink_->close_requested();

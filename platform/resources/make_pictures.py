@@ -221,7 +221,9 @@ BUTTONS = [
     ("TOUCHE_CLAVIER", 24, 20, ""), ("TOUCHE_CLAVIER_L", 24, 20, ""),
     ("TOUCHE_CLAVIER10", 41, 32, ""), ("TOUCHE_CLAVIER10_L", 41, 32, ""),
     ("BTNVIDE1", 31, 32, ""), ("BTNVIDE2", 62, 32, ""), ("BTNVIDE3", 93, 32, ""),
-    ("OK", 62, 32, "OK"), ("ANNULER", 62, 32, "ANNULER"), ("AIDE", 62, 32, "AIDE"),
+    # The box buttons are found by these names whatever the interface
+    # language; their faces carry marks every language reads alike.
+    ("OK", 62, 32, "OK"), ("ANNULER", 62, 32, "X"), ("AIDE", 62, 32, "?"),
 ]
 
 # Menu icons by resource id (each mask at the next id): colour and label.

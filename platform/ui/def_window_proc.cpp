@@ -225,6 +225,17 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         }
         case WM_GETMINMAXINFO:
             return 0;
+        case WM_WINDOWPOSCHANGING: {
+            // A size change keeps within the window's tracking sizes.
+            auto* wp = reinterpret_cast<WINDOWPOS*>(lparam);
+            if (!wp || (wp->flags & SWP_NOSIZE)) return 0;
+            const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+            if (!obeys_track_sizes(style) || (style & WS_MINIMIZE)) return 0;
+            const MINMAXINFO info = ask_min_max_info(hwnd);
+            wp->cx = std::clamp<int>(wp->cx, info.ptMinTrackSize.x, std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x));
+            wp->cy = std::clamp<int>(wp->cy, info.ptMinTrackSize.y, std::max(info.ptMinTrackSize.y, info.ptMaxTrackSize.y));
+            return 0;
+        }
         case WM_SETICON: {
             Guard g(wm().mutex);
             Window* w = win(hwnd);

@@ -29,6 +29,15 @@ void present_display();
 // The input entry of the window system (what backends feed).
 display::InputSink& input_sink();
 
+// Whether the program is the machine's active application (it starts so).
+// A change sends WM_ACTIVATEAPP (wParam the new state, lParam 0: no thread
+// of ours is on the other side) to every top-level window, whatever thread
+// owns it, without waiting for other threads; on a palette screen the
+// active window then gets WM_QUERYNEWPALETTE. Setting the state it has
+// already sends nothing. Backends call it on focus changes; tests call it.
+void set_application_active(bool active);
+bool is_application_active();
+
 // What happens when the user closes the backend's window. The default posts
 // WM_CLOSE to the active top-level window (or the first one); start-up may
 // install a host of its own before the display starts.

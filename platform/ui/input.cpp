@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/backend/screen_surface.h"
 #include "platform/ui/display.h"
@@ -151,6 +153,7 @@ public:
     }
 
     void close_requested() override;
+    void focus_changed(bool active) override { set_application_active(active); }
 
 private:
     // Lock held. Captured input goes to the capture; otherwise to the window
@@ -344,9 +347,28 @@ display::InputSink& input_sink() { return detail::router(); }
 
 namespace {
 HostSlot<CloseHost> g_close_host;
+std::atomic<bool> g_application_active{true};
 }  // namespace
 
 CloseHost& GetCloseHost() { return g_close_host.get(); }
+
+bool is_application_active() { return g_application_active.load(); }
+
+void set_application_active(bool active) {
+    using namespace detail;
+    if (g_application_active.exchange(active) == active) return;
+    std::vector<HWND> tops;
+    HWND activeWindow;
+    {
+        Guard g(wm().mutex);
+        if (Window* d = win(wm().desktop)) tops = d->children;
+        activeWindow = wm().active;
+    }
+    for (HWND h : tops)
+        if (IsWindow(h)) SendNotifyMessageA(h, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
+    if (active && activeWindow && IsWindow(activeWindow) && (screen_device_caps(RASTERCAPS) & RC_PALETTE))
+        SendNotifyMessageA(activeWindow, WM_QUERYNEWPALETTE, 0, 0);
+}
 void SetCloseHost(CloseHost* host) { g_close_host.set(host); }
 
 void CloseHost::OnCloseRequested() {

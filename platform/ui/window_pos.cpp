@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "platform/base/last_error.h"
+#include "platform/ui/display_mode.h"
 #include "platform/ui/wm_internal.h"
 
 using namespace kestrova::ui::detail;
@@ -95,6 +96,31 @@ BOOL set_pos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags, DW
 
 }  // namespace
 
+namespace kestrova::ui::detail {
+
+MINMAXINFO ask_min_max_info(HWND hwnd) {
+    MINMAXINFO info{};
+    {
+        Guard g(wm().mutex);
+        Window* w = win(hwnd);
+        Window* p = w ? win(w->parent) : nullptr;
+        if (p) {
+            RECT pc = p->hwnd == wm().desktop ? p->rect : client_screen_rect(p);
+            info.ptMaxSize = POINT{width(pc), height(pc)};
+        }
+    }
+    const int frameX = GetSystemMetrics(SM_CXFRAME), frameY = GetSystemMetrics(SM_CYFRAME);
+    info.ptMaxPosition = POINT{0, 0};
+    info.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    info.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXSCREEN) + 2 * frameX, GetSystemMetrics(SM_CYSCREEN) + 2 * frameY};
+    SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    return info;
+}
+
+bool obeys_track_sizes(DWORD style) { return (style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD)); }
+
+}  // namespace kestrova::ui::detail
+
 BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
     return set_pos(hwnd, after, x, y, cx, cy, flags);
 }
@@ -141,10 +167,15 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
             set_pos(hwnd, nullptr, 0, 0, 0, 0, keep | SWP_SHOWWINDOW | SWP_NOACTIVATE, WS_MINIMIZE, WS_MAXIMIZE);
             SendMessageA(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
             break;
-        case SW_SHOWMAXIMIZED:
+        case SW_SHOWMAXIMIZED: {
             show_msg(TRUE);
+            // The window says where its maximised self goes.
+            const MINMAXINFO info = ask_min_max_info(hwnd);
+            full = RECT{info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxPosition.x + info.ptMaxSize.x,
+                        info.ptMaxPosition.y + info.ptMaxSize.y};
             set_pos(hwnd, nullptr, full.left, full.top, width(full), height(full), SWP_NOZORDER | SWP_SHOWWINDOW,
                     WS_MAXIMIZE, WS_MINIMIZE);
+        }
             {
                 Guard g(wm().mutex);
                 if (Window* w = win(hwnd)) w->normal_rect = normal;

@@ -97,6 +97,14 @@ bool is_top_level(const Window* w);
 Window* top_level_of(Window* w);
 RectRegion visible_region_locked(const Window* w, bool client_area);
 RECT compute_insets(DWORD style, DWORD exstyle);
+// The window's answer to WM_GETMINMAXINFO, asked with the defaults: the
+// maximised rectangle is the parent's client area (the screen for a
+// top-level window), tracking from SM_CXMINTRACK up to the screen with a
+// frame's width around it. Lock not held.
+MINMAXINFO ask_min_max_info(HWND hwnd);
+// Whether sizing the window obeys its tracking sizes: a sizing frame, or a
+// window that is neither a popup nor a child.
+bool obeys_track_sizes(DWORD style);
 HWND window_from_point_locked(POINT pt, bool for_input);
 
 // ---- queues

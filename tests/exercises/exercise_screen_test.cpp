@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "core/config/context.h"
@@ -13,6 +14,7 @@
 #include "core/config/settings.h"
 #include "core/course/exercise_catalogue.h"
 #include "display/screens/sprite_button.h"
+#include "display/text/font_table.h"
 #include "display/text/text_window.h"
 #include "display/text/text_window_list.h"
 #include "exercises/association.h"
@@ -150,6 +152,69 @@ void Drag(ScreenTest* t, display::HeadlessBackend& screen, CWnd* w, CPoint from,
     screen.press(display::MouseButton::left, a.x, a.y);
     screen.move_mouse(b.x, b.y);
     screen.release(display::MouseButton::left, b.x, b.y);
+}
+
+TEST_F(ExerciseScreen, AWordSelectedInATextWindowOfTheTabNamesTheContext) {
+    CExercice* s = show();
+    CTypeBase* one = s->GetCurrentExercise();
+    ASSERT_NE(one, nullptr);
+    // Nothing selected: the exercise itself.
+    std::unique_ptr<CContexte> plain(one->GetContext());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetExerciseType(), 1);
+    EXPECT_EQ(plain->GetExerciseNumber(), 1);
+    // A text window of the tab with a context code and pressable words:
+    // its selected word's context answers.
+    LoadInterfaceFonts(0, 17);  // the words measured in the interface font
+    const RECT r{10, 10, 300, 40};
+    CFenTexte* text = one->GetTextWindows().CreateFenTexte(&r, 300, one, 0, FALSE, FALSE, TRUE);
+    ASSERT_NE(text, nullptr);
+    text->m_dwStyle |= CFenTexte::kPressable;
+    text->SetText("good morning", &TableFont(0), 300, FALSE, nullptr, TRUE, FALSE);
+    ASSERT_GE(text->m_Lignes.GetSize(), 1);
+    ASSERT_GE(text->m_Lignes[0].m_Mots.GetSize(), 3);
+    const auto& morning = text->m_Lignes[0].m_Mots[2];
+    // Pressed and released on the word, as a click sends them.
+    const LPARAM at = MAKELPARAM(morning.m_nX + 2, text->m_Lignes[0].m_nTop + 3);
+    text->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    text->SendMessage(WM_LBUTTONUP, 0, at);
+    pump();
+    ASSERT_EQ(text->m_nSelWord, 2);
+    ASSERT_EQ(one->GetTextWindows().m_pSelected, text);
+    std::unique_ptr<CContexte> word(one->GetContext());
+    ASSERT_NE(word, nullptr);
+    // The window's code with the word's number (the second, 2) in its low
+    // byte, and the word's text.
+    EXPECT_EQ(word->GetCode() & ~0xFFu, 300u & ~0xFFu);
+    EXPECT_EQ(word->GetWord(), 2);
+    EXPECT_EQ(word->GetText(), CString("morning"));
+}
+
+TEST_F(ExerciseScreen, AWordSelectedInAMatchingMemberNamesItsColumnAndItem) {
+    LoadInterfaceFonts(0, 17);  // the members' words measured in a real font
+    CExercice* s = show();
+    auto* one = dynamic_cast<CType1*>(s->GetCurrentExercise());
+    ASSERT_NE(one, nullptr);
+    ASSERT_EQ(one->Right().size(), 2u);
+    CFenTexte* member = one->Right()[1].m_pWindow;  // the right column's second
+    ASSERT_NE(member, nullptr);
+    ASSERT_GE(member->m_Lignes.GetSize(), 1);
+    ASSERT_GE(member->m_Lignes[0].m_Mots.GetSize(), 1);
+    member->m_dwStyle |= CFenTexte::kPressable;
+    const auto& word = member->m_Lignes[0].m_Mots[0];
+    const LPARAM at = MAKELPARAM(word.m_nX + word.m_nWidth / 2, member->m_Lignes[0].m_nTop);
+    member->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    member->SendMessage(WM_LBUTTONUP, 0, at);
+    pump();
+    ASSERT_EQ(member->m_nSelWord, 0);
+    std::unique_ptr<CContexte> context(one->GetContext());
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->GetExerciseType(), 1);
+    EXPECT_EQ(context->GetExerciseNumber(), 1);
+    EXPECT_EQ(context->GetColumn(), 1);
+    EXPECT_EQ(context->GetSentence(), 2);
+    EXPECT_EQ(context->GetWord(), 1);
+    EXPECT_EQ(context->GetText(), one->Right()[1].m_strText);
 }
 
 TEST_F(ExerciseScreen, MouseAnswersAndButtonsReachTheirTargets) {

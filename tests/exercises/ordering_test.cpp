@@ -84,6 +84,29 @@ TEST_F(Tabs, SpokenPartsFillTheRowAndTheWholeSentenceSolves) {
     EXPECT_FLOAT_EQ(view->GetScore(), 1.0f);
 }
 
+TEST_F(Tabs, TheOrderingsContextNamesTheHighlightedPart) {
+    auto view = Open<CType2>("Type2.002", kSentence);
+    const std::vector<int> order = view->Order();
+    // Nothing highlighted: the exercise alone.
+    std::unique_ptr<CContexte> plain(view->GetContext());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetExerciseType(), 2);
+    EXPECT_EQ(plain->GetExerciseNumber(), 2);
+    EXPECT_TRUE(plain->GetText().IsEmpty());
+    // The zone of the file's second part under the mouse: item 2, word 1,
+    // its text; column 0, recognition being off.
+    view->Zones().SetHover(order[1]);
+    ASSERT_EQ(view->Parts()[static_cast<size_t>(order[1])], CString("with milk,"));  // shown in its zone
+    std::unique_ptr<CContexte> part(view->GetContext());
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->GetExerciseType(), 2);
+    EXPECT_EQ(part->GetExerciseNumber(), 2);
+    EXPECT_EQ(part->GetColumn(), 0);
+    EXPECT_EQ(part->GetSentence(), 2);  // the cell's line: the part's file position + 1
+    EXPECT_EQ(part->GetWord(), 1);
+    EXPECT_EQ(part->GetText(), CString("with milk,"));
+}
+
 TEST_F(Tabs, TheOrderingHistoryRecordLoadsBack) {
     auto view = Open<CType2>("Type2.002", kSentence);
     view->ApplySpokenParts("2");
@@ -139,6 +162,44 @@ TEST_F(Tabs, PlacingKeepsSurplusLabelsAsDistractors) {
         thrown = true;
     }
     EXPECT_TRUE(thrown);
+}
+
+TEST(PlacingText, AWordsLineAndNumberInItComeFromTheSeparators) {
+    struct Case {
+        const char* text;
+        int word;
+        std::pair<int, int> place;
+    } cases[] = {
+        {"A _ticket to _London.\n", 1, {1, 1}},
+        {"A _ticket to _London.\n", 4, {1, 4}},    // the gap marks separate: "London"
+        {"One two.\nThree, four\nfive", 3, {2, 1}},  // each newline starts a line
+        {"One two.\nThree, four\nfive", 5, {3, 1}},
+        {"Costs 12$ (about) x", 3, {1, 3}},          // digits and signs separate
+        {"\xABOui\xBB dit-il", 2, {1, 2}},           // Latin-1 quotes separate; '-' does not:
+        {"\xABOui\xBB dit-il", 3, {0, 0}},           // "dit-il" is the last word
+        {"only two", 3, {0, 0}},                      // past the last word
+    };
+    for (const Case& c : cases) EXPECT_EQ(exo::PlaceOfTextWord(c.text, c.word), c.place) << c.text << " " << c.word;
+}
+
+TEST_F(Tabs, ThePlacingsContextNamesTheHighlightedLabel) {
+    auto view = Open<CType3>("Type3.002", "[Type3]\nTEXT1=A _ticket to _London.\\\nPART1=ticket\nPART2=London\nPART3=bus\n");
+    std::unique_ptr<CContexte> plain(view->GetContext());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetExerciseType(), 3);
+    EXPECT_EQ(plain->GetExerciseNumber(), 2);
+    EXPECT_TRUE(plain->GetText().IsEmpty());
+    // The file's second label ("London") highlighted: column 1, item 2.
+    const std::vector<int> order = view->PlaceOrder();
+    ASSERT_GE(order.size(), 2u);
+    view->Zones().SetHover(order[1]);
+    ASSERT_EQ(view->Labels()[static_cast<size_t>(order[1])], CString("London"));
+    std::unique_ptr<CContexte> label(view->GetContext());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetColumn(), 1);
+    EXPECT_EQ(label->GetSentence(), 2);
+    EXPECT_EQ(label->GetWord(), 1);
+    EXPECT_EQ(label->GetText(), CString("London"));
 }
 
 TEST_F(Tabs, OnePartLoadsAndSolvesAtOnce) {

@@ -1,13 +1,19 @@
 // The exercise screen in the running program: from the home screen through
-// the frame's command, a tab change, the Next exercise key, and a clean end.
+// the frame's command, a tab change, the Next exercise key, and a clean end;
+// the ordering exercise answered by voice with the scripted speech engine.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "core/app/main_frame.h"
 #include "exercises/exercise_screen.h"
+#include "exercises/ordering.h"
+#include "core/storage/storage_stack.h"
+#include "platform/afx/wnd.h"
+#include "platform/speech/asr_api.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
@@ -20,8 +26,8 @@ TEST(ExercisesInTheProgram, FromHomeToTheExerciseScreenAndBack) {
     ProgramOptions options;
     options.one_course = true;
     options.prepare = [](ProgramRun&) {
-        ProgramRun::write_setting("MAIN", "RecoEnable", "0");
-        ProgramRun::write_setting("PRO", "TrackingMode", "2");
+        ProgramRun::write_setting_int("MAIN", "RecoEnable", 0);
+        ProgramRun::write_setting_int("PRO", "TrackingMode", 2);
     };
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
@@ -42,8 +48,8 @@ TEST(ExercisesInTheProgram, FromHomeToTheExerciseScreenAndBack) {
     ASSERT_TRUE(run.probe().wait_idle());
     EXPECT_EQ(run.top_screen(), "CPravettoView");
     EXPECT_EQ(run.close(), 0);
-    // Nothing went wrong on the way (tracking mode 2 asks nothing).
-    EXPECT_TRUE(run.boxes().empty()) << run.boxes().front().text;
+    // Nothing went wrong on the way: the one question is the new student's.
+    EXPECT_EQ(run.box_ids(), std::vector<UINT>{4793});
 
     // The student's tracking file holds the content record of an exercise
     // of the types shown ("Exercice01" below "Suivi").
@@ -55,6 +61,114 @@ TEST(ExercisesInTheProgram, FromHomeToTheExerciseScreenAndBack) {
         }
     ASSERT_FALSE(fup.empty());
     EXPECT_NE(fup.find(std::string("E\0x\0e\0r\0c\0i\0c\0e\0" "0\0" "1\0", 20)), std::string::npos);
+}
+
+CType2* TopOrdering(ProgramRun& run) {
+    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
+    auto* screen = frame ? dynamic_cast<CExercice*>(frame->GetTopScreen()) : nullptr;
+    return screen ? dynamic_cast<CType2*>(screen->GetCurrentExercise()) : nullptr;
+}
+
+speech::ScriptedOutcome Said(const std::string& phrase) {
+    speech::ScriptedOutcome o;
+    o.results = {{phrase, 59999}};
+    return o;
+}
+
+TEST(ExercisesInTheProgram, TheOrderingAnsweredByVoicePartByPartThenWhole) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    setenv("KESTROVA_ASR", "scripted", 1);
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun&) {
+        ProgramRun::write_setting_int("MAIN", "RecoEnable", 1);
+        ProgramRun::write_setting_int("PRO", "TrackingMode", 2);
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(speech::is_scripted());
+    // The phrases of "type2.001" are named by the digits of the parts said,
+    // in the file's numbering ("A cup of tea," 1, "with milk," 2, "please."
+    // 3): 2, 1 and 3 one by one make a full, wrong row; the whole sentence
+    // then empties the row and solves.
+    run.probe().post_command(ID_FRAME_EXERCISES);
+    ASSERT_EQ(run.top_screen(), "CExercice");
+    run.probe().post_command(3799);  // the ordering tab
+    ASSERT_TRUE(run.probe().wait_idle());
+    CType2* ordering = TopOrdering(run);
+    ASSERT_NE(ordering, nullptr);
+    // With recognition on, the catalogue takes the exercise answered by voice.
+    EXPECT_TRUE(ordering->GetExercisePath().Right(9).CompareNoCase("Type2.001") == 0)
+        << ordering->GetExercisePath().str();
+    const std::vector<int> order = ordering->Order();
+    ASSERT_EQ(order.size(), 3u);
+    auto until = [&](auto done) {
+        for (int t = 0; t < 30000 && !done(); t += 100) {
+            if (!run.probe().advance(100)) return false;
+            ordering = TopOrdering(run);
+            if (!ordering) return false;
+        }
+        return done();
+    };
+    // One part said at a time, each heard before the next is said.
+    size_t heard = 0;
+    for (const char* said : {"2", "1", "3"}) {
+        speech::script_outcome(Said(said));
+        ++heard;
+        ASSERT_TRUE(until([&] { return ordering->Zones().Selection().size() == heard; }))
+            << said << ": " << ordering->Zones().Selection().size() << " parts, state " << int(ordering->GetState());
+    }
+    ASSERT_TRUE(until([&] { return ordering->GetChecks() == 1; }));
+    EXPECT_EQ(ordering->Zones().Selection(), (std::vector<int>{order[1], order[0], order[2]}));
+    EXPECT_EQ(ordering->GetState(), 3);
+    speech::script_outcome(Said("123"));
+    ASSERT_TRUE(until([&] { return ordering->GetState() == 6; }));
+    EXPECT_EQ(ordering->GetChecks(), 1);  // solved by completion: no second check
+    EXPECT_EQ(ordering->Zones().Selection(), (std::vector<int>{order[0], order[1], order[2]}));
+    run.probe().post_command(ID_FRAME_HOME);
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_EQ(run.close(), 0);
+    EXPECT_EQ(run.box_ids(), std::vector<UINT>{4793});  // the new student's question alone
+
+    // The student's tracking file, read with the compound-file layer.
+    std::filesystem::path file;
+    for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking"))
+        if (f.ends_with("course.fup")) file = run.writable() / "Tracking" / f;
+    ASSERT_FALSE(file.empty());
+    StorageStack root, course, suivi;
+    ASSERT_TRUE(root.OpenFile(CString(file.string().c_str()), FALSE, FALSE, FALSE));
+    ASSERT_TRUE(course.OpenStorageOf(root, "ANG10001", FALSE, FALSE));
+    ASSERT_TRUE(suivi.OpenStorageOf(course, "Suivi", FALSE, FALSE));
+    auto bytes = [](IStorage* storage, const char* name) {
+        CStream s;
+        s.OpenStream(storage, name, FALSE);
+        std::string b(static_cast<size_t>(s.GetLength()), '\0');
+        if (!b.empty()) s.Read(b.data(), static_cast<UINT>(b.size()));
+        s.Close();
+        return b;
+    };
+    // "Exercice02": the exercise's number (a byte, 1), then its PART texts
+    // and its RECOPART texts, each list a u32 count and strings of a length
+    // byte and their characters.
+    const std::string parts = std::string("\x03\0\0\0", 4) + "\x0D" "A cup of tea," "\x0A" "with milk," "\x07" "please.";
+    EXPECT_EQ(bytes(suivi.GetTop(), "Exercice02"), "\x01" + parts + parts);
+    // The course's progress, saved at the end. Type 1 comes first (the tab
+    // shown on entry: 48 bytes of current, time, count and two records);
+    // then type 2: its current exercise (the first, 0), its time spent (12
+    // bytes the clock decides), and its two records, each an entry count,
+    // the best score (a float), the count again and each entry's state and
+    // highest state. The first is solved (6, 6) with the score 1.0 x F1,
+    // F1 = 1 + level 1 (by voice) / (n - 1 = 1) = 2, timing being off; the
+    // second is untried (1, 1).
+    const std::string progress = bytes(course.GetTop(), "Exercices");
+    ASSERT_GE(progress.size(), 52u + 20u + 28u);
+    EXPECT_EQ(progress.substr(0, 4), std::string("\x0B\0\0\0", 4));
+    EXPECT_EQ(progress.substr(52, 4), std::string(4, '\0'));
+    const std::string records = std::string("\x02\0\0\0", 4) +
+                                std::string("\x01\0\0\0" "\0\0\0\x40" "\x01\0\0\0" "\x06\x06", 14) +
+                                std::string("\x01\0\0\0" "\0\0\0\0" "\x01\0\0\0" "\x01\x01", 14);
+    EXPECT_EQ(progress.substr(52 + 16, records.size()), records);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/config/settings.h"
+#include "platform/afx/app.h"
 #include "media/reco_front.h"
 #include "reco_fixture.h"
 
@@ -124,19 +125,27 @@ TEST_F(Noise, MeasuringKeepsTheLastTwentyReadingsAndTheLevelReachesEngineAndSett
     // One reading replaces the oldest of the twenty start-up copies.
     noise->Measure(1);
     ASSERT_EQ(noise->GetLevels().GetSize(), 20);
+    // Taken at once, on a clock that does not move, a reading hears no
+    // sample yet: the engine's -7200 hundredths, 150 once scaled.
     const int floor = noise->GetLevels()[19];
-    EXPECT_LT(floor, 4000);  // the headless microphone's floor is quiet
+    EXPECT_EQ(floor, 150);
     for (int i = 0; i < 19; ++i) EXPECT_EQ(noise->GetLevels()[i], 4000);
     // Eight quiet readings make the level theirs.
     noise->Measure(7);
     EXPECT_EQ(noise->GetLevels().GetSize(), 20);
     const int level = noise->GetNoise();
-    EXPECT_LT(level, 4000);
+    EXPECT_EQ(level, 150);  // the mean of the eight smallest: eight of 150
     EXPECT_EQ(g_Parametres.Noise, level);
     EXPECT_EQ(EngineFloor(), FloorOf(level));
     noise->Measure(30);
     EXPECT_EQ(noise->GetLevels().GetSize(), 20);
-    // The settings keep it in memory; their saving writes MAIN Noise.
+    // The settings keep it in memory; their next saving puts it in the hive.
+    CWinApp app("Noise");
+    app.SetRegistryKey("Kestrova");
+    EXPECT_EQ(g_Parametres.GetProfileInt("MAIN", "Noise", -1), -1);
+    g_Parametres.SaveSettings();
+    EXPECT_EQ(g_Parametres.GetProfileInt("MAIN", "Noise", -1), g_Parametres.Noise);
+    EXPECT_EQ(g_Parametres.Noise, noise->GetNoise());
 }
 
 }  // namespace

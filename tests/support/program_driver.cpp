@@ -198,6 +198,12 @@ void ProgramRun::write_setting(const std::string& section, const std::string& ke
     profile_write_string(("Ver40\\" + section).c_str(), key.c_str(), value.c_str());
 }
 
+void ProgramRun::write_setting_int(const std::string& section, const std::string& key, int value) {
+    set_registry_key("Talvesk");
+    set_profile_app_name("Kestrova");
+    profile_write_int(("Ver40\\" + section).c_str(), key.c_str(), value);
+}
+
 std::vector<std::string> ProgramRun::files_below(const fs::path& folder) {
     std::vector<std::string> names;
     if (!fs::exists(folder)) return names;

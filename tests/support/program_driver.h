@@ -93,6 +93,9 @@ public:
     // The settings of the run's hive (section "MAIN", "PRO" ... of "Ver40").
     static std::string setting(const std::string& section, const std::string& key);
     static void write_setting(const std::string& section, const std::string& key, const std::string& value);
+    // A number setting (read with GetProfileInt, which takes only a number
+    // value: a text "1" reads as missing).
+    static void write_setting_int(const std::string& section, const std::string& key, int value);
 
     // Files below a folder, relative, sorted.
     static std::vector<std::string> files_below(const std::filesystem::path& folder);

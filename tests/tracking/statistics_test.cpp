@@ -48,12 +48,15 @@ struct StoreHost : DialogueStoreHost {
     }
 };
 
-// Bar 3132 of "Synth": 24 x 240 at (60, 70); its picture is black from row
-// 10 down, columns 2 to 21, white elsewhere.
-const CRect kBar(60, 70, 84, 310);
-constexpr int kInsideX = 72;  // black in the picture
-constexpr int kOutsideX = 61; // white in the picture
+// Bar 3132 of "Synth": 24 x 240 at (32, 90); its picture is black from row
+// 10 down, columns 2 to 21, white elsewhere. The bars stand 46 apart.
+const CRect kBar(32, 90, 56, 330);
+constexpr int kInsideX = 44;  // black in the picture
+constexpr int kOutsideX = 33; // white in the picture
 constexpr COLORREF kGreen = RGB(7, 161, 7), kRed = RGB(255, 0, 0);
+// The bars' pictures stand in the background in the legend's grey-blue
+// (138, 142, 180), as the sample's display palette gives it.
+constexpr COLORREF kNotDone = RGB(127, 127, 170);
 
 class Statistics : public ScreenTest {
 protected:
@@ -128,17 +131,17 @@ TEST(StatisticsNumbers, StandAboveTheirPartsAndKeepClearOfTheOneAbove) {
         int total, middle, inner;
         std::vector<std::pair<int, int>> numbers;  // value, top
     } cases[] = {
-        // Quarters of 240: the green part from 250, the red from 190.
-        {"4, 2, 1", 4, 2, 1, {{4, 70 - h}, {2, 190 - h}, {1, 250 - h}}},
-        {"all solved: only the total", 5, 5, 5, {{5, 70 - h}}},
-        {"middle equal to inner: no inner", 4, 2, 2, {{4, 70 - h}, {2, 190 - h}}},
-        {"crossword with nothing: 10 and 0 at the bottom", 10, 0, 0, {{10, 70 - h}, {0, 310 - h}}},
-        // 99 of 100: the middle's top 72 - h would overlap the total's
-        // (55, 70) by h - 2; it moves down that much.
-        {"overlap with the total", 100, 99, 0, {{100, 70 - h}, {99, 70}, {0, 310 - h}}},
-        // The inner moves by its overlap with the middle as placed (70, 85),
-        // not as computed: its top 74 - h goes down by 4.
-        {"overlap with a moved middle", 100, 99, 98, {{100, 70 - h}, {99, 70}, {98, 74 - h + 4}}},
+        // Quarters of 240: the green part from 270, the red from 210.
+        {"4, 2, 1", 4, 2, 1, {{4, 90 - h}, {2, 210 - h}, {1, 270 - h}}},
+        {"all solved: only the total", 5, 5, 5, {{5, 90 - h}}},
+        {"middle equal to inner: no inner", 4, 2, 2, {{4, 90 - h}, {2, 210 - h}}},
+        {"crossword with nothing: 10 and 0 at the bottom", 10, 0, 0, {{10, 90 - h}, {0, 330 - h}}},
+        // 99 of 100: the middle's top 92 - h would overlap the total's
+        // (75, 90) by h - 2; it moves down that much.
+        {"overlap with the total", 100, 99, 0, {{100, 90 - h}, {99, 90}, {0, 330 - h}}},
+        // The inner moves by its overlap with the middle as placed (90, 105),
+        // not as computed: its top 94 - h goes down by 4.
+        {"overlap with a moved middle", 100, 99, 98, {{100, 90 - h}, {99, 90}, {98, 94 - h + 4}}},
         {"nothing at all: no number", 0, 0, 0, {}},
     };
     for (const Case& c : cases) {
@@ -166,18 +169,19 @@ TEST_F(Statistics, ABarColoursItsSolvedAndShownQuartersOnlyWhereItsPictureIsBlac
     int total, middle, inner;
     bar->GetCounts(total, middle, inner);
     EXPECT_EQ((std::vector<int>{total, middle, inner}), (std::vector<int>{4, 2, 1}));
-    // The label: the template 3145 (-4, 4, 32, 34) centred under the bar.
-    EXPECT_EQ(bar->GetLabelRect(), CRect(54, 314, 90, 344));
+    // The label: the template 3145 (-11, 4, 35, 34) centred under the bar.
+    EXPECT_EQ(bar->GetLabelRect(), CRect(21, 334, 67, 364));
 
-    const COLORREF plain = at(kOutsideX, 280);
-    EXPECT_EQ(at(kInsideX, 280), kGreen);  // the bottom quarter
-    EXPECT_EQ(at(kInsideX, 251), kGreen);
-    EXPECT_EQ(at(kInsideX, 220), kRed);    // the next
-    EXPECT_EQ(at(kInsideX, 191), kRed);
-    EXPECT_EQ(at(kInsideX, 150), plain);   // above: what was there
-    EXPECT_EQ(at(kOutsideX, 220), plain);  // white in the picture: untouched
+    const COLORREF plain = at(kOutsideX, 300);
+    EXPECT_EQ(at(kInsideX, 300), kGreen);  // the bottom quarter
+    EXPECT_EQ(at(kInsideX, 271), kGreen);
+    EXPECT_EQ(at(kInsideX, 240), kRed);    // the next
+    EXPECT_EQ(at(kInsideX, 211), kRed);
+    EXPECT_EQ(at(kInsideX, 170), kNotDone);  // above: what was there
+    EXPECT_EQ(at(kOutsideX, 240), plain);  // white in the picture: untouched
     // Type 3 has no result: its bar shows no colour.
-    EXPECT_EQ(at(kInsideX + 84, 280), plain);
+    EXPECT_EQ(at(kInsideX + 92, 300), kNotDone);
+    EXPECT_NE(plain, kNotDone);
 }
 
 TEST_F(Statistics, TheCrosswordCountsAtLeastTenAndABarWithoutTotalTakesItsMiddle) {
@@ -249,7 +253,7 @@ TEST_F(Statistics, TheButtonsFollowTheProfileAndTheStoredDialogue) {
 TEST_F(Statistics, ResetClearsResultsScoreAndReplayWithoutAQuestion) {
     SolveSome();
     auto* screen = show();
-    ASSERT_EQ(at(kInsideX, 280), kGreen);
+    ASSERT_EQ(at(kInsideX, 300), kGreen);
     screen->SendMessage(WM_COMMAND, CDialogueStatistiques::kCommandReset, 0);
     pump();
     EXPECT_EQ(g_bResultsReset, 1);
@@ -259,8 +263,8 @@ TEST_F(Statistics, ResetClearsResultsScoreAndReplayWithoutAQuestion) {
     EXPECT_EQ(state_of(screen, 3131), CBoutonDeSprite::kDisabled);
     EXPECT_EQ(screen->GetFreezeCount(), 0u);
     // Redrawn: no coloured part.
-    EXPECT_EQ(at(kInsideX, 280), at(kOutsideX, 280));
-    EXPECT_EQ(at(kInsideX, 220), at(kOutsideX, 220));
+    EXPECT_EQ(at(kInsideX, 300), kNotDone);
+    EXPECT_EQ(at(kInsideX, 240), kNotDone);
 }
 
 TEST_F(Statistics, ReplayAsksTheFrameForTheDialogueWithTheStatisticsContext) {
@@ -283,8 +287,8 @@ TEST_F(Statistics, ASecondLayoutKeepsFourHeadersAndFourLegends) {
     screen->Layout(&out, &frame().buffer, 0, 0, 640, 480, 0, 0);
     EXPECT_EQ(screen->GetHeaderRects().size(), 4u);
     EXPECT_EQ(screen->GetLegendRects().size(), 4u);
-    EXPECT_EQ(screen->GetHeaderRects()[0], CRect(40, 8, 180, 36));
-    EXPECT_EQ(screen->GetLegendRects()[0], CRect(40, 400, 60, 416));
+    EXPECT_EQ(screen->GetHeaderRects()[0], CRect(40, 44, 180, 68));
+    EXPECT_EQ(screen->GetLegendRects()[0], CRect(156, 413, 172, 429));
     // Entering again makes new bars, not more of them.
     screen->Enter();
     EXPECT_EQ(screen->GetBars().size(), 13u);

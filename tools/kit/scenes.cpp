@@ -87,8 +87,11 @@ void home(Scaled& s) {
     s.rect(300, 380, 700, 700, kCream);
     s.triangle(260, 380, 740, 380, 500, 200, kRed);
     s.rect(460, 540, 540, 700, kBrown);
-    s.rect(340, 440, 420, 520, kSkyTop);
-    s.rect(580, 440, 660, 520, kSkyTop);
+    // The windows sit high enough for the home screen's buttons to cover
+    // them: lower, they showed under the labels below those buttons as if
+    // the labels' words were selected.
+    s.rect(340, 400, 420, 480, kSkyTop);
+    s.rect(580, 400, 660, 480, kSkyTop);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
-// Opening the current course: the language course file, a course file that
-// becomes readable while it is polled, and the home-picture flag that opens
-// the course choice.
+// Opening the current course: the language course file (the default one,
+// the British one for an American interface), a course file that becomes
+// readable while it is polled, a course without lessons, the home-picture
+// flag that opens the course choice, the video flag, and the local copy
+// that a course on a local drive never needs.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 
 #include "core/app/main_frame.h"
+#include "core/course/course_file_writer.h"
 #include "platform/base/clock.h"
 #include "tests/support/program_driver.h"
 
@@ -109,6 +112,104 @@ TEST_P(HomePictures, TwoOpenTheCourseChoice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Count, HomePictures, ::testing::Values(1, 2));
+
+TEST(CourseOpening, AnAmericanInterfaceTakesTheBritishLanguageFile) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options;
+    options.prepare = [](ProgramRun& r) {
+        // An "AME" interface library; the course has no AME.QV, and its
+        // ANG.QV is damaged, so that taking it says so.
+        fs::copy_file(r.program() / "ANG40.LAN", r.program() / "AME40.LAN");
+        ProgramRun::write_setting("MAIN", "StudentLang", "AME");
+        std::ofstream(r.courses() / "ANG10001" / "ANG.QV", std::ios::binary | std::ios::trunc) << "damaged";
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name());
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    int named = 0;
+    for (const MessageBoxRequest& b : run.boxes()) named += b.text.find("ANG.QV") != std::string::npos;
+    EXPECT_EQ(named, 1);
+    EXPECT_EQ(run.close(), 0);
+    EXPECT_EQ(ProgramRun::setting("MAIN", "KST_Course"), "ANG10001");
+}
+
+TEST(CourseOpening, ACourseWithoutLessonsSays4719WithItsFolder) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun& r) {
+        CourseSource source;
+        source.title1 = "Empty";
+        const auto bytes = write_course_file(source);
+        std::ofstream(r.courses() / "ANG10001" / "cours.qv", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    ProgramRun run(options);
+    if (run.start() && run.top_screen().empty()) run.enter_name();
+    if (!run.ended()) run.close();
+    int said = 0;
+    for (const MessageBoxRequest& b : run.boxes())
+        if (b.text_id == 4719) {
+            ++said;
+            EXPECT_NE(b.text.find("ANG10001"), std::string::npos) << b.text;
+        }
+    EXPECT_EQ(said, 1);
+    // No course was opened: none is remembered as the last one.
+    EXPECT_EQ(ProgramRun::setting("MAIN", "KST_Course"), "");
+}
+
+// The video command is offered when the course's "video.ini" names a folder
+// that resolves (the sample's names ANG10001\FILM).
+struct VideoCase {
+    const char* name;
+    const char* ini;  // null: no video.ini
+    bool video;
+};
+void PrintTo(const VideoCase& c, std::ostream* os) { *os << c.name; }
+class VideoFolder : public ::testing::TestWithParam<VideoCase> {};
+
+TEST_P(VideoFolder, DecidesWhetherTheVideoCommandIsOffered) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    const VideoCase c = GetParam();
+    ProgramOptions options;
+    options.prepare = [c](ProgramRun& r) {
+        const fs::path ini = r.courses() / "ANG10001" / "video.ini";
+        fs::remove(ini);
+        if (c.ini) std::ofstream(ini, std::ios::binary) << c.ini;
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name());
+    // The video screen is not in the program yet: an offered command's
+    // switch says 4746; a command not offered is dropped.
+    run.probe().post_command(ID_FRAME_VIDEO);
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_EQ(ids_without_new_student(run), c.video ? std::vector<UINT>{4746} : std::vector<UINT>{});
+    EXPECT_EQ(run.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ini, VideoFolder,
+                         ::testing::Values(VideoCase{"AsInstalled", "[MAIN]\r\nVIDEO=ANG10001\\FILM\r\n", true},
+                                           VideoCase{"NoVideoIni", nullptr, false},
+                                           VideoCase{"AMissingFolder", "[MAIN]\r\nVIDEO=ANG10001\\NOFILM\r\n", false},
+                                           VideoCase{"NoVideoKey", "[MAIN]\r\n", false}),
+                         [](const ::testing::TestParamInfo<VideoCase>& info) { return std::string(info.param.name); });
+
+TEST(CourseOpening, LocalCopyLeavesACourseOnALocalDriveWhereItIs) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options;
+    options.prepare = [](ProgramRun&) { ProgramRun::write_setting_int("PRO", "LocalCopyEnable", 1); };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name());
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_EQ(run.close(), 0);
+    EXPECT_TRUE(ids_without_new_student(run).empty());
+    EXPECT_FALSE(fs::exists(run.writable() / "Course"));
+    EXPECT_EQ(ProgramRun::setting("PRO", "LocalLesson"), "");
+    EXPECT_EQ(ProgramRun::setting("MAIN", "KST_Course"), "ANG10001");
+}
 
 }  // namespace
 }  // namespace kestrova::test

@@ -77,6 +77,35 @@ INSTANTIATE_TEST_SUITE_P(AskedOrSwitch, KeptMode, ::testing::Bool(),
                              return std::string(info.param ? "KeepResolutionSwitch" : "KeepAnswered");
                          });
 
+// The same question answered Change (Enter: its default button): the
+// display takes the 640x480 mode in 8 bits for the run, and the mode it had
+// comes back when the program ends.
+TEST(DisplayMode, ChangeSwitchesTheDisplayForTheRunAndRestoresItAtTheEnd) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options;
+    options.display_mode = "1024x768x32";
+    options.prepare = [](ProgramRun& r) { remove_screen_files(r, "L10"); };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    EXPECT_EQ(run.top_screen(), "");
+    ASSERT_TRUE(run.probe().press_key(0x0D));
+    ASSERT_TRUE(run.enter_name());
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    const ui::DisplayMode during = ui::current_display_mode();
+    EXPECT_EQ(during.width, 640);
+    EXPECT_EQ(during.height, 480);
+    EXPECT_EQ(during.bits_per_pixel, 8);
+    const display::RgbFrame f = run.probe().screenshot();
+    ASSERT_EQ(f.width, 640);
+    EXPECT_TRUE(is_choice_blue(rgb(f.at(66, 208))));  // no bands: the page is the display
+    EXPECT_EQ(run.close(), 0);
+    const ui::DisplayMode after = ui::current_display_mode();
+    EXPECT_EQ(after.width, 1024);
+    EXPECT_EQ(after.height, 768);
+    EXPECT_EQ(after.bits_per_pixel, 32);
+    for (UINT id : run.box_ids()) EXPECT_EQ(id, 4793u);  // the new student's question only
+}
+
 TEST(DisplayMode, NoHomeFileForAnyModeSays4781AndEnds) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramOptions options;

@@ -19,9 +19,11 @@
 #include <vector>
 
 #include "core/config/course_config.h"
+#include "core/config/interface_texts.h"
 #include "core/config/settings.h"
 #include "core/course/course_file_writer.h"
 #include "platform/afx/app.h"
+#include "platform/resources/resource.h"
 #include "platform/base/message_box.h"
 #include "platform/fs/drive_table.h"
 #include "platform/fs/windows_path.h"
@@ -349,15 +351,37 @@ TEST_F(LocalCopyTest, ACourseOfAnotherRootAlsoDropsTheOldGrammarAndFonts) {
     EXPECT_EQ(profile("LocalLesson"), "FRA10001");
 }
 
-TEST_F(LocalCopyTest, LowSpaceShowsTheDriveAfterTheTextAndCopiesNothing) {
+TEST_F(LocalCopyTest, LowSpaceNamesTheDriveInItsTextAndCopiesNothing) {
+    // The texts of both sample languages: the drive fills the text's place
+    // (it used to follow the whole text, "%s" left in it).
+    struct Case {
+        const char* library;
+        const char* code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"ANG40.LAN", "ANG", "There is not enough free space on drive L:\\ to copy the course."},
+        {"FRA40.LAN", "FRA", "Il n'y a pas assez de place libre sur le lecteur L:\\ pour copier le cours."},
+    };
     fs::set_free_space_answer(local_.path().string(), 100000ull * 1024);  // exactly the limit
-    CString root = "N:\\";
-    EXPECT_EQ(CopyCourseLocally(root, "ANG10001", 0), "L:\\data\\Course\\");
-    EXPECT_EQ(root, "N:\\");
-    ASSERT_EQ(box_ids(), std::vector<UINT>{kTextLowSpace});
-    // The drive is the box's argument: the text itself is never a format.
-    EXPECT_TRUE(boxes()[0].text.ends_with(" L:\\")) << boxes()[0].text;
-    EXPECT_EQ(boxes()[0].help_id, 1u);
+    for (const Case& c : cases) {
+        HMODULE library = LoadLibraryA((sfs::path(KESTROVA_BINARY_DIR) / "bundle" / c.library).c_str());
+        ASSERT_NE(library, nullptr) << c.library;
+        g_TexteLangue.SetLanguage(c.code, library);
+        {
+            std::lock_guard lock(boxes_lock_);
+            boxes_.clear();
+        }
+        CString root = "N:\\";
+        EXPECT_EQ(CopyCourseLocally(root, "ANG10001", 0), "L:\\data\\Course\\");
+        EXPECT_EQ(root, "N:\\");
+        g_TexteLangue.SetLanguage("ANG", nullptr);
+        FreeLibrary(library);
+        ASSERT_EQ(boxes().size(), 1u) << c.code;
+        EXPECT_EQ(boxes()[0].text, c.text);
+        EXPECT_EQ(boxes()[0].help_id, 1u);
+        EXPECT_EQ(boxes()[0].type & MB_TYPEMASK, MB_OK);
+    }
     EXPECT_EQ(files_below(C()), std::vector<std::string>{"Configur.cfg"});
     EXPECT_EQ(profile("LocalLesson"), "");
 

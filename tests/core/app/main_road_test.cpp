@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <cstring>
+#include <set>
 
 #include "core/app/main_frame.h"
+#include "core/storage/storage_stack.h"
+#include "platform/ui/display.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
@@ -81,6 +85,18 @@ TEST(MainRoad, HomeCreditsBackAndHomeLeaveTheirFiles) {
     EXPECT_EQ(fup.substr(0, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
     EXPECT_NE(fup.find(std::string("A\0N\0G\0" "1\0" "0\0" "0\0" "0\0" "1\0", 16)), std::string::npos);
     EXPECT_NE(fup.find(std::string("T\0i\0t\0r\0e\0", 10)), std::string::npos);
+    // The course's exercise progress was saved with the catalogue still
+    // there (it used to be detached first, and the stream left empty): its
+    // eleven types.
+    StorageStack root, course;
+    ASSERT_TRUE(root.OpenFile(CString((run.writable() / "Tracking" / *file).string().c_str()), FALSE, FALSE, FALSE));
+    ASSERT_TRUE(course.OpenStorageOf(root, "ANG10001", FALSE, FALSE));
+    CStream progress;
+    progress.OpenStream(course.GetTop(), "Exercices", FALSE);
+    char types[4] = {};
+    EXPECT_EQ(progress.Read(types, 4), 4u);
+    EXPECT_EQ(std::string(types, 4), std::string("\x0B\0\0\0", 4));
+    progress.Close();
 }
 
 TEST(MainRoad, TraceSwitchWritesTheSessionAndTheFlags) {
@@ -139,6 +155,71 @@ TEST(MainRoad, CreditsRiseOnePixelEvery50MsAndStartAgainOnceGone) {
         EXPECT_FALSE(band_has(f, s.top + 40, s.top + 80, false)) << s.top;
     }
     EXPECT_EQ(run.close(), 0);
+}
+
+TEST(MainRoad, CreditsStandStillWhileTheProgramIsNotTheActiveApplication) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run;
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name());
+    run.probe().post_command(kCommandCredits);
+    ASSERT_EQ(run.top_screen(), "CVueCredit");
+    auto heading_at = [&](int top) {
+        const display::RgbFrame f = run.probe().screenshot();
+        return band_has(f, top, top + 20, true) && !band_has(f, top - 40, top, true);
+    };
+    ASSERT_TRUE(run.probe().advance(2000));
+    EXPECT_TRUE(heading_at(360));
+    // The backend's window loses the focus: the frame deactivates the
+    // credits, whose timer stops; the clock goes on without them.
+    ASSERT_NE(ui::headless_display(), nullptr);
+    ui::headless_display()->set_focus(false);
+    ASSERT_TRUE(run.probe().wait_idle());
+    ASSERT_TRUE(run.probe().advance(4000));
+    EXPECT_TRUE(heading_at(360));
+    // Back in front: activated again, they start over from the bottom.
+    ui::headless_display()->set_focus(true);
+    ASSERT_TRUE(run.probe().wait_idle());
+    ASSERT_TRUE(run.probe().advance(1000));
+    EXPECT_TRUE(heading_at(380));
+    EXPECT_EQ(run.close(), 0);
+}
+
+TEST(MainRoad, TheDayJournalHoldsTheCourseStartAndTheThresholdWithTheirStamps) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    setenv("TZ", "UTC", 1);
+    tzset();
+    ProgramRun run;  // the seeded hive: PRO TrackingMode 2 (the journal kept)
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name());
+    EXPECT_EQ(run.close(), 0);
+    fs::path file;
+    for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking"))
+        if (f.ends_with("course.fup")) file = run.writable() / "Tracking" / f;
+    ASSERT_FALSE(file.empty());
+    // The program clock starts at 1 700 000 000 s (14 November 2023,
+    // 22:13:20 UTC): the day's storage is "20231114".
+    StorageStack root, course, suivi, day;
+    ASSERT_TRUE(root.OpenFile(CString(file.string().c_str()), FALSE, FALSE, FALSE));
+    ASSERT_TRUE(course.OpenStorageOf(root, "ANG10001", FALSE, FALSE));
+    ASSERT_TRUE(suivi.OpenStorageOf(course, "Suivi", FALSE, FALSE));
+    ASSERT_TRUE(day.OpenStorageOf(suivi, "20231114", FALSE, FALSE));
+    CStream journal;
+    journal.OpenStream(day.GetTop(), "Suivi", FALSE);
+    std::string bytes(static_cast<size_t>(journal.GetLength()), '\0');
+    if (!bytes.empty()) journal.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    journal.Close();
+    // Each event: its code, its stamp (a date-time's status, 0 valid, and
+    // its days since 30 December 1899 as a double), its fields. Both came
+    // two seconds into the run, once start-up's waits on the program clock
+    // were over: 25569 + (1 700 000 000 + 2) / 86400 days. The course start
+    // (30) has no field; the threshold (20) carries the acceptance level, 4.
+    // The course's saving at the end (31) is never journalled.
+    const double days = 25569.0 + (1'700'000'000.0 + 2.0) / 86400.0;
+    char stamp[12] = {};
+    std::memcpy(stamp + 4, &days, 8);
+    const std::string at(stamp, 12);
+    EXPECT_EQ(bytes, "\x1E" + at + "\x14" + at + "\x04");
 }
 
 TEST(MainRoad, OneCourseTurnsTheCourseChoiceButtonOff) {

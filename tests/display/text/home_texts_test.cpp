@@ -152,5 +152,37 @@ TEST_F(HomeTexts, TheScreensWindowsShareOneSelectionAndRedrawWhatTheyDrop) {
     EXPECT_GT(dialogueWhites, 0);
 }
 
+TEST_F(HomeTexts, LabelsOnTheHouseStandOnItsWallWithNothingSelected) {
+    // "Dialogue" and "Grammar" lie over the house of the home picture, whose
+    // blue windows once showed under their words like a selected word's
+    // cell: around the words there are the wall's cream, the black letters
+    // and the greys between, nothing blue.
+    const COLORREF wall = RGB(255, 251, 240);
+    const int h = TableFont(0).GetAscent() + TableFont(0).GetDescent();
+    for (UINT id : {3003u, 3004u}) {
+        CFenTexte* label = window(id);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->m_nSelWord, -1);
+        ASSERT_EQ(label->m_Lignes.GetSize(), 1);
+        const auto& words = label->m_Lignes[0].m_Mots;
+        const CRect r = label->GetRectInParent();
+        const CRect cell(r.left + words[0].m_nX - 4, r.top + label->m_Lignes[0].m_nTop - 3,
+                         r.left + words[words.GetSize() - 1].m_nX + words[words.GetSize() - 1].m_nWidth + 4,
+                         r.top + label->m_Lignes[0].m_nTop + h + 3);
+        int wallPixels = 0, ink = 0, blue = 0;
+        for (int py = cell.top; py < cell.bottom; ++py)
+            for (int px = cell.left; px < cell.right; ++px) {
+                const uint32_t p = shown(px, py);
+                const int red = (p >> 16) & 0xFF, b = p & 0xFF;
+                if (is(p, wall)) ++wallPixels;
+                if (is(p, RGB(0, 0, 0))) ++ink;
+                if (b > red + 40) ++blue;
+            }
+        EXPECT_GT(ink, 0) << id;
+        EXPECT_GT(wallPixels, (cell.Width() * cell.Height()) / 2) << id;
+        EXPECT_EQ(blue, 0) << id;
+    }
+}
+
 }  // namespace
 }  // namespace kestrova::test

@@ -198,6 +198,49 @@ TEST_F(Dialogs, TheCaptionIsDarkWhenActiveAndLightGreyWhenNot) {
     EXPECT_LT(inactiveBlack, activeBlack);
 }
 
+TEST_F(Dialogs, TheBoxShowsItsTextAndButtonsWithoutWordsOfOneLanguage) {
+    // Black ink in the text place (control 1450), whatever the box's owner
+    // drew before; the Cancel and Help faces are language-neutral marks,
+    // the same in every interface language.
+    auto ink = [](const display::RgbFrame& f, const RECT& r) {
+        int n = 0;
+        for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, f.height); ++y)
+            for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, f.width); ++x)
+                if (f.at(x, y) == 0x000000 || f.at(x, y) == 0x808080) ++n;  // ink, greyed ink
+        return n;
+    };
+    g_CourseConfig.Parse("ContextHelp=1\r\n");
+    int textInk = -1, cancelInk = -1, helpInk = -1;
+    when_modal([&] {
+        HWND b = box();
+        // The text place painted again after the box: it must not cover
+        // the text.
+        if (HWND place = GetDlgItem(b, 1450)) {
+            InvalidateRect(place, nullptr, TRUE);
+            UpdateWindow(place);
+        }
+        const display::RgbFrame f = screen().screenshot();
+        // Inside the bevel, which is drawn in the greyed ink's colour.
+        auto screen_rect = [&](int id, int inset) {
+            RECT r{};
+            GetWindowRect(GetDlgItem(b, id), &r);
+            InflateRect(&r, -inset, -inset);
+            return r;
+        };
+        textInk = ink(f, screen_rect(1450, 0));
+        cancelInk = ink(f, screen_rect(IDCANCEL, 3));
+        helpInk = ink(f, screen_rect(ID_HELP, 3));
+        key(VK_ESCAPE, 27);
+    });
+    CInformation::ShowMessageText("A new student? Create one.", MB_OKCANCEL, FALSE, 1);
+    EXPECT_GT(textInk, 30);
+    // "X" and "?" in the 5 x 7 letters: far less ink than "ANNULER", "AIDE".
+    EXPECT_GT(cancelInk, 0);
+    EXPECT_LT(cancelInk, 20);
+    EXPECT_GT(helpInk, 0);
+    EXPECT_LT(helpInk, 20);
+}
+
 TEST_F(Dialogs, DraggingTheCaptionMovesTheBox) {
     RECT before{}, after{};
     int x = 0, y = 0;
