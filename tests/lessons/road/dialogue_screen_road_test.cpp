@@ -182,9 +182,10 @@ struct KeptHelp : afx::HelpHost {
 TEST(DialogueScreen, QuestionHelpOpensTheQuestionsTopicOfTheCourseHelpFile) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     KeptHelp help;
-    afx::SetHelpHost(&help);
     ClickDialogue d;
     ASSERT_TRUE(d.Open());
+    // Start-up installed the help viewer; the recorder stands in for it.
+    afx::SetHelpHost(&help);
     CBoutonDeSprite* button = d.dialogue->FindButton(1071);
     ASSERT_NE(button, nullptr);
     EXPECT_NE(button->GetState(), CBoutonDeSprite::kDisabled);  // question 1 is flagged
