@@ -40,11 +40,12 @@ CBaseCours* Course() {
     return app ? app->CurrentCourseFile : nullptr;
 }
 
-// A glossary word the training screen can play.
-bool PlayableWord(int word) {
-    CContexte context;
-    context.SetGlossaryIndex(word);
-    return g_Glossaire.IsWordAvailable(&context, nullptr) && !g_Glossaire.GetMotText(word).IsEmpty();
+// A glossary word the training screen can play, the glossary's sound and
+// recognition files being there (looked for once per list, not per word:
+// a glossary of thousands of words would cost as many file look-ups).
+bool PlayableWord(int word, const CString& text) {
+    return g_Glossaire.HasSound(word) && g_Glossaire.m_words[static_cast<size_t>(word)].contextLength != 0 &&
+           !text.IsEmpty();
 }
 }  // namespace
 
@@ -177,10 +178,12 @@ void CVueChoixPronon::FillList(int select) {
         int wantedWord = -1;
         if (m_nPreselection >= 0 && static_cast<size_t>(m_nPreselection) < g_Glossaire.m_forms.size())
             wantedWord = g_Glossaire.m_forms[static_cast<size_t>(m_nPreselection)].word;
-        for (size_t w = 0; w < g_Glossaire.m_words.size(); ++w) {
+        const bool media = FileExists(g_GlossarySoundFile) && FileExists(g_GlossaryContextFile);
+        for (size_t w = 0; media && w < g_Glossaire.m_words.size(); ++w) {
             const int word = static_cast<int>(w);
-            if (!PlayableWord(word)) continue;
-            const int row = m_list.AddString(g_Glossaire.GetMotText(word));
+            const CString text = g_Glossaire.GetMotText(word);
+            if (!PlayableWord(word, text)) continue;
+            const int row = m_list.AddString(text);
             if (row < 0) continue;
             m_list.SetItemData(row, static_cast<DWORD_PTR>(word));
         }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/support/bench_display.h"
 #include "lessons/pron_curves.h"
 #include "platform/afx/afx.h"
 #include "platform/backend/screen_surface.h"
@@ -30,10 +31,9 @@ BENCHMARK(BM_AttemptEnvelope);
 void BM_PlayCursorStep(benchmark::State& state) {
     kestrova::clock::use_manual(1'000'000'000'000LL);
     kestrova::display::ScreenSurface::instance().set_format({640, 480, 8});
-    if (!kestrova::ui::start_display({"headless"})) {
-        state.SkipWithError("no headless display");
-        return;
-    }
+    // With the drawing host: without it the window has no device context
+    // and the cursor step would time an early return.
+    kestrova::bench::start_headless_display();
     CWnd parent;
     parent.CreateEx(0, nullptr, "Screen", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr);
     CFenCourbe curve;

@@ -13,6 +13,7 @@
 #include "platform/afx/afx.h"
 #include "platform/backend/headless_backend.h"
 #include "platform/base/clock.h"
+#include "platform/speech/asr_api.h"
 #include "platform/ui/display.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
@@ -98,13 +99,40 @@ void ProgramProbe::close_program() {
     if (HWND main = main_window()) ::PostMessageA(main, WM_CLOSE, 0, 0);
 }
 
+namespace {
+// The speech engine's thread works in real time while the probe moves the
+// program's clock as fast as the program answers: a decode of a tenth of a
+// second would be seconds of program time, and a recording would overrun
+// its ring before the answer came. So the clock moves on only once the
+// engine has heard every block it was handed (its decodes included). An
+// engine that hears none of them for a minute has stopped: false.
+bool AwaitSpeechEngine() {
+    size_t pending = speech::pending_sample_blocks();
+    auto since = std::chrono::steady_clock::now();
+    while (pending > 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        const size_t now = speech::pending_sample_blocks();
+        if (now != pending) {
+            pending = now;
+            since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - since > std::chrono::seconds(60)) {
+            std::fprintf(stderr, "the speech engine stopped hearing: %zu sample blocks not heard\n", pending);
+            return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
 bool ProgramProbe::advance(unsigned ms) {
     // In steps no longer than the shortest timer, so every tick is seen.
     for (unsigned done = 0; done < ms;) {
         const unsigned step = std::min(50u, ms - done);
         clock::advance_ms(step);
         done += step;
-        if (!wait_idle()) return false;
+        // Idle, the engine has what the step recorded; then what it
+        // answered is handled.
+        if (!wait_idle() || !AwaitSpeechEngine() || !wait_idle()) return false;
     }
     return wait_idle();
 }

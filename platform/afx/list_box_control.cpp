@@ -179,12 +179,17 @@ int compare_items(HWND h, const ListState& s, const Item& a, int ia, const Item&
 
 int insert(HWND h, ListState& s, int index, Item item, bool sorted) {
     if (sorted && (style_of(h) & LBS_SORT)) {
-        index = count(s);
-        for (int i = 0; i < count(s); ++i)
-            if (compare_items(h, s, item, -1, s.items[static_cast<size_t>(i)], i) < 0) {
-                index = i;
-                break;
-            }
+        // A sorted list is found by halving, as the system's does: after
+        // the entries equal to the new one, before the first greater.
+        int low = 0, high = count(s);
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            if (compare_items(h, s, item, -1, s.items[static_cast<size_t>(mid)], mid) < 0)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        index = low;
     }
     if (index < 0 || index > count(s)) index = count(s);
     s.items.insert(s.items.begin() + index, std::move(item));

@@ -182,6 +182,8 @@ std::vector<WORD> scripted_call_log();
 // Blocks of samples handed to a recognizer and not yet heard by its thread
 // (for tests and benches that pace the samples to the engine's speed).
 size_t pending_sample_blocks(AsrHandle recognizer);
+// The same over every open recognizer.
+size_t pending_sample_blocks();
 
 }  // namespace kestrova::speech
 

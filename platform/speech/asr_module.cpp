@@ -495,6 +495,17 @@ size_t pending_sample_blocks(AsrHandle r) {
     return rec ? rec->pending() : 0;
 }
 
+size_t pending_sample_blocks() {
+    std::vector<std::shared_ptr<Recognizer>> all;
+    {
+        std::lock_guard lock(tables().mutex);
+        for (const auto& [handle, rec] : tables().recognizers) all.push_back(rec);
+    }
+    size_t pending = 0;
+    for (const auto& rec : all) pending += rec->pending();
+    return pending;
+}
+
 namespace {
 kestrova::HostSlot<CaptureHost> g_capture_host;
 }  // namespace

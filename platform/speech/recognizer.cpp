@@ -239,9 +239,9 @@ void Recognizer::handle_block(std::vector<int16_t>& block) {
                 wk.scripted_done = true;
                 return;
             }
-            case ScriptedOutcome::Kind::reject: post_results({}, true); break;
-            case ScriptedOutcome::Kind::stuck: post_results(o.results, false); break;
-            default: post_results(o.results, true); break;
+            case ScriptedOutcome::Kind::reject: post_results(gen, {}, true); break;
+            case ScriptedOutcome::Kind::stuck: post_results(gen, o.results, false); break;
+            default: post_results(gen, o.results, true); break;
             }
             std::lock_guard lock(mutex_);
             if (mode_ == 2) wk.scripted_done = true;
@@ -273,7 +273,7 @@ void Recognizer::handle_block(std::vector<int16_t>& block) {
         case VoiceActivity::Event::ends: {
             state_ = kStateDecoding;
             lock.unlock();
-            finish_utterance(wk.vad.utterance());
+            finish_utterance(gen, wk.vad.utterance());
             break;
         }
         case VoiceActivity::Event::none: break;
@@ -317,7 +317,7 @@ void Recognizer::speculate() {
     });
 }
 
-void Recognizer::finish_utterance(const std::vector<int16_t>& utterance16k) {
+void Recognizer::finish_utterance(uint64_t gen, const std::vector<int16_t>& utterance16k) {
     Worker& wk = *worker_;
     Decoded d;
     if (wk.decoder && wk.decoder->ok()) {
@@ -332,15 +332,18 @@ void Recognizer::finish_utterance(const std::vector<int16_t>& utterance16k) {
         }
         if (d.bad_grammar) {
             std::lock_guard lock(mutex_);
-            post(kAsrmError, handle_, static_cast<LPARAM>(MAKELONG(0, kErrBadGrammar)));
+            if (gen == generation_) post(kAsrmError, handle_, static_cast<LPARAM>(MAKELONG(0, kErrBadGrammar)));
         }
     }
-    post_results(std::move(d.results), true);
+    post_results(gen, std::move(d.results), true);
 }
 
-void Recognizer::post_results(std::vector<std::pair<std::string, WORD>> results, bool reach_results_state) {
+void Recognizer::post_results(uint64_t gen, std::vector<std::pair<std::string, WORD>> results,
+                              bool reach_results_state) {
     std::lock_guard lock(mutex_);
-    if (!listening_) return;
+    // A decode outlives the listening it began in when that listening is
+    // stopped meanwhile: its answer is no answer to the next one.
+    if (!listening_ || gen != generation_) return;
     Block& b = blocks_[next_block_];
     next_block_ ^= 1;
     b.texts.clear();

@@ -54,8 +54,10 @@ private:
     Decoded decode_cut(const std::vector<int16_t>& cut16k, const std::vector<Phrase>& phrases,
                        const std::vector<std::string>& competitors);
     void speculate();
-    void finish_utterance(const std::vector<int16_t>& utterance16k);
-    void post_results(std::vector<std::pair<std::string, WORD>> results, bool reach_results_state);
+    // `gen`: the listening the samples were heard in; a later one hears
+    // nothing of them.
+    void finish_utterance(uint64_t gen, const std::vector<int16_t>& utterance16k);
+    void post_results(uint64_t gen, std::vector<std::pair<std::string, WORD>> results, bool reach_results_state);
     void post(UINT msg, WPARAM w, LPARAM l);
 
     const AsrHandle handle_;

@@ -121,12 +121,8 @@ TEST(PronunciationRoad, ASentenceThenAGlossaryWordPractisedByVoice) {
         profile_write_int("Ver40\\MAIN", "AcceptLevel", 4);
         // A voice the engine was not calibrated on.
         const std::string voice = check_voices().front();
-        // Under the headless microphone the engine ends the first recording
-        // of a screen as too long (code 3): each item is said twice.
         WriteWave(run.root() / "mic" / "01.wav", spoken("A cup of tea", voice, 16000), 16000);
-        WriteWave(run.root() / "mic" / "02.wav", spoken("A cup of tea", voice, 16000), 16000);
-        WriteWave(run.root() / "mic" / "03.wav", spoken("expensive", voice, 16000), 16000);
-        WriteWave(run.root() / "mic" / "04.wav", spoken("expensive", voice, 16000), 16000);
+        WriteWave(run.root() / "mic" / "02.wav", spoken("expensive", voice, 16000), 16000);
     };
     ProgramRun run(options);
     ASSERT_TRUE(run.start());

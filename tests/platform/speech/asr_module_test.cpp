@@ -305,5 +305,52 @@ TEST_F(AsrModuleTest, SpeechAfterAShortPauseIsPartOfTheAnswer) {
     }
 }
 
+
+// A listening stopped while its utterance is being decoded is over: the
+// decode's answer never reaches the listening started after it, which
+// hears only what it is handed itself.
+TEST_F(AsrModuleTest, AnAnswerDecodedAfterItsListeningStoppedIsDropped) {
+    if (!speech_tools_present()) GTEST_SKIP();
+    const auto& q = learner_questions()[0];
+    const std::vector<std::string> names = {"00111", "00121", "00131", "00141"};
+    Listening l = open_and_listen("QV", 2, names);
+    const auto said = spoken(q.answers[1], "en-gb-scotland", 11025);
+    feed(l.r, std::vector<int16_t>(5512, 0));
+    feed(l.r, said);
+    feed(l.r, std::vector<int16_t>(11025, 0));
+    auto state = [&] {
+        DWORD s = 99;
+        g_get_state(l.r, &s);
+        return s;
+    };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (state() != kStateDecoding && pending_sample_blocks(l.r) > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+    ASSERT_EQ(state(), kStateDecoding) << "the utterance was decoded before the stop could meet it";
+    // Stopped mid-decode, then listening again at once, as the wrapper does
+    // for the next attempt.
+    fn<FnHandle>(kOrdStop)(l.r);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    posted().clear();
+    BYTE format[16] = {1, 0, 1, 0, 0x11, 0x2B, 0, 0, 0x22, 0x56, 0, 0, 2, 0, 16, 0};
+    ASSERT_EQ(fn<FnBeginUtterance>(kOrdBeginUtterance)(l.r, format, 0), 0u);
+    ASSERT_EQ(fn<FnArm>(kOrdArm)(l.r, 2), 0u);
+    ASSERT_EQ(fn<FnStart>(kOrdStart)(l.r, hwnd_, 0), 0u);
+    while (pending_sample_blocks(l.r) > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(pending_sample_blocks(l.r), 0u);
+    EXPECT_FALSE(wait_for(kAsrmResults, 300)) << "the stopped listening's answer came to the new one";
+    EXPECT_EQ(state(), kStateListening);
+    // The new listening still answers what it hears.
+    feed(l.r, std::vector<int16_t>(5512, 0));
+    feed(l.r, said);
+    feed(l.r, std::vector<int16_t>(11025, 0));
+    ASSERT_TRUE(wait_for(kAsrmResults));
+    ASSERT_EQ(g_texts.size(), 1u);
+    EXPECT_EQ(g_texts[0], "00121");
+    close(l);
+}
+
 }  // namespace
 }  // namespace kestrova::test
