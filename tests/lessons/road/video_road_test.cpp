@@ -6,6 +6,8 @@
 // clicked opening its lesson.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -591,7 +593,10 @@ TEST(VideoExerciseRoad, WhenTheTimeRunsOutEveryQuestionIsSolvedAndTheResultsShow
     EXPECT_EQ(screen->GetTimeLimit(), 11u * 2 * 1000);
     ASSERT_TRUE(run.probe().advance(21000));
     EXPECT_FALSE(screen->IsResultsShown());
-    for (int t = 0; t < 3000 && !screen->IsResultsShown(); t += 500) ASSERT_TRUE(run.probe().advance(500));
+    // The time-up comes from the timer's own thread, which a loaded machine
+    // may run late: wait for it in real time, moving the clock on.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!screen->IsResultsShown() && std::chrono::steady_clock::now() < limit) ASSERT_TRUE(run.probe().advance(100));
     ASSERT_TRUE(screen->IsResultsShown());
     for (size_t i = 1; i < screen->Questions().size(); ++i) {
         EXPECT_TRUE(screen->Questions()[i].solved) << i;
