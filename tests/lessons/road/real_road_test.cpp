@@ -140,7 +140,8 @@ std::vector<int16_t> WaveSamples(const fs::path& file) {
 
 // Whether `heard` holds, somewhere, the 1024 samples from the middle of
 // `played`, scaled by whatever gain the mix applies (the program sets the
-// output's volume): a normalised correlation of 0.999 or more.
+// output's volume): a normalised correlation of 0.999 or more (its square
+// 0.998).
 bool Holds(const std::vector<int16_t>& heard, const std::vector<int16_t>& played) {
     constexpr size_t kRun = 1024;
     if (played.size() < kRun * 2 || heard.size() < kRun) return false;
@@ -218,11 +219,18 @@ TEST(RealRoad, TheMainRoadWithTheRealDecoder) {
         const std::string shown = g_pReco ? Squeezed(g_pReco->GetLabel(2012)) : std::string();
         return shown.size() >= 8 && expected.starts_with(shown);
     };
+    const auto colours = [&] {
+        std::vector<std::pair<COLORREF, COLORREF>> c;
+        for (CFenTexte* part : dialogue->GetPartTexts()) c.emplace_back(part->m_crText, part->m_crBackground);
+        return c;
+    };
+    ASSERT_TRUE(PaceUntil(run, [&] { return flow.m_step == lessons::kStepAnswer; }));
+    const auto listening = colours();
     ASSERT_TRUE(PaceUntil(run, [&] { return panelSays() || flow.m_part != 1; }));
     EXPECT_TRUE(panelSays());
     EXPECT_EQ(flow.m_part, 1);
     EXPECT_EQ(flow.m_answer, 0);
-    for (CFenTexte* part : dialogue->GetPartTexts()) EXPECT_NE(part->m_crBackground, CDialogue::kGreen);
+    EXPECT_EQ(colours(), listening);
     for (const std::string& f : ProgramRun::files_below(run.writable())) EXPECT_EQ(f.find("/wav/Q"), std::string::npos) << f;
 
     // "A cup of tea," chooses answer 2.
