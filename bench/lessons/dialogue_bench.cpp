@@ -5,24 +5,76 @@
 // recoloured, the recording trimmed, written and copied and the next part
 // armed). Wall time from the post or the clock step until the program is
 // idle again, so the probe's polling (0.2 ms) is inside the figures.
+//
+// Built twice: bench_dialogue on the sample's ANG10001 (15 lessons) and
+// bench_dialogue_60 on a 60-lesson course the bench writes with the kit
+// before start-up (the sample's dialogues four times over, the other files
+// of the sample's folder kept), so that the layout of a long course is in
+// the question switch.
+#ifndef KESTROVA_BENCH_LESSONS
+#define KESTROVA_BENCH_LESSONS 15
+#endif
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 
+#include "core/app/app.h"
 #include "core/app/main_frame.h"
+#include "core/course/course_file.h"
 #include "lessons/dialogue.h"
 #include "lessons/register_lessons.h"
 #include "platform/afx/wnd.h"
 #include "platform/speech/asr_api.h"
 #include "tests/support/program_driver.h"
+#include "tools/kit/course_folder.h"
+#include "tools/kit/course_source.h"
+#include "tools/kit/dialogue_files.h"
+#include "tools/kit/lesson_strips.h"
+#include "tools/kit/speech.h"
 
 namespace {
 
 using kestrova::test::ProgramRun;
 using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+// ANG10001 with its lessons repeated up to `lessons` (whole dialogues, the
+// copies' ids and follow-ups renamed), written over the run's course folder.
+void WriteLongCourse(ProgramRun& r, int lessons) {
+    using namespace kestrova::kit;
+    const fs::path source(KESTROVA_SOURCE_DIR "/sample/courses/ANG10001.json");
+    const CourseSourceFile sample = load_course_source(source);
+    CourseSourceFile course = sample;
+    for (int copy = 1; static_cast<int>(course.lessons.size()) < lessons; ++copy) {
+        const std::string suffix = "-" + std::to_string(copy);
+        const int firstDialogue = static_cast<int>(course.dialogues.size());
+        for (const SourceDialogue& d : sample.dialogues) course.dialogues.push_back({d.name + suffix, d.picture});
+        for (SourceLesson l : sample.lessons) {
+            if (static_cast<int>(course.lessons.size()) >= lessons) break;
+            l.id += suffix;
+            l.dialogue += firstDialogue;
+            for (SourceAnswer& a : l.answers)
+                if (a.next != "end") a.next += suffix;
+            course.lessons.push_back(std::move(l));
+        }
+    }
+    // A follow-up cut off by the lesson limit ends the dialogue.
+    for (SourceLesson& l : course.lessons)
+        for (SourceAnswer& a : l.answers)
+            if (a.next != "end" && course.lesson_number(a.next) == 0) a.next = "end";
+    const fs::path out = r.root() / "long";
+    SpeechMaker speech(fs::path(KESTROVA_BINARY_DIR) / "kit-cache/speech");
+    write_course_folder(course, out, speech);
+    write_lesson_strips(course, out);
+    write_dialogue_files(course, out, true);
+    fs::copy(out / course.folder, r.courses() / course.folder,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
 
 // The one program run of the process, on question 1 of the dialogue.
 struct Dialogue {
@@ -31,11 +83,21 @@ struct Dialogue {
         kestrova::lessons::RegisterLessonClasses();
         kestrova::test::ProgramOptions options;
         options.one_course = true;
+        if (KESTROVA_BENCH_LESSONS > 15)
+            options.prepare = [](ProgramRun& r) {
+                try {
+                    WriteLongCourse(r, KESTROVA_BENCH_LESSONS);
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "the long course could not be written: %s\n", e.what());
+                }
+            };
         run = std::make_unique<ProgramRun>(options);
         if (!run->start() || !run->enter_name("Anna")) return;
         run->probe().post_command(3812);
         auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run->probe().main_window()));
         screen = frame ? dynamic_cast<CDialogue*>(frame->GetTopScreen()) : nullptr;
+        CPravettoApp* app = GetPravettoApp();
+        lessons = app && app->CurrentCourseFile ? app->CurrentCourseFile->GetLessonCount() : 0;
     }
     ~Dialogue() {
         if (run) run->close();
@@ -55,6 +117,7 @@ struct Dialogue {
     }
     std::unique_ptr<ProgramRun> run;
     CDialogue* screen = nullptr;
+    int lessons = 0;
 };
 
 Dialogue& Shared() {
@@ -70,6 +133,11 @@ void BM_QuestionSwitch(benchmark::State& state) {
         state.SkipWithError("the dialogue did not open");
         return;
     }
+    if (d.lessons != KESTROVA_BENCH_LESSONS) {
+        state.SkipWithError("the course has another number of lessons");
+        return;
+    }
+    state.counters["lessons"] = d.lessons;
     // Between questions 1 and 2 (both answered; a question without
     // answers would end the dialogue): Page Down, then Page Up.
     for (auto _ : state) {

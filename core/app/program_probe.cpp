@@ -144,6 +144,20 @@ bool ProgramProbe::click(int x, int y) {
     return wait_idle();
 }
 
+bool ProgramProbe::right_click(int x, int y) {
+    display::HeadlessBackend* headless = ui::headless_display();
+    if (!headless) return false;
+    headless->click(x, y, display::MouseButton::right);
+    return wait_idle();
+}
+
+bool ProgramProbe::double_click(int x, int y) {
+    display::HeadlessBackend* headless = ui::headless_display();
+    if (!headless) return false;
+    headless->double_click(x, y);
+    return wait_idle();
+}
+
 bool ProgramProbe::type_text(const std::string& text) {
     display::HeadlessBackend* headless = ui::headless_display();
     if (!headless) return false;
@@ -265,6 +279,10 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
             int x = 0, y = 0;
             std::istringstream(rest) >> x >> y;
             report(probe.click(x, y), line, "");
+        } else if (verb == "rclick" || verb == "dclick") {
+            int x = 0, y = 0;
+            std::istringstream(rest) >> x >> y;
+            report(verb == "rclick" ? probe.right_click(x, y) : probe.double_click(x, y), line, "");
         } else if (verb == "key") {
             report(probe.press_key(static_cast<UINT>(std::strtoul(rest.c_str(), nullptr, 0))), line, "");
         } else if (verb == "command") {

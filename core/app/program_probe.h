@@ -37,6 +37,10 @@ public:
     bool advance(unsigned ms);
     // Headless input, then idle again.
     bool click(int x, int y);
+    // The right button pressed and released there (a context menu opens).
+    bool right_click(int x, int y);
+    // Two left clicks with no time between them.
+    bool double_click(int x, int y);
     bool type_text(const std::string& text);
     bool press_key(UINT vk);
     display::RgbFrame screenshot();
@@ -61,7 +65,8 @@ private:
 
 // Runs a step script against the program (one step a line; '#' starts a
 // comment): "name <text>" types a name and Enter, "click <x> <y>", "key
-// <vk>", "command <id>", "advance <ms>", "screen <class>" checks the top
+// <vk>", "rclick <x> <y>" (right button), "dclick <x> <y>" (double click),
+// "command <id>", "advance <ms>", "screen <class>" checks the top
 // screen, "shot <file>" saves a screenshot, "close". Every step is reported
 // on `log` ("ok ..." or "FAILED ..."); returns 0 when all passed.
 int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, std::FILE* log,

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "core/app/main_frame.h"
+#include "core/config/interface_texts.h"
 #include "core/storage/storage_stack.h"
 #include "display/text/text_window.h"
 #include "lessons/dialogue.h"
@@ -23,6 +25,7 @@
 #include "media/reco_front.h"
 #include "media/reco_wrapper.h"
 #include "platform/afx/wnd.h"
+#include "platform/media/audio_engine.h"
 #include "platform/registry/app_profile.h"
 #include "platform/speech/asr_api.h"
 #include "tests/platform/speech/spoken_fixtures.h"
@@ -118,6 +121,44 @@ std::vector<std::unique_ptr<EvtSuivi>> Journal(const fs::path& fup) {
     return events;
 }
 
+// The words of a text window run together, spaces dropped.
+std::string Squeezed(const CFenTexte* w) {
+    std::string out;
+    for (INT_PTR l = 0; w && l < w->m_Lignes.GetSize(); ++l)
+        for (INT_PTR k = 0; k < w->m_Lignes[l].m_Mots.GetSize(); ++k) out += w->m_Lignes[l].m_Mots[k].m_strText.GetString();
+    std::erase(out, ' ');
+    return out;
+}
+
+// Samples of a 16-bit mono WAV file (the data after its 44-byte header).
+std::vector<int16_t> WaveSamples(const fs::path& file) {
+    const std::string b = ReadAll(file);
+    std::vector<int16_t> s(b.size() > 44 ? (b.size() - 44) / 2 : 0);
+    if (!s.empty()) std::memcpy(s.data(), b.data() + 44, s.size() * 2);
+    return s;
+}
+
+// Whether `heard` holds, somewhere, the 1024 samples from the middle of
+// `played`, scaled by whatever gain the mix applies (the program sets the
+// output's volume): a normalised correlation of 0.999 or more (its square
+// 0.998).
+bool Holds(const std::vector<int16_t>& heard, const std::vector<int16_t>& played) {
+    constexpr size_t kRun = 1024;
+    if (played.size() < kRun * 2 || heard.size() < kRun) return false;
+    const int16_t* want = played.data() + played.size() / 2 - kRun / 2;
+    double ww = 0;
+    for (size_t i = 0; i < kRun; ++i) ww += double(want[i]) * want[i];
+    for (size_t at = 0; at + kRun <= heard.size(); ++at) {
+        double hw = 0, hh = 0;
+        for (size_t i = 0; i < kRun; ++i) {
+            hw += double(heard[at + i]) * want[i];
+            hh += double(heard[at + i]) * heard[at + i];
+        }
+        if (hw > 0 && hw * hw >= 0.998 * hh * ww) return true;
+    }
+    return false;
+}
+
 // The clock in small steps; after each, real time until the decoder has
 // heard every block it was given, so what it decides never depends on the
 // machine's speed.
@@ -151,6 +192,12 @@ TEST(RealRoad, TheMainRoadWithTheRealDecoder) {
         WriteSaid(r.root() / "mic" / "2.wav", "A cup of tea,");
         WriteSaid(r.root() / "mic" / "3.wav", "with milk, please.");
         WriteSaid(r.root() / "mic" / "4.wav", "Yes, a croissant, please.");
+        // What the program plays, written at the course sounds' rate.
+        media::AudioSettings audio;
+        audio.backend = "headless";
+        audio.mix_rate = kRate;
+        audio.output_file = (r.root() / "played.wav").string();
+        media::configure_audio(audio);
     };
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
@@ -161,8 +208,32 @@ TEST(RealRoad, TheMainRoadWithTheRealDecoder) {
     const auto& flow = dialogue->Flow();
     ASSERT_TRUE(flow.m_recognition);
 
-    // The other dialogue's sentence is turned down, then "A cup of tea,"
-    // chooses answer 2.
+    // The other dialogue's sentence is turned down: the panel says 4722
+    // and nothing changes. The panel's status line is one line: it shows
+    // the text's first words.
+    CString rejected;
+    ASSERT_TRUE(g_TexteLangue.GetText(4722, &rejected));
+    std::string expected = rejected.GetString();
+    std::erase(expected, ' ');
+    const auto panelSays = [&] {
+        const std::string shown = g_pReco ? Squeezed(g_pReco->GetLabel(2012)) : std::string();
+        return shown.size() >= 8 && expected.starts_with(shown);
+    };
+    const auto colours = [&] {
+        std::vector<std::pair<COLORREF, COLORREF>> c;
+        for (CFenTexte* part : dialogue->GetPartTexts()) c.emplace_back(part->m_crText, part->m_crBackground);
+        return c;
+    };
+    ASSERT_TRUE(PaceUntil(run, [&] { return flow.m_step == lessons::kStepAnswer; }));
+    const auto listening = colours();
+    ASSERT_TRUE(PaceUntil(run, [&] { return panelSays() || flow.m_part != 1; }));
+    EXPECT_TRUE(panelSays());
+    EXPECT_EQ(flow.m_part, 1);
+    EXPECT_EQ(flow.m_answer, 0);
+    EXPECT_EQ(colours(), listening);
+    for (const std::string& f : ProgramRun::files_below(run.writable())) EXPECT_EQ(f.find("/wav/Q"), std::string::npos) << f;
+
+    // "A cup of tea," chooses answer 2.
     ASSERT_TRUE(PaceUntil(run, [&] { return flow.m_part == 2; })) << "part " << flow.m_part;
     EXPECT_EQ(flow.m_answer, 2);
     const auto& parts = dialogue->GetPartTexts();
@@ -201,6 +272,12 @@ TEST(RealRoad, TheMainRoadWithTheRealDecoder) {
     run.probe().post_command(ID_FRAME_HOME);
     EXPECT_EQ(run.top_screen(), "CPravettoView");
     EXPECT_EQ(run.close(), 0);
+    media::shutdown_audio();
+    // The computer's answer to answer 2 of question 1 was played, not the
+    // one to answer 1.
+    const std::vector<int16_t> played = WaveSamples(run.root() / "played.wav");
+    EXPECT_TRUE(Holds(played, WaveSamples(run.courses() / "ANG10001/REPONSE/0012.WAV")));
+    EXPECT_FALSE(Holds(played, WaveSamples(run.courses() / "ANG10001/REPONSE/0011.WAV")));
 
     fs::path script, fup;
     std::vector<fs::path> recordings;
