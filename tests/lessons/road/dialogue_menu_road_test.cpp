@@ -142,7 +142,7 @@ TEST(DialogueMenuRoad, GlossaryItemsOfAWordAndADoubleClickToPronunciation) {
     const std::vector<UINT> boxes = run.box_ids();
     const std::vector<UINT> after(boxes.begin() + static_cast<std::ptrdiff_t>(boxesBefore), boxes.end());
     if (run.top_screen() == "CVueGramDico") {
-        EXPECT_TRUE(after.empty());
+        EXPECT_EQ(after, std::vector<UINT>{});
         run.probe().post_command(kCommandDialogue);
         dialogue = TopDialogue(run);
         ASSERT_NE(dialogue, nullptr);
