@@ -202,7 +202,14 @@ void CTypeBase::UpdateScoreText() {
     if (!w) return;
     const int type = GetTypeNumber();
     CString text;
-    if (catalogue && type != 6 && type != 8 && type != 10 && type != 11) {
+    if (catalogue && type == 11) {
+        // The crossword keeps one result entry per crossword played: the
+        // number solved.
+        const int number = GetExerciseNumber();
+        int solved = 0;
+        catalogue->CountResultKinds(type, number > 0 ? number - 1 : 0, &solved, nullptr);
+        text.Format("%d", solved);
+    } else if (catalogue && type != 6 && type != 8 && type != 10) {
         const int solved = catalogue->CountExercises(6, type, nullptr, m_bRecoUsed, TRUE);
         const int all = catalogue->CountExercises(0, type, nullptr, m_bRecoUsed, TRUE);
         text.Format("%2d/%2d", solved, all);

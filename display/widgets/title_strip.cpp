@@ -99,7 +99,7 @@ void CTitreVue::Layout(CRect* out, CDibDC* buffer, int left, int top, int right,
     }
 }
 
-void CTitreVue::ShowText(UINT id, const CString& text, int fontEntry) {
+void CTitreVue::ShowText(UINT id, const CString& text, int fontEntry, const RECT* clip) {
     CFenTexte* w = FindWindow(*m_pTexts, id);
     if (!w) return;
     w->SetText(text, &TableFont(fontEntry), 0, TRUE, nullptr, TRUE, FALSE);
@@ -107,6 +107,10 @@ void CTitreVue::ShowText(UINT id, const CString& text, int fontEntry) {
     CRect rect;
     w->GetWindowRect(&rect);
     m_pOwner->ScreenToClient(&rect);
+    // Only inside the part being drawn: elsewhere the buffer may hold what
+    // lies in front of the strip (a tab screen over a tabbed screen's
+    // strip), and the next drawing there starts from the background anyway.
+    if (clip && !rect.IntersectRect(&rect, clip)) return;
     m_pOwner->DrawBackground(&rect);
 }
 
@@ -117,17 +121,17 @@ void CTitreVue::Draw(const RECT* clip) {
     if (caption.IsEmpty()) return;
     if (title.IsEmpty()) {
         if (caption != m_strShownCaption) {
-            ShowText(kCaptionCentred, caption, kCaptionFont);
+            ShowText(kCaptionCentred, caption, kCaptionFont, clip);
             m_strShownCaption = caption;
         }
         m_strShownTitle.Empty();
     } else {
         if (caption != m_strShownCaption) {
-            ShowText(kCaptionLeft, caption, kCaptionFont);
+            ShowText(kCaptionLeft, caption, kCaptionFont, clip);
             m_strShownCaption = caption;
         }
         if (title != m_strShownTitle) {
-            ShowText(kTitle, title, kTitleFont);
+            ShowText(kTitle, title, kTitleFont, clip);
             m_strShownTitle = title;
         }
     }

@@ -41,6 +41,6 @@ public:
 
 private:
     void LoadFlag(StorageStack& file);
-    // Window `id` gets `text` and its rectangle is repainted.
-    void ShowText(UINT id, const CString& text, int fontEntry);
+    // Window `id` gets `text` and its rectangle is repainted within clip.
+    void ShowText(UINT id, const CString& text, int fontEntry, const RECT* clip);
 };

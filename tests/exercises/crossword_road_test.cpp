@@ -52,6 +52,22 @@ bool ClickCell(ProgramRun& run, FenMotsCroises* grid, int column, int row) {
     return run.probe().click(r.left + c.x, r.top + c.y);
 }
 
+// The words of the score line (1295), blanks left out.
+std::string ScoreLine(CType11* view) {
+    CListeFenTexte& list = view->GetTextWindows();
+    for (INT_PTR i = 0; i < list.GetCount(); ++i) {
+        CFenTexte* w = list.GetAt(i);
+        if (!w || !w->m_hWnd || w->GetDlgCtrlID() != 1295) continue;
+        std::string text;
+        for (INT_PTR l = 0; l < w->m_Lignes.GetSize(); ++l)
+            for (INT_PTR m = 0; m < w->m_Lignes[l].m_Mots.GetSize(); ++m)
+                for (const char c : std::string(w->m_Lignes[l].m_Mots[m].m_strText.GetString()))
+                    if (c != ' ') text += c;
+        return text;
+    }
+    return "(none)";
+}
+
 std::string TrackingFile(ProgramRun& run) {
     for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking"))
         if (f.ends_with("/course.fup")) {
@@ -104,6 +120,8 @@ TEST(CrosswordRoad, AWrongLetterCheckedThenTheWholeGridTypedThroughTheKeys) {
     const MotGrille first = grid->PlacedWords().front();
     EXPECT_EQ(view->GetDefinitionIndex(), first.form);
     EXPECT_EQ(view->GetState(), 2);
+    // The score line counts the crosswords solved: none yet.
+    EXPECT_EQ(ScoreLine(view), "0");
     // The journal keeps the grids as the matrix's two dimensions and bytes.
     const std::string solution = std::string("\x06\0\0\0\x06\0\0\0", 8) +
                                  std::string(grid->Solution().Data(), grid->Solution().Size());
@@ -144,6 +162,7 @@ TEST(CrosswordRoad, AWrongLetterCheckedThenTheWholeGridTypedThroughTheKeys) {
     EXPECT_EQ(view->GetState(), 6);
     EXPECT_FLOAT_EQ(view->GetScore(), 1.0f);
     EXPECT_TRUE(grid->IsSolutionShown());
+    EXPECT_EQ(ScoreLine(view), "1");
 
     // Leaving records the crossword's result entry as solved.
     run.probe().post_command(ID_FRAME_HOME);
@@ -225,6 +244,18 @@ TEST(CrosswordRoad, BackThroughTheHistoryKeepsTheGrid) {
     EXPECT_EQ(grid->Entries()(cell.x, cell.y), 'Q');
     EXPECT_EQ(view->Keys().size(), 28u);
 
+    // A crossword whose solution was shown is not counted solved, nor is the
+    // next one, new.
+    run.probe().post_command(1292);
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_EQ(view->GetState(), 5);
+    EXPECT_EQ(ScoreLine(view), "0");
+    run.probe().post_command(1433);
+    ASSERT_TRUE(run.probe().wait_idle());
+    view = Crossword(run);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetState(), 2);
+    EXPECT_EQ(ScoreLine(view), "0");
     EXPECT_EQ(run.close(), 0);
 }
 

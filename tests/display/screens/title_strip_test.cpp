@@ -108,6 +108,29 @@ TEST_F(TitleStripTest, WithATitleTheCaptionGoesLeftAndTheTitleRight) {
     EXPECT_GE(extent(title).second, r.Width() - 2 - 1);   // against the right margin
 }
 
+// A new title drawn while only another part of the screen is being drawn
+// leaves its place in the buffer alone: what lies in front of the strip
+// there (a tab screen over a tabbed screen's strip) stays.
+TEST_F(TitleStripTest, ANewTitleRepaintsItsPlaceOnlyWithinThePartDrawn) {
+    TitledScreen* s = show("Lesson 3", "");
+    CFenTexte* title = window(CTitreVue::kTitle);
+    ASSERT_NE(title, nullptr);
+    CRect r;
+    title->GetWindowRect(&r);
+    s->ScreenToClient(&r);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) *frame().buffer.m_pDib->GetPixelAddress(x, y) = 7;
+    s->title = "Lesson 4";
+    const RECT elsewhere{0, 400, 40, 440};
+    s->Draw(&elsewhere);
+    EXPECT_EQ(words(title), "Lesson 4");
+    EXPECT_EQ(buffer_index(r.left + 1, r.top + 1), 7);
+    EXPECT_EQ(buffer_index(r.right - 1, r.bottom - 1), 7);
+    // Drawn where it stands, the title starts from the background.
+    s->Draw(&r);
+    EXPECT_EQ(buffer_index(r.left + 1, r.top + 1), background_index(r.left + 1, r.top + 1));
+}
+
 TEST_F(TitleStripTest, TheCourseLanguagesFlagSitsAtItsInfoPlace) {
     show("", "ANG");
     CSprite* flag = strip_.GetFlag();

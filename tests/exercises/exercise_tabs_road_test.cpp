@@ -1,0 +1,81 @@
+// The exercise screen's tabs in the running program, without recognition:
+// after every tab change the tab's instruction line looks exactly as the
+// same tab drawn afresh (the screen left for the statistics and brought
+// back through the history). The screen's title strip lies under the tabs
+// and is redrawn at every change; none of it may show through.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/app/main_frame.h"
+#include "exercises/exercise_base.h"
+#include "exercises/exercise_screen.h"
+#include "platform/registry/app_profile.h"
+#include "tests/support/program_driver.h"
+
+namespace kestrova::test {
+namespace {
+
+// The band of the instruction line (and of the title strip under it).
+constexpr RECT kInstructionLine{40, 0, 640, 44};
+
+std::vector<uint32_t> Band(ProgramRun& run) {
+    const auto shot = run.probe().screenshot();
+    std::vector<uint32_t> band;
+    for (int y = kInstructionLine.top; y < kInstructionLine.bottom; ++y)
+        for (int x = kInstructionLine.left; x < kInstructionLine.right; ++x) band.push_back(shot.at(x, y));
+    return band;
+}
+
+int CurrentType(ProgramRun& run) {
+    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
+    auto* screen = frame ? dynamic_cast<CExercice*>(frame->GetTopScreen()) : nullptr;
+    CTypeBase* view = screen ? screen->GetCurrentExercise() : nullptr;
+    return view ? view->GetTypeNumber() : 0;
+}
+
+TEST(ExerciseTabsRoad, AfterATabChangeTheInstructionLineIsTheTabsOwn) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun&) {
+        profile_write_int("Ver40\\MAIN", "RecoEnable", 0);
+        profile_write_int("Ver40\\EXERCISES", "CrossWordDim", 5);
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(ID_FRAME_EXERCISES);
+    ASSERT_TRUE(run.probe().wait_idle());
+    ASSERT_EQ(CurrentType(run), 1);
+    const std::vector<uint32_t> association = Band(run);
+    // Picture and word, crossword, ordering, label placing, and back to the
+    // association, whose line is then the one first shown.
+    for (int type : {9, 11, 2, 3, 1}) {
+        SCOPED_TRACE(type);
+        run.probe().post_command(3797 + static_cast<UINT>(type));
+        ASSERT_TRUE(run.probe().wait_idle());
+        ASSERT_EQ(CurrentType(run), type);
+        const std::vector<uint32_t> shown = Band(run);
+        if (type == 1) {
+            EXPECT_EQ(shown, association);
+        }
+        run.probe().post_command(ID_FRAME_STATISTICS);
+        ASSERT_TRUE(run.probe().wait_idle());
+        ASSERT_NE(run.top_screen(), "CExercice");
+        run.probe().post_command(ID_FRAME_BACK);
+        ASSERT_TRUE(run.probe().wait_idle());
+        ASSERT_EQ(run.top_screen(), "CExercice");
+        ASSERT_EQ(CurrentType(run), type);
+        const std::vector<uint32_t> afresh = Band(run);
+        int differing = 0;
+        for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != afresh[i];
+        EXPECT_EQ(differing, 0);
+    }
+    EXPECT_TRUE(run.boxes().size() <= 1);
+    EXPECT_EQ(run.close(), 0);
+}
+
+}  // namespace
+}  // namespace kestrova::test
