@@ -123,7 +123,13 @@ BOOL CRecoQv::IsBusy() {
 }
 
 void CRecoQv::WaitWhileBusy(HWND window) {
-    while (IsBusy()) PumpMessages(window);
+    // Each round lets the program clock move: the busy grace is counted on
+    // it, and a clock that only moves when the program is idle (a step
+    // script) would otherwise never end the wait.
+    while (IsBusy()) {
+        PumpMessages(window);
+        kestrova::clock::sleep_ms(1);
+    }
 }
 
 // --- panel ---
