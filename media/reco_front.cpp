@@ -123,13 +123,7 @@ BOOL CRecoQv::IsBusy() {
 }
 
 void CRecoQv::WaitWhileBusy(HWND window) {
-    // Each round lets the program clock move: the busy grace is counted on
-    // it, and a clock that only moves when the program is idle (a step
-    // script) would otherwise never end the wait.
-    while (IsBusy()) {
-        PumpMessages(window);
-        kestrova::clock::sleep_ms(1);
-    }
+    while (IsBusy()) PumpMessages(window);
 }
 
 // --- panel ---
