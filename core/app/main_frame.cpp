@@ -187,6 +187,8 @@ void CMainFrame::EndSwitch() {
 }
 
 void CMainFrame::SwitchView(CRuntimeClass* next, BOOL keep) {
+    // A frame being closed makes no screen.
+    if (m_bClosing) return;
     struct Switching {
         CMainFrame* frame;
         explicit Switching(CMainFrame* f) : frame(f) { ++frame->m_nSwitching; }
