@@ -31,7 +31,7 @@
 
 using namespace kestrova::lessons;
 
-IMPLEMENT_DYNCREATE(CDialogue, CVueAvecReco)
+IMPLEMENT_SERIAL(CDialogue, CVueAvecReco, 1)
 
 BEGIN_MESSAGE_MAP(CDialogue, CVueAvecReco)
     ON_MESSAGE(kMsgAskQuestion, OnAskQuestion)

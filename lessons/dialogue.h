@@ -24,7 +24,7 @@ class CSprite;
 class CXMedia;
 
 class CDialogue : public CVueAvecReco, public kestrova::lessons::DialogueServices {
-    DECLARE_DYNCREATE(CDialogue)
+    DECLARE_SERIAL(CDialogue)
 public:
     using CInfoNoeud = ::CInfoNoeud;
     static constexpr UINT kQuestionText = 1050;

@@ -18,7 +18,7 @@
 
 using namespace kestrova::lessons;
 
-IMPLEMENT_DYNCREATE(CDialogueCompre, CDialogue)
+IMPLEMENT_SERIAL(CDialogueCompre, CDialogue, 1)
 
 BEGIN_MESSAGE_MAP(CDialogueCompre, CDialogue)
     ON_WM_LBUTTONDOWN()

@@ -10,7 +10,7 @@
 #include "lessons/dialogue_rules.h"
 
 class CDialogueCompre : public CDialogue {
-    DECLARE_DYNCREATE(CDialogueCompre)
+    DECLARE_SERIAL(CDialogueCompre)
 public:
     CDialogueCompre();
     ~CDialogueCompre() override = default;

@@ -123,7 +123,12 @@ BOOL CRecoQv::IsBusy() {
 }
 
 void CRecoQv::WaitWhileBusy(HWND window) {
-    while (IsBusy()) PumpMessages(window);
+    // Called from a message the wrapper's own loop dispatched, the wait could
+    // only end when that loop does, which it cannot while this one runs.
+    while (IsBusy()) {
+        if (m_pReco && m_pReco->InLocalLoop()) return;
+        PumpMessages(window);
+    }
 }
 
 // --- panel ---

@@ -167,6 +167,7 @@ BOOL CReco2::CheckMM(MMRESULT error, int step) {
 BOOL CReco2::PumpThreadFor(DWORD ms) {
     BOOL wasBusy = m_bBusy;
     m_bBusy = TRUE;
+    ++m_nLocalLoops;
     BOOL quit = FALSE;
     uint64_t end = kestrova::clock::monotonic_ms() + ms;
     do {
@@ -184,6 +185,7 @@ BOOL CReco2::PumpThreadFor(DWORD ms) {
         if (quit) break;
         kestrova::clock::sleep_ms(10);
     } while (kestrova::clock::monotonic_ms() < end);
+    --m_nLocalLoops;
     m_bBusy = wasBusy;
     return !quit;
 }

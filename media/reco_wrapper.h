@@ -96,6 +96,9 @@ public:
     BOOL IsBusy() const { return m_bBusy; }
     // For checks of the front object's busy test only.
     void SetBusyForTests(BOOL busy) { m_bBusy = busy; }
+    // Inside one of the wrapper's own message loops (busy until it ends).
+    BOOL InLocalLoop() const { return m_nLocalLoops > 0; }
+    BOOL PumpThreadForTests(DWORD ms) { return PumpThreadFor(ms); }
     BOOL IsRunning() const { return m_bRunning; }
 
     // Listening.
@@ -196,6 +199,7 @@ private:
     WAVEFORMATEX m_format{};
     CBaseCours* m_pCourse = nullptr;
     BOOL m_bBusy = FALSE;
+    int m_nLocalLoops = 0;
     DWORD m_nReceived = 0;
     HWAVEIN m_hWaveIn = nullptr;
     std::unique_ptr<WAVEHDR[]> m_headers;

@@ -167,7 +167,33 @@ void CMainFrame::KeepScreen(CVueBase* screen) {
     }
 }
 
+BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (m_bClosing) return TRUE;
+    if (m_nSwitching > 0) {
+        m_deferredCommands.emplace_back(wParam, lParam);
+        return TRUE;
+    }
+    return CFrameWnd::OnCommand(wParam, lParam);
+}
+
+void CMainFrame::EndSwitch() {
+    if (--m_nSwitching > 0) return;
+    for (const auto& [wParam, lParam] : m_deferredCommands) PostMessage(WM_COMMAND, wParam, lParam);
+    m_deferredCommands.clear();
+    if (m_bCloseDeferred) {
+        m_bCloseDeferred = FALSE;
+        PostMessage(WM_CLOSE);
+    }
+}
+
 void CMainFrame::SwitchView(CRuntimeClass* next, BOOL keep) {
+    // A frame being closed makes no screen.
+    if (m_bClosing) return;
+    struct Switching {
+        CMainFrame* frame;
+        explicit Switching(CMainFrame* f) : frame(f) { ++frame->m_nSwitching; }
+        ~Switching() { frame->EndSwitch(); }
+    } switching(this);
     AfxGetApp()->DoWaitCursor(1);
     try {
         if (CVueBase* top = GetTopScreen()) {
@@ -402,11 +428,20 @@ BOOL CMainFrame::OnQueryNewPalette() {
 }
 
 void CMainFrame::OnClose() {
+    if (m_bClosing) return;
+    if (m_nSwitching > 0) {
+        m_bCloseDeferred = TRUE;
+        return;
+    }
+    m_bClosing = TRUE;
     if (CVueBase* top = GetTopScreen()) {
         top->Deactivate();
         top->Leave();
     }
+    const HWND self = m_hWnd;
     CFrameWnd::OnClose();
+    // Still there: the close was declined. Otherwise the frame is gone.
+    if (::IsWindow(self)) m_bClosing = FALSE;
 }
 
 void CMainFrame::OnPaint() {

@@ -5,6 +5,7 @@
 // buffer, the title strip and the task bar, and carries out the frame
 // commands. Screens of other areas are created by their class names; a name
 // the program does not hold is reported (4746 with 4) and nothing changes.
+#include <utility>
 #include <vector>
 
 #include "core/app/task_bar.h"
@@ -77,6 +78,17 @@ protected:
     void KeepScreen(CVueBase* screen);
     // Puts a screen that was left back on the page after a failed switch.
     void ResumeScreen(CVueBase* screen);
+    // A screen being left or destroyed may wait in a message loop of its own
+    // (the recognizer finishing). A frame command or a close reaching the
+    // frame from there would destroy the screen or the frame under the code
+    // that waits: during a switch they are kept and posted again once it is
+    // over; once closing has begun, commands are dropped.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void EndSwitch();
+    int m_nSwitching = 0;
+    BOOL m_bClosing = FALSE;
+    BOOL m_bCloseDeferred = FALSE;
+    std::vector<std::pair<WPARAM, LPARAM>> m_deferredCommands;
 
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
     afx_msg void OnDestroy();

@@ -4,6 +4,7 @@
 // rejections and error codes, the journal, and the busy test.
 #include "media/reco_front.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -474,6 +475,55 @@ TEST_F(RecoPanel, ABusyWrapperCountsAsFreeAfterTwoSecondsAndAFreeOneClearsTheDea
     EXPECT_EQ(g_dwRecoBusyDeadline, GetTickCount() + 2000);
     reco->SetBusyForTests(FALSE);
     front_->WaitWhileBusy(nullptr);
+    front_->DestroyEngine();
+}
+
+// A screen left from a message the wrapper's own loop dispatched (a frame
+// command while a result is awaited) does not wait for that loop, which
+// cannot end before the wait does: the wait returns at once, with no grace
+// spent. A watchdog moves the clock past the grace should it wait.
+std::function<void()> g_onWaitProbe;
+LRESULT WaitProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP + 7 && g_onWaitProbe) {
+        g_onWaitProbe();
+        return 0;
+    }
+    return ::DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST_F(RecoPanel, AWaitFromInsideTheWrappersOwnLoopReturnsAtOnce) {
+    ASSERT_TRUE(front_->Create());
+    CReco2* reco = front_->GetWrapper();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = WaitProbeProc;
+    wc.lpszClassName = "KestrovaWaitProbe";
+    WNDCLASSA existing{};
+    if (!::GetClassInfoA(nullptr, wc.lpszClassName, &existing)) ::RegisterClassA(&wc);
+    HWND probe = ::CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(probe, nullptr);
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done) clock::advance_ms(2500);
+    });
+    bool inside = false;
+    DWORD spent = 0;
+    g_onWaitProbe = [&] {
+        inside = reco->InLocalLoop() && front_->IsBusy();
+        const DWORD before = GetTickCount();
+        front_->WaitWhileBusy(nullptr);
+        spent = GetTickCount() - before;
+    };
+    ::PostMessageA(probe, WM_APP + 7, 0, 0);
+    EXPECT_TRUE(reco->PumpThreadForTests(50));
+    done = true;
+    watchdog.join();
+    g_onWaitProbe = nullptr;
+    EXPECT_TRUE(inside);
+    EXPECT_LT(spent, 100u);
+    EXPECT_FALSE(reco->InLocalLoop());
+    EXPECT_FALSE(reco->IsBusy());
+    ::DestroyWindow(probe);
     front_->DestroyEngine();
 }
 

@@ -4,6 +4,7 @@
 // commands, and an exception that escapes a switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "core/app/app.h"
@@ -120,6 +121,53 @@ public:
 };
 IMPLEMENT_SERIAL(CVueOptions, LoggedScreen, 1)
 
+// Screens that wait in a message loop of their own, as a screen does while
+// the recognizer finishes: the video screen when it is left, after frame
+// commands and a close were posted; the video exercise when it is
+// destroyed, after a frame command was posted.
+void PumpAll() {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            ::PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
+HWND MainWindow() {
+    CWnd* main = AfxGetMainWnd();
+    return main ? main->m_hWnd : nullptr;
+}
+
+class CVueVideo : public LoggedScreen {
+    DECLARE_SERIAL(CVueVideo)
+public:
+    CVueVideo() : LoggedScreen("CVueVideo") {}
+    BOOL Deactivate() override {
+        LoggedScreen::Deactivate();
+        ::PostMessageA(MainWindow(), WM_COMMAND, kCommandVideoExercise, 0);
+        ::PostMessageA(MainWindow(), WM_CLOSE, 0, 0);
+        PumpAll();
+        note("CVueVideo waited");
+        return TRUE;
+    }
+};
+IMPLEMENT_SERIAL(CVueVideo, LoggedScreen, 1)
+
+class CVueVideoEx : public LoggedScreen {
+    DECLARE_SERIAL(CVueVideoEx)
+public:
+    CVueVideoEx() : LoggedScreen("CVueVideoEx") {}
+    ~CVueVideoEx() override {
+        if (HWND main = MainWindow(); main && ::IsWindow(main)) ::PostMessageA(main, WM_COMMAND, ID_FRAME_LESSON, 0);
+        PumpAll();
+    }
+};
+IMPLEMENT_SERIAL(CVueVideoEx, LoggedScreen, 1)
+
 }  // namespace logged_screens
 
 using logged_screens::take_log;
@@ -202,6 +250,38 @@ TEST(Switching, ScreensComeAndGoInTheFramesOrderWithTheirHistory) {
     std::vector<UINT> ids = run.box_ids();
     ids.erase(std::remove(ids.begin(), ids.end(), 4793u), ids.end());
     EXPECT_EQ(ids, std::vector<UINT>{4746});
+}
+
+// Commands and a close reaching the frame from a screen's own message loop
+// wait until the switch is over: the switch to the dialogue completes, then
+// the video exercise, then the program closes; a command posted while the
+// frame is being destroyed is dropped.
+TEST(Switching, CommandsAndCloseFromAScreensWaitComeAfterTheSwitch) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run;
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name());
+    run.probe().post_command(ID_FRAME_VIDEO);
+    ASSERT_EQ(run.top_screen(), "CVueVideo");
+    take_log();
+
+    ::PostMessageA(run.probe().main_window(), WM_COMMAND, ID_FRAME_LESSON, 0);
+    EXPECT_EQ(run.wait_end(), 0);
+    const std::vector<std::string> log = take_log();
+    auto at = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) - log.begin(); };
+    const auto size = static_cast<std::ptrdiff_t>(log.size());
+    ASSERT_LT(at("CVueVideo waited"), size);
+    ASSERT_LT(at("CDialogue Activate"), size);
+    ASSERT_LT(at("CVueVideoEx Activate"), size);
+    ASSERT_LT(at("CVueVideoEx Leave"), size);
+    EXPECT_LT(at("CVueVideo waited"), at("CDialogue Activate"));
+    EXPECT_LT(at("CDialogue Activate"), at("CDialogue Deactivate"));
+    EXPECT_LT(at("CDialogue Deactivate"), at("CVueVideoEx Activate"));
+    EXPECT_LT(at("CVueVideoEx Activate"), at("CVueVideoEx Leave"));
+    EXPECT_LT(at("CVueVideoEx Leave"), at("CVueVideoEx destroyed"));
+    // Nothing was made after the close began.
+    for (std::ptrdiff_t i = at("CVueVideoEx Leave"); i < size; ++i)
+        EXPECT_EQ(log[static_cast<size_t>(i)].find("Enter"), std::string::npos) << log[static_cast<size_t>(i)];
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "display/text/text_window.h"
 #include "display/screens/sprite_button.h"
 #include "lessons/dialogue.h"
+#include "lessons/dialogue_compre.h"
 #include "lessons/register_lessons.h"
 #include "platform/afx/wnd.h"
 #include "platform/registry/app_profile.h"
@@ -151,6 +152,88 @@ TEST(DialogueRoad, TheStatisticsReplayRunsTheStoredPathAndComesBack) {
     EXPECT_EQ(ReadScript(run), stored);
     EXPECT_EQ(run.close(), 0);
 }
+
+// The real program, with no microphone, leaves a listening dialogue for
+// another screen by a frame command and closes cleanly: the statistics
+// straight after the dialogue opened, then the slide show once the
+// question sound has ended and the dialogue listens.
+TEST(DialogueRoad, TheRealProgramLeavesAListeningDialogueAndCloses) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run;
+    std::string report;
+    EXPECT_EQ(run.run_real_program({"name Anna", "key 13", "command 3787", "screen CDialogue", "command 3794",
+                                    "screen CDialogueStatistiques", "command 3785", "screen CPravettoView",
+                                    "command 3787", "screen CDialogue", "advance 4000", "shot listening.png",
+                                    "command 3787", "screen CDiaporama", "close"},
+                                   &report),
+              0)
+        << report;
+    EXPECT_EQ(report.find("FAILED"), std::string::npos) << report;
+    EXPECT_TRUE(fs::exists(run.root() / "shots" / "listening.png"));
+}
+
+// Back from another screen returns to the dialogue kept in the history, at
+// the question it was left on, with no error message; the comprehension
+// dialogue proposes the same answers again.
+struct BackCase {
+    const char* name;
+    UINT command;
+    const char* screen;
+    bool comprehension;
+};
+
+class DialogueBack : public ::testing::TestWithParam<BackCase> {};
+
+TEST_P(DialogueBack, BackFromTheStatisticsReturnsToTheQuestionLeft) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    (void)RUNTIME_CLASS(CDialogueStatistiques);
+    const BackCase& c = GetParam();
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [&c](ProgramRun&) {
+        profile_write_int("Ver40\\EXERCISES", "DialogMode", 1);
+        profile_write_int("Ver40\\EXERCISES", "DialogQCMEnable", c.comprehension ? 1 : 0);
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(c.command);
+    ASSERT_EQ(run.top_screen(), c.screen);
+    CDialogue* dialogue = TopDialogue(run);
+    ASSERT_NE(dialogue, nullptr);
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }));
+    run.probe().post_command(1052);  // the next question
+    ASSERT_TRUE(AdvanceUntil(run, [&] {
+        return dialogue->Flow().m_question == 2 && dialogue->Flow().m_step == lessons::kStepAnswer;
+    }));
+    const std::vector<WORD> asked = dialogue->Flow().m_asked;
+    std::vector<WORD> proposals;
+    if (auto* compre = dynamic_cast<CDialogueCompre*>(dialogue)) proposals = compre->GetProposals();
+
+    run.probe().post_command(lessons::kCmdStatistics);
+    ASSERT_EQ(run.top_screen(), "CDialogueStatistiques");
+    run.probe().post_command(ID_FRAME_BACK);
+    ASSERT_EQ(run.top_screen(), c.screen);
+    for (UINT id : run.box_ids()) EXPECT_NE(id, 4746u) << "an error message";
+    CDialogue* back = TopDialogue(run);
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(AdvanceUntil(run, [&] { return back->Flow().m_step == lessons::kStepAnswer; }));
+    EXPECT_EQ(back->Flow().m_question, 2);
+    EXPECT_EQ(back->Flow().m_asked, asked);
+    if (auto* compre = dynamic_cast<CDialogueCompre*>(back)) {
+        EXPECT_EQ(compre->GetProposals(), proposals);
+    }
+    // The dialogue's history entry was used up; home's stays.
+    EXPECT_TRUE(fs::exists(run.writable() / "undo.000"));
+    EXPECT_FALSE(fs::exists(run.writable() / "undo.001"));
+    EXPECT_EQ(run.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DialogueBack,
+                         ::testing::Values(BackCase{"Dialogue", kCommandDialogue, "CDialogue", false},
+                                           BackCase{"Comprehension", ID_FRAME_LESSON, "CDialogueCompre", true}),
+                         [](const ::testing::TestParamInfo<BackCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kestrova::test
