@@ -71,7 +71,7 @@ int LetterCount() {
 
 }  // namespace
 
-IMPLEMENT_DYNCREATE(CVueGlossaire, CVueSprite)
+IMPLEMENT_SERIAL(CVueGlossaire, CVueSprite, 1)
 
 BEGIN_MESSAGE_MAP(CVueGlossaire, CVueSprite)
 ON_COMMAND_RANGE(kFirstLetter, kFirstLetter + kestrova::reference::kMaxLetterTabs - 1, OnLetter)

@@ -23,7 +23,7 @@ inline constexpr int kMaxLetterTabs = 50;
 }  // namespace kestrova::reference
 
 class CVueGlossaire : public CVueSprite {
-    DECLARE_DYNCREATE(CVueGlossaire)
+    DECLARE_SERIAL(CVueGlossaire)
 public:
     CVueGlossaire();
     ~CVueGlossaire() override;

@@ -43,7 +43,7 @@ CString Page2(int page) {
 
 }  // namespace
 
-IMPLEMENT_DYNCREATE(CVueGrammaire, CVueSprite)
+IMPLEMENT_SERIAL(CVueGrammaire, CVueSprite, 1)
 
 BEGIN_MESSAGE_MAP(CVueGrammaire, CVueSprite)
 ON_COMMAND(kNextPage, OnNextPage)

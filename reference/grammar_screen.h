@@ -12,7 +12,7 @@ class CSon;
 class CVueGramDico;
 
 class CVueGrammaire : public CVueSprite {
-    DECLARE_DYNCREATE(CVueGrammaire)
+    DECLARE_SERIAL(CVueGrammaire)
 public:
     CVueGrammaire();
     ~CVueGrammaire() override;

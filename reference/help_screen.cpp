@@ -39,7 +39,7 @@ void CallHelp(DWORD data, UINT command) {
 
 }  // namespace
 
-IMPLEMENT_DYNCREATE(CVueHelp, CVueSprite)
+IMPLEMENT_SERIAL(CVueHelp, CVueSprite, 1)
 
 BEGIN_MESSAGE_MAP(CVueHelp, CVueSprite)
 ON_COMMAND_EX(5000, OnHelpTopic)

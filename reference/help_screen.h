@@ -4,7 +4,7 @@
 #include "display/screens/sprite_screen.h"
 
 class CVueHelp : public CVueSprite {
-    DECLARE_DYNCREATE(CVueHelp)
+    DECLARE_SERIAL(CVueHelp)
 public:
     CVueHelp();
 

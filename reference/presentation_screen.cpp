@@ -34,7 +34,7 @@ constexpr UINT kTextPrintFailed = 61702;
 
 }  // namespace
 
-IMPLEMENT_DYNCREATE(CMarketing, CVueSprite)
+IMPLEMENT_SERIAL(CMarketing, CVueSprite, 1)
 
 BEGIN_MESSAGE_MAP(CMarketing, CVueSprite)
 ON_COMMAND(kNext, OnNextPage)

@@ -10,7 +10,7 @@ class CRichEditCtrl;
 class CSon;
 
 class CMarketing : public CVueSprite {
-    DECLARE_DYNCREATE(CMarketing)
+    DECLARE_SERIAL(CMarketing)
 public:
     CMarketing();
     ~CMarketing() override;

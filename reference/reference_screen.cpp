@@ -56,7 +56,7 @@ int FormOfContext(const CContexte* context) {
 
 // ---- CVueGramDico ----
 
-IMPLEMENT_DYNCREATE(CVueGramDico, CVueAOnglet)
+IMPLEMENT_SERIAL(CVueGramDico, CVueAOnglet, 1)
 
 BEGIN_MESSAGE_MAP(CVueGramDico, CVueAOnglet)
 ON_COMMAND(kNextPage, OnNextPage)
@@ -171,7 +171,7 @@ void CVueGramDico::OnPrevPage() {
 
 // ---- CVueDico ----
 
-IMPLEMENT_DYNCREATE(CVueDico, CVueSprite)
+IMPLEMENT_SERIAL(CVueDico, CVueSprite, 1)
 
 BEGIN_MESSAGE_MAP(CVueDico, CVueSprite)
 ON_COMMAND(kNextPage, OnNextPage)

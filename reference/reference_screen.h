@@ -8,7 +8,7 @@
 #include "platform/gdi/gdi.h"
 
 class CVueGramDico : public CVueAOnglet {
-    DECLARE_DYNCREATE(CVueGramDico)
+    DECLARE_SERIAL(CVueGramDico)
 public:
     CVueGramDico();
     ~CVueGramDico() override;
@@ -38,7 +38,7 @@ protected:
 };
 
 class CVueDico : public CVueSprite {
-    DECLARE_DYNCREATE(CVueDico)
+    DECLARE_SERIAL(CVueDico)
 public:
     CVueDico();
     ~CVueDico() override;

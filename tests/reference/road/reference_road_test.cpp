@@ -480,3 +480,37 @@ TEST(ReferenceRoad, PresentationPagesFromTheHomeScreenArePrinted) {
 
 }  // namespace
 }  // namespace kestrova::test
+
+namespace kestrova::test {
+namespace {
+
+// The frame keeps each reference screen in its history: left for the
+// statistics and Back, it comes back with no error box.
+TEST(ReferenceRoad, EachScreenComesBackFromTheHistory) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(FrenchStudent());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    const struct {
+        UINT command;
+        const char* screen;
+    } cases[] = {{ID_FRAME_REFERENCE, "CVueGramDico"}, {kCommandPresentation, "CMarketing"}, {kCommandHelpScreen, "CVueHelp"}};
+    for (const auto& c : cases) {
+        run.probe().post_command(ID_FRAME_HOME);
+        ASSERT_EQ(run.top_screen(), "CPravettoView");
+        run.probe().post_command(c.command);
+        ASSERT_EQ(run.top_screen(), c.screen) << testing::PrintToString(run.box_ids());
+        const size_t boxes = run.box_ids().size();
+        run.probe().post_command(ID_FRAME_STATISTICS);
+        ASSERT_EQ(run.top_screen(), "CDialogueStatistiques");
+        run.probe().post_command(ID_FRAME_BACK);
+        EXPECT_EQ(run.top_screen(), c.screen);
+        const std::vector<UINT> after = run.box_ids();
+        EXPECT_EQ(std::vector<UINT>(after.begin() + static_cast<std::ptrdiff_t>(boxes), after.end()), std::vector<UINT>{})
+            << c.screen;
+    }
+    EXPECT_EQ(run.close(), 0);
+}
+
+}  // namespace
+}  // namespace kestrova::test
