@@ -181,11 +181,10 @@ TEST_P(VideoFolder, DecidesWhetherTheVideoCommandIsOffered) {
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name());
-    // The video screen is not in the program yet: an offered command's
-    // switch says 4746; a command not offered is dropped.
+    // An offered command opens the video screen; one not offered is dropped.
     run.probe().post_command(ID_FRAME_VIDEO);
-    EXPECT_EQ(run.top_screen(), "CPravettoView");
-    EXPECT_EQ(ids_without_new_student(run), c.video ? std::vector<UINT>{4746} : std::vector<UINT>{});
+    EXPECT_EQ(run.top_screen(), c.video ? "CVueVideo" : "CPravettoView");
+    EXPECT_EQ(ids_without_new_student(run), std::vector<UINT>{});
     EXPECT_EQ(run.close(), 0);
 }
 

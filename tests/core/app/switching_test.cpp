@@ -243,13 +243,13 @@ TEST(Switching, ScreensComeAndGoInTheFramesOrderWithTheirHistory) {
     EXPECT_EQ(run.top_screen(), "CPravettoView");
     for (const std::string& f : ProgramRun::files_below(run.writable())) EXPECT_NE(f.rfind("undo.", 0), 0u) << f;
 
-    // A screen the program does not hold yet: 4746 with 4, nothing changes.
+    // A screen of another area, made by its class name.
     run.probe().post_command(kCommandVideoExercise);
-    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_EQ(run.top_screen(), "CVueVideoEx");
     EXPECT_EQ(run.close(), 0);
     std::vector<UINT> ids = run.box_ids();
     ids.erase(std::remove(ids.begin(), ids.end(), 4793u), ids.end());
-    EXPECT_EQ(ids, std::vector<UINT>{4746});
+    EXPECT_EQ(ids, std::vector<UINT>{});
 }
 
 // Commands and a close reaching the frame from a screen's own message loop
