@@ -11,7 +11,6 @@
 #include "display/text/font_table.h"
 #include "display/widgets/information.h"
 #include "exercises/crossword_rules.h"
-#include "platform/base/byte_order.h"
 #include "platform/base/crt_rand.h"
 #include "platform/base/exceptions.h"
 #include "platform/fs/archive.h"
@@ -34,20 +33,6 @@ constexpr DWORD kMaxSide = 12;
 bool is_letter(char c) { return c != FenMotsCroises::kEmpty; }
 
 void bad_archive(CArchive& ar) { AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName); }
-
-// A word's definition: the translation the form keeps in its first eight
-// bytes (offset and length in the text file, as the glossary tab reads it),
-// else the form's own texts.
-CString definition_of(const CGlossaire& glossary, int form) {
-    const BYTE* raw = glossary.m_forms[static_cast<size_t>(form)].unused1;
-    const DWORD offset = kestrova::load_le32(raw);
-    const WORD length = kestrova::load_le16(raw + 4);
-    if (length != 0) {
-        const CString note = glossary.GetWordText(offset, length, glossary.m_strTextPath, glossary.m_textBuffer.get());
-        if (!note.IsEmpty()) return note;
-    }
-    return glossary.GetFormeNeutreForms(form);
-}
 
 }  // namespace
 
@@ -111,7 +96,9 @@ void FenMotsCroises::Generate(BOOL soundOnly) {
             m_nLongest = std::max(m_nLongest, word.GetLength());
             MotGrille candidate;
             candidate.word = word;
-            candidate.definition = definition_of(*glossary, form);
+            // The definition is the form's translation, as the glossary tab shows
+            // it; the note beside the word there is a remark, not a meaning.
+            candidate.definition = glossary->GetFormeNeutreForms(form);
             candidate.form = form;
             m_candidates.push_back(candidate);
         }

@@ -30,6 +30,8 @@ CString read_whole_text(IStorage* storage, LPCSTR name) {
     return text;
 }
 
+std::atomic<int> g_running{0};
+
 UINT wait_worker(LPVOID parameter) {
     auto* info = static_cast<ProgressThreadInfo*>(parameter);
     info->m_pFunction(info->m_pArgument, info->m_pDialog);
@@ -233,7 +235,13 @@ void DialogueAttente::OnPaletteChanged(CWnd* pFocusWnd) {
     Invalidate(TRUE);
 }
 
+int WaitDialogsRunning() { return g_running.load(); }
+
 BOOL RunWithWaitDialog(WaitFunction function, LPVOID argument, int priority, CWnd* parent) {
+    struct Running {
+        Running() { ++g_running; }
+        ~Running() { --g_running; }
+    } running;
     DialogueAttente dialog(parent);
     ProgressThreadInfo info;
     info.m_pDialog = &dialog;

@@ -83,3 +83,8 @@ public:
 // FALSE when the worker cannot be started (the function is then not run);
 // TRUE once the function has returned and the dialog is closed.
 BOOL RunWithWaitDialog(WaitFunction function, LPVOID argument, int priority, CWnd* parent);
+
+// How many RunWithWaitDialog calls of the process have not returned yet. Their
+// work takes real time, whatever the program clock says: a driver of the
+// program waits for them instead of moving the clock on.
+int WaitDialogsRunning();

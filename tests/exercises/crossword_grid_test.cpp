@@ -96,16 +96,17 @@ TEST_F(Grid, SeedOneGivesTheGridWorkedOutByHand) {
     EXPECT_EQ(grid_.GetCurrentRect(), CRect(1, 2, 4, 3));
 }
 
-// A form that keeps a translation (offset and length in its first bytes)
-// has it as the definition.
-TEST_F(Grid, TheDefinitionIsTheFormsTranslationWhenItHasOne) {
+// The definition is the form's texts, the translation the glossary tab
+// shows; the remark kept in the form's first bytes (the note beside the
+// word there) is no part of it.
+TEST_F(Grid, TheDefinitionIsTheFormsTranslationNotItsRemark) {
     GlossaryFiles f;
     const int word = f.word("cat", 0, 0, 0);
-    f.form("cat", static_cast<WORD>(word));
+    f.form(std::string("chat\0matou", 10), static_cast<WORD>(word));
     const DWORD at = static_cast<DWORD>(f.txt.size());
-    f.txt += "chat";
+    f.txt += "(noun)";
     kestrova::store_le32(reinterpret_cast<BYTE*>(f.sup.data()), at);
-    kestrova::store_le16(reinterpret_cast<BYTE*>(f.sup.data()) + 4, 4);
+    kestrova::store_le16(reinterpret_cast<BYTE*>(f.sup.data()) + 4, 6);
     GlossaryRecordFiles records;
     records.words.assign(f.mot.begin(), f.mot.end());
     records.forms.assign(f.sup.begin(), f.sup.end());
@@ -113,7 +114,7 @@ TEST_F(Grid, TheDefinitionIsTheFormsTranslationWhenItHasOne) {
     glossary_.LoadTextBuffer(std::vector<BYTE>(f.txt.begin(), f.txt.end()));
     grid_.Init(CSize(5, 5), kLetters, 1, FALSE);
     ASSERT_EQ(grid_.PlacedWords().size(), 1u);
-    EXPECT_EQ(grid_.PlacedWords()[0].definition, "chat");
+    EXPECT_EQ(grid_.PlacedWords()[0].definition, "chat, matou");
 }
 
 TEST_F(Grid, TheSameSeedGivesTheSameGridAndEveryWordKeepsTheRules) {

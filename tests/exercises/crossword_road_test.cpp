@@ -16,7 +16,6 @@
 #include "exercises/crossword.h"
 #include "exercises/exercise_screen.h"
 #include "platform/registry/app_profile.h"
-#include "platform/base/byte_order.h"
 #include "core/course/glossary.h"
 #include "tests/support/program_driver.h"
 #include "tracking/tracking_host.h"
@@ -321,11 +320,10 @@ TEST(CrosswordRoad, WithTheGlossaryInTheInterfaceLanguageDefinitionsAreShownAsTe
         return nullptr;
     };
     ASSERT_NE(definition_window(), nullptr);
-    // The definition is the word's translation, as the glossary tab shows it.
+    // The definition is the word's translation, the French meanings the
+    // glossary tab shows in its translation column.
     EXPECT_EQ(view->GetDefinition(), grid->PlacedWords()[0].definition);
-    const BYTE* note = g_Glossaire.m_forms.at(static_cast<size_t>(grid->PlacedWords()[0].form)).unused1;
-    EXPECT_EQ(view->GetDefinition(), g_Glossaire.GetWordText(load_le32(note), load_le16(note + 4), g_Glossaire.m_strTextPath,
-                                                             nullptr));
+    EXPECT_EQ(view->GetDefinition(), g_Glossaire.GetFormeNeutreForms(grid->PlacedWords()[0].form));
     EXPECT_FALSE(view->GetDefinition().IsEmpty());
     // Typed on the keyboard, a letter goes to the grid, which has the focus
     // and keeps it: the view never sees it, so the state stays 2.

@@ -10,6 +10,7 @@
 
 #include "core/app/app.h"
 #include "core/app/register.h"
+#include "display/widgets/wait_dialog.h"
 #include "platform/afx/afx.h"
 #include "platform/backend/screen_surface.h"
 #include "platform/backend/system_palette.h"
@@ -154,6 +155,29 @@ bool ProgramRun::start() {
 
 bool ProgramRun::enter_name(const std::string& name) {
     return probe_->wait_idle() && probe_->type_text(name) && probe_->press_key(VK_RETURN);
+}
+
+bool ProgramRun::advance_until(const std::function<bool()>& done, int program_ms, unsigned step_ms, int patience_ms) {
+    using steady = std::chrono::steady_clock;
+    const auto deadline = steady::now() + std::chrono::milliseconds(patience_ms);
+    const auto step = std::chrono::milliseconds(step_ms);
+    auto last_step = steady::now();
+    long long spent = 0;
+    while (!done()) {
+        if (ended_ || steady::now() >= deadline) return false;
+        if (WaitDialogsRunning() > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const bool due = steady::now() - last_step >= step;
+            if (!(due ? probe_->advance(step_ms) : probe_->wait_idle())) return false;
+            if (due) last_step = steady::now();
+            continue;
+        }
+        if (spent >= program_ms) return false;
+        if (!probe_->advance(step_ms)) return false;
+        spent += step_ms;
+        last_step = steady::now();
+    }
+    return true;
 }
 
 int ProgramRun::close() {

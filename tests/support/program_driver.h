@@ -73,6 +73,15 @@ public:
     int wait_end();
     bool ended() const;
 
+    // Moves the program clock in steps of `step_ms` until `done` holds (asked
+    // before every step), at most `program_ms` of program time. While a
+    // waiting dialog's worker runs (opening a course), its work takes real
+    // time: the clock then only keeps pace with real time and those steps
+    // spend nothing of `program_ms`. False when `done` never held, the
+    // program ended, or `patience_ms` of real time went by in all.
+    bool advance_until(const std::function<bool()>& done, int program_ms = 30000, unsigned step_ms = 100,
+                       int patience_ms = 300000);
+
     app::ProgramProbe& probe() { return *probe_; }
     std::string top_screen() { return probe_->top_screen(); }
 

@@ -144,11 +144,17 @@ TEST(StatisticsInTheProgram, ShowsTheSavedProgressAndAResetEmptiesTheStudentsRec
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     tracking::RegisterTrackingClasses();
     g_bResultsReset = 0;
+    // What the student's progress holds, as the course's catalogue made it:
+    // per type, each record's number of result entries; and the dictation's
+    // number of sentences.
+    std::vector<std::vector<int>> entries;
+    std::vector<uint32_t> currents;
+    int sentences = 0;
     ProgramOptions options;
-    options.prepare = [](ProgramRun& r) {
-        // An earlier session makes the student; then her progress gets the
-        // dictation's four sentences, one solved and one shown, written by
-        // the catalogue's own save.
+    options.prepare = [&](ProgramRun& r) {
+        // An earlier session makes the student; then of the dictation's
+        // sentences one is solved and one shown, written by the catalogue's
+        // own save.
         std::string report;
         ASSERT_EQ(r.run_real_program(app::demo_tour_steps(), &report), 0) << report;
         const sfs::path file = student_file(r);
@@ -170,8 +176,15 @@ TEST(StatisticsInTheProgram, ShowsTheSavedProgressAndAResetEmptiesTheStudentsRec
             e->Delete();
             FAIL() << "progress: " << text;
         }
+        for (const ExoTypeEntry& type : catalogue.Group(FALSE)) {
+            currents.push_back(type.current);
+            entries.emplace_back();
+            for (const ExoRecord& record : type.records) entries.back().push_back(static_cast<int>(record.results.size()));
+        }
         auto& dictation = catalogue.Group(FALSE)[4].records[0].results;
-        ASSERT_EQ(dictation.size(), 4u);
+        // One sentence solved, one shown and at least one left untried.
+        ASSERT_GE(dictation.size(), 3u);
+        sentences = static_cast<int>(dictation.size());
         dictation[0].state = dictation[0].highest = 6;
         dictation[1].state = dictation[1].highest = 5;
         course.DestroyElement("Exercices");
@@ -185,28 +198,35 @@ TEST(StatisticsInTheProgram, ShowsTheSavedProgressAndAResetEmptiesTheStudentsRec
     };
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
+    ASSERT_GE(sentences, 3);
+    ASSERT_EQ(entries.size(), 11u);
     ASSERT_TRUE(run.enter_name("Anna"));
     ASSERT_EQ(run.top_screen(), "CPravettoView");
     run.probe().post_command(kCommandStatistics);
     ASSERT_EQ(run.top_screen(), "CDialogueStatistiques");
     // The dictation's bar (3136, the fifth: 24 wide at x 216, its picture
-    // from 92 to 330): green in its bottom quarter (270-330), red in the
-    // next (210-270), grey-blue above.
+    // from 92 to 330, 238 high): green in its bottom share of one sentence,
+    // red in the next share, grey-blue above. Each part is looked at near
+    // both its ends, 3 pixels in.
     const Rgb green{7, 161, 7}, red{255, 0, 0}, greyBlue{138, 142, 180};
+    const int top = 92, bottom = 330;
+    const int share = (bottom - top) / sentences;
+    const int solvedTop = bottom - share, shownTop = bottom - 2 * share;
     auto shot = run.probe().screenshot();
     const int x = kBarLeft + kBarStep * 4 + 12;
-    EXPECT_TRUE(near(rgb(shot.at(x, 300)), green));
-    EXPECT_TRUE(near(rgb(shot.at(x, 272)), green));
-    EXPECT_TRUE(near(rgb(shot.at(x, 240)), red));
-    EXPECT_TRUE(near(rgb(shot.at(x, 212)), red));
-    EXPECT_TRUE(near(rgb(shot.at(x, 180)), greyBlue));
+    EXPECT_TRUE(near(rgb(shot.at(x, bottom - 3)), green));
+    EXPECT_TRUE(near(rgb(shot.at(x, solvedTop + 3)), green));
+    EXPECT_TRUE(near(rgb(shot.at(x, solvedTop - 3)), red));
+    EXPECT_TRUE(near(rgb(shot.at(x, shownTop + 3)), red));
+    EXPECT_TRUE(near(rgb(shot.at(x, shownTop - 3)), greyBlue));
+    EXPECT_TRUE(near(rgb(shot.at(x, top + 3)), greyBlue));
     EXPECT_TRUE(near(rgb(shot.at(x - 11, 300)), {230, 240, 255}));  // white in the picture: the panel
 
     run.probe().post_command(CDialogueStatistiques::kCommandReset);
     ASSERT_EQ(run.top_screen(), "CDialogueStatistiques");
     shot = run.probe().screenshot();
-    EXPECT_TRUE(near(rgb(shot.at(x, 300)), greyBlue));
-    EXPECT_TRUE(near(rgb(shot.at(x, 240)), greyBlue));
+    EXPECT_TRUE(near(rgb(shot.at(x, bottom - 3)), greyBlue));
+    EXPECT_TRUE(near(rgb(shot.at(x, solvedTop - 3)), greyBlue));
     run.probe().post_command(kCommandHome);
     EXPECT_EQ(run.close(), 0);
     g_bResultsReset = 0;
@@ -218,29 +238,35 @@ TEST(StatisticsInTheProgram, ShowsTheSavedProgressAndAResetEmptiesTheStudentsRec
     // The progress: 11 types, each its current exercise (0), its time and
     // its records; a record is its entry count, its best score (float 0),
     // the count again and each entry's state and highest state (1, 1:
-    // untried). The sample catalogue: types 1 and 2 two exercises, 3, 4,
-    // 7, 9 and 10 one, the dictation (5) one of four sentences; 6 and 8
-    // have none, and the crossword (11) no entries after a reset: a record
-    // without entries each. Then the video tally: 0 right, the course's 11
-    // questions, 0 answered, no time.
-    const std::vector<std::vector<int>> entries = {{1, 1}, {1, 1}, {1}, {1}, {4}, {0}, {1}, {0}, {1}, {1}, {0}};
+    // untried). The records and their entries are those the student had
+    // (the dictation's one entry per sentence; types 6 and 8 a record
+    // without entries), but the crossword (11) keeps none after a reset.
+    // The types the course offers start again at their first exercise; the
+    // pronunciation rules (10), not offered, keep their current one. Then
+    // the video tally: 0 right, the course's 11 questions, 0 answered, no
+    // time.
+    entries[10] = {0};
     std::string progress = u32(11);
-    for (const auto& records : entries) {
-        progress += u32(0) + zeroSpan + u32(static_cast<uint32_t>(records.size()));
+    for (size_t t = 0; t < entries.size(); ++t) {
+        const auto& records = entries[t];
+        progress += u32(t == 9 ? currents.at(t) : 0) + zeroSpan + u32(static_cast<uint32_t>(records.size()));
         for (int n : records) {
             progress += u32(n) + u32(0) + u32(n);
             for (int k = 0; k < n; ++k) progress += std::string("\x01\x01", 2);
         }
     }
     progress += u32(0) + u32(11) + u32(0) + zeroSpan;
-    // The spoken records: the course's counts (15 questions; 45 words and
-    // 39 sentences) and two empty sets (status, time, count: 16 zeros).
+    // The spoken records: the course's counts (15 questions; the glossary's
+    // words, 28 bytes a record, and 39 sentences) and two empty sets
+    // (status, time, count: 16 zeros).
     const std::string emptySet(16, '\0');
+    const auto words = static_cast<uint32_t>(sfs::file_size(run.courses() / "ANG10001" / "Glossary" / "Default.mot") / 28);
+    ASSERT_GT(words, 0u);
     const auto streams = course_streams(student_file(run));
     ASSERT_EQ(streams.size(), 3u);
     EXPECT_EQ(hex(streams.at("Exercices")), hex(progress));
     EXPECT_EQ(hex(streams.at("Dialogue")), hex(u32(15) + emptySet + emptySet));
-    EXPECT_EQ(hex(streams.at("Prononciation")), hex(u32(45) + u32(39) + emptySet + emptySet));
+    EXPECT_EQ(hex(streams.at("Prononciation")), hex(u32(words) + u32(39) + emptySet + emptySet));
 }
 
 }  // namespace

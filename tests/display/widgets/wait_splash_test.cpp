@@ -47,6 +47,7 @@ struct Shared {
     std::atomic<DialogueAttente*> dialog{nullptr};
     std::atomic<bool> release{false};
     std::atomic<int> ran{0};
+    std::atomic<int> runningInside{-1};
 };
 
 UINT wait_for_release(LPVOID p, CDialog* d) {
@@ -58,6 +59,7 @@ UINT wait_for_release(LPVOID p, CDialog* d) {
 }
 
 UINT at_once(LPVOID p, CDialog*) {
+    static_cast<Shared*>(p)->runningInside = WaitDialogsRunning();
     ++static_cast<Shared*>(p)->ran;
     return 0;
 }
@@ -105,8 +107,12 @@ TEST_F(Waiting, FramesCycleAndTheUserCannotCloseTheDialog) {
 TEST_F(Waiting, AnInstantFunctionStillGoesThroughTheDialog) {
     write_att();
     Shared shared;
+    EXPECT_EQ(WaitDialogsRunning(), 0);
     EXPECT_TRUE(RunWithWaitDialog(at_once, &shared, THREAD_PRIORITY_NORMAL, nullptr));
     EXPECT_EQ(shared.ran, 1);
+    // Counted as running while its worker works, no more once it returned.
+    EXPECT_EQ(shared.runningInside, 1);
+    EXPECT_EQ(WaitDialogsRunning(), 0);
 }
 
 TEST_F(Waiting, ADamagedOrMissingScreenFileGivesAPlainDialogThatStillCloses) {

@@ -89,15 +89,6 @@ fs::path HiveFile(ProgramRun& run) {
     return {};
 }
 
-template <class Done>
-bool AdvanceUntil(ProgramRun& run, Done done, int limitMs = 30000) {
-    for (int t = 0; t < limitMs; t += 100) {
-        if (done()) return true;
-        if (!run.probe().advance(100)) return false;
-    }
-    return done();
-}
-
 // An integer of the run's hive (-1 when absent), read after the program ended.
 int Stored(const char* section, const char* key) {
     ProgramRun::setting(section, key);  // names the program's key
@@ -324,7 +315,8 @@ TEST(OptionsRoad, AnotherCourseIsChosenAndOpened) {
         ASSERT_NE(title, nullptr);
     }
     run.probe().post_command(10462);
-    ASSERT_TRUE(AdvanceUntil(run, [&] { return run.top_screen() == "CPravettoView"; }));
+    // The course is opened behind the waiting dialog, on its worker.
+    ASSERT_TRUE(run.advance_until([&] { return run.top_screen() == "CPravettoView"; }));
     ASSERT_NE(app->m_pCurrentCourse, nullptr);
     EXPECT_EQ(std::string(app->m_pCurrentCourse->GetFolderName()), "ANG10002");
     EXPECT_NE(app->CurrentCourseFile, nullptr);
@@ -486,7 +478,8 @@ TEST(CourseChoiceRoad, ADamagedCourseSaysSoAndLeavesNoneOpen) {
     const int other = 1 - choice->m_nCurrent;
     ASSERT_TRUE(ClickSprite(run, choice, 1281 + static_cast<UINT>(other)));
     run.probe().post_command(10462);
-    ASSERT_TRUE(AdvanceUntil(run, [&] { return run.top_screen() == "CPravettoView"; }));
+    // The course is opened behind the waiting dialog, on its worker.
+    ASSERT_TRUE(run.advance_until([&] { return run.top_screen() == "CPravettoView"; }));
     const std::vector<UINT> ids = run.box_ids();
     EXPECT_NE(std::find(ids.begin(), ids.end(), 4719u), ids.end());
     EXPECT_EQ(app->m_pCurrentCourse, nullptr);
