@@ -131,6 +131,7 @@ void CVueOptions::OnMeasureNoise() {
 IMPLEMENT_DYNAMIC(COptionPage, CVueSprite)
 
 BEGIN_MESSAGE_MAP(COptionPage, CVueSprite)
+ON_MESSAGE(WM_OPTIONSSTORE, OnStoreValues)
 ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
@@ -142,6 +143,16 @@ COptionPage::COptionPage(LPCTSTR pageName) : CVueSprite(pageName, IDD_SCREEN_FOR
 }
 
 COptionPage::~COptionPage() = default;
+
+BOOL COptionPage::Deactivate() {
+    StoreValues();
+    return TRUE;
+}
+
+LRESULT COptionPage::OnStoreValues(WPARAM, LPARAM) {
+    StoreValues();
+    return 0;
+}
 
 CString COptionPage::GetTitle() { return GetUiText(kTitleText); }
 
@@ -332,6 +343,7 @@ void CVueMesureBruit::Layout(CRect* out, CDibDC* buffer, int left, int top, int 
 BOOL CVueMesureBruit::Activate() { return TRUE; }
 
 BOOL CVueMesureBruit::Deactivate() {
+    COptionPage::Deactivate();
     StopMeasure();
     return TRUE;
 }
@@ -400,7 +412,6 @@ IMPLEMENT_DYNCREATE(CVueOptionsReco, CVueMesureBruit)
 
 BEGIN_MESSAGE_MAP(CVueOptionsReco, CVueMesureBruit)
 ON_WM_LBUTTONDOWN()
-ON_MESSAGE(WM_OPTIONSSTORE, OnStoreValues)
 ON_MESSAGE(WM_OPTIONSAPPLY, OnApplyValues)
 END_MESSAGE_MAP()
 
@@ -525,17 +536,6 @@ void CVueOptionsReco::StoreValues() {
     options->m_bReco = m_bReco;
 }
 
-BOOL CVueOptionsReco::Deactivate() {
-    StoreValues();
-    StopMeasure();
-    return TRUE;
-}
-
-LRESULT CVueOptionsReco::OnStoreValues(WPARAM, LPARAM) {
-    StoreValues();
-    return 0;
-}
-
 LRESULT CVueOptionsReco::OnApplyValues(WPARAM, LPARAM) {
     CVueOptions* options = Options();
     if (!options) return 0;
@@ -562,7 +562,6 @@ IMPLEMENT_DYNCREATE(CVueOptionsAudioVideo, COptionPage)
 
 BEGIN_MESSAGE_MAP(CVueOptionsAudioVideo, COptionPage)
 ON_WM_LBUTTONDOWN()
-ON_MESSAGE(WM_OPTIONSSTORE, OnStoreValues)
 ON_MESSAGE(WM_OPTIONSAPPLY, OnApplyValues)
 END_MESSAGE_MAP()
 
@@ -672,16 +671,6 @@ void CVueOptionsAudioVideo::StoreValues() {
     options->m_nCrossWord = static_cast<short>(m_values[0]);
 }
 
-BOOL CVueOptionsAudioVideo::Deactivate() {
-    StoreValues();
-    return TRUE;
-}
-
-LRESULT CVueOptionsAudioVideo::OnStoreValues(WPARAM, LPARAM) {
-    StoreValues();
-    return 0;
-}
-
 LRESULT CVueOptionsAudioVideo::OnApplyValues(WPARAM, LPARAM) {
     CVueOptions* options = Options();
     if (!options) return 0;
@@ -701,7 +690,6 @@ IMPLEMENT_DYNCREATE(CVueOptionsDial, CVueMesureBruit)
 
 BEGIN_MESSAGE_MAP(CVueOptionsDial, CVueMesureBruit)
 ON_WM_LBUTTONDOWN()
-ON_MESSAGE(WM_OPTIONSSTORE, OnStoreValues)
 ON_MESSAGE(WM_OPTIONSAPPLY, OnApplyValues)
 END_MESSAGE_MAP()
 
@@ -858,17 +846,6 @@ void CVueOptionsDial::StoreValues() {
     options->m_nSpeed = m_nSpeed;
     options->m_bTone = m_bTone;
     options->m_bTimingEnabled = m_bTimingEnabled;
-}
-
-BOOL CVueOptionsDial::Deactivate() {
-    StoreValues();
-    StopMeasure();
-    return TRUE;
-}
-
-LRESULT CVueOptionsDial::OnStoreValues(WPARAM, LPARAM) {
-    StoreValues();
-    return 0;
 }
 
 LRESULT CVueOptionsDial::OnApplyValues(WPARAM, LPARAM) {

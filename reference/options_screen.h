@@ -66,6 +66,8 @@ public:
     // The options screen holding the page, null outside one.
     CVueOptions* Options() const;
 
+    BOOL Deactivate() override;
+
     // A slider of the page: its track's layout id, its largest index,
     // whether it is an acceptance-level slider (never below AcceptLevelMini).
     struct Slider {
@@ -109,6 +111,11 @@ protected:
     BOOL PressThumb(int slider, CPoint point);
     BOOL PressTrack(int slider, CPoint point);
     int AcceptMini() const;
+
+    // The page's values kept in the screen, for the other tabs and for OK:
+    // on leaving the page and on the screen's store order.
+    virtual void StoreValues() {}
+    afx_msg LRESULT OnStoreValues(WPARAM, LPARAM);
 
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
@@ -154,7 +161,6 @@ public:
                 int originY) override;
     BOOL Enter() override;
     BOOL Activate() override;
-    BOOL Deactivate() override;
 
     BYTE m_bImageWordMode = 0;
     BYTE m_bReco = 0;
@@ -163,10 +169,9 @@ public:
     BYTE m_bTimingEnabled = 0;
 
 protected:
-    void StoreValues();
+    void StoreValues() override;
     void ShowRecoDependants();
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
-    afx_msg LRESULT OnStoreValues(WPARAM, LPARAM);
     afx_msg LRESULT OnApplyValues(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 };
@@ -180,7 +185,6 @@ public:
                 int originY) override;
     BOOL Enter() override;
     BOOL Activate() override;
-    BOOL Deactivate() override;
 
     DWORD m_nCrossWordMode = 0;
     DWORD m_nDictationMode = 0;
@@ -188,9 +192,8 @@ public:
     BYTE m_bTimingEnabled = 0;
 
 protected:
-    void StoreValues();
+    void StoreValues() override;
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
-    afx_msg LRESULT OnStoreValues(WPARAM, LPARAM);
     afx_msg LRESULT OnApplyValues(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 };
@@ -204,7 +207,6 @@ public:
                 int originY) override;
     BOOL Enter() override;
     BOOL Activate() override;
-    BOOL Deactivate() override;
 
     DWORD m_nVideoType = 0;
     BYTE m_bSubtitles = 1;
@@ -217,11 +219,10 @@ public:
     DWORD m_nSpeed = 0;
 
 protected:
-    void StoreValues();
+    void StoreValues() override;
     void ShowVoiceGroup();
     void ShowQcmGroup();
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
-    afx_msg LRESULT OnStoreValues(WPARAM, LPARAM);
     afx_msg LRESULT OnApplyValues(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 };
