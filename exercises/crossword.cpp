@@ -15,6 +15,7 @@
 #include "display/text/text_window.h"
 #include "display/text/text_window_list.h"
 #include "exercises/crossword_rules.h"
+#include "exercises/exercise_windows.h"
 #include "media/son.h"
 #include "platform/base/ctime.h"
 #include "platform/base/exception_owner.h"
@@ -37,10 +38,6 @@ namespace {
 
 constexpr const char* kFirstBlock = "abcdefghijklmnopqrstuvwxyz";
 constexpr const char* kDefaultLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
-void send_event(const EvtSuivi& event) {
-    if (CSuiviEleve* record = GetTrackingHost().GetStudentRecord()) record->OnEvent(event);
-}
 
 CString upper_1252(CString text) {
     for (int i = 0; i < text.GetLength(); ++i)
@@ -139,7 +136,7 @@ BOOL CType11::Enter() {
     Matrice<char> solution;
     m_pGrid->CopySolution(solution);
     start.m_grid = GridBytesOf(solution);
-    send_event(start);
+    exo::SendEvent(start);
     return CVueAvecReco::Enter();
 }
 
@@ -228,7 +225,7 @@ void CType11::SendEndEvent() {
     end.m_checks = static_cast<BYTE>(m_nChecks);
     end.m_score = static_cast<BYTE>(m_fScore * 100.0);
     end.m_state = m_bState;
-    send_event(end);
+    exo::SendEvent(end);
 }
 
 BOOL CType11::Leave() {
@@ -295,7 +292,7 @@ void CType11::Check() {
     Matrice<char> entries;
     m_pGrid->CopyEntries(entries);
     answer.m_grid = GridBytesOf(entries);
-    send_event(answer);
+    exo::SendEvent(answer);
     m_fScore = static_cast<float>(m_pGrid->GetRightFraction());
     if (m_pGrid->CheckEntries()) {
         SetState(6);
@@ -309,7 +306,7 @@ void CType11::ShowSolution() {
     Matrice<char> entries;
     m_pGrid->CopyEntries(entries);
     answer.m_grid = GridBytesOf(entries);
-    send_event(answer);
+    exo::SendEvent(answer);
     m_fScore = static_cast<float>(m_pGrid->GetRightFraction());
     SetState(m_pGrid->RevealSolution() ? 6 : 5);
     SendEndEvent();
