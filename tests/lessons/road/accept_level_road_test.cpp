@@ -15,6 +15,7 @@
 #include "platform/afx/wnd.h"
 #include "platform/registry/app_profile.h"
 #include "platform/speech/asr_api.h"
+#include "tests/lessons/road/support/dialogue_road.h"
 #include "tests/support/program_driver.h"
 #include "tracking/spoken_records.h"
 
@@ -30,31 +31,6 @@ struct Heard {
 };
 
 class AcceptLevelRoad : public ::testing::TestWithParam<Heard> {};
-
-CDialogue* TopDialogue(ProgramRun& run) {
-    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
-    return frame ? dynamic_cast<CDialogue*>(frame->GetTopScreen()) : nullptr;
-}
-
-// The best spoken score of a question in the stored "Dialogue" stream; -1
-// when the question is not there.
-int StoredBestScore(const fs::path& fup, WORD question) {
-    StorageStack root;
-    if (!root.OpenFile(CString(fup.c_str()), FALSE, FALSE, FALSE)) return -2;
-    if (!root.OpenStorage("ANG10001", FALSE, FALSE)) return -3;
-    CStream stream;
-    try {
-        stream.OpenStream(root.GetTop(), "Dialogue", FALSE);
-        CSuiviDialogue records;
-        records.Load(stream, 0);
-        const auto& items = records.GetCategory(0, 1).items;
-        const auto it = items.find(question);
-        return it == items.end() ? -1 : it->second.score;
-    } catch (CException* e) {
-        e->Delete();
-        return -4;
-    }
-}
 
 TEST_P(AcceptLevelRoad, APartIsAcceptedFromTheLevelSet) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();

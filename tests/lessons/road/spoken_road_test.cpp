@@ -12,6 +12,7 @@
 #include "lessons/register_lessons.h"
 #include "platform/afx/wnd.h"
 #include "platform/speech/asr_api.h"
+#include "tests/lessons/road/support/dialogue_road.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
@@ -19,11 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr UINT kCommandDialogue = 3812;
-
-CDialogue* TopDialogue(ProgramRun& run) {
-    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
-    return frame ? dynamic_cast<CDialogue*>(frame->GetTopScreen()) : nullptr;
-}
 
 speech::ScriptedOutcome Said(const std::string& phrase, WORD score) {
     speech::ScriptedOutcome o;
