@@ -41,6 +41,13 @@ CVueBase* Top(ProgramRun& run) {
     return frame ? frame->GetTopScreen() : nullptr;
 }
 
+// The pronunciation choice screen opened from the frame, null when it did
+// not open.
+CVueChoixPronon* OpenChoice(ProgramRun& run) {
+    run.probe().post_command(kCommandPronunciation);
+    return dynamic_cast<CVueChoixPronon*>(Top(run));
+}
+
 template <class Done>
 bool AdvanceUntil(ProgramRun& run, Done done, int limitMs = 60000) {
     for (int t = 0; t < limitMs; t += 50) {
@@ -260,8 +267,7 @@ TEST(PronunciationRoad, ASentenceThenAGlossaryWordPractisedByVoice) {
 
 // The choice screen's sentence list, its entry "A cup of tea," and 1187.
 CEntraineDlg* PractiseCupOfTea(ProgramRun& run) {
-    if (run.top_screen() != "CVueChoixPronon") run.probe().post_command(kCommandPronunciation);
-    auto* choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    auto* choice = run.top_screen() == "CVueChoixPronon" ? dynamic_cast<CVueChoixPronon*>(Top(run)) : OpenChoice(run);
     if (!choice) return nullptr;
     if (choice->GetMode() != CVueChoixPronon::kModeSentences) run.probe().post_command(CVueChoixPronon::kSentences);
     const int row = RowOf(choice->GetList(), "A cup of tea,");
@@ -380,8 +386,7 @@ TEST(PronunciationRoad, TheChoiceScreenSelectsWhatWasPractised) {
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
-    run.probe().post_command(kCommandPronunciation);
-    auto* choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    auto* choice = OpenChoice(run);
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(choice->GetSelection(), 0);
     // The mode shown already: the list is not filled again.
@@ -494,8 +499,7 @@ TEST(PronunciationRoad, AMissingScreenFileGoesHome) {
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
-    run.probe().post_command(kCommandPronunciation);
-    auto* choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    auto* choice = OpenChoice(run);
     ASSERT_NE(choice, nullptr);
     run.probe().post_command(CVueChoixPronon::kPractise);
     ASSERT_TRUE(run.probe().advance(200));
@@ -516,8 +520,7 @@ TEST(PronunciationRoad, WithoutGlossaryWordsTheWordAndRuleButtonsAreOff) {
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
-    run.probe().post_command(kCommandPronunciation);
-    auto* choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    auto* choice = OpenChoice(run);
     ASSERT_NE(choice, nullptr);
     auto state = [&](UINT id) {
         CBoutonDeSprite* b = choice->FindButton(id);
