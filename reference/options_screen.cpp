@@ -408,6 +408,18 @@ constexpr UINT kCheckQcm = 10342, kRadioWrong = 10345, kRadioWrongLast = 10348;
 constexpr UINT kCheckSubtitles = 10339, kRadioVideo = 10340, kRadioVideoLast = 10341;
 }  // namespace
 
+void COptionPage::ShowTiming() {
+    EnableControl(kThumbTiming, !m_bLocked && m_bTimingEnabled);
+    ShowCheck(kCheckTiming, m_bTimingEnabled);
+}
+
+BOOL COptionPage::PressTimingCheck(CPoint point) {
+    if (!IsPressOn(kCheckTiming, point)) return FALSE;
+    m_bTimingEnabled = ToggleCheck(kCheckTiming) ? 1 : 0;
+    EnableControl(kThumbTiming, m_bTimingEnabled);
+    return TRUE;
+}
+
 IMPLEMENT_DYNCREATE(CVueOptionsReco, CVueMesureBruit)
 
 BEGIN_MESSAGE_MAP(CVueOptionsReco, CVueMesureBruit)
@@ -472,8 +484,7 @@ BOOL CVueOptionsReco::Activate() {
         m_bReco = options->m_bReco;
     }
     PlaceThumbs();
-    EnableControl(kThumbTiming, !m_bLocked && m_bTimingEnabled);
-    ShowCheck(kCheckTiming, m_bTimingEnabled);
+    ShowTiming();
     ShowCheck(kCheckTone, m_bTone);
     ShowCheck(kCheckReco, m_bReco);
     if (!m_bReco || m_bLocked) m_bImageWordMode = 1;
@@ -490,11 +501,7 @@ void CVueOptionsReco::OnLButtonDown(UINT flags, CPoint point) {
     }
     if ((m_bTimingEnabled && PressThumb(0, point)) || (m_bReco && PressThumb(1, point))) return;
     if ((m_bTimingEnabled && PressTrack(0, point)) || (m_bReco && PressTrack(1, point))) return;
-    if (IsPressOn(kCheckTiming, point)) {
-        m_bTimingEnabled = ToggleCheck(kCheckTiming) ? 1 : 0;
-        EnableControl(kThumbTiming, m_bTimingEnabled);
-        return;
-    }
+    if (PressTimingCheck(point)) return;
     if (IsPressOn(kCheckReco, point)) {
         m_bReco = ToggleCheck(kCheckReco) ? 1 : 0;
         if (!m_bReco) m_bImageWordMode = 1;
@@ -612,8 +619,7 @@ void CVueOptionsAudioVideo::Layout(CRect* out, CDibDC* buffer, int left, int top
 BOOL CVueOptionsAudioVideo::Activate() {
     Freeze();
     PlaceThumbs();
-    EnableControl(kThumbTiming, !m_bLocked && m_bTimingEnabled);
-    ShowCheck(kCheckTiming, m_bTimingEnabled);
+    ShowTiming();
     SelectRadio(kRadioSpeed, kRadioSpeedLast, kRadioSpeed + m_nSpeed);
     const DWORD kind = g_Glossaire.m_state;
     if (kind != 2 || m_bLocked) {
@@ -638,11 +644,7 @@ void CVueOptionsAudioVideo::OnLButtonDown(UINT flags, CPoint point) {
         CVueSprite::OnLButtonDown(flags, point);
         return;
     }
-    if (IsPressOn(kCheckTiming, point)) {
-        m_bTimingEnabled = ToggleCheck(kCheckTiming) ? 1 : 0;
-        EnableControl(kThumbTiming, m_bTimingEnabled);
-        return;
-    }
+    if (PressTimingCheck(point)) return;
     Freeze();
     BOOL handled = TRUE;
     if (const UINT speed = RadioUnder(kRadioSpeed, kRadioSpeedLast, point)) {
@@ -761,12 +763,11 @@ void CVueOptionsDial::ShowQcmGroup() {
 BOOL CVueOptionsDial::Activate() {
     Freeze();
     PlaceThumbs();
-    EnableControl(kThumbTiming, !m_bLocked && m_bTimingEnabled);
+    ShowTiming();
     ShowVoiceGroup();
     ShowQcmGroup();
     ShowCheck(kCheckQcm, m_bQcm);
     ShowCheck(kCheckReco, m_bVoiceAnswers);
-    ShowCheck(kCheckTiming, m_bTimingEnabled);
     ShowCheck(kCheckTone, m_bTone);
     ShowCheck(kCheckSubtitles, m_bSubtitles);
     SelectRadio(kRadioWrong, kRadioWrongLast, kRadioWrong + m_nWrongAnswers);
@@ -804,11 +805,7 @@ void CVueOptionsDial::OnLButtonDown(UINT flags, CPoint point) {
         CVueSprite::OnLButtonDown(flags, point);
         return;
     }
-    if (IsPressOn(kCheckTiming, point)) {
-        m_bTimingEnabled = ToggleCheck(kCheckTiming) ? 1 : 0;
-        EnableControl(kThumbTiming, m_bTimingEnabled);
-        return;
-    }
+    if (PressTimingCheck(point)) return;
     Freeze();
     BOOL handled = TRUE;
     if (const UINT speed = RadioUnder(kRadioSpeed, kRadioSpeedLast, point)) {

@@ -81,6 +81,7 @@ public:
     UINT m_nDragThumb = 0;
     BYTE m_bDragging = 0;
     BOOL m_bLocked = FALSE;
+    BYTE m_bTimingEnabled = 0;  // the timing check box, on every page
     CPolice m_labelFont;
     std::unique_ptr<CContexte> m_pContext;
 
@@ -111,6 +112,11 @@ protected:
     BOOL PressThumb(int slider, CPoint point);
     BOOL PressTrack(int slider, CPoint point);
     int AcceptMini() const;
+    // The timing check box and the timing thumb as m_bTimingEnabled says.
+    void ShowTiming();
+    // A press on the timing check box flips it and enables the timing thumb
+    // with it; FALSE when the press is elsewhere.
+    BOOL PressTimingCheck(CPoint point);
 
     // The page's values kept in the screen, for the other tabs and for OK:
     // on leaving the page and on the screen's store order.
@@ -166,7 +172,6 @@ public:
     BYTE m_bReco = 0;
     DWORD m_nPictureCount = 0;  // ImageWordNbActif - 2
     BYTE m_bTone = 0;
-    BYTE m_bTimingEnabled = 0;
 
 protected:
     void StoreValues() override;
@@ -189,7 +194,6 @@ public:
     DWORD m_nCrossWordMode = 0;
     DWORD m_nDictationMode = 0;
     DWORD m_nSpeed = 0;
-    BYTE m_bTimingEnabled = 0;
 
 protected:
     void StoreValues() override;
@@ -214,7 +218,6 @@ public:
     BYTE m_bVoiceAnswers = 1;   // NOT DialogMode
     BYTE m_bQcm = 0;
     BYTE m_bTone = 0;
-    BYTE m_bTimingEnabled = 0;
     BYTE m_bVideoChoice = 1;
     DWORD m_nSpeed = 0;
 
