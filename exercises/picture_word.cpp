@@ -42,14 +42,6 @@ constexpr UINT kMarkerSprite = 3100;
 constexpr UINT kSpokenSprite = 3080;
 constexpr UINT kSpokenWindow = 50099;
 
-CString read_trimmed(const CString& path, const char* format, int n) {
-    CString key;
-    key.Format(format, n);
-    CString value = ReadIniString(path, "Type9", key);
-    value.Trim();
-    return value;
-}
-
 }  // namespace
 
 int CType9::ModeFromSettings() {
@@ -438,10 +430,10 @@ SuiviExo* CType9::CreateSuiviExo() {
     content->m_source = ReadIniString(m_strPath, "Type9", "SRC");
     content->m_source.Trim();
     for (int n = 1; n <= exo::kMaxPictureWords; ++n) {
-        const CString word = read_trimmed(m_strPath, "DEST%d", n);
+        const CString word = exo::PictureWordValue(m_strPath, "DEST%d", n);
         if (word.IsEmpty()) break;
         content->m_destinations.push_back(word);
-        content->m_comments.push_back(read_trimmed(m_strPath, "COMMENT%d", n));
+        content->m_comments.push_back(exo::PictureWordValue(m_strPath, "COMMENT%d", n));
         CString key;
         key.Format("DIFFICULT%d", n);
         const CString difficult = ReadIniString(m_strPath, "Type9", key);
