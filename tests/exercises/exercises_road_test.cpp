@@ -29,6 +29,7 @@
 #include "platform/speech/asr_api.h"
 #include "tests/exercises/support/exercise_road.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/scripted_said.h"
 #include "core/storage/storage_stack.h"
 #include "platform/fs/mem_file.h"
 #include "tracking/tracking_events.h"
@@ -414,12 +415,6 @@ TEST(ExercisesRoad, GapFillingByClicksWrongThenRight) {
             EXPECT_EQ(start->m_flag, 0);
             EXPECT_EQ(start->m_order.size(), 3u);
         }
-}
-
-speech::ScriptedOutcome Said(const std::string& phrase, WORD score) {
-    speech::ScriptedOutcome o;
-    o.results = {{phrase, score}};
-    return o;
 }
 
 TEST(ExercisesRoad, GapFillingByVoice) {

@@ -15,6 +15,7 @@
 #include "platform/speech/asr_api.h"
 #include "tests/exercises/support/exercise_road.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/scripted_said.h"
 #include "tracking/tracking_host.h"
 
 namespace kestrova::test {
@@ -101,12 +102,6 @@ TEST(PictureWordRoad, AWrongWordClickedThenTheRightOne) {
     ASSERT_TRUE(run.probe().wait_idle());
     EXPECT_TRUE(run.boxes().empty()) << run.boxes().front().text;
     ExpectRecorded(run);
-}
-
-speech::ScriptedOutcome Said(const std::string& phrase) {
-    speech::ScriptedOutcome o;
-    o.results = {{phrase, 59999}};
-    return o;
 }
 
 TEST(PictureWordRoad, ByVoiceAWrongWordIsMarkedAndTheRightOneSolves) {

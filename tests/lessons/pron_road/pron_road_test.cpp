@@ -29,6 +29,7 @@
 #include "platform/speech/asr_api.h"
 #include "tests/platform/speech/spoken_fixtures.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/scripted_said.h"
 
 namespace kestrova::test {
 namespace {
@@ -277,12 +278,6 @@ CEntraineDlg* PractiseCupOfTea(ProgramRun& run) {
                         reinterpret_cast<LPARAM>(choice->GetList().GetSafeHwnd()));
     run.probe().post_command(CVueChoixPronon::kPractise);
     return dynamic_cast<CEntraineDlg*>(Top(run));
-}
-
-speech::ScriptedOutcome Said(const std::string& phrase, WORD score) {
-    speech::ScriptedOutcome o;
-    o.results = {{phrase, score}};
-    return o;
 }
 
 std::vector<std::string> Expected() {

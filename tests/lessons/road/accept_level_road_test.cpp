@@ -17,6 +17,7 @@
 #include "platform/speech/asr_api.h"
 #include "tests/lessons/road/support/dialogue_road.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/scripted_said.h"
 #include "tracking/spoken_records.h"
 
 namespace kestrova::test {
@@ -43,9 +44,7 @@ TEST_P(AcceptLevelRoad, APartIsAcceptedFromTheLevelSet) {
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
-    speech::ScriptedOutcome said;
-    said.results = {{"00111", heard.score}};
-    speech::script_outcome(said);
+    speech::script_outcome(Said("00111", heard.score));
     run.probe().post_command(3812);
     CDialogue* dialogue = TopDialogue(run);
     ASSERT_NE(dialogue, nullptr);

@@ -14,18 +14,13 @@
 #include "platform/speech/asr_api.h"
 #include "tests/lessons/road/support/dialogue_road.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/scripted_said.h"
 
 namespace kestrova::test {
 namespace {
 
 namespace fs = std::filesystem;
 constexpr UINT kCommandDialogue = 3812;
-
-speech::ScriptedOutcome Said(const std::string& phrase, WORD score) {
-    speech::ScriptedOutcome o;
-    o.results = {{phrase, score}};
-    return o;
-}
 
 TEST(SpokenRoad, EachPartHeardIsRecordedAndTheAnswerStored) {
     setenv("KESTROVA_ASR", "scripted", 1);
