@@ -132,6 +132,7 @@ IMPLEMENT_DYNAMIC(COptionPage, CVueSprite)
 
 BEGIN_MESSAGE_MAP(COptionPage, CVueSprite)
 ON_MESSAGE(WM_OPTIONSSTORE, OnStoreValues)
+ON_MESSAGE(WM_OPTIONSAPPLY, OnApplyValues)
 ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
@@ -151,6 +152,11 @@ BOOL COptionPage::Deactivate() {
 
 LRESULT COptionPage::OnStoreValues(WPARAM, LPARAM) {
     StoreValues();
+    return 0;
+}
+
+LRESULT COptionPage::OnApplyValues(WPARAM, LPARAM) {
+    ApplyValues();
     return 0;
 }
 
@@ -424,7 +430,6 @@ IMPLEMENT_DYNCREATE(CVueOptionsReco, CVueMesureBruit)
 
 BEGIN_MESSAGE_MAP(CVueOptionsReco, CVueMesureBruit)
 ON_WM_LBUTTONDOWN()
-ON_MESSAGE(WM_OPTIONSAPPLY, OnApplyValues)
 END_MESSAGE_MAP()
 
 CVueOptionsReco::CVueOptionsReco() : CVueMesureBruit("OptRe") {
@@ -543,9 +548,9 @@ void CVueOptionsReco::StoreValues() {
     options->m_bReco = m_bReco;
 }
 
-LRESULT CVueOptionsReco::OnApplyValues(WPARAM, LPARAM) {
+void CVueOptionsReco::ApplyValues() {
     CVueOptions* options = Options();
-    if (!options) return 0;
+    if (!options) return;
     if (m_bReco != (g_Parametres.RecoEnable ? 1 : 0)) {
         g_Parametres.RecoEnable = m_bReco;
         SendParameterEvent<EvtActivationRecoExo>(m_bReco);
@@ -560,7 +565,6 @@ LRESULT CVueOptionsReco::OnApplyValues(WPARAM, LPARAM) {
     g_Parametres.WriteProfileBool("EXERCISES", "ImageWordMode", m_bImageWordMode ? TRUE : FALSE);
     g_Parametres.WriteProfileInt("EXERCISES", "ImageWordNbActif", static_cast<int>(m_nPictureCount) + 2);
     g_Parametres.SaveSettings();
-    return 0;
 }
 
 // ---- CVueOptionsAudioVideo ----
@@ -569,7 +573,6 @@ IMPLEMENT_DYNCREATE(CVueOptionsAudioVideo, COptionPage)
 
 BEGIN_MESSAGE_MAP(CVueOptionsAudioVideo, COptionPage)
 ON_WM_LBUTTONDOWN()
-ON_MESSAGE(WM_OPTIONSAPPLY, OnApplyValues)
 END_MESSAGE_MAP()
 
 CVueOptionsAudioVideo::CVueOptionsAudioVideo() : COptionPage("OptAV") {
@@ -673,9 +676,9 @@ void CVueOptionsAudioVideo::StoreValues() {
     options->m_nCrossWord = static_cast<short>(m_values[0]);
 }
 
-LRESULT CVueOptionsAudioVideo::OnApplyValues(WPARAM, LPARAM) {
+void CVueOptionsAudioVideo::ApplyValues() {
     CVueOptions* options = Options();
-    if (!options) return 0;
+    if (!options) return;
     g_Parametres.Speed = static_cast<int>(options->m_nSpeed);
     ApplyVolume(*options);
     ApplyTiming(*options);
@@ -683,7 +686,6 @@ LRESULT CVueOptionsAudioVideo::OnApplyValues(WPARAM, LPARAM) {
     g_Parametres.WriteProfileInt("EXERCISES", "DictationMode", static_cast<int>(m_nDictationMode));
     g_Parametres.WriteProfileInt("EXERCISES", "CrossWordDim", m_values[0] + 5);
     g_Parametres.SaveSettings();
-    return 0;
 }
 
 // ---- CVueOptionsDial ----
@@ -692,7 +694,6 @@ IMPLEMENT_DYNCREATE(CVueOptionsDial, CVueMesureBruit)
 
 BEGIN_MESSAGE_MAP(CVueOptionsDial, CVueMesureBruit)
 ON_WM_LBUTTONDOWN()
-ON_MESSAGE(WM_OPTIONSAPPLY, OnApplyValues)
 END_MESSAGE_MAP()
 
 CVueOptionsDial::CVueOptionsDial() : CVueMesureBruit("OptDl") {
@@ -845,9 +846,9 @@ void CVueOptionsDial::StoreValues() {
     options->m_bTimingEnabled = m_bTimingEnabled;
 }
 
-LRESULT CVueOptionsDial::OnApplyValues(WPARAM, LPARAM) {
+void CVueOptionsDial::ApplyValues() {
     CVueOptions* options = Options();
-    if (!options) return 0;
+    if (!options) return;
     if (options->m_nAccept + 1 != g_Parametres.AcceptLevel) {
         g_Parametres.AcceptLevel = AppliedAcceptLevel(options->m_nAccept, g_Parametres.AcceptLevelMini);
         SendParameterEvent<EvtSeuil>(g_Parametres.AcceptLevel);
@@ -873,5 +874,4 @@ LRESULT CVueOptionsDial::OnApplyValues(WPARAM, LPARAM) {
     g_Parametres.WriteProfileBool("EXERCISES", "SubTitleEnable", m_bSubtitles ? TRUE : FALSE);
     g_Parametres.VideoType = static_cast<int>(m_nVideoType);
     g_Parametres.SaveSettings();
-    return 0;
 }

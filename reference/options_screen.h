@@ -122,6 +122,9 @@ protected:
     // on leaving the page and on the screen's store order.
     virtual void StoreValues() {}
     afx_msg LRESULT OnStoreValues(WPARAM, LPARAM);
+    // The screen's OK: the page writes its settings.
+    virtual void ApplyValues() {}
+    afx_msg LRESULT OnApplyValues(WPARAM, LPARAM);
 
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
@@ -175,9 +178,9 @@ public:
 
 protected:
     void StoreValues() override;
+    void ApplyValues() override;
     void ShowRecoDependants();
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
-    afx_msg LRESULT OnApplyValues(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 };
 
@@ -197,8 +200,8 @@ public:
 
 protected:
     void StoreValues() override;
+    void ApplyValues() override;
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
-    afx_msg LRESULT OnApplyValues(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 };
 
@@ -223,9 +226,9 @@ public:
 
 protected:
     void StoreValues() override;
+    void ApplyValues() override;
     void ShowVoiceGroup();
     void ShowQcmGroup();
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
-    afx_msg LRESULT OnApplyValues(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 };
