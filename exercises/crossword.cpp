@@ -53,6 +53,15 @@ CFenTexte* text_window(CListeFenTexte& list, UINT id) {
     return nullptr;
 }
 
+// The grid as the student filled it, to the record.
+void send_entries(FenMotsCroises& grid) {
+    EvtExo11 answer;
+    Matrice<char> entries;
+    grid.CopyEntries(entries);
+    answer.m_grid = GridBytesOf(entries);
+    exo::SendEvent(answer);
+}
+
 }  // namespace
 
 CType11::CType11()
@@ -288,11 +297,7 @@ BOOL CType11::PreTranslateMessage(MSG* pMsg) {
 
 void CType11::Check() {
     if (!m_pGrid) return;
-    EvtExo11 answer;
-    Matrice<char> entries;
-    m_pGrid->CopyEntries(entries);
-    answer.m_grid = GridBytesOf(entries);
-    exo::SendEvent(answer);
+    send_entries(*m_pGrid);
     m_fScore = static_cast<float>(m_pGrid->GetRightFraction());
     if (m_pGrid->CheckEntries()) {
         SetState(6);
@@ -302,11 +307,7 @@ void CType11::Check() {
 
 void CType11::ShowSolution() {
     if (!m_pGrid) return;
-    EvtExo11 answer;
-    Matrice<char> entries;
-    m_pGrid->CopyEntries(entries);
-    answer.m_grid = GridBytesOf(entries);
-    exo::SendEvent(answer);
+    send_entries(*m_pGrid);
     m_fScore = static_cast<float>(m_pGrid->GetRightFraction());
     SetState(m_pGrid->RevealSolution() ? 6 : 5);
     SendEndEvent();
