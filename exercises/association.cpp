@@ -9,6 +9,7 @@
 #include "display/bitmaps/dib_dc.h"
 #include "display/text/text_window.h"
 #include "display/text/text_window_list.h"
+#include "exercises/exercise_windows.h"
 #include "platform/fs/archive.h"
 #include "platform/base/crt_rand.h"
 #include "platform/base/ctime.h"
@@ -37,10 +38,6 @@ constexpr COLORREF kPairColours[14] = {
     RGB(128, 0, 128),   RGB(0, 128, 128), RGB(128, 0, 64), RGB(0, 128, 64),  RGB(0, 64, 128),
     RGB(64, 0, 128),    RGB(64, 128, 0),  RGB(128, 64, 0), RGB(0, 0, 0)};
 constexpr double kSmallestPoints = 6.0;
-
-void send_event(const EvtSuivi& event) {
-    if (CSuiviEleve* record = GetTrackingHost().GetStudentRecord()) record->OnEvent(event);
-}
 
 // A column of members as a u32 count and the members; at most twelve, each
 // pointing inside the other column (or -1).
@@ -297,7 +294,7 @@ void CType1::SendAnswerEvent() {
     EvtExo1 answer;
     for (const CMembreAssociation& m : m_left)
         answer.m_items.push_back(m.m_nPairing < 0 ? BYTE(255) : static_cast<BYTE>(m.m_nPairing));
-    send_event(answer);
+    exo::SendEvent(answer);
 }
 
 void CType1::SendEndEvent() {
@@ -305,7 +302,7 @@ void CType1::SendEndEvent() {
     end.m_checks = static_cast<BYTE>(m_nChecks);
     end.m_score = static_cast<BYTE>(m_fScore * 100.0);
     end.m_state = m_bState;
-    send_event(end);
+    exo::SendEvent(end);
 }
 
 void CType1::Check() {
@@ -455,7 +452,7 @@ BOOL CType1::Enter() {
         start.m_leftPartners.push_back(static_cast<BYTE>(m_left[i].m_nPartner));
         start.m_rightPartners.push_back(static_cast<BYTE>(i < m_right.size() ? m_right[i].m_nPartner : 255));
     }
-    send_event(start);
+    exo::SendEvent(start);
     return CVueAvecReco::Enter();
 }
 

@@ -15,6 +15,7 @@
 #include "display/text/text_window.h"
 #include "display/text/text_window_list.h"
 #include "exercises/crossword_rules.h"
+#include "exercises/exercise_windows.h"
 #include "media/son.h"
 #include "platform/base/ctime.h"
 #include "platform/base/exception_owner.h"
@@ -38,10 +39,6 @@ namespace {
 constexpr const char* kFirstBlock = "abcdefghijklmnopqrstuvwxyz";
 constexpr const char* kDefaultLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-void send_event(const EvtSuivi& event) {
-    if (CSuiviEleve* record = GetTrackingHost().GetStudentRecord()) record->OnEvent(event);
-}
-
 CString upper_1252(CString text) {
     for (int i = 0; i < text.GetLength(); ++i)
         text.SetAt(i, static_cast<char>(ToUpper1252(static_cast<BYTE>(text[i]))));
@@ -54,6 +51,15 @@ CFenTexte* text_window(CListeFenTexte& list, UINT id) {
         if (w && w->m_hWnd && static_cast<UINT>(w->GetDlgCtrlID()) == id) return w;
     }
     return nullptr;
+}
+
+// The grid as the student filled it, to the record.
+void send_entries(FenMotsCroises& grid) {
+    EvtExo11 answer;
+    Matrice<char> entries;
+    grid.CopyEntries(entries);
+    answer.m_grid = GridBytesOf(entries);
+    exo::SendEvent(answer);
 }
 
 }  // namespace
@@ -139,7 +145,7 @@ BOOL CType11::Enter() {
     Matrice<char> solution;
     m_pGrid->CopySolution(solution);
     start.m_grid = GridBytesOf(solution);
-    send_event(start);
+    exo::SendEvent(start);
     return CVueAvecReco::Enter();
 }
 
@@ -228,7 +234,7 @@ void CType11::SendEndEvent() {
     end.m_checks = static_cast<BYTE>(m_nChecks);
     end.m_score = static_cast<BYTE>(m_fScore * 100.0);
     end.m_state = m_bState;
-    send_event(end);
+    exo::SendEvent(end);
 }
 
 BOOL CType11::Leave() {
@@ -291,11 +297,7 @@ BOOL CType11::PreTranslateMessage(MSG* pMsg) {
 
 void CType11::Check() {
     if (!m_pGrid) return;
-    EvtExo11 answer;
-    Matrice<char> entries;
-    m_pGrid->CopyEntries(entries);
-    answer.m_grid = GridBytesOf(entries);
-    send_event(answer);
+    send_entries(*m_pGrid);
     m_fScore = static_cast<float>(m_pGrid->GetRightFraction());
     if (m_pGrid->CheckEntries()) {
         SetState(6);
@@ -305,11 +307,7 @@ void CType11::Check() {
 
 void CType11::ShowSolution() {
     if (!m_pGrid) return;
-    EvtExo11 answer;
-    Matrice<char> entries;
-    m_pGrid->CopyEntries(entries);
-    answer.m_grid = GridBytesOf(entries);
-    send_event(answer);
+    send_entries(*m_pGrid);
     m_fScore = static_cast<float>(m_pGrid->GetRightFraction());
     SetState(m_pGrid->RevealSolution() ? 6 : 5);
     SendEndEvent();

@@ -19,6 +19,7 @@
 #include "display/widgets/wide_controls.h"
 #include "exercises/exercise_files.h"
 #include "exercises/exercise_rules.h"
+#include "exercises/exercise_windows.h"
 #include "exercises/hidden_word_rules.h"
 #include "platform/base/exceptions.h"
 #include "platform/fs/archive.h"
@@ -53,31 +54,9 @@ constexpr UINT kLineWindow = 1410;
 constexpr UINT kAnswerWindow = 1420;
 constexpr UINT kPlayAllTimer = 1, kSoundEndTimer = 2, kMarkerTimer = 3, kBlinkTimer = 4;
 
-void send_event(const EvtSuivi& event) {
-    if (CSuiviEleve* record = GetTrackingHost().GetStudentRecord()) record->OnEvent(event);
-}
-
-CFenTexte* find_window(CListeFenTexte& list, UINT id) {
-    for (INT_PTR i = 0; i < list.GetCount(); ++i) {
-        CFenTexte* w = list.GetAt(i);
-        if (w && w->m_hWnd && static_cast<UINT>(w->GetDlgCtrlID()) == id) return w;
-    }
-    return nullptr;
-}
-
 CBaseCours* current_course() {
     CPravettoApp* app = GetPravettoApp();
     return app ? app->CurrentCourseFile : nullptr;
-}
-
-
-// The context code a text window of this exercise carries: its type and
-// number, and the cell (column, line) of the text.
-UINT text_code(int type, int number, int column, int line) {
-    CContexte context;
-    context.SetExercise(type, number);
-    context.SetExerciseCell(column, line);
-    return static_cast<UINT>(context.GetCode());
 }
 
 }  // namespace
@@ -355,7 +334,7 @@ void CType5::CloseSentence() {
     closed.m_sentence = s.m_strAnswer;
     closed.m_right = s.m_bCorrect ? 1 : 0;
     closed.m_wrongTries = static_cast<BYTE>(std::min(s.m_nWrongTries, 255));
-    send_event(closed);
+    exo::SendEvent(closed);
     if (m_hWnd)
         PostMessage(WM_COMMAND, kNextSentence, 0);
     else
@@ -491,12 +470,12 @@ void CType5::UpdateDictationButtons() {
 void CType5::ShowSentenceResult(int i) {
     if (i < 0 || i >= static_cast<int>(m_sentences.size())) return;
     const CUneDictee& s = *m_sentences[static_cast<size_t>(i)];
-    if (CFenTexte* w = find_window(GetTextWindows(), kLineWindow + static_cast<UINT>(i))) {
+    if (CFenTexte* w = exo::FindTextWindow(GetTextWindows(), kLineWindow + static_cast<UINT>(i))) {
         auto* font = new CPolice;
         if (m_rowFont.m_hObject) font->CreateCopy(m_rowFont, m_rowFont.GetRatio());
-        w->SetText(s.GetAcceptedLine(), font, text_code(5, GetExerciseNumber(), i + 1, 1), FALSE, nullptr, TRUE, TRUE);
+        w->SetText(s.GetAcceptedLine(), font, exo::TextCode(5, GetExerciseNumber(), i + 1, 1), FALSE, nullptr, TRUE, TRUE);
     }
-    if (CFenTexte* w = find_window(GetTextWindows(), kAnswerWindow + static_cast<UINT>(i))) {
+    if (CFenTexte* w = exo::FindTextWindow(GetTextWindows(), kAnswerWindow + static_cast<UINT>(i))) {
         auto* font = new CPolice;
         if (m_rowFont.m_hObject) font->CreateCopy(m_rowFont, m_rowFont.GetRatio());
         w->SetText(s.m_strAnswer, font, 0, FALSE, nullptr, FALSE, TRUE);
@@ -511,7 +490,7 @@ void CType5::SendEndEvent() {
     end.m_checks = static_cast<BYTE>(std::min(m_nChecks, 255));
     end.m_score = static_cast<BYTE>(m_fScore * 100.0);
     end.m_state = m_bState;
-    send_event(end);
+    exo::SendEvent(end);
 }
 
 // ---- screen
@@ -577,7 +556,7 @@ BOOL CType5::Enter() {
     EvtDebutExo5 start;
     start.m_pView = this;
     start.m_number = static_cast<BYTE>(GetExerciseNumber());
-    send_event(start);
+    exo::SendEvent(start);
     if (std::clamp(g_Parametres.GetProfileInt("EXERCISES", "DictationMode", 0), 0, 1) == 1)
         m_nCompareLevel = CUneDictee::kStrict;
     if (m_hWnd) {

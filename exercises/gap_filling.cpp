@@ -13,6 +13,7 @@
 #include "display/text/text_window.h"
 #include "display/text/text_window_list.h"
 #include "exercises/exercise_files.h"
+#include "exercises/exercise_windows.h"
 #include "media/reco_front.h"
 #include "platform/base/crt_rand.h"
 #include "platform/base/ctime.h"
@@ -44,32 +45,10 @@ constexpr COLORREF kWrong = RGB(255, 0, 0);
 constexpr COLORREF kSelected = RGB(255, 0, 255);
 constexpr double kSmallestPoints = 6.0;
 
-void send_event(const EvtSuivi& event) {
-    if (CSuiviEleve* record = GetTrackingHost().GetStudentRecord()) record->OnEvent(event);
-}
-
-CFenTexte* find_window(CListeFenTexte& list, UINT id) {
-    for (INT_PTR i = 0; i < list.GetCount(); ++i) {
-        CFenTexte* w = list.GetAt(i);
-        if (w && w->m_hWnd && static_cast<UINT>(w->GetDlgCtrlID()) == id) return w;
-    }
-    return nullptr;
-}
-
 CPolice* copy_of(const CPolice& font) {
     auto* copy = new CPolice;
     if (font.m_hObject) copy->CreateCopy(font, font.GetRatio());
     return copy;
-}
-
-
-// The context code a text window of this exercise carries: its type and
-// number, and the cell (column, line) of the text.
-UINT text_code(int type, int number, int column, int line) {
-    CContexte context;
-    context.SetExercise(type, number);
-    context.SetExerciseCell(column, line);
-    return static_cast<UINT>(context.GetCode());
 }
 
 }  // namespace
@@ -134,14 +113,14 @@ COLORREF CType7::ChoiceColour(int i) const {
 
 void CType7::RecolourChoice(int i) {
     if (i < 0) return;
-    if (CFenTexte* w = find_window(GetTextWindows(), kChoiceText + static_cast<UINT>(i))) {
+    if (CFenTexte* w = exo::FindTextWindow(GetTextWindows(), kChoiceText + static_cast<UINT>(i))) {
         w->SetColors(ChoiceColour(i), CFenTexte::kNoColor);
         if (w->m_hWnd) w->InvalidateRect(nullptr, FALSE);
     }
 }
 
 void CType7::ShowGap() {
-    CFenTexte* gap = find_window(GetTextWindows(), kGap);
+    CFenTexte* gap = exo::FindTextWindow(GetTextWindows(), kGap);
     if (!gap) return;
     COLORREF colour = 0;
     if (IsFinished())
@@ -150,7 +129,7 @@ void CType7::ShowGap() {
         colour = kSelected;
     int line = 1;
     if (!IsFinished() && m_nSelected >= 0) line = m_choices[static_cast<size_t>(m_nSelected)].number + 1;
-    const UINT code = IsFinished() || m_nSelected >= 0 ? text_code(7, GetExerciseNumber(), 1, line) : 0;
+    const UINT code = IsFinished() || m_nSelected >= 0 ? exo::TextCode(7, GetExerciseNumber(), 1, line) : 0;
     gap->SetText(GapText(), copy_of(m_sentenceFont), code, FALSE, nullptr, FALSE, TRUE);
     gap->SetColors(colour, CFenTexte::kNoColor);
     gap->ClearSelection(FALSE);
@@ -169,7 +148,7 @@ void CType7::SelectChoice(int i) {
     RecolourChoice(i);
     EvtExo7 picked;
     picked.m_value = static_cast<BYTE>(i);
-    send_event(picked);
+    exo::SendEvent(picked);
     if (CBoutonDeSprite* b = FindButton(kChoiceButton + static_cast<UINT>(i))) b->SetState(b->GetState() < 0 ? 0 : b->GetState(), 2);
     ShowGap();
     OnCheck();
@@ -220,13 +199,13 @@ void CType7::SendEndEvent() {
     end.m_checks = static_cast<BYTE>(m_nChecks);
     end.m_score = static_cast<BYTE>(m_fScore * 100.0);
     end.m_state = m_bState;
-    send_event(end);
+    exo::SendEvent(end);
 }
 
 void CType7::Check() {
     EvtExo7 checked;
     checked.m_value = m_nSelected < 0 ? BYTE(255) : static_cast<BYTE>(m_nSelected);
-    send_event(checked);
+    exo::SendEvent(checked);
     if (m_nSelected >= 0 && m_choices[static_cast<size_t>(m_nSelected)].text == m_strCorrect) {
         StopRecognition();
         if (!m_bRecoUsed)
@@ -238,11 +217,11 @@ void CType7::Check() {
     }
     const COLORREF colour = m_bState == exo::kSolved ? kRight : kWrong;
     if (m_nSelected >= 0)
-        if (CFenTexte* w = find_window(GetTextWindows(), kChoiceText + static_cast<UINT>(m_nSelected))) {
+        if (CFenTexte* w = exo::FindTextWindow(GetTextWindows(), kChoiceText + static_cast<UINT>(m_nSelected))) {
             w->SetColors(colour, CFenTexte::kNoColor);
             if (w->m_hWnd) w->InvalidateRect(nullptr, FALSE);
         }
-    if (CFenTexte* gap = find_window(GetTextWindows(), kGap)) {
+    if (CFenTexte* gap = exo::FindTextWindow(GetTextWindows(), kGap)) {
         gap->SetColors(colour, CFenTexte::kNoColor);
         if (gap->m_hWnd) gap->InvalidateRect(nullptr, FALSE);
     }
@@ -252,7 +231,7 @@ void CType7::ShowSolution() {
     StopRecognition();
     EvtExo7 none;
     none.m_value = 255;
-    send_event(none);
+    exo::SendEvent(none);
     const BOOL right = m_nSelected >= 0 && m_choices[static_cast<size_t>(m_nSelected)].text == m_strCorrect;
     SetState(right ? exo::kSolved : exo::kSolutionShown);
     m_fScore = right ? 1.0f : 0.0f;
@@ -353,7 +332,7 @@ void CType7::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
         if (CFenTexte* w = GetTextWindows().CreateFenTexte(&text, kChoiceText + static_cast<UINT>(i), this, 0, TRUE,
                                                              FALSE, TRUE)) {
             w->SetText(m_choices[static_cast<size_t>(i)].text, copy_of(m_choiceFont),
-                       text_code(7, GetExerciseNumber(), 1, m_choices[static_cast<size_t>(i)].number), TRUE, nullptr,
+                       exo::TextCode(7, GetExerciseNumber(), 1, m_choices[static_cast<size_t>(i)].number), TRUE, nullptr,
                        FALSE, TRUE);
             w->SetColors(ChoiceColour(i), CFenTexte::kNoColor);
         }
@@ -391,7 +370,7 @@ void CType7::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
         GetTextWindows().DestroyById(ids[p]);
         CFenTexte* w = GetTextWindows().CreateFenTexte(&parts[p], ids[p], this, aligns[p], TRUE, FALSE, FALSE);
         if (!w) continue;
-        const UINT code = text_code(7, GetExerciseNumber(), 0, 0);
+        const UINT code = exo::TextCode(7, GetExerciseNumber(), 0, 0);
         if (p == 0) w->SetText(m_strStart + " ", copy_of(m_sentenceFont), code, FALSE, nullptr, FALSE, TRUE);
         if (p == 2) w->SetText(" " + m_strEnd, copy_of(m_sentenceFont), code, FALSE, nullptr, FALSE, TRUE);
     }
@@ -412,7 +391,7 @@ CContexte* CType7::GetContext() {
     CContexte* context = selected ? selected->GetContext() : nullptr;
     if (!context) return CTypeBase::GetContext();
     if (selected->m_hWnd && static_cast<UINT>(selected->GetDlgCtrlID()) == kSentenceEnd)
-        if (CFenTexte* start = find_window(list, kSentenceStart)) {
+        if (CFenTexte* start = exo::FindTextWindow(list, kSentenceStart)) {
             int words = 0;
             for (INT_PTR l = 0; l < start->m_Lignes.GetSize(); ++l)
                 for (INT_PTR m = 0; m < start->m_Lignes[l].m_Mots.GetSize(); ++m)
@@ -428,7 +407,7 @@ BOOL CType7::Enter() {
     start.m_number = static_cast<BYTE>(GetExerciseNumber());
     start.m_flag = m_bRecoUsed;
     for (const exo::GapChoice& c : m_choices) start.m_order.push_back(static_cast<BYTE>(c.number));
-    send_event(start);
+    exo::SendEvent(start);
     return CVueAvecReco::Enter();
 }
 

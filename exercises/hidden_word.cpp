@@ -15,6 +15,7 @@
 #include "display/text/text_window.h"
 #include "display/text/text_window_list.h"
 #include "exercises/exercise_files.h"
+#include "exercises/exercise_windows.h"
 #include "media/exos.h"
 #include "platform/base/exceptions.h"
 #include "platform/fs/archive.h"
@@ -35,28 +36,6 @@ constexpr UINT kHintWindow = 1360;
 constexpr UINT kWordWindow = 1361;
 constexpr COLORREF kRight = RGB(0, 128, 0);
 constexpr COLORREF kWrong = RGB(255, 0, 0);
-
-void send_event(const EvtSuivi& event) {
-    if (CSuiviEleve* record = GetTrackingHost().GetStudentRecord()) record->OnEvent(event);
-}
-
-CFenTexte* find_window(CListeFenTexte& list, UINT id) {
-    for (INT_PTR i = 0; i < list.GetCount(); ++i) {
-        CFenTexte* w = list.GetAt(i);
-        if (w && w->m_hWnd && static_cast<UINT>(w->GetDlgCtrlID()) == id) return w;
-    }
-    return nullptr;
-}
-
-
-// The context code a text window of this exercise carries: its type and
-// number, and the cell (column, line) of the text.
-UINT text_code(int type, int number, int column, int line) {
-    CContexte context;
-    context.SetExercise(type, number);
-    context.SetExerciseCell(column, line);
-    return static_cast<UINT>(context.GetCode());
-}
 
 }  // namespace
 
@@ -117,7 +96,7 @@ BOOL CType4::PlayKey(int key) {
     if (!m_game.IsAvailable(key)) return FALSE;
     EvtExo4 played;
     played.m_value = static_cast<BYTE>(m_game.KeyEventLetter(key));
-    send_event(played);
+    exo::SendEvent(played);
     OnLetter(key);
     if (m_hWnd) SetFocus();
     return TRUE;
@@ -149,7 +128,7 @@ void CType4::SendEndEvent() {
     end.m_checks = static_cast<BYTE>(m_nChecks);
     end.m_score = static_cast<BYTE>(m_fScore * 100.0);
     end.m_state = m_bState;
-    send_event(end);
+    exo::SendEvent(end);
 }
 
 void CType4::FinishSolved(BOOL sound) {
@@ -176,11 +155,11 @@ void CType4::FinishLost(BOOL sound) {
 }
 
 void CType4::ShowWord() {
-    CFenTexte* w = find_window(GetTextWindows(), kWordWindow);
+    CFenTexte* w = exo::FindTextWindow(GetTextWindows(), kWordWindow);
     if (!w) return;
     CString text = IsFinished() ? m_game.m_answer : m_game.m_mask;
     FixDbcsTrailingLeadByte(text);
-    const UINT code = IsFinished() ? text_code(4, GetExerciseNumber(), 1, 0) : 0;
+    const UINT code = IsFinished() ? exo::TextCode(4, GetExerciseNumber(), 1, 0) : 0;
     w->SetText(text, nullptr, code, FALSE, nullptr, FALSE, FALSE);
     if (IsFinished())
         w->SetColors(m_bState == exo::kSolved ? kRight : kWrong, CFenTexte::kNoColor);
@@ -274,7 +253,7 @@ void CType4::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
     if (CFenTexte* hint = GetTextWindows().CreateFenTexte(&m_rcHint, kHintWindow, this, 1, TRUE, FALSE, TRUE)) {
         auto* font = new CPolice;
         font->CreateCopy(TableFont(13));
-        hint->SetText(m_strHint, font, text_code(4, GetExerciseNumber(), 0, 0), TRUE, nullptr, FALSE, TRUE);
+        hint->SetText(m_strHint, font, exo::TextCode(4, GetExerciseNumber(), 0, 0), TRUE, nullptr, FALSE, TRUE);
     }
     GetTextWindows().DestroyById(kWordWindow);
     if (CFenTexte* word = GetTextWindows().CreateFenTexte(&m_rcWord, kWordWindow, this, 1, TRUE, FALSE, TRUE)) {
@@ -305,7 +284,7 @@ BOOL CType4::Enter() {
     EvtDebutExo4 start;
     start.m_pView = this;
     start.m_number = static_cast<BYTE>(GetExerciseNumber());
-    send_event(start);
+    exo::SendEvent(start);
     return CVueAvecReco::Enter();
 }
 

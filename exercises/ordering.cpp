@@ -15,6 +15,7 @@
 #include "display/text/text_window_list.h"
 #include "core/config/interface_texts.h"
 #include "display/screens/sprite_button.h"
+#include "exercises/exercise_windows.h"
 #include "media/reco_front.h"
 #include "platform/fs/archive.h"
 #include "platform/fs/archive_collections.h"
@@ -44,10 +45,6 @@ BEGIN_MESSAGE_MAP(CType3, CTypeBase)
 END_MESSAGE_MAP()
 
 namespace {
-
-void send_event(const EvtSuivi& event) {
-    if (CSuiviEleve* record = GetTrackingHost().GetStudentRecord()) record->OnEvent(event);
-}
 
 CString ui_text(UINT id) {
     CString s;
@@ -166,7 +163,7 @@ BOOL CType2::Enter() {
     start.m_number = static_cast<BYTE>(GetExerciseNumber());
     start.m_flag = m_bRecoUsed;
     for (int p : m_order) start.m_order.push_back(static_cast<BYTE>(p));
-    send_event(start);
+    exo::SendEvent(start);
     return CVueAvecReco::Enter();
 }
 
@@ -175,7 +172,7 @@ void CType2::SendEndEvent() {
     end.m_checks = static_cast<BYTE>(m_nChecks);
     end.m_score = static_cast<BYTE>(m_fScore * 100.0);
     end.m_state = m_bState;
-    send_event(end);
+    exo::SendEvent(end);
 }
 
 BOOL CType2::Leave() {
@@ -198,7 +195,7 @@ void CType2::SendAnswerEvent() {
     EvtExo2 answer;
     for (int k : m_zones.Selection())
         if (k >= 0) answer.m_items.push_back(static_cast<BYTE>(k));
-    send_event(answer);
+    exo::SendEvent(answer);
 }
 
 void CType2::Check() {
@@ -425,7 +422,7 @@ BOOL CType3::Enter() {
     start.m_pView = this;
     start.m_number = static_cast<BYTE>(GetExerciseNumber());
     for (int p : m_order) start.m_zones.push_back(static_cast<BYTE>(p));
-    send_event(start);
+    exo::SendEvent(start);
     return CVueAvecReco::Enter();
 }
 
@@ -434,7 +431,7 @@ void CType3::SendEndEvent() {
     end.m_checks = static_cast<BYTE>(m_nChecks);
     end.m_score = static_cast<BYTE>(m_fScore * 100.0);
     end.m_state = m_bState;
-    send_event(end);
+    exo::SendEvent(end);
 }
 
 BOOL CType3::Leave() {
@@ -446,7 +443,7 @@ void CType3::SendAnswerEvent() {
     EvtExo3 answer;
     for (int k : m_zones.Selection())
         if (k >= 0) answer.m_items.push_back(static_cast<BYTE>(k));
-    send_event(answer);
+    exo::SendEvent(answer);
 }
 
 void CType3::Check() {

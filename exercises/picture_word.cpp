@@ -16,6 +16,7 @@
 #include "display/text/text_window_list.h"
 #include "display/widgets/information.h"
 #include "exercises/exercise_files.h"
+#include "exercises/exercise_windows.h"
 #include "media/reco_front.h"
 #include "platform/base/crt_rand.h"
 #include "platform/base/ctime.h"
@@ -40,18 +41,6 @@ constexpr UINT kMarkerButton = 3101;
 constexpr UINT kMarkerSprite = 3100;
 constexpr UINT kSpokenSprite = 3080;
 constexpr UINT kSpokenWindow = 50099;
-
-void send_event(const EvtSuivi& event) {
-    if (CSuiviEleve* record = GetTrackingHost().GetStudentRecord()) record->OnEvent(event);
-}
-
-CString read_trimmed(const CString& path, const char* format, int n) {
-    CString key;
-    key.Format(format, n);
-    CString value = ReadIniString(path, "Type9", key);
-    value.Trim();
-    return value;
-}
 
 }  // namespace
 
@@ -224,7 +213,7 @@ void CType9::OnRecognition(int code) {
 void CType9::SendAnswerEvent() {
     EvtExo9 answer;
     answer.m_value = m_nSelected >= 0 ? static_cast<BYTE>(m_nSelected) : 255;
-    send_event(answer);
+    exo::SendEvent(answer);
 }
 
 void CType9::SendEndEvent() {
@@ -232,7 +221,7 @@ void CType9::SendEndEvent() {
     end.m_checks = static_cast<BYTE>(m_nChecks);
     end.m_score = static_cast<BYTE>(m_fScore * 100.0);
     end.m_state = m_bState;
-    send_event(end);
+    exo::SendEvent(end);
 }
 
 void CType9::Check() {
@@ -406,7 +395,7 @@ BOOL CType9::Enter() {
     start.m_number = static_cast<BYTE>(GetExerciseNumber());
     start.m_flag = static_cast<BYTE>(m_nMode);
     for (const exo::PictureWord& w : m_shown) start.m_order.push_back(static_cast<BYTE>(w.number));
-    send_event(start);
+    exo::SendEvent(start);
     return CVueAvecReco::Enter();
 }
 
@@ -441,10 +430,10 @@ SuiviExo* CType9::CreateSuiviExo() {
     content->m_source = ReadIniString(m_strPath, "Type9", "SRC");
     content->m_source.Trim();
     for (int n = 1; n <= exo::kMaxPictureWords; ++n) {
-        const CString word = read_trimmed(m_strPath, "DEST%d", n);
+        const CString word = exo::PictureWordValue(m_strPath, "DEST%d", n);
         if (word.IsEmpty()) break;
         content->m_destinations.push_back(word);
-        content->m_comments.push_back(read_trimmed(m_strPath, "COMMENT%d", n));
+        content->m_comments.push_back(exo::PictureWordValue(m_strPath, "COMMENT%d", n));
         CString key;
         key.Format("DIFFICULT%d", n);
         const CString difficult = ReadIniString(m_strPath, "Type9", key);

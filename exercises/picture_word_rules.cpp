@@ -14,19 +14,19 @@ namespace exo {
 
 namespace {
 
-CString read_trimmed(const CString& path, const char* format, int n) {
+void exchange_first(std::vector<PictureWord>& words) {
+    std::swap(words[0], words[static_cast<size_t>(crt_rand()) % words.size()]);
+}
+
+}  // namespace
+
+CString PictureWordValue(const CString& path, const char* format, int n) {
     CString key;
     key.Format(format, n);
     CString value = ReadIniString(path, "Type9", key);
     value.Trim();
     return value;
 }
-
-void exchange_first(std::vector<PictureWord>& words) {
-    std::swap(words[0], words[static_cast<size_t>(crt_rand()) % words.size()]);
-}
-
-}  // namespace
 
 BOOL LoadPictureWordFile(const CString& path, int mode, int shownSetting, BOOL testReco, PictureWordFile& out,
                          LoadFailure& failure) {
@@ -39,11 +39,11 @@ BOOL LoadPictureWordFile(const CString& path, int mode, int shownSetting, BOOL t
     std::vector<PictureWord> candidates;
     int written = 0;
     for (int n = 1; n <= kMaxPictureWords; ++n) {
-        const CString word = read_trimmed(path, "DEST%d", n);
+        const CString word = PictureWordValue(path, "DEST%d", n);
         if (word.IsEmpty()) break;
         ++written;
-        const CString comment = read_trimmed(path, "COMMENT%d", n);
-        const int difficult = std::atoi(read_trimmed(path, "DIFFICULT%d", n));
+        const CString comment = PictureWordValue(path, "COMMENT%d", n);
+        const int difficult = std::atoi(PictureWordValue(path, "DIFFICULT%d", n));
         if (mode == 0 || difficult > 0) candidates.push_back(PictureWord{comment, word, n});
     }
     // The shuffle below draws modulo the other candidates' count.

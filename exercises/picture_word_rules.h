@@ -25,6 +25,9 @@ struct PictureWordFile {
     std::vector<PictureWord> shown;
 };
 
+// The value of key format % n of section "Type9", trimmed.
+CString PictureWordValue(const CString& path, const char* format, int n);
+
 // Section "Type9". mode 0 is without recognition (every word a candidate),
 // 1 and 2 with it (only words with DIFFICULT N > 0). Shown: every candidate
 // under testReco, else the smaller of shownSetting and the candidates; the

@@ -131,6 +131,8 @@ void CVueOptions::OnMeasureNoise() {
 IMPLEMENT_DYNAMIC(COptionPage, CVueSprite)
 
 BEGIN_MESSAGE_MAP(COptionPage, CVueSprite)
+ON_MESSAGE(WM_OPTIONSSTORE, OnStoreValues)
+ON_MESSAGE(WM_OPTIONSAPPLY, OnApplyValues)
 ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
@@ -142,6 +144,21 @@ COptionPage::COptionPage(LPCTSTR pageName) : CVueSprite(pageName, IDD_SCREEN_FOR
 }
 
 COptionPage::~COptionPage() = default;
+
+BOOL COptionPage::Deactivate() {
+    StoreValues();
+    return TRUE;
+}
+
+LRESULT COptionPage::OnStoreValues(WPARAM, LPARAM) {
+    StoreValues();
+    return 0;
+}
+
+LRESULT COptionPage::OnApplyValues(WPARAM, LPARAM) {
+    ApplyValues();
+    return 0;
+}
 
 CString COptionPage::GetTitle() { return GetUiText(kTitleText); }
 
@@ -332,6 +349,7 @@ void CVueMesureBruit::Layout(CRect* out, CDibDC* buffer, int left, int top, int 
 BOOL CVueMesureBruit::Activate() { return TRUE; }
 
 BOOL CVueMesureBruit::Deactivate() {
+    COptionPage::Deactivate();
     StopMeasure();
     return TRUE;
 }
@@ -396,12 +414,22 @@ constexpr UINT kCheckQcm = 10342, kRadioWrong = 10345, kRadioWrongLast = 10348;
 constexpr UINT kCheckSubtitles = 10339, kRadioVideo = 10340, kRadioVideoLast = 10341;
 }  // namespace
 
+void COptionPage::ShowTiming() {
+    EnableControl(kThumbTiming, !m_bLocked && m_bTimingEnabled);
+    ShowCheck(kCheckTiming, m_bTimingEnabled);
+}
+
+BOOL COptionPage::PressTimingCheck(CPoint point) {
+    if (!IsPressOn(kCheckTiming, point)) return FALSE;
+    m_bTimingEnabled = ToggleCheck(kCheckTiming) ? 1 : 0;
+    EnableControl(kThumbTiming, m_bTimingEnabled);
+    return TRUE;
+}
+
 IMPLEMENT_DYNCREATE(CVueOptionsReco, CVueMesureBruit)
 
 BEGIN_MESSAGE_MAP(CVueOptionsReco, CVueMesureBruit)
 ON_WM_LBUTTONDOWN()
-ON_MESSAGE(WM_OPTIONSSTORE, OnStoreValues)
-ON_MESSAGE(WM_OPTIONSAPPLY, OnApplyValues)
 END_MESSAGE_MAP()
 
 CVueOptionsReco::CVueOptionsReco() : CVueMesureBruit("OptRe") {
@@ -461,8 +489,7 @@ BOOL CVueOptionsReco::Activate() {
         m_bReco = options->m_bReco;
     }
     PlaceThumbs();
-    EnableControl(kThumbTiming, !m_bLocked && m_bTimingEnabled);
-    ShowCheck(kCheckTiming, m_bTimingEnabled);
+    ShowTiming();
     ShowCheck(kCheckTone, m_bTone);
     ShowCheck(kCheckReco, m_bReco);
     if (!m_bReco || m_bLocked) m_bImageWordMode = 1;
@@ -479,11 +506,7 @@ void CVueOptionsReco::OnLButtonDown(UINT flags, CPoint point) {
     }
     if ((m_bTimingEnabled && PressThumb(0, point)) || (m_bReco && PressThumb(1, point))) return;
     if ((m_bTimingEnabled && PressTrack(0, point)) || (m_bReco && PressTrack(1, point))) return;
-    if (IsPressOn(kCheckTiming, point)) {
-        m_bTimingEnabled = ToggleCheck(kCheckTiming) ? 1 : 0;
-        EnableControl(kThumbTiming, m_bTimingEnabled);
-        return;
-    }
+    if (PressTimingCheck(point)) return;
     if (IsPressOn(kCheckReco, point)) {
         m_bReco = ToggleCheck(kCheckReco) ? 1 : 0;
         if (!m_bReco) m_bImageWordMode = 1;
@@ -525,20 +548,9 @@ void CVueOptionsReco::StoreValues() {
     options->m_bReco = m_bReco;
 }
 
-BOOL CVueOptionsReco::Deactivate() {
-    StoreValues();
-    StopMeasure();
-    return TRUE;
-}
-
-LRESULT CVueOptionsReco::OnStoreValues(WPARAM, LPARAM) {
-    StoreValues();
-    return 0;
-}
-
-LRESULT CVueOptionsReco::OnApplyValues(WPARAM, LPARAM) {
+void CVueOptionsReco::ApplyValues() {
     CVueOptions* options = Options();
-    if (!options) return 0;
+    if (!options) return;
     if (m_bReco != (g_Parametres.RecoEnable ? 1 : 0)) {
         g_Parametres.RecoEnable = m_bReco;
         SendParameterEvent<EvtActivationRecoExo>(m_bReco);
@@ -553,7 +565,6 @@ LRESULT CVueOptionsReco::OnApplyValues(WPARAM, LPARAM) {
     g_Parametres.WriteProfileBool("EXERCISES", "ImageWordMode", m_bImageWordMode ? TRUE : FALSE);
     g_Parametres.WriteProfileInt("EXERCISES", "ImageWordNbActif", static_cast<int>(m_nPictureCount) + 2);
     g_Parametres.SaveSettings();
-    return 0;
 }
 
 // ---- CVueOptionsAudioVideo ----
@@ -562,8 +573,6 @@ IMPLEMENT_DYNCREATE(CVueOptionsAudioVideo, COptionPage)
 
 BEGIN_MESSAGE_MAP(CVueOptionsAudioVideo, COptionPage)
 ON_WM_LBUTTONDOWN()
-ON_MESSAGE(WM_OPTIONSSTORE, OnStoreValues)
-ON_MESSAGE(WM_OPTIONSAPPLY, OnApplyValues)
 END_MESSAGE_MAP()
 
 CVueOptionsAudioVideo::CVueOptionsAudioVideo() : COptionPage("OptAV") {
@@ -613,8 +622,7 @@ void CVueOptionsAudioVideo::Layout(CRect* out, CDibDC* buffer, int left, int top
 BOOL CVueOptionsAudioVideo::Activate() {
     Freeze();
     PlaceThumbs();
-    EnableControl(kThumbTiming, !m_bLocked && m_bTimingEnabled);
-    ShowCheck(kCheckTiming, m_bTimingEnabled);
+    ShowTiming();
     SelectRadio(kRadioSpeed, kRadioSpeedLast, kRadioSpeed + m_nSpeed);
     const DWORD kind = g_Glossaire.m_state;
     if (kind != 2 || m_bLocked) {
@@ -639,11 +647,7 @@ void CVueOptionsAudioVideo::OnLButtonDown(UINT flags, CPoint point) {
         CVueSprite::OnLButtonDown(flags, point);
         return;
     }
-    if (IsPressOn(kCheckTiming, point)) {
-        m_bTimingEnabled = ToggleCheck(kCheckTiming) ? 1 : 0;
-        EnableControl(kThumbTiming, m_bTimingEnabled);
-        return;
-    }
+    if (PressTimingCheck(point)) return;
     Freeze();
     BOOL handled = TRUE;
     if (const UINT speed = RadioUnder(kRadioSpeed, kRadioSpeedLast, point)) {
@@ -672,19 +676,9 @@ void CVueOptionsAudioVideo::StoreValues() {
     options->m_nCrossWord = static_cast<short>(m_values[0]);
 }
 
-BOOL CVueOptionsAudioVideo::Deactivate() {
-    StoreValues();
-    return TRUE;
-}
-
-LRESULT CVueOptionsAudioVideo::OnStoreValues(WPARAM, LPARAM) {
-    StoreValues();
-    return 0;
-}
-
-LRESULT CVueOptionsAudioVideo::OnApplyValues(WPARAM, LPARAM) {
+void CVueOptionsAudioVideo::ApplyValues() {
     CVueOptions* options = Options();
-    if (!options) return 0;
+    if (!options) return;
     g_Parametres.Speed = static_cast<int>(options->m_nSpeed);
     ApplyVolume(*options);
     ApplyTiming(*options);
@@ -692,7 +686,6 @@ LRESULT CVueOptionsAudioVideo::OnApplyValues(WPARAM, LPARAM) {
     g_Parametres.WriteProfileInt("EXERCISES", "DictationMode", static_cast<int>(m_nDictationMode));
     g_Parametres.WriteProfileInt("EXERCISES", "CrossWordDim", m_values[0] + 5);
     g_Parametres.SaveSettings();
-    return 0;
 }
 
 // ---- CVueOptionsDial ----
@@ -701,8 +694,6 @@ IMPLEMENT_DYNCREATE(CVueOptionsDial, CVueMesureBruit)
 
 BEGIN_MESSAGE_MAP(CVueOptionsDial, CVueMesureBruit)
 ON_WM_LBUTTONDOWN()
-ON_MESSAGE(WM_OPTIONSSTORE, OnStoreValues)
-ON_MESSAGE(WM_OPTIONSAPPLY, OnApplyValues)
 END_MESSAGE_MAP()
 
 CVueOptionsDial::CVueOptionsDial() : CVueMesureBruit("OptDl") {
@@ -773,12 +764,11 @@ void CVueOptionsDial::ShowQcmGroup() {
 BOOL CVueOptionsDial::Activate() {
     Freeze();
     PlaceThumbs();
-    EnableControl(kThumbTiming, !m_bLocked && m_bTimingEnabled);
+    ShowTiming();
     ShowVoiceGroup();
     ShowQcmGroup();
     ShowCheck(kCheckQcm, m_bQcm);
     ShowCheck(kCheckReco, m_bVoiceAnswers);
-    ShowCheck(kCheckTiming, m_bTimingEnabled);
     ShowCheck(kCheckTone, m_bTone);
     ShowCheck(kCheckSubtitles, m_bSubtitles);
     SelectRadio(kRadioWrong, kRadioWrongLast, kRadioWrong + m_nWrongAnswers);
@@ -816,11 +806,7 @@ void CVueOptionsDial::OnLButtonDown(UINT flags, CPoint point) {
         CVueSprite::OnLButtonDown(flags, point);
         return;
     }
-    if (IsPressOn(kCheckTiming, point)) {
-        m_bTimingEnabled = ToggleCheck(kCheckTiming) ? 1 : 0;
-        EnableControl(kThumbTiming, m_bTimingEnabled);
-        return;
-    }
+    if (PressTimingCheck(point)) return;
     Freeze();
     BOOL handled = TRUE;
     if (const UINT speed = RadioUnder(kRadioSpeed, kRadioSpeedLast, point)) {
@@ -860,20 +846,9 @@ void CVueOptionsDial::StoreValues() {
     options->m_bTimingEnabled = m_bTimingEnabled;
 }
 
-BOOL CVueOptionsDial::Deactivate() {
-    StoreValues();
-    StopMeasure();
-    return TRUE;
-}
-
-LRESULT CVueOptionsDial::OnStoreValues(WPARAM, LPARAM) {
-    StoreValues();
-    return 0;
-}
-
-LRESULT CVueOptionsDial::OnApplyValues(WPARAM, LPARAM) {
+void CVueOptionsDial::ApplyValues() {
     CVueOptions* options = Options();
-    if (!options) return 0;
+    if (!options) return;
     if (options->m_nAccept + 1 != g_Parametres.AcceptLevel) {
         g_Parametres.AcceptLevel = AppliedAcceptLevel(options->m_nAccept, g_Parametres.AcceptLevelMini);
         SendParameterEvent<EvtSeuil>(g_Parametres.AcceptLevel);
@@ -899,5 +874,4 @@ LRESULT CVueOptionsDial::OnApplyValues(WPARAM, LPARAM) {
     g_Parametres.WriteProfileBool("EXERCISES", "SubTitleEnable", m_bSubtitles ? TRUE : FALSE);
     g_Parametres.VideoType = static_cast<int>(m_nVideoType);
     g_Parametres.SaveSettings();
-    return 0;
 }

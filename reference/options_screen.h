@@ -66,6 +66,8 @@ public:
     // The options screen holding the page, null outside one.
     CVueOptions* Options() const;
 
+    BOOL Deactivate() override;
+
     // A slider of the page: its track's layout id, its largest index,
     // whether it is an acceptance-level slider (never below AcceptLevelMini).
     struct Slider {
@@ -79,6 +81,7 @@ public:
     UINT m_nDragThumb = 0;
     BYTE m_bDragging = 0;
     BOOL m_bLocked = FALSE;
+    BYTE m_bTimingEnabled = 0;  // the timing check box, on every page
     CPolice m_labelFont;
     std::unique_ptr<CContexte> m_pContext;
 
@@ -109,6 +112,19 @@ protected:
     BOOL PressThumb(int slider, CPoint point);
     BOOL PressTrack(int slider, CPoint point);
     int AcceptMini() const;
+    // The timing check box and the timing thumb as m_bTimingEnabled says.
+    void ShowTiming();
+    // A press on the timing check box flips it and enables the timing thumb
+    // with it; FALSE when the press is elsewhere.
+    BOOL PressTimingCheck(CPoint point);
+
+    // The page's values kept in the screen, for the other tabs and for OK:
+    // on leaving the page and on the screen's store order.
+    virtual void StoreValues() {}
+    afx_msg LRESULT OnStoreValues(WPARAM, LPARAM);
+    // The screen's OK: the page writes its settings.
+    virtual void ApplyValues() {}
+    afx_msg LRESULT OnApplyValues(WPARAM, LPARAM);
 
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
@@ -154,20 +170,17 @@ public:
                 int originY) override;
     BOOL Enter() override;
     BOOL Activate() override;
-    BOOL Deactivate() override;
 
     BYTE m_bImageWordMode = 0;
     BYTE m_bReco = 0;
     DWORD m_nPictureCount = 0;  // ImageWordNbActif - 2
     BYTE m_bTone = 0;
-    BYTE m_bTimingEnabled = 0;
 
 protected:
-    void StoreValues();
+    void StoreValues() override;
+    void ApplyValues() override;
     void ShowRecoDependants();
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
-    afx_msg LRESULT OnStoreValues(WPARAM, LPARAM);
-    afx_msg LRESULT OnApplyValues(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 };
 
@@ -180,18 +193,15 @@ public:
                 int originY) override;
     BOOL Enter() override;
     BOOL Activate() override;
-    BOOL Deactivate() override;
 
     DWORD m_nCrossWordMode = 0;
     DWORD m_nDictationMode = 0;
     DWORD m_nSpeed = 0;
-    BYTE m_bTimingEnabled = 0;
 
 protected:
-    void StoreValues();
+    void StoreValues() override;
+    void ApplyValues() override;
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
-    afx_msg LRESULT OnStoreValues(WPARAM, LPARAM);
-    afx_msg LRESULT OnApplyValues(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 };
 
@@ -204,7 +214,6 @@ public:
                 int originY) override;
     BOOL Enter() override;
     BOOL Activate() override;
-    BOOL Deactivate() override;
 
     DWORD m_nVideoType = 0;
     BYTE m_bSubtitles = 1;
@@ -212,16 +221,14 @@ public:
     BYTE m_bVoiceAnswers = 1;   // NOT DialogMode
     BYTE m_bQcm = 0;
     BYTE m_bTone = 0;
-    BYTE m_bTimingEnabled = 0;
     BYTE m_bVideoChoice = 1;
     DWORD m_nSpeed = 0;
 
 protected:
-    void StoreValues();
+    void StoreValues() override;
+    void ApplyValues() override;
     void ShowVoiceGroup();
     void ShowQcmGroup();
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
-    afx_msg LRESULT OnStoreValues(WPARAM, LPARAM);
-    afx_msg LRESULT OnApplyValues(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 };

@@ -14,51 +14,31 @@
 #include "platform/base/clock.h"
 #include "platform/registry/registry.h"
 #include "tests/exercises/archive_bytes.h"
-#include "tests/support/temp_folder.h"
+#include "tests/exercises/support/tab_fixture.h"
 #include "tracking/exercise_content.h"
 
 namespace kestrova::test {
 namespace {
 
-class Link : public ExerciseScreenLink {
-public:
-    void EnableNextExercise(BOOL) override {}
-    void ShowRecoPad(BOOL, CTypeBase*) override {}
-    CChrono* GetChrono() override { return nullptr; }
-};
-
 const char kPairs[] =
     "[Type1]\nTYPE=Normal\nSRC1=coffee\nSRC2=tea\nSRC3=milk\nSRC4=ticket\nSRC5=train\n"
     "DEST1=caf\xE9\nDEST2=th\xE9\nDEST3=lait\nDEST4=billet\nDEST5=train\n";
 
-class Association : public ::testing::Test {
+class Association : public TabFixture {
 protected:
+    Association() : TabFixture("Association") {}
     void SetUp() override {
-        home_ = std::make_unique<TempHome>();
-        registry_reset_for_tests();
-        app_ = std::make_unique<CWinApp>("Association");
-        app_->SetRegistryKey("Kestrova");
+        TabFixture::SetUp();
         // The second the exercise loads seeds its shuffle: 1.
         clock::use_manual(1'000'000);
     }
     void TearDown() override {
         clock::use_real();
-        app_.reset();
-        registry_reset_for_tests();
-        home_.reset();
+        TabFixture::TearDown();
     }
     std::unique_ptr<CType1> Open(const std::string& body) {
-        auto view = std::make_unique<CType1>();
-        view->SetScreenLink(&link_);
-        CContexteExercice context;
-        context.m_strExercisePath = folder_.write("Type1.001", body).string().c_str();
-        view->SetContext(&context);
-        return view;
+        return OpenTab<CType1>("Type1.001", body);
     }
-    std::unique_ptr<TempHome> home_;
-    std::unique_ptr<CWinApp> app_;
-    TempFolder folder_;
-    Link link_;
 };
 
 std::vector<std::string> Texts(const std::vector<CMembreAssociation>& column) {

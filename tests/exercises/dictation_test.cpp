@@ -13,18 +13,11 @@
 #include "platform/afx/afx.h"
 #include "platform/registry/registry.h"
 #include "tests/exercises/archive_bytes.h"
-#include "tests/support/temp_folder.h"
+#include "tests/exercises/support/tab_fixture.h"
 #include "tracking/exercise_content.h"
 
 namespace kestrova::test {
 namespace {
-
-class Link : public ExerciseScreenLink {
-public:
-    void EnableNextExercise(BOOL) override {}
-    void ShowRecoPad(BOOL, CTypeBase*) override {}
-    CChrono* GetChrono() override { return nullptr; }
-};
 
 // The student's typing stands in for the edit box.
 class Dictation : public CType5 {
@@ -41,33 +34,17 @@ const char kTwo[] =
     "[Type5]\nPART1=one.wav\nPART2=two.wav\nLETTERS=\xE9\n"
     "[PART1]\nTEXT1=The train leaves.\n[PART2]\nTEXT1=A ticket, please.\nTEXT2=One ticket, please.\n";
 
-class DictationTab : public ::testing::Test {
+class DictationTab : public TabFixture {
 protected:
+    DictationTab() : TabFixture("Dictation") {}
     void SetUp() override {
-        home_ = std::make_unique<TempHome>();
-        registry_reset_for_tests();
-        app_ = std::make_unique<CWinApp>("Dictation");
-        app_->SetRegistryKey("Kestrova");
+        TabFixture::SetUp();
         folder_.write("EXERCICE/WAV/one.wav", "not a wave");
         folder_.write("EXERCICE/WAV/two.wav", "not a wave");
     }
-    void TearDown() override {
-        app_.reset();
-        registry_reset_for_tests();
-        home_.reset();
-    }
     std::unique_ptr<Dictation> Open(const std::string& body) {
-        auto view = std::make_unique<Dictation>();
-        view->SetScreenLink(&link_);
-        CContexteExercice context;
-        context.m_strExercisePath = folder_.write("EXERCICE/Type5.001", body).string().c_str();
-        view->SetContext(&context);
-        return view;
+        return OpenTab<Dictation>("EXERCICE/Type5.001", body);
     }
-    std::unique_ptr<TempHome> home_;
-    std::unique_ptr<CWinApp> app_;
-    TempFolder folder_;
-    Link link_;
 };
 
 TEST_F(DictationTab, ListenTypeCheckAndFinishScoreEverySentence) {

@@ -27,7 +27,9 @@
 #include "platform/afx/wnd.h"
 #include "platform/registry/app_profile.h"
 #include "platform/speech/asr_api.h"
+#include "tests/exercises/support/exercise_road.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/scripted_said.h"
 #include "core/storage/storage_stack.h"
 #include "platform/fs/mem_file.h"
 #include "tracking/tracking_events.h"
@@ -39,17 +41,6 @@ namespace {
 constexpr UINT kTabHiddenWord = 3801;
 constexpr UINT kTabDictation = 3802;
 constexpr UINT kTabGapFilling = 3804;
-
-CExercice* Screen(ProgramRun& run) {
-    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
-    return frame ? dynamic_cast<CExercice*>(frame->GetTopScreen()) : nullptr;
-}
-
-template <class T>
-T* Tab(ProgramRun& run) {
-    CExercice* screen = Screen(run);
-    return screen ? dynamic_cast<T*>(screen->GetCurrentExercise()) : nullptr;
-}
 
 bool AdvanceUntil(ProgramRun& run, const std::function<bool()>& done, int most_ms = 60000) {
     for (int t = 0; t < most_ms; t += 100) {
@@ -196,20 +187,13 @@ ProgramOptions Options(bool reco) {
     return options;
 }
 
-bool OpenTab(ProgramRun& run, UINT tab) {
-    run.probe().post_command(ID_FRAME_EXERCISES);
-    if (!run.probe().wait_idle() || run.top_screen() != "CExercice") return false;
-    run.probe().post_command(tab);
-    return run.probe().wait_idle();
-}
-
 TEST(ExercisesRoad, TheHiddenWordTypedRightThenLost) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run(Options(false));
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenTab(run, kTabHiddenWord));
-    CType4* word = Tab<CType4>(run);
+    ASSERT_TRUE(OpenExerciseTab(run, kTabHiddenWord));
+    CType4* word = CurrentExercise<CType4>(run);
     ASSERT_NE(word, nullptr);
     ASSERT_EQ(word->GetExercisePath().Right(9), CString("Type4.001"));
     // "ticket" lost with seven letters it does not hold; a letter after
@@ -225,7 +209,7 @@ TEST(ExercisesRoad, TheHiddenWordTypedRightThenLost) {
     for (int n = 0; n < 3 && word->GetExercisePath().Right(9) != CString("Type4.002"); ++n) {
         // Page Down, the keyboard's Next exercise, while the word has the keys.
         ASSERT_TRUE(run.probe().press_key(VK_NEXT));
-        word = Tab<CType4>(run);
+        word = CurrentExercise<CType4>(run);
         ASSERT_NE(word, nullptr);
     }
     ASSERT_EQ(word->GetExercisePath().Right(9), CString("Type4.002"));
@@ -273,8 +257,8 @@ TEST(ExercisesRoad, TheDictationHeardTypedCheckedAndFinished) {
     ProgramRun run(Options(false));
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenTab(run, kTabDictation));
-    CType5* dictation = Tab<CType5>(run);
+    ASSERT_TRUE(OpenExerciseTab(run, kTabDictation));
+    CType5* dictation = CurrentExercise<CType5>(run);
     ASSERT_NE(dictation, nullptr);
     const int count = static_cast<int>(dictation->Sentences().size());
     ASSERT_EQ(count, 5);
@@ -386,8 +370,8 @@ TEST(ExercisesRoad, GapFillingByClicksWrongThenRight) {
     ProgramRun run(Options(false));
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenTab(run, kTabGapFilling));
-    CType7* gap = Tab<CType7>(run);
+    ASSERT_TRUE(OpenExerciseTab(run, kTabGapFilling));
+    CType7* gap = CurrentExercise<CType7>(run);
     ASSERT_NE(gap, nullptr);
     EXPECT_FALSE(gap->IsAnsweredByVoice());
     const CString correct = gap->GetCorrect();
@@ -433,12 +417,6 @@ TEST(ExercisesRoad, GapFillingByClicksWrongThenRight) {
         }
 }
 
-speech::ScriptedOutcome Said(const std::string& phrase, WORD score) {
-    speech::ScriptedOutcome o;
-    o.results = {{phrase, score}};
-    return o;
-}
-
 TEST(ExercisesRoad, GapFillingByVoice) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     setenv("KESTROVA_ASR", "scripted", 1);
@@ -451,8 +429,8 @@ TEST(ExercisesRoad, GapFillingByVoice) {
     speech::ScriptedOutcome outside;
     outside.kind = speech::ScriptedOutcome::Kind::reject;
     speech::script_outcome(outside);
-    ASSERT_TRUE(OpenTab(run, kTabGapFilling));
-    CType7* gap = Tab<CType7>(run);
+    ASSERT_TRUE(OpenExerciseTab(run, kTabGapFilling));
+    CType7* gap = CurrentExercise<CType7>(run);
     ASSERT_NE(gap, nullptr);
     ASSERT_EQ(gap->GetExercisePath().Right(9), CString("Type7.002"));
     ASSERT_TRUE(gap->IsAnsweredByVoice());

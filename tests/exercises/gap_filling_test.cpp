@@ -14,45 +14,29 @@
 #include "platform/base/clock.h"
 #include "platform/registry/registry.h"
 #include "tests/exercises/archive_bytes.h"
-#include "tests/support/temp_folder.h"
+#include "tests/exercises/support/tab_fixture.h"
 #include "tracking/exercise_content.h"
 
 namespace kestrova::test {
 namespace {
 
-class Link : public ExerciseScreenLink {
-public:
-    void EnableNextExercise(BOOL) override {}
-    void ShowRecoPad(BOOL, CTypeBase*) override {}
-    CChrono* GetChrono() override { return nullptr; }
-};
-
 const char kSize[] = "[Type7]\nRECO=0\nTEXT=What _ are you?\nPART1=size\nPART2=name\nPART3=card\n";
 
-class GapFillingTab : public ::testing::Test {
+class GapFillingTab : public TabFixture {
 protected:
+    GapFillingTab() : TabFixture("GapFilling") {}
     void SetUp() override {
-        home_ = std::make_unique<TempHome>();
-        registry_reset_for_tests();
-        app_ = std::make_unique<CWinApp>("GapFilling");
-        app_->SetRegistryKey("Kestrova");
+        TabFixture::SetUp();
         clock::use_manual(1'000'000);  // seed 1
         reco_ = g_Parametres.RecoEnable;
     }
     void TearDown() override {
         g_Parametres.RecoEnable = reco_;
         clock::use_real();
-        app_.reset();
-        registry_reset_for_tests();
-        home_.reset();
+        TabFixture::TearDown();
     }
     std::unique_ptr<CType7> Open(const std::string& body) {
-        auto view = std::make_unique<CType7>();
-        view->SetScreenLink(&link_);
-        CContexteExercice context;
-        context.m_strExercisePath = folder_.write("Type7.001", body).string().c_str();
-        view->SetContext(&context);
-        return view;
+        return OpenTab<CType7>("Type7.001", body);
     }
     std::vector<std::string> Shown(const CType7& view) {
         std::vector<std::string> out;
@@ -64,10 +48,6 @@ protected:
             if (view.Choices()[i].text == text) return static_cast<int>(i);
         return -1;
     }
-    std::unique_ptr<TempHome> home_;
-    std::unique_ptr<CWinApp> app_;
-    TempFolder folder_;
-    Link link_;
     BYTE reco_ = 1;
 };
 

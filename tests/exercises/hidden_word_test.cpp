@@ -11,44 +11,18 @@
 #include "platform/afx/afx.h"
 #include "platform/registry/registry.h"
 #include "tests/exercises/archive_bytes.h"
-#include "tests/support/temp_folder.h"
+#include "tests/exercises/support/tab_fixture.h"
 #include "tracking/exercise_content.h"
 
 namespace kestrova::test {
 namespace {
 
-class Link : public ExerciseScreenLink {
-public:
-    void EnableNextExercise(BOOL) override {}
-    void ShowRecoPad(BOOL, CTypeBase*) override {}
-    CChrono* GetChrono() override { return nullptr; }
-};
-
-class HiddenWordTab : public ::testing::Test {
+class HiddenWordTab : public TabFixture {
 protected:
-    void SetUp() override {
-        home_ = std::make_unique<TempHome>();
-        registry_reset_for_tests();
-        app_ = std::make_unique<CWinApp>("HiddenWord");
-        app_->SetRegistryKey("Kestrova");
-    }
-    void TearDown() override {
-        app_.reset();
-        registry_reset_for_tests();
-        home_.reset();
-    }
+    HiddenWordTab() : TabFixture("HiddenWord") {}
     std::unique_ptr<CType4> Open(const std::string& body, const char* name = "Type4.002") {
-        auto view = std::make_unique<CType4>();
-        view->SetScreenLink(&link_);
-        CContexteExercice context;
-        context.m_strExercisePath = folder_.write(name, body).string().c_str();
-        view->SetContext(&context);
-        return view;
+        return OpenTab<CType4>(name, body);
     }
-    std::unique_ptr<TempHome> home_;
-    std::unique_ptr<CWinApp> app_;
-    TempFolder folder_;
-    Link link_;
 };
 
 TEST_F(HiddenWordTab, TheAccentedKeySolvesAndTheScoreIsKeptAtLeave) {

@@ -15,46 +15,26 @@
 #include "platform/base/crt_rand.h"
 #include "platform/registry/registry.h"
 #include "tests/exercises/archive_bytes.h"
-#include "tests/support/temp_folder.h"
+#include "tests/exercises/support/tab_fixture.h"
 
 namespace kestrova::test {
 namespace {
 
-class Link : public ExerciseScreenLink {
-public:
-    void EnableNextExercise(BOOL) override {}
-    void ShowRecoPad(BOOL, CTypeBase*) override {}
-    CChrono* GetChrono() override { return nullptr; }
-};
-
-class Tabs : public ::testing::Test {
+class Tabs : public TabFixture {
 protected:
+    Tabs() : TabFixture("Tabs") {}
     void SetUp() override {
-        home_ = std::make_unique<TempHome>();
-        registry_reset_for_tests();
-        app_ = std::make_unique<CWinApp>("Tabs");
-        app_->SetRegistryKey("Kestrova");
+        TabFixture::SetUp();
         g_Parametres.RecoEnable = 0;
     }
     void TearDown() override {
         g_Parametres.RecoEnable = 1;
-        app_.reset();
-        registry_reset_for_tests();
-        home_.reset();
+        TabFixture::TearDown();
     }
     template <class T>
     std::unique_ptr<T> Open(const std::string& name, const std::string& body) {
-        auto view = std::make_unique<T>();
-        view->SetScreenLink(&link_);
-        CContexteExercice context;
-        context.m_strExercisePath = folder_.write(name, body).string().c_str();
-        view->SetContext(&context);
-        return view;
+        return OpenTab<T>(name, body);
     }
-    std::unique_ptr<TempHome> home_;
-    std::unique_ptr<CWinApp> app_;
-    TempFolder folder_;
-    Link link_;
 };
 
 const char kSentence[] = "[Type2]\nRECO=0\nPART1=A cup of tea,\nPART2=with milk,\nPART3=please.\n";

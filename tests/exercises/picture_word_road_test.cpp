@@ -5,19 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "core/app/main_frame.h"
 #include "core/config/context.h"
 #include "core/course/exercise_catalogue.h"
 #include "display/text/text_window.h"
-#include "exercises/exercise_screen.h"
 #include "exercises/picture_word.h"
 #include "platform/registry/app_profile.h"
 #include "platform/speech/asr_api.h"
+#include "tests/exercises/support/exercise_road.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/scripted_said.h"
 #include "tracking/tracking_host.h"
 
 namespace kestrova::test {
@@ -25,25 +23,10 @@ namespace {
 
 constexpr UINT kPictureWordTab = 3806;
 
-CType9* PictureWord(ProgramRun& run) {
-    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
-    auto* screen = frame ? dynamic_cast<CExercice*>(frame->GetTopScreen()) : nullptr;
-    return screen ? dynamic_cast<CType9*>(screen->GetCurrentExercise()) : nullptr;
-}
-
 int IndexOfNumber(CType9* view, int number) {
     for (size_t i = 0; i < view->Shown().size(); ++i)
         if (view->Shown()[i].number == number) return static_cast<int>(i);
     return -1;
-}
-
-std::string TrackingFile(ProgramRun& run) {
-    for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking"))
-        if (f.ends_with("/course.fup")) {
-            std::ifstream in(run.writable() / "Tracking" / f, std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-    return std::string();
 }
 
 void ExpectRecorded(ProgramRun& run) {
@@ -56,7 +39,7 @@ void ExpectRecorded(ProgramRun& run) {
         EXPECT_GT(record.last, 0.0f);
     }
     EXPECT_EQ(run.close(), 0);
-    const std::string fup = TrackingFile(run);
+    const std::string fup = CourseTrackingFile(run);
     ASSERT_FALSE(fup.empty());
     EXPECT_NE(fup.find(std::string("E\0x\0e\0r\0c\0i\0c\0e\0" "0\0" "9\0", 20)), std::string::npos);
 }
@@ -73,11 +56,8 @@ TEST(PictureWordRoad, AWrongWordClickedThenTheRightOne) {
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
-    run.probe().post_command(ID_FRAME_EXERCISES);
-    ASSERT_TRUE(run.probe().wait_idle());
-    run.probe().post_command(kPictureWordTab);
-    ASSERT_TRUE(run.probe().wait_idle());
-    CType9* view = PictureWord(run);
+    ASSERT_TRUE(OpenExerciseTab(run, kPictureWordTab));
+    CType9* view = CurrentExercise<CType9>(run);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetMode(), 0);
     // Four words shown, each in its window with its comment.
@@ -124,12 +104,6 @@ TEST(PictureWordRoad, AWrongWordClickedThenTheRightOne) {
     ExpectRecorded(run);
 }
 
-speech::ScriptedOutcome Said(const std::string& phrase) {
-    speech::ScriptedOutcome o;
-    o.results = {{phrase, 59999}};
-    return o;
-}
-
 TEST(PictureWordRoad, ByVoiceAWrongWordIsMarkedAndTheRightOneSolves) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     setenv("KESTROVA_ASR", "scripted", 1);
@@ -145,11 +119,8 @@ TEST(PictureWordRoad, ByVoiceAWrongWordIsMarkedAndTheRightOneSolves) {
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     ASSERT_TRUE(speech::is_scripted());
-    run.probe().post_command(ID_FRAME_EXERCISES);
-    ASSERT_TRUE(run.probe().wait_idle());
-    run.probe().post_command(kPictureWordTab);
-    ASSERT_TRUE(run.probe().wait_idle());
-    CType9* view = PictureWord(run);
+    ASSERT_TRUE(OpenExerciseTab(run, kPictureWordTab));
+    CType9* view = CurrentExercise<CType9>(run);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetMode(), 1);
     ASSERT_EQ(view->Shown().size(), 2u);
@@ -200,11 +171,8 @@ TEST(PictureWordRoad, InModeTwoTheLastWordSaidIsJudgedAtFinish) {
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
-    run.probe().post_command(ID_FRAME_EXERCISES);
-    ASSERT_TRUE(run.probe().wait_idle());
-    run.probe().post_command(kPictureWordTab);
-    ASSERT_TRUE(run.probe().wait_idle());
-    CType9* view = PictureWord(run);
+    ASSERT_TRUE(OpenExerciseTab(run, kPictureWordTab));
+    CType9* view = CurrentExercise<CType9>(run);
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->GetMode(), 2);
     const int right = IndexOfNumber(view, 1);

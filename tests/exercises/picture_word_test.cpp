@@ -17,56 +17,33 @@
 #include "platform/fs/mem_file.h"
 #include "platform/registry/app_profile.h"
 #include "platform/registry/registry.h"
-#include "tests/support/temp_folder.h"
+#include "tests/exercises/support/tab_fixture.h"
 
 namespace kestrova::test {
 namespace {
-
-class Link : public ExerciseScreenLink {
-public:
-    void EnableNextExercise(BOOL) override {}
-    void ShowRecoPad(BOOL, CTypeBase*) override {}
-    CChrono* GetChrono() override { return nullptr; }
-};
 
 const char kFile[] =
     "[Type9]\nSRC=station\nDEST1=train\nCOMMENT1=a\nDIFFICULT1=1\nDEST2=ticket\nCOMMENT2=\nDIFFICULT2=1\n"
     "DEST3=bag\nDIFFICULT3=0\n";
 
-class PictureWordTab : public ::testing::Test {
+class PictureWordTab : public TabFixture {
 protected:
-    void SetUp() override {
-        home_ = std::make_unique<TempHome>();
-        registry_reset_for_tests();
-        app_ = std::make_unique<CWinApp>("PictureWord");
-        app_->SetRegistryKey("Kestrova");
-    }
+    PictureWordTab() : TabFixture("PictureWord") {}
     void TearDown() override {
         g_Parametres.RecoEnable = 1;
-        app_.reset();
-        registry_reset_for_tests();
-        home_.reset();
+        TabFixture::TearDown();
     }
     std::unique_ptr<CType9> Open(BYTE reco, int wordMode, int shown) {
         g_Parametres.RecoEnable = reco;
         g_Parametres.WriteProfileInt("EXERCISES", "ImageWordMode", wordMode);
         g_Parametres.WriteProfileInt("EXERCISES", "ImageWordNbActif", shown);
-        auto view = std::make_unique<CType9>();
-        view->SetScreenLink(&link_);
-        CContexteExercice context;
-        context.m_strExercisePath = folder_.write("EXERCICE/Type9.001", kFile).string().c_str();
-        view->SetContext(&context);
-        return view;
+        return OpenTab<CType9>("EXERCICE/Type9.001", kFile);
     }
     static int IndexOf(CType9& v, int number) {
         for (size_t i = 0; i < v.Shown().size(); ++i)
             if (v.Shown()[i].number == number) return static_cast<int>(i);
         return -1;
     }
-    std::unique_ptr<TempHome> home_;
-    std::unique_ptr<CWinApp> app_;
-    TempFolder folder_;
-    Link link_;
 };
 
 TEST_F(PictureWordTab, TheModeAndTheShownWordsComeFromTheSettings) {

@@ -15,6 +15,7 @@
 #include "platform/afx/wnd.h"
 #include "platform/speech/asr_api.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/scripted_said.h"
 
 namespace kestrova::test {
 namespace {
@@ -67,12 +68,6 @@ CType2* TopOrdering(ProgramRun& run) {
     auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
     auto* screen = frame ? dynamic_cast<CExercice*>(frame->GetTopScreen()) : nullptr;
     return screen ? dynamic_cast<CType2*>(screen->GetCurrentExercise()) : nullptr;
-}
-
-speech::ScriptedOutcome Said(const std::string& phrase) {
-    speech::ScriptedOutcome o;
-    o.results = {{phrase, 59999}};
-    return o;
 }
 
 TEST(ExercisesInTheProgram, TheOrderingAnsweredByVoicePartByPartThenWhole) {

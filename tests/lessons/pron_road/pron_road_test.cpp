@@ -29,6 +29,7 @@
 #include "platform/speech/asr_api.h"
 #include "tests/platform/speech/spoken_fixtures.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/scripted_said.h"
 
 namespace kestrova::test {
 namespace {
@@ -39,6 +40,13 @@ constexpr UINT kCommandPronunciation = 3790;
 CVueBase* Top(ProgramRun& run) {
     auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
     return frame ? frame->GetTopScreen() : nullptr;
+}
+
+// The pronunciation choice screen opened from the frame, null when it did
+// not open.
+CVueChoixPronon* OpenChoice(ProgramRun& run) {
+    run.probe().post_command(kCommandPronunciation);
+    return dynamic_cast<CVueChoixPronon*>(Top(run));
 }
 
 template <class Done>
@@ -260,8 +268,7 @@ TEST(PronunciationRoad, ASentenceThenAGlossaryWordPractisedByVoice) {
 
 // The choice screen's sentence list, its entry "A cup of tea," and 1187.
 CEntraineDlg* PractiseCupOfTea(ProgramRun& run) {
-    if (run.top_screen() != "CVueChoixPronon") run.probe().post_command(kCommandPronunciation);
-    auto* choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    auto* choice = run.top_screen() == "CVueChoixPronon" ? dynamic_cast<CVueChoixPronon*>(Top(run)) : OpenChoice(run);
     if (!choice) return nullptr;
     if (choice->GetMode() != CVueChoixPronon::kModeSentences) run.probe().post_command(CVueChoixPronon::kSentences);
     const int row = RowOf(choice->GetList(), "A cup of tea,");
@@ -271,12 +278,6 @@ CEntraineDlg* PractiseCupOfTea(ProgramRun& run) {
                         reinterpret_cast<LPARAM>(choice->GetList().GetSafeHwnd()));
     run.probe().post_command(CVueChoixPronon::kPractise);
     return dynamic_cast<CEntraineDlg*>(Top(run));
-}
-
-speech::ScriptedOutcome Said(const std::string& phrase, WORD score) {
-    speech::ScriptedOutcome o;
-    o.results = {{phrase, score}};
-    return o;
 }
 
 std::vector<std::string> Expected() {
@@ -380,8 +381,7 @@ TEST(PronunciationRoad, TheChoiceScreenSelectsWhatWasPractised) {
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
-    run.probe().post_command(kCommandPronunciation);
-    auto* choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    auto* choice = OpenChoice(run);
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(choice->GetSelection(), 0);
     // The mode shown already: the list is not filled again.
@@ -494,8 +494,7 @@ TEST(PronunciationRoad, AMissingScreenFileGoesHome) {
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
-    run.probe().post_command(kCommandPronunciation);
-    auto* choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    auto* choice = OpenChoice(run);
     ASSERT_NE(choice, nullptr);
     run.probe().post_command(CVueChoixPronon::kPractise);
     ASSERT_TRUE(run.probe().advance(200));
@@ -516,8 +515,7 @@ TEST(PronunciationRoad, WithoutGlossaryWordsTheWordAndRuleButtonsAreOff) {
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
-    run.probe().post_command(kCommandPronunciation);
-    auto* choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    auto* choice = OpenChoice(run);
     ASSERT_NE(choice, nullptr);
     auto state = [&](UINT id) {
         CBoutonDeSprite* b = choice->FindButton(id);

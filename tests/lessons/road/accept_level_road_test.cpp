@@ -15,7 +15,9 @@
 #include "platform/afx/wnd.h"
 #include "platform/registry/app_profile.h"
 #include "platform/speech/asr_api.h"
+#include "tests/lessons/road/support/dialogue_road.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/scripted_said.h"
 #include "tracking/spoken_records.h"
 
 namespace kestrova::test {
@@ -31,31 +33,6 @@ struct Heard {
 
 class AcceptLevelRoad : public ::testing::TestWithParam<Heard> {};
 
-CDialogue* TopDialogue(ProgramRun& run) {
-    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
-    return frame ? dynamic_cast<CDialogue*>(frame->GetTopScreen()) : nullptr;
-}
-
-// The best spoken score of a question in the stored "Dialogue" stream; -1
-// when the question is not there.
-int StoredBestScore(const fs::path& fup, WORD question) {
-    StorageStack root;
-    if (!root.OpenFile(CString(fup.c_str()), FALSE, FALSE, FALSE)) return -2;
-    if (!root.OpenStorage("ANG10001", FALSE, FALSE)) return -3;
-    CStream stream;
-    try {
-        stream.OpenStream(root.GetTop(), "Dialogue", FALSE);
-        CSuiviDialogue records;
-        records.Load(stream, 0);
-        const auto& items = records.GetCategory(0, 1).items;
-        const auto it = items.find(question);
-        return it == items.end() ? -1 : it->second.score;
-    } catch (CException* e) {
-        e->Delete();
-        return -4;
-    }
-}
-
 TEST_P(AcceptLevelRoad, APartIsAcceptedFromTheLevelSet) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     const Heard heard = GetParam();
@@ -67,9 +44,7 @@ TEST_P(AcceptLevelRoad, APartIsAcceptedFromTheLevelSet) {
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
-    speech::ScriptedOutcome said;
-    said.results = {{"00111", heard.score}};
-    speech::script_outcome(said);
+    speech::script_outcome(Said("00111", heard.score));
     run.probe().post_command(3812);
     CDialogue* dialogue = TopDialogue(run);
     ASSERT_NE(dialogue, nullptr);

@@ -14,6 +14,7 @@
 #include "lessons/register_lessons.h"
 #include "platform/afx/wnd.h"
 #include "platform/registry/app_profile.h"
+#include "tests/lessons/road/support/dialogue_road.h"
 #include "tests/support/program_driver.h"
 #include "tracking/statistics.h"
 
@@ -22,21 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr UINT kCommandDialogue = 3812;
-
-// The dialogue on top, read after the program went idle.
-CDialogue* TopDialogue(ProgramRun& run) {
-    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
-    return frame ? dynamic_cast<CDialogue*>(frame->GetTopScreen()) : nullptr;
-}
-
-template <class Done>
-bool AdvanceUntil(ProgramRun& run, Done done, int limitMs = 30000) {
-    for (int t = 0; t < limitMs; t += 100) {
-        if (done()) return true;
-        if (!run.probe().advance(100)) return false;
-    }
-    return done();
-}
 
 TEST(DialogueRoad, AQuestionAnsweredByClickLeadsOnAndIsStored) {
     lessons::RegisterLessonClasses();

@@ -18,6 +18,7 @@
 #include "platform/afx/wnd.h"
 #include "platform/registry/app_profile.h"
 #include "reference/help_viewer.h"
+#include "tests/lessons/road/support/dialogue_road.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
@@ -25,20 +26,6 @@ namespace {
 
 constexpr UINT kCommandDialogue = 3812;
 constexpr UINT kCommandTranslation = 3793;
-
-CDialogue* TopDialogue(ProgramRun& run) {
-    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
-    return frame ? dynamic_cast<CDialogue*>(frame->GetTopScreen()) : nullptr;
-}
-
-template <class Done>
-bool AdvanceUntil(ProgramRun& run, Done done, int limitMs = 30000) {
-    for (int t = 0; t < limitMs; t += 100) {
-        if (done()) return true;
-        if (!run.probe().advance(100)) return false;
-    }
-    return done();
-}
 
 // The program on question 1 of ANG10001, waiting for a click.
 struct ClickDialogue {

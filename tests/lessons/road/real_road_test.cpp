@@ -29,6 +29,7 @@
 #include "platform/registry/app_profile.h"
 #include "platform/speech/asr_api.h"
 #include "tests/platform/speech/spoken_fixtures.h"
+#include "tests/lessons/road/support/dialogue_road.h"
 #include "tests/support/program_driver.h"
 #include "platform/fs/archive.h"
 #include "platform/fs/mem_file.h"
@@ -41,11 +42,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr const char* kVoice = "en-gb-scotland";
 constexpr uint32_t kRate = 11025;
-
-CDialogue* TopDialogue(ProgramRun& run) {
-    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
-    return frame ? dynamic_cast<CDialogue*>(frame->GetTopScreen()) : nullptr;
-}
 
 void WriteSaid(const fs::path& file, const std::string& text) {
     const std::vector<int16_t> samples = spoken(text, kVoice, kRate);
@@ -64,24 +60,6 @@ std::string ReadAll(const fs::path& file) {
 uint32_t U32(const std::string& b, size_t at) {
     return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 | static_cast<uint8_t>(b[at + 2]) << 16 |
            static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
-}
-
-int StoredBestScore(const fs::path& fup, WORD question) {
-    StorageStack root;
-    if (!root.OpenFile(CString(fup.c_str()), FALSE, FALSE, FALSE)) return -2;
-    if (!root.OpenStorage("ANG10001", FALSE, FALSE)) return -3;
-    CStream stream;
-    try {
-        stream.OpenStream(root.GetTop(), "Dialogue", FALSE);
-        CSuiviDialogue records;
-        records.Load(stream, 0);
-        const auto& items = records.GetCategory(0, 1).items;
-        const auto it = items.find(question);
-        return it == items.end() ? -1 : it->second.score;
-    } catch (CException* e) {
-        e->Delete();
-        return -4;
-    }
 }
 
 // The day's journal ("Suivi" of the day below the course's "Suivi"), read

@@ -12,24 +12,15 @@
 #include "lessons/register_lessons.h"
 #include "platform/afx/wnd.h"
 #include "platform/speech/asr_api.h"
+#include "tests/lessons/road/support/dialogue_road.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/scripted_said.h"
 
 namespace kestrova::test {
 namespace {
 
 namespace fs = std::filesystem;
 constexpr UINT kCommandDialogue = 3812;
-
-CDialogue* TopDialogue(ProgramRun& run) {
-    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
-    return frame ? dynamic_cast<CDialogue*>(frame->GetTopScreen()) : nullptr;
-}
-
-speech::ScriptedOutcome Said(const std::string& phrase, WORD score) {
-    speech::ScriptedOutcome o;
-    o.results = {{phrase, score}};
-    return o;
-}
 
 TEST(SpokenRoad, EachPartHeardIsRecordedAndTheAnswerStored) {
     setenv("KESTROVA_ASR", "scripted", 1);

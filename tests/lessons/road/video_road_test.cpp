@@ -129,6 +129,20 @@ ProgramOptions Sample(const Engine* engine = nullptr) {
     return options;
 }
 
+// The sample without the introduction, the program's sound written to a
+// wave file whose path is set in wav when the program is prepared.
+ProgramOptions SampleHeardIn(std::string& wav) {
+    ProgramOptions options = Sample();
+    options.prepare = [&wav](ProgramRun& r) {
+        profile_write_int("Ver40\\MAIN", "IntroEnable", 0);
+        media::AudioSettings audio;
+        audio.backend = "headless";
+        audio.output_file = wav = (r.root() / "out.wav").string();
+        media::configure_audio(audio);
+    };
+    return options;
+}
+
 CVueVideo* OpenVideo(ProgramRun& run) {
     lessons::RegisterLessonClasses();
     if (!run.start() || !run.enter_name("Anna")) return nullptr;
@@ -255,15 +269,8 @@ std::vector<int16_t> OutputSamples(const std::string& wav) {
 
 TEST(VideoRoad, TheFilmIsHeardWhileItPlaysAndNothingWhilePaused) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    ProgramOptions options = Sample();
     std::string wav;
-    options.prepare = [&wav](ProgramRun& r) {
-        profile_write_int("Ver40\\MAIN", "IntroEnable", 0);
-        media::AudioSettings audio;
-        audio.backend = "headless";
-        audio.output_file = wav = (r.root() / "out.wav").string();
-        media::configure_audio(audio);
-    };
+    const ProgramOptions options = SampleHeardIn(wav);
     ProgramRun run(options);
     CVueVideo* screen = OpenVideo(run);
     ASSERT_NE(screen, nullptr);
@@ -776,15 +783,8 @@ TEST(VideoExerciseRoad, BackFromAnotherScreenTheQuestionsAreAsLeft) {
 TEST(VideoExerciseRoad, ACheckIsAnsweredByTheFeedbackSound) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     lessons::RegisterLessonClasses();
-    ProgramOptions options = Sample();
     std::string wav;
-    options.prepare = [&wav](ProgramRun& r) {
-        profile_write_int("Ver40\\MAIN", "IntroEnable", 0);
-        media::AudioSettings audio;
-        audio.backend = "headless";
-        audio.output_file = wav = (r.root() / "out.wav").string();
-        media::configure_audio(audio);
-    };
+    const ProgramOptions options = SampleHeardIn(wav);
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));

@@ -41,6 +41,12 @@ CVueBase* Top(ProgramRun& run) {
     return frame ? frame->GetTopScreen() : nullptr;
 }
 
+// The options screen opened from the frame, null when it did not open.
+CVueOptions* OpenOptions(ProgramRun& run) {
+    run.probe().post_command(ID_FRAME_OPTIONS);
+    return dynamic_cast<CVueOptions*>(Top(run));
+}
+
 template <class Page>
 Page* CurrentTab(ProgramRun& run) {
     auto* options = dynamic_cast<CVueOptions*>(Top(run));
@@ -106,9 +112,8 @@ TEST(OptionsRoad, SettingsChangedByClicksAreKeptInTheHive) {
     reference::RegisterOptionsClasses();
     ProgramRun run;
     ASSERT_TRUE(Start(run));
-    run.probe().post_command(ID_FRAME_OPTIONS);
+    auto* options = OpenOptions(run);
     ASSERT_EQ(run.top_screen(), "CVueOptions");
-    auto* options = dynamic_cast<CVueOptions*>(Top(run));
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->GetCurrentTab(), 2) << "no exercise left: the dialogue tab";
     auto* dial = CurrentTab<CVueOptionsDial>(run);
@@ -170,9 +175,8 @@ TEST(OptionsRoad, CancelWritesNothing) {
     reference::RegisterOptionsClasses();
     ProgramRun run;
     ASSERT_TRUE(Start(run));
-    run.probe().post_command(ID_FRAME_OPTIONS);
+    auto* options = OpenOptions(run);
     ASSERT_EQ(run.top_screen(), "CVueOptions");
-    auto* options = dynamic_cast<CVueOptions*>(Top(run));
     ASSERT_NE(options, nullptr);
     auto* dial = CurrentTab<CVueOptionsDial>(run);
     ASSERT_NE(dial, nullptr);
@@ -501,8 +505,7 @@ TEST(OptionsRoad, ALockedPageMovesOnlyTheVolume) {
     };
     ProgramRun run(settings);
     ASSERT_TRUE(Start(run));
-    run.probe().post_command(ID_FRAME_OPTIONS);
-    auto* options = dynamic_cast<CVueOptions*>(Top(run));
+    auto* options = OpenOptions(run);
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->m_nVolume, 10);
     auto* dial = CurrentTab<CVueOptionsDial>(run);
@@ -537,13 +540,11 @@ TEST(OptionsRoad, TheAcceptanceLevelReachesTheStudentRecord) {
     CPravettoApp* app = GetPravettoApp();
     ASSERT_NE(app->m_pSuiviDialogue, nullptr);
     EXPECT_EQ(app->m_pSuiviDialogue->m_nLevel, 4);
-    run.probe().post_command(ID_FRAME_OPTIONS);
-    auto* options = dynamic_cast<CVueOptions*>(Top(run));
+    auto* options = OpenOptions(run);
     ASSERT_NE(options, nullptr);
     ASSERT_TRUE(ClickSprite(run, options, 10365));
     EXPECT_EQ(app->m_pSuiviDialogue->m_nHighestLevel, 4) << "no change, no event";
-    run.probe().post_command(ID_FRAME_OPTIONS);
-    options = dynamic_cast<CVueOptions*>(Top(run));
+    options = OpenOptions(run);
     auto* dial = CurrentTab<CVueOptionsDial>(run);
     ASSERT_NE(dial, nullptr);
     ASSERT_TRUE(ClickTrack(run, dial, 10333, 40));
@@ -574,8 +575,7 @@ TEST(OptionsRoad, AudioAndDialogueTabsWriteTheirExerciseSettings) {
     settings.prepare = [](ProgramRun&) { profile_write_int("Ver40\\EXERCISES", "DialogNbFalse", 9); };
     ProgramRun run(settings);
     ASSERT_TRUE(Start(run));
-    run.probe().post_command(ID_FRAME_OPTIONS);
-    auto* options = dynamic_cast<CVueOptions*>(Top(run));
+    auto* options = OpenOptions(run);
     ASSERT_NE(options, nullptr);
     auto* dial = CurrentTab<CVueOptionsDial>(run);
     ASSERT_NE(dial, nullptr);
@@ -685,9 +685,8 @@ TEST(OptionsRoad, TheFirstTabFollowsThePlaceLeft) {
         CContexte place(c.kind == 1 ? DWORD{12} : DWORD{0});
         if (c.kind == 5) place.SetExercise(c.type, 1);
         place_screens::g_place = c.kind == 0 ? nullptr : &place;
-        run.probe().post_command(ID_FRAME_OPTIONS);
+        auto* options = OpenOptions(run);
         ASSERT_EQ(run.top_screen(), "CVueOptions");
-        auto* options = dynamic_cast<CVueOptions*>(Top(run));
         ASSERT_NE(options, nullptr);
         EXPECT_EQ(options->GetCurrentTab(), c.tab) << "kind " << c.kind << " type " << c.type;
         ASSERT_TRUE(ClickSprite(run, options, 10366));
@@ -718,8 +717,7 @@ TEST(OptionsRoad, RecognitionAndVoiceAnswersOffWithTheVolumeKept) {
     };
     ProgramRun run(settings);
     ASSERT_TRUE(Start(run));
-    run.probe().post_command(ID_FRAME_OPTIONS);
-    auto* options = dynamic_cast<CVueOptions*>(Top(run));
+    auto* options = OpenOptions(run);
     ASSERT_NE(options, nullptr);
     auto* dial = CurrentTab<CVueOptionsDial>(run);
     ASSERT_NE(dial, nullptr);

@@ -1,0 +1,43 @@
+#pragma once
+// What the road tests of the exercises screen share: opening a tab of the
+// screen in the running program, the tab shown and the student's tracking
+// file.
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/app/main_frame.h"
+#include "exercises/exercise_screen.h"
+#include "tests/support/program_driver.h"
+
+namespace kestrova::test {
+
+// The exercise the exercises screen shows, as T; null when another screen
+// or another kind of exercise is shown.
+template <class T>
+T* CurrentExercise(ProgramRun& run) {
+    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
+    auto* screen = frame ? dynamic_cast<CExercice*>(frame->GetTopScreen()) : nullptr;
+    return screen ? dynamic_cast<T*>(screen->GetCurrentExercise()) : nullptr;
+}
+
+// The exercises screen opened from the frame, then its tab; false when a
+// step does not settle or the screen does not open.
+inline bool OpenExerciseTab(ProgramRun& run, UINT tab) {
+    run.probe().post_command(ID_FRAME_EXERCISES);
+    if (!run.probe().wait_idle() || run.top_screen() != "CExercice") return false;
+    run.probe().post_command(tab);
+    return run.probe().wait_idle();
+}
+
+// The bytes of the first course.fup below the tracking folder, empty none.
+inline std::string CourseTrackingFile(ProgramRun& run) {
+    for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking"))
+        if (f.ends_with("/course.fup")) {
+            std::ifstream in(run.writable() / "Tracking" / f, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    return std::string();
+}
+
+}  // namespace kestrova::test
