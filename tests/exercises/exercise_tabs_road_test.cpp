@@ -11,6 +11,8 @@
 #include "core/app/main_frame.h"
 #include "exercises/exercise_base.h"
 #include "exercises/exercise_screen.h"
+#include "display/text/text_window.h"
+#include "display/text/text_window_list.h"
 #include "platform/registry/app_profile.h"
 #include "tests/support/program_driver.h"
 
@@ -28,11 +30,31 @@ std::vector<uint32_t> Band(ProgramRun& run) {
     return band;
 }
 
-int CurrentType(ProgramRun& run) {
+CTypeBase* CurrentView(ProgramRun& run) {
     auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
     auto* screen = frame ? dynamic_cast<CExercice*>(frame->GetTopScreen()) : nullptr;
-    CTypeBase* view = screen ? screen->GetCurrentExercise() : nullptr;
+    return screen ? screen->GetCurrentExercise() : nullptr;
+}
+
+int CurrentType(ProgramRun& run) {
+    CTypeBase* view = CurrentView(run);
     return view ? view->GetTypeNumber() : 0;
+}
+
+// The words the tab's instruction window (1290) shows, joined by blanks.
+std::string Instructions(ProgramRun& run) {
+    CTypeBase* view = CurrentView(run);
+    if (!view) return {};
+    for (INT_PTR i = 0; i < view->GetTextWindows().GetCount(); ++i) {
+        CFenTexte* w = view->GetTextWindows().GetAt(i);
+        if (!w || !w->m_hWnd || w->GetDlgCtrlID() != 1290) continue;
+        std::string words;
+        for (INT_PTR l = 0; l < w->m_Lignes.GetCount(); ++l)
+            for (INT_PTR m = 0; m < w->m_Lignes[l].m_Mots.GetCount(); ++m)
+                words += (words.empty() ? "" : " ") + std::string(w->m_Lignes[l].m_Mots[m].m_strText.GetString());
+        return words;
+    }
+    return {};
 }
 
 TEST(ExerciseTabsRoad, AfterATabChangeTheInstructionLineIsTheTabsOwn) {
@@ -57,6 +79,11 @@ TEST(ExerciseTabsRoad, AfterATabChangeTheInstructionLineIsTheTabsOwn) {
         run.probe().post_command(3797 + static_cast<UINT>(type));
         ASSERT_TRUE(run.probe().wait_idle());
         ASSERT_EQ(CurrentType(run), type);
+        // Every tab says what to do: a text of the interface, never the
+        // "?" of a text id the language library lacks.
+        const std::string instructions = Instructions(run);
+        EXPECT_FALSE(instructions.empty());
+        EXPECT_NE(instructions, "?");
         const std::vector<uint32_t> shown = Band(run);
         if (type == 1) {
             EXPECT_EQ(shown, association);
