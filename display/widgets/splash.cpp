@@ -165,7 +165,12 @@ SplashThread::SplashThread() {
 SplashThread::~SplashThread() = default;
 
 BOOL SplashThread::InitInstance() {
-    const BOOL made = m_wnd.CreateSplash();
+    BOOL made = m_wnd.CreateSplash();
+    if (made && m_bCloseAsked) {
+        // Close stopped waiting for this window and will not close it.
+        m_wnd.DestroyWindow();
+        made = FALSE;
+    }
     if (made) m_pMainWnd = &m_wnd;
     else m_wnd.m_bFailed = 1;
     m_settled.SetEvent();
@@ -184,13 +189,18 @@ int SplashThread::ExitInstance() {
 }
 
 void SplashThread::Close() {
+    m_bCloseAsked = 1;
     m_wnd.m_bCloseAllowed = 1;
     // At most 5 s for the window, none once the thread has settled.
     ::WaitForSingleObject(m_settled.m_hObject, kCloseWaitMs);
     if (m_wnd.m_hWnd && ::IsWindow(m_wnd.m_hWnd)) ::SendMessageA(m_wnd.m_hWnd, WM_CLOSE, 0, 0);
-    // The thread still reads its object after ExitInstance: wait for its end
-    // (at once when it has ended) before the starter may delete it.
-    if (m_hThread) ::WaitForSingleObject(m_hThread, kCloseWaitMs);
+    // The thread reads its object (and the window in it) until it ends, and
+    // the starter deletes the object next: wait for the end with no limit.
+    // The window has been closed, or goes as soon as it is made, so the end
+    // comes; a limit on the program clock could run out while the thread
+    // still works (a test's clock moves on its own) and leave it a freed
+    // object.
+    if (m_hThread) ::WaitForSingleObject(m_hThread, INFINITE);
 }
 
 void SplashThread::SetStatus(UINT textId) {

@@ -70,15 +70,18 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
     // Main thread: allows closing and closes the window; waits at most 5 s
-    // for the window, none once the thread has ended or creation failed.
-    // The object is not deleted by its thread: the starter deletes it after
-    // Close.
+    // for the window, none once the thread has ended or creation failed,
+    // then for the thread's end: the object is not deleted by its thread but
+    // by the starter after Close, and the thread reads it until it ends.
     void Close();
     // Main thread: the status line (interface text id; 0 clears it).
     void SetStatus(UINT textId);
 
     SplashWnd m_wnd;
     std::atomic<BYTE> m_bEnded{0};
+    // Set by Close: a window made after Close gave up waiting for it goes
+    // at once, so the thread always ends.
+    std::atomic<BYTE> m_bCloseAsked{0};
     // Set once the window exists, its creation failed, or the thread ended.
     CEvent m_settled{FALSE, TRUE};
 
