@@ -3,6 +3,7 @@
 #include <atomic>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/base/last_error.h"
 #include "platform/base/sync.h"
@@ -21,6 +22,8 @@ public:
     DWORD id_ = 0;
 };
 
+thread_local std::vector<void (*)()> t_at_end;
+
 void run_thread(std::shared_ptr<ThreadObject> self, std::function<DWORD()> body) {
     t_thread_id = self->id_;
     if (self->suspended_) {  // read before any ResumeThread: set before the thread started
@@ -37,6 +40,7 @@ void run_thread(std::shared_ptr<ThreadObject> self, std::function<DWORD()> body)
     }
 
     const DWORD code = body();
+    for (void (*fn)() : t_at_end) fn();
     // Abandon first, so a waiter woken by the end of the thread finds its
     // mutexes free.
     kestrova::detail::abandon_owned_mutexes();
@@ -63,6 +67,14 @@ HANDLE start(std::function<DWORD()> body, bool suspended, DWORD* thread_id) {
 }
 
 }  // namespace
+
+namespace kestrova {
+void at_thread_end(void (*fn)()) {
+    for (void (*f)() : t_at_end)
+        if (f == fn) return;
+    t_at_end.push_back(fn);
+}
+}  // namespace kestrova
 
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start_routine, LPVOID parameter,
                     DWORD flags, LPDWORD thread_id) {

@@ -33,4 +33,9 @@ namespace kestrova {
 // CloseHandle) is signalled when body returns, its result the exit code.
 // Null when no thread could be started.
 HANDLE start_worker(std::function<DWORD()> body, DWORD* thread_id = nullptr);
+// Registers fn to run on the calling thread when its body has returned,
+// before its handle is signalled (as Windows destroys a thread's windows
+// before waiters see its end); once per thread, by the layer that gives the
+// thread what must go first. Threads not started here never run it.
+void at_thread_end(void (*fn)());
 }  // namespace kestrova

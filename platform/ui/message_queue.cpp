@@ -5,6 +5,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/last_error.h"
 #include "platform/base/sync.h"
+#include "platform/base/thread.h"
 #include "platform/ui/wm_internal.h"
 
 namespace kestrova::ui::detail {
@@ -83,18 +84,23 @@ void complete(const std::shared_ptr<SentMessage>& m, LRESULT result) {
     if (m->sender->in_msg_wait.load()) kestrova::wake_waiters();
 }
 
+// The top-level windows of a thread's queue go (their children with them).
+void destroy_thread_windows(const std::shared_ptr<ThreadQueue>& q) {
+    std::vector<HWND> mine;
+    {
+        Guard g(wm().mutex);
+        for (auto& [h, w] : wm().windows)
+            if (w->thread == q->thread && is_top_level(w.get())) mine.push_back(w->hwnd);
+    }
+    for (HWND h : mine) DestroyWindow(h);
+}
+
 // When a thread ends its windows go and whoever waits on it is answered.
 struct QueueOwner {
     std::shared_ptr<ThreadQueue> q;
     ~QueueOwner() {
         if (!q) return;
-        std::vector<HWND> mine;
-        {
-            Guard g(wm().mutex);
-            for (auto& [h, w] : wm().windows)
-                if (w->thread == q->thread && is_top_level(w.get())) mine.push_back(w->hwnd);
-        }
-        for (HWND h : mine) DestroyWindow(h);
+        destroy_thread_windows(q);
         std::deque<std::shared_ptr<SentMessage>> pending;
         {
             std::lock_guard g(q->m);
@@ -170,6 +176,11 @@ std::shared_ptr<ThreadQueue> current_queue() {
         listen_to_clock();
     }
     t_queue.q = q;
+    // A started thread's windows go before its end is seen: whoever waits
+    // for it may then free the objects its windows stand for.
+    kestrova::at_thread_end([] {
+        if (t_queue.q) destroy_thread_windows(t_queue.q);
+    });
     return q;
 }
 

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/base/sync.h"
 #include "platform/base/thread.h"
 #include "ui_fixture.h"
 
@@ -203,6 +204,35 @@ TEST_F(UiTest, PostThreadMessageReachesAThreadQueueWithoutAWindow) {
     EXPECT_EQ(m.hwnd, nullptr);
     EXPECT_EQ(m.wParam, 7u);
     EXPECT_FALSE(PostThreadMessageA(0x7FFFFFF0u, WM_USER, 0, 0));
+}
+
+}  // namespace
+}  // namespace kestrova::test
+
+namespace kestrova::test {
+namespace {
+
+// A started thread's windows are gone by the time a wait on its handle
+// returns: whoever waited may free what the windows stood for, so none may
+// be destroyed later, when the thread's own storage goes.
+TEST_F(UiTest, AStartedThreadsWindowsAreGoneWhenItsEndIsSeen) {
+    clock::use_real();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "KsEnding";
+    RegisterClassA(&wc);
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<HWND> window{nullptr};
+        HANDLE thread = start_worker([&]() -> DWORD {
+            window = CreateWindowExA(0, "KsEnding", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+            return 0;
+        });
+        ASSERT_NE(thread, nullptr);
+        ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+        ASSERT_NE(window.load(), nullptr);
+        EXPECT_FALSE(IsWindow(window.load())) << round;
+        CloseHandle(thread);
+    }
 }
 
 }  // namespace
