@@ -42,6 +42,9 @@ void copy_tree(const fs::path& from, const fs::path& to) {
 
 bool ProgramRun::ran_in_this_process() { return g_ran; }
 
+// The run's own copy of the program folder: the program makes lock files
+// beside the files it opens, which other tests copying the shared bundle
+// would meet half made.
 int ProgramRun::run_real_program(const std::vector<std::string>& steps, std::string* report) const {
     const fs::path script = folder_.path() / "steps.txt";
     {
@@ -53,7 +56,7 @@ int ProgramRun::run_real_program(const std::vector<std::string>& steps, std::str
     const std::string command = "env -u KESTROVA_MIC KESTROVA_HOME='" + home().string() +
                                 "' KESTROVA_BACKEND=headless KESTROVA_STEPS='" + script.string() +
                                 "' KESTROVA_SHOTS='" + (folder_.path() / "shots").string() + "' timeout 120 '" +
-                                (fs::path(KESTROVA_BINARY_DIR) / "bundle" / "kestrova").string() + "' > '" +
+                                (program() / "kestrova").string() + "' > '" +
                                 output.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     if (report) {
