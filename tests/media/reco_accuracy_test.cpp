@@ -37,6 +37,9 @@ constexpr bool kMeasureRates = true;
 constexpr int kOwnPassMark = 955;
 constexpr int kOtherPassMark = 960;
 constexpr int kNearMissPassMark = 900;
+constexpr int kLearnerParts = 3;
+constexpr int kLearnerOwnPassMark = 970;
+constexpr int kLearnerOtherPassMark = 960;
 
 // All five held-out voices: with fewer, a single extra miss would cross the
 // 95% line, so the check would say more about one voice than about the
@@ -47,6 +50,25 @@ std::vector<std::string> AccuracyVoices() {
         return {"en-gb-scotland", "en-us+f3", "en+m7"};
     return check_voices();
 }
+
+// Words two sentences share ("to", "please"): a wrong answer that shares
+// wording with the expected one is the near miss a learner makes.
+std::string SharedWords(const std::string& a, const std::string& b) {
+    const auto wa = speech::dictionary_words(a), wb = speech::dictionary_words(b);
+    std::vector<std::string> shared;
+    for (const auto& w : wa)
+        if (std::find(wb.begin(), wb.end(), w) != wb.end() && std::find(shared.begin(), shared.end(), w) == shared.end())
+            shared.push_back(w);
+    std::string out;
+    for (const auto& w : shared) out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+// What one set of voices gave: own phrases accepted, other sentences kept
+// below level 4, and the near misses among the others.
+struct Rates {
+    int ownTotal = 0, ownAccepted = 0, otherTotal = 0, otherBelow = 0, nearTotal = 0, nearBelow = 0;
+};
 
 class RecoAccuracy : public RecoTest {
 protected:
@@ -147,28 +169,17 @@ protected:
         phrase = 0;
         return ResultsArrived() ? reco->GetResult(phrase) : 0;
     }
+    // Every answer part of the course said by each voice against each
+    // answer part of its question; prints a line per listening and the
+    // near-miss table.
+    Rates MeasureVoices(const std::vector<std::string>& voices);
     static constexpr auto kStallLimit = std::chrono::seconds(30);
     std::string sample;
     std::string stalled;
 };
 
-// Words two sentences share ("to", "please"): a wrong answer that shares
-// wording with the expected one is the near miss a learner makes.
-std::string SharedWords(const std::string& a, const std::string& b) {
-    const auto wa = speech::dictionary_words(a), wb = speech::dictionary_words(b);
-    std::vector<std::string> shared;
-    for (const auto& w : wa)
-        if (std::find(wb.begin(), wb.end(), w) != wb.end() && std::find(shared.begin(), shared.end(), w) == shared.end())
-            shared.push_back(w);
-    std::string out;
-    for (const auto& w : shared) out += (out.empty() ? "" : " ") + w;
-    return out;
-}
-
-TEST_F(RecoAccuracy, HeldOutVoicesReachTheirOwnPhraseAndNotTheOthers) {
-    if (!Ready()) GTEST_SKIP() << "speech model, espeak-ng/sox or the built sample course missing";
-    OpenSampleCourse();
-    int ownTotal = 0, ownAccepted = 0, otherTotal = 0, otherBelow = 0;
+Rates RecoAccuracy::MeasureVoices(const std::vector<std::string>& voices) {
+    Rates r;
     // Near misses: said sentence and expected one, the voices that were
     // accepted anyway out of those that said it.
     struct NearMiss {
@@ -184,23 +195,25 @@ TEST_F(RecoAccuracy, HeldOutVoicesReachTheirOwnPhraseAndNotTheOthers) {
         nearMisses.push_back({said, expected, shared});
         return &nearMisses.back();
     };
-    const WORD lessons = kMeasureRates ? course->GetLessonCount() : std::min<WORD>(course->GetLessonCount(), 2);
-    for (const auto& voice : AccuracyVoices()) {
+    CBaseCours& course = *this->course;
+    const WORD lessons = kMeasureRates ? course.GetLessonCount() : std::min<WORD>(course.GetLessonCount(), 2);
+    for (const auto& voice : voices) {
         int vo = 0, voa = 0, vt = 0, vtb = 0;
         for (WORD l = 1; l <= lessons; ++l) {
             std::vector<std::pair<WORD, WORD>> parts;
-            for (WORD a = 1; a <= course->GetAnswerCount(l); ++a)
-                for (WORD p = 1; p <= course->GetPartCount(l, a); ++p) parts.emplace_back(a, p);
+            for (WORD a = 1; a <= course.GetAnswerCount(l); ++a)
+                for (WORD p = 1; p <= course.GetPartCount(l, a); ++p) parts.emplace_back(a, p);
             for (auto [a, p] : parts) {
-                ASSERT_TRUE(reco->PrepareQuestion(l));
-                ASSERT_TRUE(reco->PrepareAnswerPart(a, p));
+                EXPECT_TRUE(reco->PrepareQuestion(l));
+                EXPECT_TRUE(reco->PrepareAnswerPart(a, p));
                 for (auto [sa, sp] : parts) {
-                    Say(static_cast<LPCSTR>(course->GetPartText(l, sa, sp)), voice);
+                    Say(static_cast<LPCSTR>(course.GetPartText(l, sa, sp)), voice);
                     WORD phrase = 0;
                     const int level = Listen(phrase);
-                    ASSERT_TRUE(stalled.empty()) << stalled;
-                    ASSERT_GE(level, 0) << "the listening did not start";
-                    ASSERT_TRUE(owner.errors.empty()) << "engine error " << std::hex << owner.errors[0];
+                    EXPECT_TRUE(stalled.empty()) << stalled;
+                    EXPECT_GE(level, 0) << "the listening did not start";
+                    EXPECT_TRUE(owner.errors.empty()) << "engine error " << std::hex << owner.errors[0];
+                    if (!stalled.empty() || level < 0 || !owner.errors.empty()) return {};
                     const bool own = sa == a && sp == p;
                     const bool accepted = phrase == 1 && level >= 4;
                     std::printf("ACC\t%s\t%u\t%u%u\t%u%u\t%s\t%u\t%d\n", voice.c_str(), l, a, p, sa, sp,
@@ -209,8 +222,8 @@ TEST_F(RecoAccuracy, HeldOutVoicesReachTheirOwnPhraseAndNotTheOthers) {
                     if (own && accepted) ++voa;
                     if (!own && !accepted) ++vtb;
                     if (!own)
-                        if (NearMiss* n = nearMiss(static_cast<LPCSTR>(course->GetPartText(l, sa, sp)),
-                                                   static_cast<LPCSTR>(course->GetPartText(l, a, p)))) {
+                        if (NearMiss* n = nearMiss(static_cast<LPCSTR>(course.GetPartText(l, sa, sp)),
+                                                   static_cast<LPCSTR>(course.GetPartText(l, a, p)))) {
                             ++n->heard;
                             n->accepted += accepted ? 1 : 0;
                         }
@@ -218,27 +231,52 @@ TEST_F(RecoAccuracy, HeldOutVoicesReachTheirOwnPhraseAndNotTheOthers) {
             }
         }
         std::printf("VOICE\t%s\town %d/%d\tother below %d/%d\n", voice.c_str(), voa, vo, vtb, vt);
-        ownTotal += vo;
-        ownAccepted += voa;
-        otherTotal += vt;
-        otherBelow += vtb;
+        r.ownTotal += vo;
+        r.ownAccepted += voa;
+        r.otherTotal += vt;
+        r.otherBelow += vtb;
     }
-    std::printf("TOTAL\town %d/%d\tother below %d/%d\n", ownAccepted, ownTotal, otherBelow, otherTotal);
-    int nearTotal = 0, nearBelow = 0;
+    std::printf("TOTAL\town %d/%d\tother below %d/%d\n", r.ownAccepted, r.ownTotal, r.otherBelow, r.otherTotal);
     std::printf("NEAR MISS\tsaid\texpected\tshared words\taccepted\n");
     for (const auto& n : nearMisses) {
         std::printf("NEAR MISS\t%s\t%s\t%s\t%d/%d\n", n.said.c_str(), n.expected.c_str(), n.shared.c_str(),
                     n.accepted, n.heard);
-        nearTotal += n.heard;
-        nearBelow += n.heard - n.accepted;
+        r.nearTotal += n.heard;
+        r.nearBelow += n.heard - n.accepted;
     }
-    std::printf("NEAR MISS\tall pairs\tbelow level 4 %d/%d\n", nearBelow, nearTotal);
-    ASSERT_GT(ownTotal, 0);
-    if (!kMeasureRates) return;
-    EXPECT_GE(ownAccepted * 1000, ownTotal * kOwnPassMark);
-    EXPECT_GE(otherBelow * 1000, otherTotal * kOtherPassMark);
-    EXPECT_GE(nearBelow * 1000, nearTotal * kNearMissPassMark);
+    std::printf("NEAR MISS\tall pairs\tbelow level 4 %d/%d\n", r.nearBelow, r.nearTotal);
+    return r;
 }
+
+TEST_F(RecoAccuracy, HeldOutVoicesReachTheirOwnPhraseAndNotTheOthers) {
+    if (!Ready()) GTEST_SKIP() << "speech model, espeak-ng/sox or the built sample course missing";
+    OpenSampleCourse();
+    const Rates r = MeasureVoices(AccuracyVoices());
+    ASSERT_GT(r.ownTotal, 0);
+    if (!kMeasureRates) return;
+    EXPECT_GE(r.ownAccepted * 1000, r.ownTotal * kOwnPassMark);
+    EXPECT_GE(r.otherBelow * 1000, r.otherTotal * kOtherPassMark);
+    EXPECT_GE(r.nearBelow * 1000, r.nearTotal * kNearMissPassMark);
+}
+
+// The learner voices in three parts of six, which ctest runs side by side;
+// each part is asserted on its own.
+class RecoAccuracyLearners : public RecoAccuracy, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RecoAccuracyLearners, ReachTheirOwnPhraseAndNotTheOthers) {
+    if (!kMeasureRates) GTEST_SKIP() << "the sanitiser build checks one held-out voice only";
+    if (!Ready()) GTEST_SKIP() << "speech model, espeak-ng/sox or the built sample course missing";
+    OpenSampleCourse();
+    const auto& all = learner_voices();
+    std::vector<std::string> part;
+    for (size_t i = static_cast<size_t>(GetParam()); i < all.size(); i += kLearnerParts) part.push_back(all[i]);
+    const Rates r = MeasureVoices(part);
+    ASSERT_GT(r.ownTotal, 0);
+    EXPECT_GE(r.ownAccepted * 1000, r.ownTotal * kLearnerOwnPassMark);
+    EXPECT_GE(r.otherBelow * 1000, r.otherTotal * kLearnerOtherPassMark);
+    EXPECT_GE(r.nearBelow * 1000, r.nearTotal * kNearMissPassMark);
+}
+INSTANTIATE_TEST_SUITE_P(Parts, RecoAccuracyLearners, ::testing::Range(0, kLearnerParts));
 
 }  // namespace
 }  // namespace kestrova::test

@@ -52,10 +52,13 @@ TEST(CutCalibration, DISABLED_SampleCourseTable) {
     speech::SphinxDecoder d(speech::english_model());
     ASSERT_TRUE(d.ok()) << d.error();
     std::vector<std::string> voices = calibration_voices();
-    // KESTROVA_CAL_VOICES: "check" for the held-out voices, or a comma list.
+    // KESTROVA_CAL_VOICES: "check" or "learners" for the held-out voices, or
+    // a comma list.
     if (const char* v = std::getenv("KESTROVA_CAL_VOICES"); v && *v) {
         if (std::string(v) == "check") {
             voices = check_voices();
+        } else if (std::string(v) == "learners") {
+            voices = learner_voices();
         } else {
             voices.clear();
             std::string list = v;

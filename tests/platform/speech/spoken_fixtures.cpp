@@ -1,5 +1,6 @@
 #include "spoken_fixtures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,19 @@ const std::vector<std::string>& check_voices() {
     return v;
 }
 
+const std::vector<std::string>& learner_voices() {
+    // Made after the constants were set and never used to choose one: a
+    // speaker of each first language on two of the calibration set's base
+    // voices, with variants, speeds, pitches and floors of their own.
+    static const std::vector<std::string> v = {
+        "en~fr",          "en-us~fr+f2/s150",   "en-us~es+m3",         "en-gb-x-rp~es+f1/s140/p60",
+        "en~de+m1",       "en-us~de/s170/n-50", "en-gb-x-gbclan~it+f5", "en-us~it+m2/s145",
+        "en~ru+m6/p40",   "en-us~ru+f1/s160",   "en-us~ja+f2/s140/p70", "en~ja+m3/s130",
+        "en-us~zh+m5/s150", "en-gb-x-rp~zh+f2/n-50", "en-us~pt+m1/s175", "en-gb-x-gbcwmd~pt+f5",
+        "en~hi+m2/s165",  "en-us~hi+klatt3/p45"};
+    return v;
+}
+
 bool speech_tools_present() {
     return std::system("command -v espeak-ng >/dev/null 2>&1 && command -v sox >/dev/null 2>&1") == 0;
 }
@@ -96,6 +110,96 @@ std::string shell_quote(const std::string& s) {
 }
 }  // namespace
 
+namespace {
+std::string read_text(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// espeak-ng's own data folder, as it reports it.
+std::filesystem::path espeak_data() {
+    static const std::filesystem::path dir = [] {
+        std::string out;
+        if (FILE* p = ::popen("espeak-ng --version 2>/dev/null", "r")) {
+            char buf[512];
+            while (std::fgets(buf, sizeof buf, p)) out += buf;
+            ::pclose(p);
+        }
+        const std::string mark = "Data at: ";
+        size_t at = out.find(mark);
+        if (at == std::string::npos) return std::filesystem::path();
+        std::string d = out.substr(at + mark.size());
+        while (!d.empty() && (d.back() == '\n' || d.back() == ' ')) d.pop_back();
+        return std::filesystem::path(d);
+    }();
+    return dir;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// A learner voice, "<base>~<accent>": the base voice's settings with the
+// accent's sound replacements (tests/platform/speech/accents) after them.
+struct LearnerVoice {
+    std::string base, accent, variant;
+};
+bool learner_voice(const std::string& voice, LearnerVoice& out) {
+    size_t tilde = voice.find('~');
+    if (tilde == std::string::npos) return false;
+    out.base = voice.substr(0, tilde);
+    std::string rest = voice.substr(tilde + 1);
+    size_t plus = rest.find('+');
+    out.accent = rest.substr(0, plus);
+    out.variant = plus == std::string::npos ? std::string() : rest.substr(plus);
+    return true;
+}
+std::filesystem::path accent_file(const std::string& accent) {
+    return std::filesystem::path(KESTROVA_SOURCE_DIR) / "tests" / "platform" / "speech" / "accents" / accent;
+}
+
+// A data folder for espeak-ng that is its own plus the learner voice,
+// named by what it holds so that test programs running at once share it.
+// Empty when the base voice or the accent is unknown.
+std::filesystem::path learner_data(const LearnerVoice& v) {
+    namespace fs = std::filesystem;
+    const fs::path data = espeak_data();
+    std::error_code ec;
+    if (data.empty() || !fs::is_directory(data / "lang", ec)) return {};
+    fs::path base_file;
+    for (auto it = fs::recursive_directory_iterator(data / "lang", ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file() && lower(it->path().filename().string()) == lower(v.base)) base_file = it->path();
+    const std::string accent = read_text(accent_file(v.accent));
+    if (base_file.empty() || accent.empty()) return {};
+    std::string voice = "name learner\n";
+    std::string base = read_text(base_file);
+    for (size_t at = 0; at < base.size();) {
+        size_t end = std::min(base.find('\n', at), base.size());
+        std::string line = base.substr(at, end - at);
+        if (line.rfind("name", 0) != 0) voice += line + "\n";
+        at = end + 1;
+    }
+    voice += accent;  // "//" lines are comments to espeak-ng too
+    const std::string key = std::to_string(std::hash<std::string>{}(data.string() + "|" + voice));
+    const fs::path root = fs::path(KESTROVA_BINARY_DIR) / "test-data" / "espeak" / key;
+    if (fs::exists(root / "espeak-ng-data" / "voices" / "learner" / "voice", ec)) return root;
+    const fs::path mine = root.string() + "." + std::to_string(::getpid());
+    fs::remove_all(mine, ec);
+    fs::create_directories(mine / "espeak-ng-data" / "voices" / "learner", ec);
+    for (const auto& e : fs::directory_iterator(data, ec))
+        if (e.path().filename() != "voices") fs::create_symlink(e.path(), mine / "espeak-ng-data" / e.path().filename(), ec);
+    for (const auto& e : fs::directory_iterator(data / "voices", ec))
+        fs::create_symlink(e.path(), mine / "espeak-ng-data" / "voices" / e.path().filename(), ec);
+    std::ofstream(mine / "espeak-ng-data" / "voices" / "learner" / "voice", std::ios::binary) << voice;
+    fs::rename(mine, root, ec);
+    if (ec) fs::remove_all(mine, ec);  // another program made it first
+    return root;
+}
+}  // namespace
+
 VoiceSpec parse_voice(const std::string& spec) {
     VoiceSpec v;
     size_t slash = spec.find('/');
@@ -119,7 +223,18 @@ std::vector<int16_t> spoken(const std::string& text, const std::string& voice_sp
     const VoiceSpec v = parse_voice(voice_spec);
     fs::path dir = fs::path(KESTROVA_BINARY_DIR) / "test-data" / "spoken";
     fs::create_directories(dir);
-    size_t key = std::hash<std::string>{}(text + "|" + voice_spec + "|" + std::to_string(rate));
+    LearnerVoice learner;
+    const bool is_learner = learner_voice(v.voice, learner);
+    std::string voice_arg = v.voice, path_option;
+    std::string identity = text + "|" + voice_spec + "|" + std::to_string(rate);
+    if (is_learner) {
+        const fs::path root = learner_data(learner);
+        if (root.empty()) return {};
+        voice_arg = "learner/voice" + learner.variant;
+        path_option = " --path=" + shell_quote(root.string());
+        identity += "|" + read_text(accent_file(learner.accent));
+    }
+    size_t key = std::hash<std::string>{}(identity);
     // "r": made by the repeatable conversion (sox dithers at random unless
     // told otherwise, and every fresh cache would hear other sentences).
     fs::path wav = dir / ("r" + std::to_string(key) + ".wav");
@@ -132,7 +247,7 @@ std::vector<int16_t> spoken(const std::string& text, const std::string& voice_sp
         std::string options;
         if (v.speed) options += " -s " + std::to_string(v.speed);
         if (v.pitch >= 0) options += " -p " + std::to_string(v.pitch);
-        std::string cmd = "espeak-ng -v " + shell_quote(v.voice) + options + " -w " + shell_quote(raw.string()) +
+        std::string cmd = "espeak-ng" + path_option + " -v " + shell_quote(voice_arg) + options + " -w " + shell_quote(raw.string()) +
                           " " + shell_quote(text) + " && sox -R " + shell_quote(raw.string()) + " -r " +
                           std::to_string(rate) + " -b 16 -c 1 " + shell_quote(part) + " pad 0.4 0.8 && mv " +
                           shell_quote(part) + " " + shell_quote(wav.string());

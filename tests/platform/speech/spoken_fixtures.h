@@ -20,12 +20,19 @@ const std::vector<LearnerQuestion>& learner_questions();
 // accuracy checks.
 const std::vector<std::string>& calibration_voices();
 const std::vector<std::string>& check_voices();
+// Learner voices (below): a second held-out set, speakers of nine first
+// languages.
+const std::vector<std::string>& learner_voices();
 
 bool speech_tools_present();  // espeak-ng and sox on the PATH
 
 // A test voice: an espeak-ng voice (with its variant) and optionally
 // "/s<words per minute>", "/p<pitch 0..99>" and "/n<noise floor dBFS>",
 // e.g. "en-us+m3/s150/p70/n-50". Defaults: espeak's speed and pitch, -59.
+// A learner voice is "<voice>~<accent>" before the variant, e.g.
+// "en-us~es+m3/s150": the voice as it is with the sound replacements of
+// tests/platform/speech/accents/<accent> (a speaker of that first
+// language), made with a data folder of espeak-ng's own below the build.
 struct VoiceSpec {
     std::string voice;
     int speed = 0;
