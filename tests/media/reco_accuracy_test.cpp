@@ -39,7 +39,7 @@ constexpr int kOtherPassMark = 960;
 constexpr int kNearMissPassMark = 900;
 constexpr int kLearnerParts = 3;
 constexpr int kLearnerOwnPassMark = 970;
-constexpr int kLearnerOtherPassMark = 960;
+constexpr int kLearnerOtherPassMark = 970;
 
 // All five held-out voices: with fewer, a single extra miss would cross the
 // 95% line, so the check would say more about one voice than about the
