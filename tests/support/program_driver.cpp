@@ -33,9 +33,34 @@ namespace {
 
 bool g_ran = false;
 
+// Other tests of the run open files of the shared folders in place: their
+// lock files (".<name>.lock") come and go while this copies, and are never
+// copied; a file gone before it could be copied is left out.
+bool passing_lock(const fs::path& p) {
+    const std::string name = p.filename().string();
+    return name.size() > 6 && name[0] == '.' && name.ends_with(".lock");
+}
+
+void copy_file_if_there(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) throw fs::filesystem_error("cannot copy", from, to, ec);
+}
+
 void copy_tree(const fs::path& from, const fs::path& to) {
     fs::create_directories(to);
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (passing_lock(it->path())) continue;
+        const fs::path target = to / fs::relative(it->path(), from);
+        std::error_code kind;
+        if (it->is_directory(kind))
+            fs::create_directories(target);
+        else
+            copy_file_if_there(it->path(), target);
+    }
+    if (ec) throw fs::filesystem_error("cannot list", from, ec);
 }
 
 }  // namespace
@@ -76,8 +101,11 @@ ProgramRun::ProgramRun(ProgramOptions options) : options_(std::move(options)) {
         for (const auto& entry : fs::directory_iterator(build / "courses")) {
             const std::string name = entry.path().filename().string();
             if (entry.is_directory() && name != "ANG10001") continue;
-            if (name.rfind(".kit", 0) == 0) continue;
-            fs::copy(entry.path(), courses() / name, fs::copy_options::recursive);
+            if (name.rfind(".kit", 0) == 0 || passing_lock(entry.path())) continue;
+            if (entry.is_directory())
+                copy_tree(entry.path(), courses() / name);
+            else
+                copy_file_if_there(entry.path(), courses() / name);
         }
     } else {
         copy_tree(build / "courses", courses());
