@@ -108,9 +108,7 @@ std::string shell_quote(const std::string& s) {
     for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
-}  // namespace
 
-namespace {
 std::string read_text(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -163,7 +161,7 @@ std::filesystem::path accent_file(const std::string& accent) {
 // A data folder for espeak-ng that is its own plus the learner voice,
 // named by what it holds so that test programs running at once share it.
 // Empty when the base voice or the accent is unknown.
-std::filesystem::path learner_data(const LearnerVoice& v) {
+std::filesystem::path learner_data(const LearnerVoice& v, const std::string& accent) {
     namespace fs = std::filesystem;
     const fs::path data = espeak_data();
     std::error_code ec;
@@ -172,7 +170,6 @@ std::filesystem::path learner_data(const LearnerVoice& v) {
     for (auto it = fs::recursive_directory_iterator(data / "lang", ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
         if (it->is_regular_file() && lower(it->path().filename().string()) == lower(v.base)) base_file = it->path();
-    const std::string accent = read_text(accent_file(v.accent));
     if (base_file.empty() || accent.empty()) return {};
     std::string voice = "name learner\n";
     std::string base = read_text(base_file);
@@ -225,20 +222,23 @@ std::vector<int16_t> spoken(const std::string& text, const std::string& voice_sp
     fs::create_directories(dir);
     LearnerVoice learner;
     const bool is_learner = learner_voice(v.voice, learner);
-    std::string voice_arg = v.voice, path_option;
+    const std::string accent = is_learner ? read_text(accent_file(learner.accent)) : std::string();
+    if (is_learner && accent.empty()) return {};
+    // The key also seeds the noise floor: a voice's samples stay as they are.
     std::string identity = text + "|" + voice_spec + "|" + std::to_string(rate);
-    if (is_learner) {
-        const fs::path root = learner_data(learner);
-        if (root.empty()) return {};
-        voice_arg = "learner/voice" + learner.variant;
-        path_option = " --path=" + shell_quote(root.string());
-        identity += "|" + read_text(accent_file(learner.accent));
-    }
+    if (is_learner) identity += "|" + accent;
     size_t key = std::hash<std::string>{}(identity);
     // "r": made by the repeatable conversion (sox dithers at random unless
     // told otherwise, and every fresh cache would hear other sentences).
     fs::path wav = dir / ("r" + std::to_string(key) + ".wav");
     if (!fs::exists(wav)) {
+        std::string voice_arg = v.voice, path_option;
+        if (is_learner) {
+            const fs::path root = learner_data(learner, accent);
+            if (root.empty()) return {};
+            voice_arg = "learner/voice" + learner.variant;
+            path_option = " --path=" + shell_quote(root.string());
+        }
         // Private names until the final rename: several test programs fill
         // the cache at once.
         const std::string mine = std::to_string(key) + "." + std::to_string(::getpid());
@@ -247,8 +247,8 @@ std::vector<int16_t> spoken(const std::string& text, const std::string& voice_sp
         std::string options;
         if (v.speed) options += " -s " + std::to_string(v.speed);
         if (v.pitch >= 0) options += " -p " + std::to_string(v.pitch);
-        std::string cmd = "espeak-ng" + path_option + " -v " + shell_quote(voice_arg) + options + " -w " + shell_quote(raw.string()) +
-                          " " + shell_quote(text) + " && sox -R " + shell_quote(raw.string()) + " -r " +
+        std::string cmd = "espeak-ng" + path_option + " -v " + shell_quote(voice_arg) + options + " -w " +
+                          shell_quote(raw.string()) + " " + shell_quote(text) + " && sox -R " + shell_quote(raw.string()) + " -r " +
                           std::to_string(rate) + " -b 16 -c 1 " + shell_quote(part) + " pad 0.4 0.8 && mv " +
                           shell_quote(part) + " " + shell_quote(wav.string());
         const bool made = std::system(cmd.c_str()) == 0;
