@@ -368,29 +368,22 @@ void CEntraineDlg::UpdateControls(UINT command) {
     }
 }
 
-void CEntraineDlg::OnNextItem() {
-    CBoutonDeSprite* button = FindButton(kNext);
+// Next or Previous: waits for the recogniser to let go before moving.
+void CEntraineDlg::StepItem(UINT button_id, int step) {
+    CBoutonDeSprite* button = FindButton(button_id);
     if (!button || button->GetState() == CBoutonDeSprite::kDisabled) return;
     if (RecoBusy()) {
-        PostCommand(kNext);
+        PostCommand(button_id);
         return;
     }
     StopAll();
-    MoveItem(m_state, 1, ApplicationPronServices());
+    MoveItem(m_state, step, ApplicationPronServices());
     SelectItem();
 }
 
-void CEntraineDlg::OnPreviousItem() {
-    CBoutonDeSprite* button = FindButton(kPrevious);
-    if (!button || button->GetState() == CBoutonDeSprite::kDisabled) return;
-    if (RecoBusy()) {
-        PostCommand(kPrevious);
-        return;
-    }
-    StopAll();
-    MoveItem(m_state, -1, ApplicationPronServices());
-    SelectItem();
-}
+void CEntraineDlg::OnNextItem() { StepItem(kNext, 1); }
+
+void CEntraineDlg::OnPreviousItem() { StepItem(kPrevious, -1); }
 
 void CEntraineDlg::OnChooseItem() {
     m_state.menuChoice = 1;

@@ -70,6 +70,7 @@ public:
 protected:
     CBaseCours* Course() const;
     void SelectItem();
+    void StepItem(UINT button_id, int step);
     void UpdateControls(UINT command);
     void StopAll();
     void Fail();

@@ -164,7 +164,10 @@ constexpr UINT kTextTitle = 5086;
 
 CDiaporama::CDiaporama() : CVueSprite("DIAPO", IDD_SCREEN_FORM) {}
 
-CDiaporama::~CDiaporama() {
+CDiaporama::~CDiaporama() { DropStrips(); }
+
+// The strips leave the screen's controls before they are freed.
+void CDiaporama::DropStrips() {
     for (auto& strip : m_strips)
         for (INT_PTR i = 0; i < m_controls.GetSize(); ++i)
             if (m_controls[i] == strip.get()) {
@@ -220,15 +223,7 @@ void CDiaporama::BuildSprites(StorageStack* screenFile) {
 }
 
 void CDiaporama::ShowPicture(BOOL rebuild) {
-    if (rebuild) {
-        for (auto& strip : m_strips)
-            for (INT_PTR i = 0; i < m_controls.GetSize(); ++i)
-                if (m_controls[i] == strip.get()) {
-                    m_controls.RemoveAt(i);
-                    break;
-                }
-        m_strips.clear();
-    }
+    if (rebuild) DropStrips();
     const int pictures = PictureCount();
     CPravettoApp* app = GetPravettoApp();
     const CString folder = app && app->CurrentCourseFile ? app->CurrentCourseFile->GetFolder() : CString();

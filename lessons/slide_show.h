@@ -91,6 +91,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     int PictureCount() const;
+    void DropStrips();
 
     std::vector<std::unique_ptr<CBande>> m_strips;
     std::vector<CRect> m_places;

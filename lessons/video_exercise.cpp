@@ -211,17 +211,22 @@ void CVueVideoEx::OnControlNotify(CInterfaceControle* sender, int code) {
 
 // ---- a question's page
 
-void CVueVideoEx::ShowQuestion() {
-    SVideoEx* q = Current();
-    if (!q) return;
+// The page's title and screen file, frozen until the caller has filled it;
+// FALSE (and nothing frozen) when the screen file does not load.
+bool CVueVideoEx::OpenPage(UINT titleText, const char* screen) {
     SetCursorMode(kCursorArrow);
     Freeze();
     CString title;
-    m_strTitle = LoadUiText(title, kTextTitle);
-    if (!LoadScreen(g_CourseConfig.MakeScreenFileName("VidEx"))) {
-        Unfreeze();
-        return;
-    }
+    m_strTitle = LoadUiText(title, titleText);
+    if (LoadScreen(g_CourseConfig.MakeScreenFileName(screen))) return true;
+    Unfreeze();
+    return false;
+}
+
+void CVueVideoEx::ShowQuestion() {
+    SVideoEx* q = Current();
+    if (!q) return;
+    if (!OpenPage(kTextTitle, "VidEx")) return;
     const int n = std::min(q->AnswerCount(), kVideoExSlots);
     for (UINT id = kFirstAnswerButton + static_cast<UINT>(n); id <= kFirstAnswerButton + 8; ++id) RemoveButton(id);
     if (m_nCurrent == 1)
@@ -487,14 +492,7 @@ void CVueVideoEx::ShowResults() {
         ScoreVideoQuestion(*q);
         if (!q->IsRight() && !m_bResultsShown) ++q->errors;
     }
-    SetCursorMode(kCursorArrow);
-    Freeze();
-    CString title;
-    m_strTitle = LoadUiText(title, kTextResultsTitle);
-    if (!LoadScreen(g_CourseConfig.MakeScreenFileName("VidSy"))) {
-        Unfreeze();
-        return;
-    }
+    if (!OpenPage(kTextResultsTitle, "VidSy")) return;
     CRect area;
     try {
         area = m_screenFile.GetLayoutRect(kAnswerArea);

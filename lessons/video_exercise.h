@@ -78,6 +78,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     kestrova::lessons::SVideoEx* Current();
+    bool OpenPage(UINT titleText, const char* screen);
     void ShowQuestion();
     void PlaceAnswers(kestrova::lessons::SVideoEx& q);
     void FitQuestionFonts(kestrova::lessons::SVideoEx& q, int& widest);
