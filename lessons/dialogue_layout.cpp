@@ -90,13 +90,8 @@ void CDialogue::Layout(CRect* out, CDibDC* backBuffer, int left, int top, int ri
     m_pQuestionText = m_pResponseText = m_pTrQuestionText = m_pTrResponseText = nullptr;
     m_partTexts.clear();
     m_trPartTexts.clear();
-    bool loaded = false;
-    try {
-        loaded = LoadScreen(g_CourseConfig.MakeScreenFileName("Dial")) != FALSE;
-    } catch (CException* e) {
-        e->Delete();  // a damaged screen file: the dialogue cannot go on
-    }
-    if (!loaded) {
+    // A damaged screen file: the dialogue cannot go on.
+    if (!TryLoadScreen(g_CourseConfig.MakeScreenFileName("Dial"))) {
         m_flow.Abort();
         Unfreeze();
         if (out) out->SetRectEmpty();

@@ -115,13 +115,7 @@ void CVueChoixPronon::Layout(CRect* out, CDibDC* backBuffer, int left, int top, 
                              int originY) {
     Freeze();
     CBufferView::Layout(out, backBuffer, left, top, right, bottom, originX, originY);
-    BOOL loaded = FALSE;
-    try {
-        loaded = LoadScreen(g_CourseConfig.MakeScreenFileName("CHOP"));
-    } catch (CException* e) {
-        e->Delete();
-    }
-    if (!loaded) {
+    if (!TryLoadScreen(g_CourseConfig.MakeScreenFileName("CHOP"))) {
         Unfreeze();
         if (CWnd* main = AfxGetMainWnd()) main->PostMessage(WM_COMMAND, kCmdHome, 0);
         if (out) out->SetRectEmpty();

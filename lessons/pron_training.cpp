@@ -225,13 +225,7 @@ void CEntraineDlg::Layout(CRect* out, CDibDC* backBuffer, int left, int top, int
     }
     CBufferView::Layout(out, backBuffer, left, top, right, bottom, originX, originY);
     Freeze();
-    BOOL loaded = FALSE;
-    try {
-        loaded = LoadScreen(g_CourseConfig.MakeScreenFileName("Pron"));
-    } catch (CException* e) {
-        e->Delete();
-    }
-    if (!loaded) {
+    if (!TryLoadScreen(g_CourseConfig.MakeScreenFileName("Pron"))) {
         Unfreeze();
         Fail();
         if (out) out->SetRectEmpty();

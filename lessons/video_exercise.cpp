@@ -21,6 +21,7 @@
 #include "display/text/text_window_list.h"
 #include "lessons/cursor_mode.h"
 #include "lessons/dialogue_script.h"
+#include "lessons/video_screen.h"
 #include "platform/afx/app.h"
 #include "platform/base/crt_rand.h"
 #include "platform/fs/archive.h"
@@ -47,8 +48,6 @@ END_MESSAGE_MAP()
 namespace {
 constexpr UINT kTextTitle = 5021, kTextResultsTitle = 10551;
 constexpr UINT kColumnLeftText = 1873, kResultsNoteText = 1842;
-constexpr UINT kTextForm = 4891, kTextPractise = 4889;
-constexpr WORD kIconForm = 186, kIconMouth = 184;
 constexpr COLORREF kGreen = RGB(0, 128, 0), kRed = RGB(255, 0, 0), kBlack = RGB(0, 0, 0),
                    kAzure = RGB(0, 132, 255);
 constexpr int kAlignLeft = 0;
@@ -661,11 +660,7 @@ void CVueVideoEx::AddContextMenuItems(CMonMenu* menu, CMonMenu*, CWnd*, int, int
     m_pMenuContext.reset(GetContext());
     if (!m_pMenuContext || m_pMenuContext->GetText().IsEmpty() || !GetTextWindows().m_pSelected) return;
     StopFeedback();
-    int form = -1, word = -1;
-    if (IsCommandEnabled(ID_FRAME_REFERENCE) && g_Glossaire.IsFormAvailable(m_pMenuContext.get(), &form))
-        menu->AppendItem(kTextForm, kIconForm, ID_FRAME_REFERENCE, g_Glossaire.GetFormeNeutreText(form));
-    if (IsCommandEnabled(ID_FRAME_PRONUNCIATION) && g_Glossaire.IsWordAvailable(m_pMenuContext.get(), &word))
-        menu->AppendItem(kTextPractise, kIconMouth, ID_FRAME_PRONUNCIATION, m_pMenuContext->GetText());
+    AppendVideoWordItems(*this, menu, m_pMenuContext.get());
 }
 
 void CVueVideoEx::OnContextMenuCommand(UINT* command) {

@@ -554,11 +554,15 @@ void CVueVideo::AddContextMenuItems(CMonMenu* menu, CMonMenu*, CWnd*, int, int) 
     m_pMenuContext.reset();
     m_pMenuContext.reset(GetContext());
     if (!m_pMenuContext || m_pMenuContext->GetText().IsEmpty()) return;
+    AppendVideoWordItems(*this, menu, m_pMenuContext.get());
+}
+
+void AppendVideoWordItems(CVueBase& view, CMonMenu* menu, CContexte* context) {
     int form = -1, word = -1;
-    if (IsCommandEnabled(ID_FRAME_REFERENCE) && g_Glossaire.IsFormAvailable(m_pMenuContext.get(), &form))
+    if (view.IsCommandEnabled(ID_FRAME_REFERENCE) && g_Glossaire.IsFormAvailable(context, &form))
         menu->AppendItem(kTextForm, kIconForm, ID_FRAME_REFERENCE, g_Glossaire.GetFormeNeutreText(form));
-    if (IsCommandEnabled(ID_FRAME_PRONUNCIATION) && g_Glossaire.IsWordAvailable(m_pMenuContext.get(), &word))
-        menu->AppendItem(kTextPractise, kIconMouth, ID_FRAME_PRONUNCIATION, m_pMenuContext->GetText());
+    if (view.IsCommandEnabled(ID_FRAME_PRONUNCIATION) && g_Glossaire.IsWordAvailable(context, &word))
+        menu->AppendItem(kTextPractise, kIconMouth, ID_FRAME_PRONUNCIATION, context->GetText());
 }
 
 void CVueVideo::OnContextMenuCommand(UINT* command) {

@@ -14,6 +14,7 @@
 
 class CContexte;
 class CFenTexte;
+class CMonMenu;
 class CPolice;
 class CXMedia;
 
@@ -112,6 +113,11 @@ protected:
     CPolice* m_pSubtitleFont = nullptr;
     std::unique_ptr<CContexte> m_pMenuContext;
 };
+
+// The word menu of both video screens: the clicked word's neutral form in
+// the glossary and its pronunciation training, each when the glossary has
+// it and the view allows the command.
+void AppendVideoWordItems(CVueBase& view, CMonMenu* menu, CContexte* context);
 
 // The program-wide video full-screen flag (the main frame reads it).
 void SetVideoFullScreenFlag(BOOL on);

@@ -154,6 +154,15 @@ void CVueSprite::ResetScreen() {
 
 BOOL CVueSprite::LoadScreen(CString fileName) { return LoadScreenFrom(&fileName, nullptr); }
 
+BOOL CVueSprite::TryLoadScreen(CString fileName) {
+    try {
+        return LoadScreen(fileName);
+    } catch (CException* e) {
+        CaughtException<CException> owner(e);
+        return FALSE;
+    }
+}
+
 BOOL CVueSprite::LoadScreenStorage(const StorageStack& file) { return LoadScreenFrom(nullptr, &file); }
 
 BOOL CVueSprite::LoadScreenFrom(const CString* fileName, const StorageStack* opened) {

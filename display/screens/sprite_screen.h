@@ -62,6 +62,9 @@ public:
     // TRUE, or the exception passes on (after the test-mode report) with
     // the freeze count given back.
     BOOL LoadScreen(CString fileName);
+    // FALSE for a screen file that is missing or damaged, the exception
+    // dealt with here: for screens that cannot go on without theirs.
+    BOOL TryLoadScreen(CString fileName);
     // The same from a file opened elsewhere (the stack is copied).
     BOOL LoadScreenStorage(const StorageStack& file);
     void ResetScreen();

@@ -307,14 +307,17 @@ TEST_F(SpriteScreenTest, DamagedScreenFilesFailOrLoadWithoutHarm) {
         c.damage(f);
         auto* s = new FileScreen(CString(), c.sprites);
         ASSERT_TRUE(frame().Show(s)) << c.what;
+        const CString path = write_screen(files_, "damaged.ECR", f);
         bool threw = false;
         try {
-            s->LoadScreen(write_screen(files_, "damaged.ECR", f));
+            s->LoadScreen(path);
         } catch (CException* e) {
             threw = true;
             e->Delete();
         }
         EXPECT_EQ(threw, c.throws) << c.what;
+        EXPECT_EQ(s->GetFreezeCount(), 0u) << c.what;
+        EXPECT_EQ(s->TryLoadScreen(path) == FALSE, c.throws) << c.what << ": the fault answered, not thrown";
         EXPECT_EQ(s->GetFreezeCount(), 0u) << c.what;
         const CRect r(0, 0, 640, 480);
         s->AddDirtyRect(&r);
