@@ -17,6 +17,7 @@
 #include "exercises/exercise_screen.h"
 #include "platform/registry/app_profile.h"
 #include "core/course/glossary.h"
+#include "tests/exercises/support/exercise_road.h"
 #include "tests/support/program_driver.h"
 #include "tracking/tracking_host.h"
 
@@ -25,11 +26,7 @@ namespace {
 
 constexpr UINT kCrosswordTab = 3808;
 
-CType11* Crossword(ProgramRun& run) {
-    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
-    auto* screen = frame ? dynamic_cast<CExercice*>(frame->GetTopScreen()) : nullptr;
-    return screen ? dynamic_cast<CType11*>(screen->GetCurrentExercise()) : nullptr;
-}
+CType11* Crossword(ProgramRun& run) { return CurrentExercise<CType11>(run); }
 
 bool ClickWindow(ProgramRun& run, CWnd* window) {
     CRect r;
@@ -67,15 +64,6 @@ std::string ScoreLine(CType11* view) {
     return "(none)";
 }
 
-std::string TrackingFile(ProgramRun& run) {
-    for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking"))
-        if (f.ends_with("/course.fup")) {
-            std::ifstream in(run.writable() / "Tracking" / f, std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-    return std::string();
-}
-
 TEST(CrosswordRoad, AWrongLetterCheckedThenTheWholeGridTypedThroughTheKeys) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramOptions options;
@@ -88,10 +76,7 @@ TEST(CrosswordRoad, AWrongLetterCheckedThenTheWholeGridTypedThroughTheKeys) {
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
-    run.probe().post_command(ID_FRAME_EXERCISES);
-    ASSERT_TRUE(run.probe().wait_idle());
-    run.probe().post_command(kCrosswordTab);
-    ASSERT_TRUE(run.probe().wait_idle());
+    ASSERT_TRUE(OpenExerciseTab(run, kCrosswordTab));
     ASSERT_EQ(run.top_screen(), "CExercice");
     CType11* view = Crossword(run);
     ASSERT_NE(view, nullptr);
@@ -179,7 +164,7 @@ TEST(CrosswordRoad, AWrongLetterCheckedThenTheWholeGridTypedThroughTheKeys) {
     EXPECT_EQ(run.close(), 0);
     // Only the question that makes the new student.
     EXPECT_EQ(run.box_ids(), std::vector<UINT>{4793});
-    const std::string fup = TrackingFile(run);
+    const std::string fup = CourseTrackingFile(run);
     ASSERT_FALSE(fup.empty());
     EXPECT_NE(fup.find(std::string("E\0x\0e\0r\0c\0i\0c\0e\0" "1\0" "1\0", 20)), std::string::npos);
     // EvtDebutExo11's solution and the checked entries (the wrong letter in them).
@@ -198,12 +183,6 @@ TEST(CrosswordRoad, AWrongLetterCheckedThenTheWholeGridTypedThroughTheKeys) {
 // Statistics, then Back: the crossword comes back from the history as it
 // was left (not generated again); with CrossWordDim changed meanwhile, a new
 // one of the new size.
-void EnterCrossword(ProgramRun& run) {
-    run.probe().post_command(ID_FRAME_EXERCISES);
-    ASSERT_TRUE(run.probe().wait_idle());
-    run.probe().post_command(kCrosswordTab);
-    ASSERT_TRUE(run.probe().wait_idle());
-}
 
 TEST(CrosswordRoad, BackThroughTheHistoryKeepsTheGrid) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
@@ -216,7 +195,7 @@ TEST(CrosswordRoad, BackThroughTheHistoryKeepsTheGrid) {
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
-    EnterCrossword(run);
+    ASSERT_TRUE(OpenExerciseTab(run, kCrosswordTab));
     CType11* view = Crossword(run);
     ASSERT_NE(view, nullptr);
     FenMotsCroises* grid = view->Grid();
@@ -270,7 +249,7 @@ TEST(CrosswordRoad, BackThroughTheHistoryAfterASizeChangeGivesANewCrossword) {
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
-    EnterCrossword(run);
+    ASSERT_TRUE(OpenExerciseTab(run, kCrosswordTab));
     ASSERT_NE(Crossword(run), nullptr);
     run.probe().post_command(ID_FRAME_STATISTICS);
     ASSERT_TRUE(run.probe().wait_idle());
@@ -304,7 +283,7 @@ TEST(CrosswordRoad, WithTheGlossaryInTheInterfaceLanguageDefinitionsAreShownAsTe
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
-    EnterCrossword(run);
+    ASSERT_TRUE(OpenExerciseTab(run, kCrosswordTab));
     CType11* view = Crossword(run);
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(view->IsSoundMode());
