@@ -14,6 +14,7 @@
 #include "display/text/text_window.h"
 #include "display/text/text_window_list.h"
 #include "platform/registry/app_profile.h"
+#include "tests/exercises/support/exercise_road.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
@@ -30,20 +31,14 @@ std::vector<uint32_t> Band(ProgramRun& run) {
     return band;
 }
 
-CTypeBase* CurrentView(ProgramRun& run) {
-    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
-    auto* screen = frame ? dynamic_cast<CExercice*>(frame->GetTopScreen()) : nullptr;
-    return screen ? screen->GetCurrentExercise() : nullptr;
-}
-
 int CurrentType(ProgramRun& run) {
-    CTypeBase* view = CurrentView(run);
+    CTypeBase* view = CurrentExercise<CTypeBase>(run);
     return view ? view->GetTypeNumber() : 0;
 }
 
 // The words the tab's instruction window (1290) shows, joined by blanks.
 std::string Instructions(ProgramRun& run) {
-    CTypeBase* view = CurrentView(run);
+    CTypeBase* view = CurrentExercise<CTypeBase>(run);
     if (!view) return {};
     for (INT_PTR i = 0; i < view->GetTextWindows().GetCount(); ++i) {
         CFenTexte* w = view->GetTextWindows().GetAt(i);

@@ -42,14 +42,6 @@ constexpr UINT kTabHiddenWord = 3801;
 constexpr UINT kTabDictation = 3802;
 constexpr UINT kTabGapFilling = 3804;
 
-bool AdvanceUntil(ProgramRun& run, const std::function<bool()>& done, int most_ms = 60000) {
-    for (int t = 0; t < most_ms; t += 100) {
-        if (done()) return true;
-        if (!run.probe().advance(100)) return false;
-    }
-    return done();
-}
-
 // A click on the middle of a sprite button of a view. The pointer first
 // goes to a bare corner of the view: a button takes a press only once the
 // pointer has moved onto it.
@@ -277,10 +269,10 @@ TEST(ExercisesRoad, TheDictationHeardTypedCheckedAndFinished) {
     // The first listening: every sentence in turn.
     ASSERT_TRUE(ClickButton(run, dictation, 1402));
     EXPECT_EQ(dictation->GetCurrentTimer(), 1u);
-    ASSERT_TRUE(AdvanceUntil(run, [&] { return dictation->GetPhase() == CType5::kAllHeard; }))
+    ASSERT_TRUE(run.advance_until([&] { return dictation->GetPhase() == CType5::kAllHeard; }, 60000))
         << "index " << dictation->GetPlayAllIndex();
     ASSERT_TRUE(ClickButton(run, dictation, 1402));
-    ASSERT_TRUE(AdvanceUntil(run, [&] { return dictation->GetCurrentSentence() == 0; }));
+    ASSERT_TRUE(run.advance_until([&] { return dictation->GetCurrentSentence() == 0; }, 60000));
     EXPECT_EQ(dictation->GetPhase(), CType5::kDictating);
 
     // Check on nothing typed: a wrong try, the marker at the edit's start.
@@ -307,7 +299,7 @@ TEST(ExercisesRoad, TheDictationHeardTypedCheckedAndFinished) {
     ASSERT_TRUE(run.probe().press_key(VK_END));
     ASSERT_TRUE(run.probe().type_text("\b\b"));
     ASSERT_TRUE(run.probe().type_text(line.GetString()));
-    ASSERT_TRUE(AdvanceUntil(run, [&] { return dictation->GetCurrentSentence() == 1; }))
+    ASSERT_TRUE(run.advance_until([&] { return dictation->GetCurrentSentence() == 1; }, 60000))
         << dictation->TypedText().GetString() << " | " << line.GetString();
     EXPECT_TRUE(dictation->Sentences()[0]->m_bCorrect);
     EXPECT_EQ(dictation->Sentences()[0]->m_nWrongTries, 2);
@@ -317,12 +309,12 @@ TEST(ExercisesRoad, TheDictationHeardTypedCheckedAndFinished) {
     for (int s = 1; s < count && dictation->GetPhase() != CType5::kDone; ++s) {
         const int before = dictation->GetCurrentSentence();
         ASSERT_TRUE(ClickButton(run, dictation, 1292)) << s;
-        ASSERT_TRUE(AdvanceUntil(run, [&] { return dictation->GetCurrentSentence() > before; }))
+        ASSERT_TRUE(run.advance_until([&] { return dictation->GetCurrentSentence() > before; }, 60000))
             << s << " phase " << dictation->GetPhase() << " current " << dictation->GetCurrentSentence() << " state "
             << int(dictation->GetState()) << " lines " << dictation->Sentences()[static_cast<size_t>(before)]->m_lines.GetSize()
             << " finish " << (dictation->FindButton(1292) ? dictation->FindButton(1292)->GetState() : -9);
     }
-    ASSERT_TRUE(AdvanceUntil(run, [&] { return dictation->GetPhase() == CType5::kDone; }));
+    ASSERT_TRUE(run.advance_until([&] { return dictation->GetPhase() == CType5::kDone; }, 60000));
     EXPECT_EQ(dictation->GetState(), 5);
     int correct = 0;
     for (auto& sentence : dictation->Sentences()) correct += sentence->m_bCorrect ? 1 : 0;
@@ -438,13 +430,13 @@ TEST(ExercisesRoad, GapFillingByVoice) {
     EXPECT_EQ(gap->GetSelected(), -1);
     EXPECT_EQ(gap->GetState(), 3);
     speech::script_outcome(Said("2", 59999));
-    ASSERT_TRUE(AdvanceUntil(run, [&] { return gap->GetSelected() >= 0; }));
+    ASSERT_TRUE(run.advance_until([&] { return gap->GetSelected() >= 0; }, 60000));
     EXPECT_EQ(gap->Choices()[static_cast<size_t>(gap->GetSelected())].text, CString("train"));
     EXPECT_EQ(TextColour(gap, 50000 + static_cast<UINT>(gap->GetSelected())), RGB(255, 0, 0));
     EXPECT_EQ(TextColour(gap, 100001), RGB(255, 0, 0));
     EXPECT_EQ(gap->GetState(), 3);
     speech::script_outcome(Said("1", 59999));
-    ASSERT_TRUE(AdvanceUntil(run, [&] { return gap->GetState() == 6; }));
+    ASSERT_TRUE(run.advance_until([&] { return gap->GetState() == 6; }, 60000));
     EXPECT_EQ(gap->Choices()[static_cast<size_t>(gap->GetSelected())].text, CString("ticket"));
     EXPECT_EQ(gap->GetChecks(), 2);
     EXPECT_FLOAT_EQ(gap->GetScore(), 1.0f);

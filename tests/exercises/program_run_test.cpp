@@ -14,6 +14,7 @@
 #include "core/storage/storage_stack.h"
 #include "platform/afx/wnd.h"
 #include "platform/speech/asr_api.h"
+#include "tests/exercises/support/exercise_road.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/scripted_said.h"
 
@@ -64,12 +65,6 @@ TEST(ExercisesInTheProgram, FromHomeToTheExerciseScreenAndBack) {
     EXPECT_NE(fup.find(std::string("E\0x\0e\0r\0c\0i\0c\0e\0" "0\0" "1\0", 20)), std::string::npos);
 }
 
-CType2* TopOrdering(ProgramRun& run) {
-    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
-    auto* screen = frame ? dynamic_cast<CExercice*>(frame->GetTopScreen()) : nullptr;
-    return screen ? dynamic_cast<CType2*>(screen->GetCurrentExercise()) : nullptr;
-}
-
 TEST(ExercisesInTheProgram, TheOrderingAnsweredByVoicePartByPartThenWhole) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     setenv("KESTROVA_ASR", "scripted", 1);
@@ -91,7 +86,7 @@ TEST(ExercisesInTheProgram, TheOrderingAnsweredByVoicePartByPartThenWhole) {
     ASSERT_EQ(run.top_screen(), "CExercice");
     run.probe().post_command(3799);  // the ordering tab
     ASSERT_TRUE(run.probe().wait_idle());
-    CType2* ordering = TopOrdering(run);
+    CType2* ordering = CurrentExercise<CType2>(run);
     ASSERT_NE(ordering, nullptr);
     // With recognition on, the catalogue takes the exercise answered by voice.
     EXPECT_TRUE(ordering->GetExercisePath().Right(9).CompareNoCase("Type2.001") == 0)
@@ -101,7 +96,7 @@ TEST(ExercisesInTheProgram, TheOrderingAnsweredByVoicePartByPartThenWhole) {
     auto until = [&](auto done) {
         for (int t = 0; t < 30000 && !done(); t += 100) {
             if (!run.probe().advance(100)) return false;
-            ordering = TopOrdering(run);
+            ordering = CurrentExercise<CType2>(run);
             if (!ordering) return false;
         }
         return done();

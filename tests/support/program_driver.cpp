@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "core/app/app.h"
+#include "core/app/main_frame.h"
 #include "core/app/register.h"
 #include "display/widgets/wait_dialog.h"
 #include "platform/afx/afx.h"
@@ -209,6 +210,11 @@ bool ProgramRun::advance_until(const std::function<bool()>& done, int program_ms
         last_step = steady::now();
     }
     return true;
+}
+
+CVueBase* ProgramRun::top_view() {
+    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(probe_->main_window()));
+    return frame ? frame->GetTopScreen() : nullptr;
 }
 
 int ProgramRun::close() {

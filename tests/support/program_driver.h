@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app/program_probe.h"
+#include "display/screens/screen_base.h"
 #include "platform/base/message_box.h"
 #include "tests/support/temp_folder.h"
 
@@ -84,6 +85,13 @@ public:
 
     app::ProgramProbe& probe() { return *probe_; }
     std::string top_screen() { return probe_->top_screen(); }
+    // The screen on top (the program runs in this process) as T: null when
+    // there is none or it is another kind of screen.
+    template <class T = CVueBase>
+    T* top() {
+        return dynamic_cast<T*>(top_view());
+    }
+    CVueBase* top_view();
 
     const std::filesystem::path& root() const { return folder_.path(); }
     std::filesystem::path program() const { return folder_.path() / "program"; }

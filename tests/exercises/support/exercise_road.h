@@ -16,8 +16,7 @@ namespace kestrova::test {
 // or another kind of exercise is shown.
 template <class T>
 T* CurrentExercise(ProgramRun& run) {
-    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
-    auto* screen = frame ? dynamic_cast<CExercice*>(frame->GetTopScreen()) : nullptr;
+    auto* screen = run.top<CExercice>();
     return screen ? dynamic_cast<T*>(screen->GetCurrentExercise()) : nullptr;
 }
 

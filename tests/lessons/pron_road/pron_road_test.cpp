@@ -37,25 +37,11 @@ namespace {
 namespace fs = std::filesystem;
 constexpr UINT kCommandPronunciation = 3790;
 
-CVueBase* Top(ProgramRun& run) {
-    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
-    return frame ? frame->GetTopScreen() : nullptr;
-}
-
 // The pronunciation choice screen opened from the frame, null when it did
 // not open.
 CVueChoixPronon* OpenChoice(ProgramRun& run) {
     run.probe().post_command(kCommandPronunciation);
-    return dynamic_cast<CVueChoixPronon*>(Top(run));
-}
-
-template <class Done>
-bool AdvanceUntil(ProgramRun& run, Done done, int limitMs = 60000) {
-    for (int t = 0; t < limitMs; t += 50) {
-        if (done()) return true;
-        if (!run.probe().advance(50)) return false;
-    }
-    return done();
+    return dynamic_cast<CVueChoixPronon*>(run.top());
 }
 
 void WriteWave(const fs::path& path, const std::vector<int16_t>& samples, uint32_t rate) {
@@ -139,7 +125,7 @@ TEST(PronunciationRoad, ASentenceThenAGlossaryWordPractisedByVoice) {
     // Home has nothing to practise: the choice screen, on the sentences.
     run.probe().post_command(kCommandPronunciation);
     ASSERT_EQ(run.top_screen(), "CVueChoixPronon");
-    auto* choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    auto* choice = dynamic_cast<CVueChoixPronon*>(run.top());
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(choice->GetMode(), CVueChoixPronon::kModeSentences);
     CBaseCours* course = GetPravettoApp()->CurrentCourseFile;
@@ -154,7 +140,7 @@ TEST(PronunciationRoad, ASentenceThenAGlossaryWordPractisedByVoice) {
     EXPECT_EQ(choice->GetSelection(), row);
     run.probe().post_command(CVueChoixPronon::kPractise);
     ASSERT_EQ(run.top_screen(), "CEntraineDlg");
-    auto* training = dynamic_cast<CEntraineDlg*>(Top(run));
+    auto* training = dynamic_cast<CEntraineDlg*>(run.top());
     ASSERT_NE(training, nullptr);
     EXPECT_EQ(training->GetMode(), lessons::kPronCoursePhrase);
     ASSERT_NE(training->GetModelSound(), nullptr);
@@ -163,7 +149,7 @@ TEST(PronunciationRoad, ASentenceThenAGlossaryWordPractisedByVoice) {
     EXPECT_GT(training->ModelCurve().GetColumnCount(), 0);
 
     // The cycle: the model, the tone and the recording, attempt 1, the model again.
-    ASSERT_TRUE(AdvanceUntil(run, [&] { return !training->GetAttempts().empty(); }, 120000))
+    ASSERT_TRUE(run.advance_until([&] { return !training->GetAttempts().empty(); }, 120000, 50))
         << "activity " << training->GetActivity();
     CUneSerie* first = training->GetAttempts().front();
     EXPECT_EQ(first->GetNumber(), 1);
@@ -173,7 +159,7 @@ TEST(PronunciationRoad, ASentenceThenAGlossaryWordPractisedByVoice) {
     EXPECT_EQ(training->Score().GetScore(), level);
     const COLORREF colour = level >= 4 ? lessons::kNavy : lessons::kPurple;
     EXPECT_EQ(training->AttemptCurve().GetColour(), colour);
-    ASSERT_TRUE(AdvanceUntil(run, [&] { return training->GetActivity() == CEntraineDlg::kModelPlaying; }));
+    ASSERT_TRUE(run.advance_until([&] { return training->GetActivity() == CEntraineDlg::kModelPlaying; }, 60000, 50));
     ASSERT_TRUE(run.probe().wait_idle());
     // The gauge: rectangle 1127 (440, 204)-(622, 232), cells 182 / 7 = 26 wide
     // with a 2-pixel gap: cell i is filled from 440 + 26 i to 440 + 26 i + 23.
@@ -209,7 +195,7 @@ TEST(PronunciationRoad, ASentenceThenAGlossaryWordPractisedByVoice) {
     run.probe().post_command(CEntraineDlg::kChoose);
     ASSERT_EQ(run.top_screen(), "CVueChoixPronon");
     EXPECT_FALSE(FileExists(recording)) << "the attempt's recording goes with the screen";
-    choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    choice = dynamic_cast<CVueChoixPronon*>(run.top());
     ASSERT_NE(choice, nullptr);
     run.probe().post_command(CVueChoixPronon::kWords);
     ASSERT_EQ(choice->GetMode(), CVueChoixPronon::kModeWords);
@@ -220,11 +206,11 @@ TEST(PronunciationRoad, ASentenceThenAGlossaryWordPractisedByVoice) {
                         reinterpret_cast<LPARAM>(choice->GetList().GetSafeHwnd()));
     run.probe().post_command(CVueChoixPronon::kPractise);
     ASSERT_EQ(run.top_screen(), "CEntraineDlg");
-    training = dynamic_cast<CEntraineDlg*>(Top(run));
+    training = dynamic_cast<CEntraineDlg*>(run.top());
     ASSERT_NE(training, nullptr);
     EXPECT_EQ(training->GetMode(), lessons::kPronGlossaryWord);
     EXPECT_EQ(g_Glossaire.GetMotText(training->State().glossaryIndex), "expensive");
-    ASSERT_TRUE(AdvanceUntil(run, [&] { return !training->GetAttempts().empty(); }, 120000))
+    ASSERT_TRUE(run.advance_until([&] { return !training->GetAttempts().empty(); }, 120000, 50))
         << "mode " << training->GetMode() << " activity " << training->GetActivity() << " on " << run.top_screen();
     const int word_level = training->GetAttempts().front()->GetLevel();
     EXPECT_GE(word_level, 1);
@@ -268,7 +254,7 @@ TEST(PronunciationRoad, ASentenceThenAGlossaryWordPractisedByVoice) {
 
 // The choice screen's sentence list, its entry "A cup of tea," and 1187.
 CEntraineDlg* PractiseCupOfTea(ProgramRun& run) {
-    auto* choice = run.top_screen() == "CVueChoixPronon" ? dynamic_cast<CVueChoixPronon*>(Top(run)) : OpenChoice(run);
+    auto* choice = run.top_screen() == "CVueChoixPronon" ? dynamic_cast<CVueChoixPronon*>(run.top()) : OpenChoice(run);
     if (!choice) return nullptr;
     if (choice->GetMode() != CVueChoixPronon::kModeSentences) run.probe().post_command(CVueChoixPronon::kSentences);
     const int row = RowOf(choice->GetList(), "A cup of tea,");
@@ -277,7 +263,7 @@ CEntraineDlg* PractiseCupOfTea(ProgramRun& run) {
     choice->SendMessage(WM_COMMAND, MAKEWPARAM(CVueChoixPronon::kList, LBN_SELCHANGE),
                         reinterpret_cast<LPARAM>(choice->GetList().GetSafeHwnd()));
     run.probe().post_command(CVueChoixPronon::kPractise);
-    return dynamic_cast<CEntraineDlg*>(Top(run));
+    return dynamic_cast<CEntraineDlg*>(run.top());
 }
 
 std::vector<std::string> Expected() {
@@ -304,7 +290,7 @@ TEST(PronunciationRoad, LevelsAtAcceptLevelFourAndTheExpectedPhrases) {
     CEntraineDlg* training = PractiseCupOfTea(run);
     ASSERT_NE(training, nullptr);
     EXPECT_EQ(Expected(), (std::vector<std::string>{"00121"}));
-    ASSERT_TRUE(AdvanceUntil(run, [&] { return training->GetAttempts().size() == 4; }, 120000))
+    ASSERT_TRUE(run.advance_until([&] { return training->GetAttempts().size() == 4; }, 120000, 50))
         << training->GetAttempts().size() << " attempts";
     const int levels[] = {1, 3, 4, 7};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(training->GetAttempts()[i]->GetLevel(), levels[i]);
@@ -340,7 +326,7 @@ TEST(PronunciationRoad, LevelsAtAcceptLevelFourAndTheExpectedPhrases) {
 
     // A phrase, a word, the phrase again: the engine listens for each in turn.
     run.probe().post_command(CEntraineDlg::kChoose);
-    auto* choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    auto* choice = dynamic_cast<CVueChoixPronon*>(run.top());
     ASSERT_NE(choice, nullptr);
     run.probe().post_command(CVueChoixPronon::kWords);
     const int tea = RowOf(choice->GetList(), "tea");
@@ -349,7 +335,7 @@ TEST(PronunciationRoad, LevelsAtAcceptLevelFourAndTheExpectedPhrases) {
     choice->SendMessage(WM_COMMAND, MAKEWPARAM(CVueChoixPronon::kList, LBN_SELCHANGE),
                         reinterpret_cast<LPARAM>(choice->GetList().GetSafeHwnd()));
     run.probe().post_command(CVueChoixPronon::kPractise);
-    training = dynamic_cast<CEntraineDlg*>(Top(run));
+    training = dynamic_cast<CEntraineDlg*>(run.top());
     ASSERT_NE(training, nullptr) << run.top_screen();
     EXPECT_EQ(training->GetMode(), lessons::kPronGlossaryWord);
     EXPECT_EQ(Expected(), (std::vector<std::string>{"SINGLE WORD"}));
@@ -392,9 +378,9 @@ TEST(PronunciationRoad, TheChoiceScreenSelectsWhatWasPractised) {
     ASSERT_GE(tea, 0);
     speech::script_outcome(Said("00121", 4000));
     Choose(run, choice, tea);
-    auto* training = dynamic_cast<CEntraineDlg*>(Top(run));
+    auto* training = dynamic_cast<CEntraineDlg*>(run.top());
     ASSERT_NE(training, nullptr);
-    ASSERT_TRUE(AdvanceUntil(run, [&] { return training->GetAttempts().size() == 1; }));
+    ASSERT_TRUE(run.advance_until([&] { return training->GetAttempts().size() == 1; }, 60000, 50));
     // The item text is as wide as the curves, so a word's range is theirs.
     ASSERT_EQ(training->GetItemTextRect().Width(), 400);
 
@@ -432,7 +418,7 @@ TEST(PronunciationRoad, TheChoiceScreenSelectsWhatWasPractised) {
     EXPECT_EQ(model->m_nSegmentStart + model->m_nSegmentLength, static_cast<DWORD>(static_cast<double>(b) / 400 * samples));
 
     run.probe().post_command(3810);
-    choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    choice = dynamic_cast<CVueChoixPronon*>(run.top());
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(choice->GetMode(), CVueChoixPronon::kModeSentences);
     EXPECT_EQ(choice->GetSelection(), tea);
@@ -445,12 +431,12 @@ TEST(PronunciationRoad, TheChoiceScreenSelectsWhatWasPractised) {
     choice->GetList().GetText(0, rule);
     EXPECT_EQ(rule, "\tth\tthank, thanks, three");
     Choose(run, choice, 1);
-    training = dynamic_cast<CEntraineDlg*>(Top(run));
+    training = dynamic_cast<CEntraineDlg*>(run.top());
     ASSERT_NE(training, nullptr);
     EXPECT_EQ(training->GetMode(), lessons::kPronRuleWord);
     EXPECT_EQ(g_Glossaire.GetMotText(training->State().glossaryIndex), "tea");
     run.probe().post_command(3810);
-    choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    choice = dynamic_cast<CVueChoixPronon*>(run.top());
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(choice->GetMode(), CVueChoixPronon::kModeRules);
     EXPECT_EQ(choice->GetSelection(), 1);
@@ -459,18 +445,18 @@ TEST(PronunciationRoad, TheChoiceScreenSelectsWhatWasPractised) {
     const int expensive = RowOf(choice->GetList(), "expensive");
     ASSERT_GE(expensive, 0);
     Choose(run, choice, expensive);
-    training = dynamic_cast<CEntraineDlg*>(Top(run));
+    training = dynamic_cast<CEntraineDlg*>(run.top());
     ASSERT_NE(training, nullptr);
     EXPECT_EQ(training->GetMode(), lessons::kPronGlossaryWord);
     const int practised = training->State().glossaryIndex;
     run.probe().post_command(3810);
-    choice = dynamic_cast<CVueChoixPronon*>(Top(run));
+    choice = dynamic_cast<CVueChoixPronon*>(run.top());
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(choice->GetMode(), CVueChoixPronon::kModeWords);
     EXPECT_EQ(choice->GetSelection(), expensive);
     // Back: the training screen comes back from its archive on the same word.
     run.probe().post_command(ID_FRAME_BACK);
-    training = dynamic_cast<CEntraineDlg*>(Top(run));
+    training = dynamic_cast<CEntraineDlg*>(run.top());
     std::string boxes;
     for (const auto& b : run.boxes()) boxes += b.text + " | ";
     ASSERT_NE(training, nullptr) << run.top_screen() << " boxes " << boxes;

@@ -46,7 +46,7 @@ TEST_P(AcceptLevelRoad, APartIsAcceptedFromTheLevelSet) {
     ASSERT_TRUE(run.enter_name("Anna"));
     speech::script_outcome(Said("00111", heard.score));
     run.probe().post_command(3812);
-    CDialogue* dialogue = TopDialogue(run);
+    CDialogue* dialogue = run.top<CDialogue>();
     ASSERT_NE(dialogue, nullptr);
     ASSERT_TRUE(dialogue->Flow().m_recognition);
     const auto& flow = dialogue->Flow();

@@ -20,11 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr UINT kCommandLesson = 3787;
 
-CDialogueCompre* TopCompre(ProgramRun& run) {
-    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
-    return frame ? dynamic_cast<CDialogueCompre*>(frame->GetTopScreen()) : nullptr;
-}
-
 ProgramOptions CompreOptions(int wrongSetting, bool removeAnswers = false) {
     ProgramOptions options;
     options.one_course = true;
@@ -51,7 +46,7 @@ TEST_P(CompreRoad, QuestionOneProposesTheRightAnswerAmongTheWrongOnes) {
     ASSERT_TRUE(run.enter_name("Anna"));
     run.probe().post_command(kCommandLesson);
     ASSERT_EQ(run.top_screen(), "CDialogueCompre");
-    CDialogueCompre* screen = TopCompre(run);
+    CDialogueCompre* screen = run.top<CDialogueCompre>();
     ASSERT_NE(screen, nullptr);
     for (int t = 0; t < 30000 && screen->Flow().m_step != lessons::kStepAnswer; t += 100)
         ASSERT_TRUE(run.probe().advance(100));

@@ -24,20 +24,6 @@
 namespace kestrova::test {
 namespace {
 
-CDialogue* TopDialogue(ProgramRun& run) {
-    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
-    return frame ? dynamic_cast<CDialogue*>(frame->GetTopScreen()) : nullptr;
-}
-
-template <class Done>
-bool AdvanceUntil(ProgramRun& run, Done done, int limitMs = 30000) {
-    for (int t = 0; t < limitMs; t += 50) {
-        if (done()) return true;
-        if (!run.probe().advance(50)) return false;
-    }
-    return done();
-}
-
 struct Item {
     UINT command;
     std::string text, inserted;
@@ -73,9 +59,9 @@ TEST(DialogueMenuRoad, GlossaryItemsOfAWordAndADoubleClickToPronunciation) {
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     run.probe().post_command(kCommandDialogue);
-    CDialogue* dialogue = TopDialogue(run);
+    CDialogue* dialogue = run.top<CDialogue>();
     ASSERT_NE(dialogue, nullptr);
-    ASSERT_TRUE(AdvanceUntil(run, [&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }));
+    ASSERT_TRUE(run.advance_until([&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }, 30000, 50));
 
     // The first word of a part whose menu offers the glossary.
     const HWND main = run.probe().main_window();
@@ -144,7 +130,7 @@ TEST(DialogueMenuRoad, GlossaryItemsOfAWordAndADoubleClickToPronunciation) {
     if (run.top_screen() == "CVueGramDico") {
         EXPECT_EQ(after, std::vector<UINT>{});
         run.probe().post_command(kCommandDialogue);
-        dialogue = TopDialogue(run);
+        dialogue = run.top<CDialogue>();
         ASSERT_NE(dialogue, nullptr);
     } else {
         EXPECT_EQ(run.top_screen(), "CDialogue");

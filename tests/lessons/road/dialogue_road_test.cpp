@@ -36,10 +36,10 @@ TEST(DialogueRoad, AQuestionAnsweredByClickLeadsOnAndIsStored) {
     ASSERT_TRUE(run.enter_name("Anna"));
     run.probe().post_command(kCommandDialogue);
     ASSERT_EQ(run.top_screen(), "CDialogue");
-    CDialogue* dialogue = TopDialogue(run);
+    CDialogue* dialogue = run.top<CDialogue>();
     ASSERT_NE(dialogue, nullptr);
     // The question sound ends; the screen waits for a click.
-    ASSERT_TRUE(AdvanceUntil(run, [&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }))
+    ASSERT_TRUE(run.advance_until([&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }))
         << "step " << dialogue->Flow().m_step;
     EXPECT_EQ(dialogue->Flow().m_question, 1);
     EXPECT_FALSE(dialogue->Flow().m_recognition);
@@ -47,7 +47,7 @@ TEST(DialogueRoad, AQuestionAnsweredByClickLeadsOnAndIsStored) {
     CRect part;
     dialogue->GetPartTexts().front()->GetWindowRect(&part);
     ASSERT_TRUE(run.probe().click(part.CenterPoint().x, part.CenterPoint().y));
-    ASSERT_TRUE(AdvanceUntil(run, [&] { return dialogue->Flow().m_question != 1; }));
+    ASSERT_TRUE(run.advance_until([&] { return dialogue->Flow().m_question != 1; }));
     const WORD next = dialogue->Flow().m_question;
     EXPECT_NE(next, 0);
     ASSERT_EQ(dialogue->Flow().m_path.size(), 1u);
@@ -81,9 +81,9 @@ TEST(DialogueRoad, WithoutPartTextsTheQuestionHasNone) {
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     run.probe().post_command(kCommandDialogue);
-    CDialogue* dialogue = TopDialogue(run);
+    CDialogue* dialogue = run.top<CDialogue>();
     ASSERT_NE(dialogue, nullptr);
-    ASSERT_TRUE(AdvanceUntil(run, [&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }));
+    ASSERT_TRUE(run.advance_until([&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }));
     EXPECT_EQ(dialogue->Flow().m_question, 1);
     EXPECT_TRUE(dialogue->GetPartTexts().empty());
     EXPECT_EQ(dialogue->FindButton(CDialogue::kFirstPartButton), nullptr);  // nor their speakers
@@ -114,13 +114,13 @@ TEST(DialogueRoad, TheStatisticsReplayRunsTheStoredPathAndComesBack) {
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     run.probe().post_command(kCommandDialogue);
-    CDialogue* dialogue = TopDialogue(run);
+    CDialogue* dialogue = run.top<CDialogue>();
     ASSERT_NE(dialogue, nullptr);
-    ASSERT_TRUE(AdvanceUntil(run, [&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }));
+    ASSERT_TRUE(run.advance_until([&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }));
     CRect part;
     dialogue->GetPartTexts().front()->GetWindowRect(&part);
     ASSERT_TRUE(run.probe().click(part.CenterPoint().x, part.CenterPoint().y));
-    ASSERT_TRUE(AdvanceUntil(run, [&] { return dialogue->Flow().m_question != 1; }));
+    ASSERT_TRUE(run.advance_until([&] { return dialogue->Flow().m_question != 1; }));
     run.probe().post_command(ID_FRAME_HOME);
     const std::string stored = ReadScript(run);
     ASSERT_FALSE(stored.empty());
@@ -129,12 +129,12 @@ TEST(DialogueRoad, TheStatisticsReplayRunsTheStoredPathAndComesBack) {
     ASSERT_EQ(run.top_screen(), "CDialogueStatistiques");
     run.probe().post_command(CDialogueStatistiques::kCommandReplay);
     ASSERT_EQ(run.top_screen(), "CDialogue");
-    CDialogue* replay = TopDialogue(run);
+    CDialogue* replay = run.top<CDialogue>();
     ASSERT_NE(replay, nullptr);
     EXPECT_TRUE(replay->Flow().m_replay);
     EXPECT_FALSE(replay->Flow().m_recognition);
     EXPECT_FALSE(replay->KeepInHistory());
-    ASSERT_TRUE(AdvanceUntil(run, [&] { return run.top_screen() == "CDialogueStatistiques"; }, 60000));
+    ASSERT_TRUE(run.advance_until([&] { return run.top_screen() == "CDialogueStatistiques"; }, 60000));
     EXPECT_EQ(ReadScript(run), stored);
     EXPECT_EQ(run.close(), 0);
 }
@@ -186,11 +186,11 @@ TEST_P(DialogueBack, BackFromTheStatisticsReturnsToTheQuestionLeft) {
     ASSERT_TRUE(run.enter_name("Anna"));
     run.probe().post_command(c.command);
     ASSERT_EQ(run.top_screen(), c.screen);
-    CDialogue* dialogue = TopDialogue(run);
+    CDialogue* dialogue = run.top<CDialogue>();
     ASSERT_NE(dialogue, nullptr);
-    ASSERT_TRUE(AdvanceUntil(run, [&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }));
+    ASSERT_TRUE(run.advance_until([&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }));
     run.probe().post_command(1052);  // the next question
-    ASSERT_TRUE(AdvanceUntil(run, [&] {
+    ASSERT_TRUE(run.advance_until([&] {
         return dialogue->Flow().m_question == 2 && dialogue->Flow().m_step == lessons::kStepAnswer;
     }));
     const std::vector<WORD> asked = dialogue->Flow().m_asked;
@@ -202,9 +202,9 @@ TEST_P(DialogueBack, BackFromTheStatisticsReturnsToTheQuestionLeft) {
     run.probe().post_command(ID_FRAME_BACK);
     ASSERT_EQ(run.top_screen(), c.screen);
     for (UINT id : run.box_ids()) EXPECT_NE(id, 4746u) << "an error message";
-    CDialogue* back = TopDialogue(run);
+    CDialogue* back = run.top<CDialogue>();
     ASSERT_NE(back, nullptr);
-    ASSERT_TRUE(AdvanceUntil(run, [&] { return back->Flow().m_step == lessons::kStepAnswer; }));
+    ASSERT_TRUE(run.advance_until([&] { return back->Flow().m_step == lessons::kStepAnswer; }));
     EXPECT_EQ(back->Flow().m_question, 2);
     EXPECT_EQ(back->Flow().m_asked, asked);
     if (auto* compre = dynamic_cast<CDialogueCompre*>(back)) {

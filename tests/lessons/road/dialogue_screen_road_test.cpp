@@ -45,8 +45,8 @@ struct ClickDialogue {
         lessons::RegisterLessonClasses();
         if (!run.start() || !run.enter_name("Anna")) return false;
         run.probe().post_command(kCommandDialogue);
-        dialogue = TopDialogue(run);
-        return dialogue && AdvanceUntil(run, [&] { return dialogue->Flow().m_step == lessons::kStepAnswer; });
+        dialogue = run.top<CDialogue>();
+        return dialogue && run.advance_until([&] { return dialogue->Flow().m_step == lessons::kStepAnswer; });
     }
     CRect InScreen(CRect r) const {
         dialogue->ClientToScreen(&r);
@@ -95,7 +95,7 @@ TEST(DialogueScreen, SpeakerButtonsStandBesideTheirTextsAndPlayThem) {
     EXPECT_TRUE(parts.front()->m_dwStyle & CFenTexte::kPressable);
     d.run.probe().post_command(1056);
     EXPECT_FALSE(pressable());
-    ASSERT_TRUE(AdvanceUntil(d.run, [&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }));
+    ASSERT_TRUE(d.run.advance_until([&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }));
 
     // A part's speaker interrupts and plays that part; its end listens again.
     CRect first;
@@ -104,12 +104,12 @@ TEST(DialogueScreen, SpeakerButtonsStandBesideTheirTextsAndPlayThem) {
     ASSERT_TRUE(d.run.probe().click(first.CenterPoint().x, first.CenterPoint().y));
     EXPECT_EQ(dialogue->Flow().m_step, lessons::kStepPhrase);
     EXPECT_EQ(dialogue->Flow().m_pause, lessons::kInterrupted);
-    ASSERT_TRUE(AdvanceUntil(d.run, [&] { return dialogue->Flow().m_pause == lessons::kRunning; }));
+    ASSERT_TRUE(d.run.advance_until([&] { return dialogue->Flow().m_pause == lessons::kRunning; }));
 
     // Answering shows the response and its button.
     const CRect part = d.InScreen(parts.front()->GetRectInParent());
     ASSERT_TRUE(d.run.probe().click(part.CenterPoint().x, part.CenterPoint().y));
-    ASSERT_TRUE(AdvanceUntil(d.run, [&] { return dialogue->FindButton(1079) != nullptr; }));
+    ASSERT_TRUE(d.run.advance_until([&] { return dialogue->FindButton(1079) != nullptr; }));
     EXPECT_EQ(d.run.close(), 0);
 }
 
@@ -205,7 +205,7 @@ TEST(DialogueScreen, TheQuestionVideoPlaysInThePictureAreaBeforeTheSound) {
     // Page Down to question 15, the one with a video.
     for (int q = 2; q <= 15; ++q) {
         d.run.probe().post_command(1052);
-        ASSERT_TRUE(AdvanceUntil(d.run, [&] { return dialogue->Flow().m_question == q; }, 5000)) << q;
+        ASSERT_TRUE(d.run.advance_until([&] { return dialogue->Flow().m_question == q; }, 5000)) << q;
     }
     ASSERT_EQ(dialogue->Flow().m_step, lessons::kStepVideo);
     ASSERT_NE(dialogue->GetQuestionVideo(), nullptr);
@@ -213,7 +213,7 @@ TEST(DialogueScreen, TheQuestionVideoPlaysInThePictureAreaBeforeTheSound) {
     EXPECT_EQ(dialogue->FindSprite(CDialogue::kPictureSprite), nullptr);
     EXPECT_EQ(dialogue->FindButton(1078), nullptr);  // no speakers beside a video
     // The sound follows the video's end.
-    ASSERT_TRUE(AdvanceUntil(d.run, [&] { return dialogue->Flow().m_step != lessons::kStepVideo; }, 10000));
+    ASSERT_TRUE(d.run.advance_until([&] { return dialogue->Flow().m_step != lessons::kStepVideo; }, 10000));
     EXPECT_TRUE(dialogue->Flow().m_step == lessons::kStepQuestion || dialogue->Flow().m_step == lessons::kStepAnswer)
         << dialogue->Flow().m_step;
     // The translation takes the video's place too, and gives it back.

@@ -181,7 +181,7 @@ TEST(RealRoad, TheMainRoadWithTheRealDecoder) {
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     run.probe().post_command(3812);
-    CDialogue* dialogue = TopDialogue(run);
+    CDialogue* dialogue = run.top<CDialogue>();
     ASSERT_NE(dialogue, nullptr);
     const auto& flow = dialogue->Flow();
     ASSERT_TRUE(flow.m_recognition);

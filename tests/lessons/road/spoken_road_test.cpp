@@ -40,7 +40,7 @@ TEST(SpokenRoad, EachPartHeardIsRecordedAndTheAnswerStored) {
         speech::script_outcome(Said("0011" + std::to_string(p), 59999));
     }
     run.probe().post_command(kCommandDialogue);
-    CDialogue* dialogue = TopDialogue(run);
+    CDialogue* dialogue = run.top<CDialogue>();
     ASSERT_NE(dialogue, nullptr);
     EXPECT_TRUE(dialogue->Flow().m_recognition);
     for (int t = 0; t < 60000 && dialogue->Flow().m_question <= 1; t += 100) ASSERT_TRUE(run.probe().advance(100));

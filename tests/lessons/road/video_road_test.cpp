@@ -53,12 +53,6 @@ std::string Boxes(const ProgramRun& run) {
     return out;
 }
 
-template <class T>
-T* Top(ProgramRun& run) {
-    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
-    return frame ? dynamic_cast<T*>(frame->GetTopScreen()) : nullptr;
-}
-
 std::string TextOf(CWnd* window) {
     auto* text = dynamic_cast<CFenTexte*>(window);
     if (!text) return "?";
@@ -148,7 +142,7 @@ CVueVideo* OpenVideo(ProgramRun& run) {
     if (!run.start() || !run.enter_name("Anna")) return nullptr;
     run.probe().post_command(kCommandVideo);
     EXPECT_EQ(run.top_screen(), "CVueVideo") << Boxes(run);
-    return Top<CVueVideo>(run);
+    return run.top<CVueVideo>();
 }
 
 class VideoEngines : public ::testing::TestWithParam<Engine> {};
@@ -393,7 +387,7 @@ TEST(VideoRoad, BackFromAnotherScreenTheFilmResumesWithItsSegment) {
     ASSERT_EQ(run.top_screen(), "CDialogueStatistiques");
     run.probe().post_command(ID_FRAME_BACK);
     ASSERT_EQ(run.top_screen(), "CVueVideo") << Boxes(run);
-    screen = Top<CVueVideo>(run);
+    screen = run.top<CVueVideo>();
     ASSERT_NE(screen, nullptr);
     ASSERT_NE(screen->Player(), nullptr);
     EXPECT_EQ(Subtitle(screen), kSegment2);  // at once
@@ -455,7 +449,7 @@ TEST(VideoExerciseRoad, QuestionsAnsweredByClicksUpToTheResultsPage) {
     ASSERT_TRUE(run.enter_name("Anna"));
     run.probe().post_command(kCommandVideoExercise);
     ASSERT_EQ(run.top_screen(), "CVueVideoEx") << Boxes(run);
-    auto* screen = Top<CVueVideoEx>(run);
+    auto* screen = run.top<CVueVideoEx>();
     ASSERT_NE(screen, nullptr);
     ASSERT_EQ(screen->GetQuestionCount(), 11);
     ASSERT_EQ(screen->GetCurrentQuestion(), 1);
@@ -532,7 +526,7 @@ TEST(SlideShowRoad, AStripCellOpensItsLesson) {
     ASSERT_EQ(run.top_screen(), "CDialogue");
     run.probe().post_command(kCommandLesson);  // from a dialogue: the slide show
     ASSERT_EQ(run.top_screen(), "CDiaporama");
-    auto* show = Top<CDiaporama>(run);
+    auto* show = run.top<CDiaporama>();
     ASSERT_NE(show, nullptr);
     ASSERT_GE(show->Strips().size(), 1u);
     // A strip for every 8 lessons, all visible: neither Next nor Previous.
@@ -575,7 +569,7 @@ TEST(SlideShowRoad, AStripCellOpensItsLesson) {
     EXPECT_EQ(lessons::GetCursorMode(), lessons::kCursorArrow);
     ASSERT_TRUE(run.probe().click(p.x, p.y));
     ASSERT_EQ(run.top_screen(), "CDialogue");
-    auto* dialogue = Top<CDialogue>(run);
+    auto* dialogue = run.top<CDialogue>();
     ASSERT_NE(dialogue, nullptr);
     for (int t = 0; t < 5000 && dialogue->Flow().m_question != lesson; t += 100) ASSERT_TRUE(run.probe().advance(100));
     EXPECT_EQ(dialogue->Flow().m_question, lesson);
@@ -595,7 +589,7 @@ TEST(VideoExerciseRoad, WhenTheTimeRunsOutEveryQuestionIsSolvedAndTheResultsShow
     ASSERT_TRUE(run.enter_name("Anna"));
     run.probe().post_command(kCommandVideoExercise);
     ASSERT_EQ(run.top_screen(), "CVueVideoEx");
-    auto* screen = Top<CVueVideoEx>(run);
+    auto* screen = run.top<CVueVideoEx>();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->GetTimeLimit(), 11u * 2 * 1000);
     ASSERT_TRUE(run.probe().advance(21000));
@@ -623,7 +617,7 @@ TEST(SlideShowRoad, AStripWithoutItsPictureShowsTheFrameAlone) {
     run.probe().post_command(kCommandLesson);
     run.probe().post_command(kCommandLesson);
     ASSERT_EQ(run.top_screen(), "CDiaporama");
-    auto* show = Top<CDiaporama>(run);
+    auto* show = run.top<CDiaporama>();
     ASSERT_NE(show, nullptr);
     ASSERT_GE(show->Strips().size(), 2u);
     EXPECT_FALSE(show->Strips()[0]->Cells().empty());
@@ -666,7 +660,7 @@ TEST(VideoRoad, TheJournalAndTheVideoQuestionsAreKept) {
     ASSERT_EQ(run.top_screen(), "CVueVideo");
     for (int i = 0; i < 3; ++i) run.probe().post_command(CVueVideo::kNextButton);
     ASSERT_EQ(run.top_screen(), "CVueVideoEx");
-    auto* screen = Top<CVueVideoEx>(run);
+    auto* screen = run.top<CVueVideoEx>();
     ASSERT_NE(screen, nullptr);
     const auto question = screen->Questions()[1];
     run.probe().post_command(ID_FRAME_HOME);
@@ -721,7 +715,7 @@ TEST(SlideShowRoad, FortyLessonsPageBothWays) {
     run.probe().post_command(kCommandLesson);
     run.probe().post_command(kCommandLesson);
     ASSERT_EQ(run.top_screen(), "CDiaporama");
-    auto* show = Top<CDiaporama>(run);
+    auto* show = run.top<CDiaporama>();
     ASSERT_NE(show, nullptr);
     ASSERT_EQ(GetPravettoApp()->CurrentCourseFile->GetEffectiveLessonCount(), 40);
     auto visible = [&] {
@@ -757,7 +751,7 @@ TEST(VideoExerciseRoad, BackFromAnotherScreenTheQuestionsAreAsLeft) {
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     run.probe().post_command(kCommandVideoExercise);
-    auto* screen = Top<CVueVideoEx>(run);
+    auto* screen = run.top<CVueVideoEx>();
     ASSERT_NE(screen, nullptr);
     run.probe().post_command(CVueVideoEx::kSolutionButton);
     run.probe().post_command(CVueVideoEx::kNextButton);
@@ -766,7 +760,7 @@ TEST(VideoExerciseRoad, BackFromAnotherScreenTheQuestionsAreAsLeft) {
     ASSERT_EQ(run.top_screen(), "CDialogueStatistiques");
     run.probe().post_command(ID_FRAME_BACK);
     ASSERT_EQ(run.top_screen(), "CVueVideoEx") << Boxes(run);
-    screen = Top<CVueVideoEx>(run);
+    screen = run.top<CVueVideoEx>();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->GetCurrentQuestion(), 2);
     ASSERT_EQ(screen->Questions().size(), before.size());
@@ -789,7 +783,7 @@ TEST(VideoExerciseRoad, ACheckIsAnsweredByTheFeedbackSound) {
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     run.probe().post_command(kCommandVideoExercise);
-    auto* screen = Top<CVueVideoEx>(run);
+    auto* screen = run.top<CVueVideoEx>();
     ASSERT_NE(screen, nullptr);
     const CPoint p = CentreOf(screen, CVueVideoEx::kFirstAnswerText);
     ASSERT_TRUE(run.probe().click(p.x, p.y));

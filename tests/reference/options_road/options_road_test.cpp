@@ -36,20 +36,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-CVueBase* Top(ProgramRun& run) {
-    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
-    return frame ? frame->GetTopScreen() : nullptr;
-}
-
 // The options screen opened from the frame, null when it did not open.
 CVueOptions* OpenOptions(ProgramRun& run) {
     run.probe().post_command(ID_FRAME_OPTIONS);
-    return dynamic_cast<CVueOptions*>(Top(run));
+    return dynamic_cast<CVueOptions*>(run.top());
 }
 
 template <class Page>
 Page* CurrentTab(ProgramRun& run) {
-    auto* options = dynamic_cast<CVueOptions*>(Top(run));
+    auto* options = dynamic_cast<CVueOptions*>(run.top());
     if (!options || options->GetCurrentTab() < 0) return nullptr;
     return dynamic_cast<Page*>(options->GetTab(options->GetCurrentTab()));
 }
@@ -262,7 +257,7 @@ TEST(OptionsRoad, TheNoiseIsMeasuredFromTheMicrophone) {
     ASSERT_TRUE(ClickSprite(run, dial, 10360));
     ASSERT_TRUE(run.probe().advance(200));
     ASSERT_TRUE(dial->IsMeasuring());
-    auto* options = dynamic_cast<CVueOptions*>(Top(run));
+    auto* options = dynamic_cast<CVueOptions*>(run.top());
     ASSERT_TRUE(ClickSprite(run, options, 10286));
     EXPECT_FALSE(dial->IsMeasuring());
     EXPECT_NE(dial->FindButton(10360)->GetState(), CBoutonDeSprite::kDisabled);
@@ -286,7 +281,7 @@ TEST(OptionsRoad, AnotherCourseIsChosenAndOpened) {
 
     run.probe().post_command(ID_FRAME_COURSE_CHOICE);
     ASSERT_EQ(run.top_screen(), "CVueXCours");
-    auto* choice = dynamic_cast<CVueXCours*>(Top(run));
+    auto* choice = dynamic_cast<CVueXCours*>(run.top());
     ASSERT_NE(choice, nullptr);
     ASSERT_EQ(choice->m_nTotal, 2);
     EXPECT_EQ(choice->m_nOnPage, 2);
@@ -301,7 +296,7 @@ TEST(OptionsRoad, AnotherCourseIsChosenAndOpened) {
     EXPECT_EQ(app->CurrentCourseFile, opened);
 
     run.probe().post_command(ID_FRAME_COURSE_CHOICE);
-    choice = dynamic_cast<CVueXCours*>(Top(run));
+    choice = dynamic_cast<CVueXCours*>(run.top());
     ASSERT_NE(choice, nullptr);
     ASSERT_TRUE(ClickSprite(run, choice, 1281 + static_cast<UINT>(other)));
     EXPECT_EQ(choice->m_nSelected, other);
@@ -370,7 +365,7 @@ TEST(CourseChoiceRoad, SevenCoursesMakeTwoPages) {
     ASSERT_TRUE(Start(run));
     run.probe().post_command(ID_FRAME_COURSE_CHOICE);
     ASSERT_EQ(run.top_screen(), "CVueXCours");
-    auto* choice = dynamic_cast<CVueXCours*>(Top(run));
+    auto* choice = dynamic_cast<CVueXCours*>(run.top());
     ASSERT_NE(choice, nullptr);
     ASSERT_EQ(choice->m_nTotal, 7);
     EXPECT_EQ(choice->m_nFirst, 0);
@@ -410,7 +405,7 @@ TEST(CourseChoiceRoad, NineteenCoursesAreListedByLanguage) {
     ASSERT_TRUE(Start(run));
     run.probe().post_command(ID_FRAME_COURSE_CHOICE);
     ASSERT_EQ(run.top_screen(), "CVueXCours");
-    auto* choice = dynamic_cast<CVueXCours*>(Top(run));
+    auto* choice = dynamic_cast<CVueXCours*>(run.top());
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(choice->m_bLanguageList, 1);
     EXPECT_EQ(std::string(choice->m_strLanguage), "ANG");
@@ -445,7 +440,7 @@ TEST(CourseChoiceRoad, BackRestoresTheSelection) {
     ProgramRun run;
     ASSERT_TRUE(Start(run));
     run.probe().post_command(ID_FRAME_COURSE_CHOICE);
-    auto* choice = dynamic_cast<CVueXCours*>(Top(run));
+    auto* choice = dynamic_cast<CVueXCours*>(run.top());
     ASSERT_NE(choice, nullptr);
     const int other = 1 - choice->m_nCurrent;
     ASSERT_TRUE(ClickSprite(run, choice, 1281 + static_cast<UINT>(other)));
@@ -454,7 +449,7 @@ TEST(CourseChoiceRoad, BackRestoresTheSelection) {
     ASSERT_EQ(run.top_screen(), "CDialogueStatistiques");
     run.probe().post_command(ID_FRAME_BACK);
     ASSERT_EQ(run.top_screen(), "CVueXCours");
-    choice = dynamic_cast<CVueXCours*>(Top(run));
+    choice = dynamic_cast<CVueXCours*>(run.top());
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(choice->m_nSelected, other);
     EXPECT_NE(choice->FindButton(10462)->GetState(), CBoutonDeSprite::kDisabled);
@@ -476,7 +471,7 @@ TEST(CourseChoiceRoad, ADamagedCourseSaysSoAndLeavesNoneOpen) {
     ASSERT_TRUE(Start(run));
     CPravettoApp* app = GetPravettoApp();
     run.probe().post_command(ID_FRAME_COURSE_CHOICE);
-    auto* choice = dynamic_cast<CVueXCours*>(Top(run));
+    auto* choice = dynamic_cast<CVueXCours*>(run.top());
     ASSERT_NE(choice, nullptr);
     ASSERT_EQ(choice->m_nTotal, 2);
     const int other = 1 - choice->m_nCurrent;

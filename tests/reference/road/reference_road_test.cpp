@@ -43,14 +43,6 @@ namespace fs = std::filesystem;
 
 constexpr UINT kGlossaryTab = 2100, kGrammarTab = 2101, kDictionaryTab = 2102, kNextPage = 2110;
 
-CMainFrame* Frame(ProgramRun& run) { return dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window())); }
-
-template <class T>
-T* Top(ProgramRun& run) {
-    CMainFrame* frame = Frame(run);
-    return frame ? dynamic_cast<T*>(frame->GetTopScreen()) : nullptr;
-}
-
 template <class T>
 T* CurrentTab(CVueGramDico* corner) {
     if (!corner || corner->GetCurrentTab() < 0) return nullptr;
@@ -225,9 +217,9 @@ TEST(ReferenceRoad, GrammarPagesRunOnTheClockAndTheGlossaryWordLeadsToItsArticle
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     ASSERT_EQ(run.top_screen(), "CPravettoView");
-    ASSERT_TRUE(ClickButton(run, Top<CVueSprite>(run), ID_FRAME_REFERENCE));
+    ASSERT_TRUE(ClickButton(run, run.top<CVueSprite>(), ID_FRAME_REFERENCE));
     ASSERT_EQ(run.top_screen(), "CVueGramDico") << testing::PrintToString(run.box_ids());
-    CVueGramDico* corner = Top<CVueGramDico>(run);
+    CVueGramDico* corner = run.top<CVueGramDico>();
     ASSERT_NE(corner, nullptr);
     // The dictionary of the pair is there: three tabs.
     EXPECT_NE(corner->FindButton(kDictionaryTab), nullptr);
@@ -356,11 +348,11 @@ TEST(ReferenceRoad, HelpScreenButtonsShowTheirTopics) {
     ProgramRun run(FrenchStudent());
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(ClickButton(run, Top<CVueSprite>(run), kCommandHelpScreen));
+    ASSERT_TRUE(ClickButton(run, run.top<CVueSprite>(), kCommandHelpScreen));
     ASSERT_EQ(run.top_screen(), "CVueHelp");
     auto* viewer = dynamic_cast<reference::HelpViewer*>(&afx::GetHelpHost());
     ASSERT_NE(viewer, nullptr) << "start-up installs the help viewer";
-    CVueHelp* help = Top<CVueHelp>(run);
+    CVueHelp* help = run.top<CVueHelp>();
     reference::HelpFile file;
     {
         std::ifstream in(run.program() / "FRA.HLP", std::ios::binary);
@@ -415,9 +407,9 @@ TEST(ReferenceRoad, PresentationPagesFromTheHomeScreenArePrinted) {
     setenv("KESTROVA_PRINT_DIR", printed.c_str(), 1);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(ClickButton(run, Top<CVueSprite>(run), kCommandPresentation));
+    ASSERT_TRUE(ClickButton(run, run.top<CVueSprite>(), kCommandPresentation));
     ASSERT_EQ(run.top_screen(), "CMarketing") << testing::PrintToString(run.box_ids());
-    CMarketing* pages = Top<CMarketing>(run);
+    CMarketing* pages = run.top<CMarketing>();
     EXPECT_EQ(pages->m_nPageCount, 2u);
     EXPECT_EQ(pages->m_nCurrentPage, 1u);
     EXPECT_EQ(pages->m_strSection, "FRA");
