@@ -14,6 +14,18 @@ target_compile_definitions(kestrova_options INTERFACE
 find_package(Threads REQUIRED)
 target_link_libraries(kestrova_options INTERFACE Threads::Threads)
 
+# Debug sections are most of a build tree (every test program links the static
+# libraries it tests, the sanitiser build doubles them): compressed, a tree
+# takes a fraction of the disk, and debuggers read them as they are.
+include(CheckCXXCompilerFlag)
+include(CheckLinkerFlag)
+check_cxx_compiler_flag(-gz KESTROVA_COMPILER_GZ)
+check_linker_flag(CXX -gz KESTROVA_LINKER_GZ)
+if(KESTROVA_COMPILER_GZ AND KESTROVA_LINKER_GZ)
+  add_compile_options(-gz)
+  add_link_options(-gz)
+endif()
+
 if(KESTROVA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -48,7 +48,17 @@ void copy_file_if_there(const fs::path& from, const fs::path& to) {
     if (ec && ec != std::errc::no_such_file_or_directory) throw fs::filesystem_error("cannot copy", from, to, ec);
 }
 
-void copy_tree(const fs::path& from, const fs::path& to) {
+// The program itself is linked, not copied: it is the largest file of the
+// folder (with its debug sections) and nothing writes to it.
+void link_or_copy_program(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::remove(to, ec);
+    fs::create_hard_link(from, to, ec);
+    if (ec) copy_file_if_there(from, to);
+}
+
+// `program_name`, when given, names the program file at the top of `from`.
+void copy_tree(const fs::path& from, const fs::path& to, const std::string& program_name = {}) {
     fs::create_directories(to);
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
@@ -58,6 +68,8 @@ void copy_tree(const fs::path& from, const fs::path& to) {
         std::error_code kind;
         if (it->is_directory(kind))
             fs::create_directories(target);
+        else if (!program_name.empty() && it.depth() == 0 && it->path().filename() == program_name)
+            link_or_copy_program(it->path(), target);
         else
             copy_file_if_there(it->path(), target);
     }
@@ -96,7 +108,7 @@ ProgramRun::ProgramRun(ProgramOptions options) : options_(std::move(options)) {
     if (g_ran) throw std::logic_error("one program run per test process");
     g_ran = true;
     const fs::path build(KESTROVA_BINARY_DIR);
-    copy_tree(build / "bundle", program());
+    copy_tree(build / "bundle", program(), "kestrova");
     if (options_.one_course) {
         fs::create_directories(courses());
         for (const auto& entry : fs::directory_iterator(build / "courses")) {
