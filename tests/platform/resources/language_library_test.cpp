@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "platform/base/code_page.h"
 #include "platform/resources/resource.h"
@@ -80,6 +83,31 @@ TEST(LanguageLibrary, MessagesTheProgramShowsArePresentInBoth) {
         EXPECT_TRUE(kestrova::load_string_cp(french.get(), id, 1252).has_value());
     }
     EXPECT_EQ(kestrova::load_string_cp(french.get(), 4001, 1252), "Fran\xe7" "ais");
+}
+
+// A screen's text record shows an interface string: one missing from a
+// language leaves that language's label empty.
+TEST(LanguageLibrary, EveryLabelOfTheSampleScreensIsInBoth) {
+    kestrova::test::Library english(kestrova::test::bundle_path("ANG40.LAN"));
+    kestrova::test::Library french(kestrova::test::bundle_path("FRA40.LAN"));
+    ASSERT_NE(english.get(), nullptr);
+    ASSERT_NE(french.get(), nullptr);
+    int labels = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(KESTROVA_SOURCE_DIR) / "sample" / "screens")) {
+        if (entry.path().extension() != ".json") continue;
+        std::ifstream in(entry.path());
+        const nlohmann::json screen = nlohmann::json::parse(in);
+        for (const auto& text : screen.value("texts", nlohmann::json::array())) {
+            const UINT id = text.value("text", 0u);
+            if (id == 0) continue;
+            SCOPED_TRACE(entry.path().filename().string() + " " + std::to_string(id));
+            EXPECT_TRUE(kestrova::load_string_cp(english.get(), id, 1252).has_value());
+            EXPECT_TRUE(kestrova::load_string_cp(french.get(), id, 1252).has_value());
+            ++labels;
+        }
+    }
+    EXPECT_GT(labels, 15);
 }
 
 }  // namespace
