@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "platform/base/code_page.h"
 #include "platform/resources/resource.h"
@@ -85,29 +86,42 @@ TEST(LanguageLibrary, MessagesTheProgramShowsArePresentInBoth) {
     EXPECT_EQ(kestrova::load_string_cp(french.get(), 4001, 1252), "Fran\xe7" "ais");
 }
 
-// A screen's text record shows an interface string: one missing from a
-// language leaves that language's label empty.
-TEST(LanguageLibrary, EveryLabelOfTheSampleScreensIsInBoth) {
+// The interface strings a sample screen file names, at any depth of its
+// storages: its text records' texts and its buttons' tooltips.
+void collect_screen_strings(const nlohmann::json& part, std::vector<UINT>& ids) {
+    if (!part.is_object()) return;
+    if (const auto texts = part.find("texts"); texts != part.end())
+        for (const auto& text : *texts)
+            if (const UINT id = text.value("text", 0u)) ids.push_back(id);
+    if (const auto buttons = part.find("buttons"); buttons != part.end())
+        for (const auto& button : *buttons)
+            if (const UINT id = button.value("tooltip", 0u)) ids.push_back(id);
+    if (const auto storages = part.find("storages"); storages != part.end())
+        for (const auto& sub : *storages) collect_screen_strings(sub, ids);
+}
+
+// A string missing from one language leaves that language's label or
+// tooltip empty.
+TEST(LanguageLibrary, EveryStringTheSampleScreensNameIsInBoth) {
     kestrova::test::Library english(kestrova::test::bundle_path("ANG40.LAN"));
     kestrova::test::Library french(kestrova::test::bundle_path("FRA40.LAN"));
     ASSERT_NE(english.get(), nullptr);
     ASSERT_NE(french.get(), nullptr);
-    int labels = 0;
+    size_t named = 0;
     for (const auto& entry :
          std::filesystem::directory_iterator(std::filesystem::path(KESTROVA_SOURCE_DIR) / "sample" / "screens")) {
         if (entry.path().extension() != ".json") continue;
         std::ifstream in(entry.path());
-        const nlohmann::json screen = nlohmann::json::parse(in);
-        for (const auto& text : screen.value("texts", nlohmann::json::array())) {
-            const UINT id = text.value("text", 0u);
-            if (id == 0) continue;
+        std::vector<UINT> ids;
+        collect_screen_strings(nlohmann::json::parse(in), ids);
+        for (const UINT id : ids) {
             SCOPED_TRACE(entry.path().filename().string() + " " + std::to_string(id));
             EXPECT_TRUE(kestrova::load_string_cp(english.get(), id, 1252).has_value());
             EXPECT_TRUE(kestrova::load_string_cp(french.get(), id, 1252).has_value());
-            ++labels;
         }
+        named += ids.size();
     }
-    EXPECT_GT(labels, 15);
+    EXPECT_GT(named, 50u);
 }
 
 }  // namespace
