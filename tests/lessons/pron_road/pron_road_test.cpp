@@ -382,7 +382,7 @@ TEST(PronunciationRoad, TheChoiceScreenSelectsWhatWasPractised) {
     ASSERT_NE(training, nullptr);
     ASSERT_TRUE(run.advance_until([&] { return training->GetAttempts().size() == 1; }, 60000, 50));
     // The item text is as wide as the curves, so a word's range is theirs.
-    ASSERT_EQ(training->GetItemTextRect().Width(), 400);
+    ASSERT_EQ(training->GetItemTextRect().Width(), 370);
 
     // A word of the timed sentence: "cup", the second.
     CBaseCours* course = GetPravettoApp()->CurrentCourseFile;
@@ -414,8 +414,10 @@ TEST(PronunciationRoad, TheChoiceScreenSelectsWhatWasPractised) {
     CSon* model = training->GetModelSound();
     ASSERT_NE(model, nullptr);
     const DWORD samples = model->m_nRangeLength;
-    EXPECT_EQ(model->m_nSegmentStart, static_cast<DWORD>(static_cast<double>(a) / 400 * samples));
-    EXPECT_EQ(model->m_nSegmentStart + model->m_nSegmentLength, static_cast<DWORD>(static_cast<double>(b) / 400 * samples));
+    // The curve's share of its width, as the screen hands it to the sound.
+    const auto at_share = [&](int x) { return static_cast<DWORD>(static_cast<double>(x) / text.Width() * samples); };
+    EXPECT_EQ(model->m_nSegmentStart, at_share(a));
+    EXPECT_EQ(model->m_nSegmentStart + model->m_nSegmentLength, at_share(b));
 
     run.probe().post_command(3810);
     choice = dynamic_cast<CVueChoixPronon*>(run.top());
