@@ -48,21 +48,6 @@ bool ClickCell(ProgramRun& run, FenMotsCroises* grid, int column, int row) {
     return run.probe().click(r.left + c.x, r.top + c.y);
 }
 
-// The words of the score line (1295), blanks left out.
-std::string ScoreLine(CType11* view) {
-    CListeFenTexte& list = view->GetTextWindows();
-    for (INT_PTR i = 0; i < list.GetCount(); ++i) {
-        CFenTexte* w = list.GetAt(i);
-        if (!w || !w->m_hWnd || w->GetDlgCtrlID() != 1295) continue;
-        std::string text;
-        for (INT_PTR l = 0; l < w->m_Lignes.GetSize(); ++l)
-            for (INT_PTR m = 0; m < w->m_Lignes[l].m_Mots.GetSize(); ++m)
-                for (const char c : std::string(w->m_Lignes[l].m_Mots[m].m_strText.GetString()))
-                    if (c != ' ') text += c;
-        return text;
-    }
-    return "(none)";
-}
 
 TEST(CrosswordRoad, AWrongLetterCheckedThenTheWholeGridTypedThroughTheKeys) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();

@@ -39,17 +39,7 @@ int CurrentType(ProgramRun& run) {
 // The words the tab's instruction window (1290) shows, joined by blanks.
 std::string Instructions(ProgramRun& run) {
     CTypeBase* view = CurrentExercise<CTypeBase>(run);
-    if (!view) return {};
-    for (INT_PTR i = 0; i < view->GetTextWindows().GetCount(); ++i) {
-        CFenTexte* w = view->GetTextWindows().GetAt(i);
-        if (!w || !w->m_hWnd || w->GetDlgCtrlID() != 1290) continue;
-        std::string words;
-        for (INT_PTR l = 0; l < w->m_Lignes.GetCount(); ++l)
-            for (INT_PTR m = 0; m < w->m_Lignes[l].m_Mots.GetCount(); ++m)
-                words += (words.empty() ? "" : " ") + std::string(w->m_Lignes[l].m_Mots[m].m_strText.GetString());
-        return words;
-    }
-    return {};
+    return view ? LaidOutWords(ShownWindow(view->GetTextWindows(), 1290), " ") : std::string();
 }
 
 TEST(ExerciseTabsRoad, AfterATabChangeTheInstructionLineIsTheTabsOwn) {

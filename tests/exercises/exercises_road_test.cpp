@@ -77,20 +77,6 @@ const ExoRecord* Record(int type, int number, BOOL day = FALSE) {
     return static_cast<size_t>(number) <= records.size() ? &records[static_cast<size_t>(number - 1)] : nullptr;
 }
 
-std::string ScoreLine(CTypeBase* view) {
-    CListeFenTexte& list = view->GetTextWindows();
-    for (INT_PTR i = 0; i < list.GetCount(); ++i) {
-        CFenTexte* w = list.GetAt(i);
-        if (!w || !w->m_hWnd || w->GetDlgCtrlID() != 1295) continue;
-        std::string text;
-        for (INT_PTR l = 0; l < w->m_Lignes.GetSize(); ++l)
-            for (INT_PTR m = 0; m < w->m_Lignes[l].m_Mots.GetSize(); ++m)
-                for (char c : std::string(w->m_Lignes[l].m_Mots[m].m_strText.GetString()))
-                    if (c != ' ') text += c;
-        return text;
-    }
-    return "?";
-}
 
 UINT TextCode(CVueSprite* view, UINT id) {
     CListeFenTexte& list = view->GetTextWindows();

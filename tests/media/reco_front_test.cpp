@@ -23,6 +23,7 @@
 #include "platform/resources/library.h"
 #include "tests/display/support/screen_frame.h"
 #include "tests/media/reco_fixture.h"
+#include "tests/support/shown_words.h"
 #include "tests/tools/kit/sample_build.h"
 #include "tracking/spoken_records.h"
 #include "tracking/student_record.h"
@@ -85,14 +86,7 @@ private:
 };
 
 // A label's words run together (the layout splits at its own places).
-std::string TextOf(const CFenTexte* w) {
-    std::string out;
-    if (!w) return "<none>";
-    for (INT_PTR l = 0; l < w->m_Lignes.GetSize(); ++l)
-        for (INT_PTR k = 0; k < w->m_Lignes[l].m_Mots.GetSize(); ++k) out += w->m_Lignes[l].m_Mots[k].m_strText.GetString();
-    std::erase(out, ' ');
-    return out;
-}
+std::string TextOf(const CFenTexte* w) { return w ? kestrova::test::Squeezed(w) : "<none>"; }
 std::string Squeezed(std::string s) {
     std::erase(s, ' ');
     return s;

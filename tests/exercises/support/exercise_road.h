@@ -1,7 +1,7 @@
 #pragma once
 // What the road tests of the exercises screen share: opening a tab of the
-// screen in the running program, the tab shown and the student's tracking
-// file.
+// screen in the running program, the tab shown, its score line and the
+// student's tracking file.
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,6 +9,7 @@
 #include "core/app/main_frame.h"
 #include "exercises/exercise_screen.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/shown_words.h"
 
 namespace kestrova::test {
 
@@ -27,6 +28,13 @@ inline bool OpenExerciseTab(ProgramRun& run, UINT tab) {
     if (!run.probe().wait_idle() || run.top_screen() != "CExercice") return false;
     run.probe().post_command(tab);
     return run.probe().wait_idle();
+}
+
+// The words of an exercise's score line (1295), blanks left out; "?" when
+// the tab has none.
+inline std::string ScoreLine(CTypeBase* view) {
+    const CFenTexte* line = ShownWindow(view->GetTextWindows(), 1295);
+    return line ? Squeezed(line) : "?";
 }
 
 // The bytes of the first course.fup below the tracking folder, empty none.

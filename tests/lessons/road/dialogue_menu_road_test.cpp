@@ -19,6 +19,7 @@
 #include "lessons/register_lessons.h"
 #include "platform/afx/wnd.h"
 #include "platform/ui/menu.h"
+#include "tests/lessons/road/support/dialogue_road.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
@@ -59,9 +60,8 @@ TEST(DialogueMenuRoad, GlossaryItemsOfAWordAndADoubleClickToPronunciation) {
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     run.probe().post_command(kCommandDialogue);
-    CDialogue* dialogue = run.top<CDialogue>();
+    CDialogue* dialogue = DialogueAwaitingAnswer(run, 30000, 50);
     ASSERT_NE(dialogue, nullptr);
-    ASSERT_TRUE(run.advance_until([&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }, 30000, 50));
 
     // The first word of a part whose menu offers the glossary.
     const HWND main = run.probe().main_window();

@@ -81,9 +81,8 @@ TEST(DialogueRoad, WithoutPartTextsTheQuestionHasNone) {
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     run.probe().post_command(kCommandDialogue);
-    CDialogue* dialogue = run.top<CDialogue>();
+    CDialogue* dialogue = DialogueAwaitingAnswer(run);
     ASSERT_NE(dialogue, nullptr);
-    ASSERT_TRUE(run.advance_until([&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }));
     EXPECT_EQ(dialogue->Flow().m_question, 1);
     EXPECT_TRUE(dialogue->GetPartTexts().empty());
     EXPECT_EQ(dialogue->FindButton(CDialogue::kFirstPartButton), nullptr);  // nor their speakers
@@ -114,9 +113,8 @@ TEST(DialogueRoad, TheStatisticsReplayRunsTheStoredPathAndComesBack) {
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     run.probe().post_command(kCommandDialogue);
-    CDialogue* dialogue = run.top<CDialogue>();
+    CDialogue* dialogue = DialogueAwaitingAnswer(run);
     ASSERT_NE(dialogue, nullptr);
-    ASSERT_TRUE(run.advance_until([&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }));
     CRect part;
     dialogue->GetPartTexts().front()->GetWindowRect(&part);
     ASSERT_TRUE(run.probe().click(part.CenterPoint().x, part.CenterPoint().y));
@@ -186,9 +184,8 @@ TEST_P(DialogueBack, BackFromTheStatisticsReturnsToTheQuestionLeft) {
     ASSERT_TRUE(run.enter_name("Anna"));
     run.probe().post_command(c.command);
     ASSERT_EQ(run.top_screen(), c.screen);
-    CDialogue* dialogue = run.top<CDialogue>();
+    CDialogue* dialogue = DialogueAwaitingAnswer(run);
     ASSERT_NE(dialogue, nullptr);
-    ASSERT_TRUE(run.advance_until([&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }));
     run.probe().post_command(1052);  // the next question
     ASSERT_TRUE(run.advance_until([&] {
         return dialogue->Flow().m_question == 2 && dialogue->Flow().m_step == lessons::kStepAnswer;
@@ -202,9 +199,8 @@ TEST_P(DialogueBack, BackFromTheStatisticsReturnsToTheQuestionLeft) {
     run.probe().post_command(ID_FRAME_BACK);
     ASSERT_EQ(run.top_screen(), c.screen);
     for (UINT id : run.box_ids()) EXPECT_NE(id, 4746u) << "an error message";
-    CDialogue* back = run.top<CDialogue>();
+    CDialogue* back = DialogueAwaitingAnswer(run);
     ASSERT_NE(back, nullptr);
-    ASSERT_TRUE(run.advance_until([&] { return back->Flow().m_step == lessons::kStepAnswer; }));
     EXPECT_EQ(back->Flow().m_question, 2);
     EXPECT_EQ(back->Flow().m_asked, asked);
     if (auto* compre = dynamic_cast<CDialogueCompre*>(back)) {

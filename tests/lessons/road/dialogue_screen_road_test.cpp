@@ -45,8 +45,8 @@ struct ClickDialogue {
         lessons::RegisterLessonClasses();
         if (!run.start() || !run.enter_name("Anna")) return false;
         run.probe().post_command(kCommandDialogue);
-        dialogue = run.top<CDialogue>();
-        return dialogue && run.advance_until([&] { return dialogue->Flow().m_step == lessons::kStepAnswer; });
+        dialogue = DialogueAwaitingAnswer(run);
+        return dialogue != nullptr;
     }
     CRect InScreen(CRect r) const {
         dialogue->ClientToScreen(&r);

@@ -31,6 +31,7 @@
 #include "tests/platform/speech/spoken_fixtures.h"
 #include "tests/lessons/road/support/dialogue_road.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/shown_words.h"
 #include "platform/fs/archive.h"
 #include "platform/fs/mem_file.h"
 #include "tracking/spoken_records.h"
@@ -99,14 +100,6 @@ std::vector<std::unique_ptr<EvtSuivi>> Journal(const fs::path& fup) {
     return events;
 }
 
-// The words of a text window run together, spaces dropped.
-std::string Squeezed(const CFenTexte* w) {
-    std::string out;
-    for (INT_PTR l = 0; w && l < w->m_Lignes.GetSize(); ++l)
-        for (INT_PTR k = 0; k < w->m_Lignes[l].m_Mots.GetSize(); ++k) out += w->m_Lignes[l].m_Mots[k].m_strText.GetString();
-    std::erase(out, ' ');
-    return out;
-}
 
 // Samples of a 16-bit mono WAV file (the data after its 44-byte header).
 std::vector<int16_t> WaveSamples(const fs::path& file) {

@@ -1,6 +1,6 @@
 #pragma once
-// What the road tests of the dialogue share: the best score stored for a
-// question.
+// What the road tests of the dialogue share: the dialogue on top once it
+// waits for an answer, and the best score stored for a question.
 #include <filesystem>
 
 #include "core/storage/storage_stack.h"
@@ -10,9 +10,17 @@
 
 namespace kestrova::test {
 
-// The dialogue on top, null when another screen is.
-// The program's clock moved on 100 ms at a time until done() holds, at most
-// limitMs; false when it never does or a step fails.
+// The dialogue on top once its question is asked and it waits for an
+// answer (the program's clock moved on `step_ms` at a time, at most
+// `program_ms`); null when another screen is on top or it never waits.
+inline CDialogue* DialogueAwaitingAnswer(ProgramRun& run, int program_ms = 30000, unsigned step_ms = 100) {
+    CDialogue* dialogue = run.top<CDialogue>();
+    if (!dialogue) return nullptr;
+    const bool waits =
+        run.advance_until([&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }, program_ms, step_ms);
+    return waits ? dialogue : nullptr;
+}
+
 // The best spoken score of a question in the stored "Dialogue" stream of
 // ANG10001: -1 when the question is not there, -2 to -4 when the file, the
 // course's storage or the stream cannot be read.
