@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 #include "core/app/app.h"
 #include "core/app/main_frame.h"
@@ -14,7 +15,9 @@
 #include "platform/backend/headless_backend.h"
 #include "platform/base/clock.h"
 #include "platform/speech/asr_api.h"
+#include "display/screens/sprite_screen.h"
 #include "platform/ui/display.h"
+#include "platform/ui/input.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 
@@ -29,6 +32,51 @@ ProgramProbe* g_probe = nullptr;
 LRESULT ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kProbeIdle && g_probe) return g_probe->answer(message, wParam, lParam);
     return ::DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// How long a step may take before it counts as a hang ($KESTROVA_STEP_LIMIT_MS,
+// for slow builds; a minute unless told).
+int StepLimitMs() {
+    static const int limit = [] {
+        const char* env = std::getenv("KESTROVA_STEP_LIMIT_MS");
+        const long v = env ? std::strtol(env, nullptr, 10) : 0;
+        return v > 0 ? static_cast<int>(v) : 60000;
+    }();
+    return limit;
+}
+
+BOOL CollectPlace(HWND hwnd, LPARAM lParam) {
+    auto* places = reinterpret_cast<std::vector<RECT>*>(lParam);
+    RECT r{};
+    if (::IsWindowVisible(hwnd) && ::IsWindowEnabled(hwnd) && ::GetWindowRect(hwnd, &r) && r.right > r.left &&
+        r.bottom > r.top)
+        places->push_back(r);
+    return TRUE;
+}
+
+// The places a student can press now: the top screen's visible sprite
+// buttons, then the visible enabled child windows of the active window (a
+// dialog when one is up) or else of the main window.
+std::vector<RECT> CollectPlaces(CMainFrame* frame, HWND main) {
+    std::vector<RECT> places;
+    if (frame)
+        if (auto* screen = dynamic_cast<CVueSprite*>(frame->GetTopScreen()); screen && screen->m_hWnd) {
+            CListeSprite& sprites = screen->GetSprites();
+            for (POSITION pos = sprites.GetHeadPosition(); pos;) {
+                CSprite* sprite = sprites.GetSprite(pos);
+                if (!sprite || !sprite->m_pOwner || !sprite->m_bVisible) continue;
+                RECT r{};
+                sprite->GetRect(&r, TRUE);
+                POINT a{r.left, r.top}, b{r.right, r.bottom};
+                ::ClientToScreen(screen->m_hWnd, &a);
+                ::ClientToScreen(screen->m_hWnd, &b);
+                if (b.x > a.x && b.y > a.y) places.push_back(RECT{a.x, a.y, b.x, b.y});
+            }
+        }
+    HWND active = ::GetActiveWindow();
+    HWND owner = active && ::IsWindow(active) ? active : main;
+    if (owner) ::EnumChildWindows(owner, CollectPlace, reinterpret_cast<LPARAM>(&places));
+    return places;
 }
 
 }  // namespace
@@ -57,6 +105,11 @@ LRESULT ProgramProbe::answer(UINT, WPARAM, LPARAM) {
     if (auto* frame = dynamic_cast<CMainFrame*>(main))
         if (CVueBase* top = frame->GetTopScreen()) name = top->GetRuntimeClass()->m_lpszClassName;
     m_topScreen = name;
+    {
+        std::vector<RECT> places = CollectPlaces(dynamic_cast<CMainFrame*>(main), m_main);
+        std::lock_guard g(m_placesLock);
+        m_places = std::move(places);
+    }
     MSG waiting;
     const bool idle = !::PeekMessageA(&waiting, nullptr, 0, 0, PM_NOREMOVE);
     ui::present_display();
@@ -66,18 +119,64 @@ LRESULT ProgramProbe::answer(UINT, WPARAM, LPARAM) {
 }
 
 bool ProgramProbe::wait_idle(int timeout_ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    if (timeout_ms == 60000) timeout_ms = StepLimitMs();
+    const auto began = std::chrono::steady_clock::now();
+    const auto deadline = began + std::chrono::milliseconds(timeout_ms);
+    bool answered = false;
     while (std::chrono::steady_clock::now() < deadline) {
         if (m_ended) return false;
         const int before = m_answered;
         if (!::PostMessageA(m_window, kProbeIdle, 0, 0)) return false;
         while (m_answered == before) {
-            if (m_ended || std::chrono::steady_clock::now() >= deadline) return false;
+            if (m_ended) return false;
+            if (std::chrono::steady_clock::now() >= deadline) break;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        if (m_idle) return true;
+        if (m_answered != before) answered = true;
+        if (m_answered != before && m_idle) {
+            m_gaveUp = false;
+            return true;
+        }
     }
+    if (m_ended) return false;
+    m_gaveUp = true;
+    char why[160];
+    std::snprintf(why, sizeof why, "the program was not idle within %d ms (%s)", timeout_ms,
+                  answered ? "it answered, but always had more to do" : "its interface thread never answered");
+    dump_threads(stderr, why);
     return false;
+}
+
+void ProgramProbe::dump_threads(std::FILE* log, const char* why) {
+    // Said a few times at most: a run whose program hangs gives up every
+    // later wait as well.
+    static std::atomic<int> dumps{0};
+    std::fprintf(log, "=== %s\n", why);
+    if (dumps++ >= 3) {
+        std::fprintf(log, "=== (thread stacks were printed above)\n");
+        std::fflush(log);
+        return;
+    }
+    const std::vector<uint64_t> waits = clock::waiter_deadlines();
+    std::fprintf(log, "=== the program clock is at %llu ms; %zu waits on it:", static_cast<unsigned long long>(clock::monotonic_ms()),
+                 waits.size());
+    for (uint64_t d : waits) {
+        if (d == UINT64_MAX)
+            std::fprintf(log, " (no deadline)");
+        else
+            std::fprintf(log, " %llu", static_cast<unsigned long long>(d));
+    }
+    std::fprintf(log, "\n=== every thread's stack:\n");
+    std::fflush(log);
+    // gdb from a child of this process, its output into the log's
+    // descriptor; without gdb only the above is said.
+    const std::string command = "gdb -p " + std::to_string(::getpid()) +
+                                " -batch -nx -ex 'set pagination off' -ex 'thread apply all bt' </dev/null 2>&1"
+                                " | grep -v '^\\[New LWP\\|^\\[Thread debugging\\|^Using host libthread' 1>&" +
+                                std::to_string(::fileno(log));
+    if (std::system(command.c_str()) != 0) std::fprintf(log, "=== (gdb could not be run)\n");
+    std::fprintf(log, "=== end of the stacks\n");
+    std::fflush(log);
 }
 
 std::string ProgramProbe::top_screen() {
@@ -156,6 +255,57 @@ bool ProgramProbe::double_click(int x, int y) {
     if (!headless) return false;
     headless->double_click(x, y);
     return wait_idle();
+}
+
+bool ProgramProbe::move(int x, int y) {
+    display::HeadlessBackend* headless = ui::headless_display();
+    if (!headless) return false;
+    headless->move_mouse(x, y);
+    return wait_idle();
+}
+
+bool ProgramProbe::press(int x, int y) {
+    display::HeadlessBackend* headless = ui::headless_display();
+    if (!headless) return false;
+    headless->press(display::MouseButton::left, x, y);
+    return wait_idle();
+}
+
+bool ProgramProbe::release(int x, int y) {
+    display::HeadlessBackend* headless = ui::headless_display();
+    if (!headless) return false;
+    headless->release(display::MouseButton::left, x, y);
+    return wait_idle();
+}
+
+bool ProgramProbe::drag(int x1, int y1, int x2, int y2) {
+    display::HeadlessBackend* headless = ui::headless_display();
+    if (!headless) return false;
+    headless->press(display::MouseButton::left, x1, y1);
+    if (!wait_idle()) return false;
+    // Steps of at most 8 pixels, as a hand moves: a screen that follows the
+    // mouse sees the way, not a jump.
+    const int steps = std::max(1, std::max(std::abs(x2 - x1), std::abs(y2 - y1)) / 8);
+    for (int i = 1; i <= steps; ++i) {
+        headless->move_mouse(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
+        if (!wait_idle()) return false;
+    }
+    headless->release(display::MouseButton::left, x2, y2);
+    return wait_idle();
+}
+
+bool ProgramProbe::button_point(unsigned n, int* x, int* y) {
+    if (!wait_idle()) return false;
+    std::vector<RECT> places;
+    {
+        std::lock_guard g(m_placesLock);
+        places = m_places;
+    }
+    if (places.empty()) return false;
+    const RECT& r = places[n % places.size()];
+    *x = (r.left + r.right) / 2;
+    *y = (r.top + r.bottom) / 2;
+    return true;
 }
 
 bool ProgramProbe::type_text(const std::string& text) {
@@ -329,6 +479,23 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
             int x = 0, y = 0;
             std::istringstream(rest) >> x >> y;
             report(verb == "rclick" ? probe.right_click(x, y) : probe.double_click(x, y), line, "");
+        } else if (verb == "move" || verb == "down" || verb == "up") {
+            int x = 0, y = 0;
+            std::istringstream(rest) >> x >> y;
+            report(verb == "move" ? probe.move(x, y) : verb == "down" ? probe.press(x, y) : probe.release(x, y), line,
+                   "");
+        } else if (verb == "drag") {
+            int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            std::istringstream(rest) >> x1 >> y1 >> x2 >> y2;
+            report(probe.drag(x1, y1, x2, y2), line, "");
+        } else if (verb == "button") {
+            int x = 0, y = 0;
+            if (!probe.button_point(static_cast<unsigned>(std::strtoul(rest.c_str(), nullptr, 10)), &x, &y))
+                report(probe.wait_idle(), line, "no place to press");
+            else
+                report(probe.click(x, y), line, "at " + std::to_string(x) + " " + std::to_string(y));
+        } else if (verb == "type") {
+            report(probe.type_text(rest), line, "");
         } else if (verb == "key") {
             report(probe.press_key(static_cast<UINT>(std::strtoul(rest.c_str(), nullptr, 0))), line, "");
         } else if (verb == "command") {
@@ -374,6 +541,14 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
             break;
         } else {
             report(false, line, "unknown step");
+        }
+        // A step the program did not answer: it ended, or it hangs (the
+        // probe said where every thread stood); no later step can be taken.
+        if (probe.ended() || probe.gave_up()) {
+            std::fprintf(log, "FAILED %s\n", probe.ended() ? "the program ended before the script did"
+                                                            : "no answer within the step limit: a hang");
+            std::fflush(log);
+            break;
         }
     }
     return failures == 0 ? 0 : 1;

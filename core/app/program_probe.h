@@ -6,7 +6,9 @@
 // both stand on it. The probe is made on the user-interface thread before
 // start-up; its window answers the other thread's questions there.
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,22 @@ public:
     bool right_click(int x, int y);
     // Two left clicks with no time between them.
     bool double_click(int x, int y);
+    // The mouse moved there with no button down (hover).
+    bool move(int x, int y);
+    // The left button pressed there and held, or released there.
+    bool press(int x, int y);
+    bool release(int x, int y);
+    // Pressed at the first point, moved to the second in steps (each one
+    // answered before the next), released there.
+    bool drag(int x1, int y1, int x2, int y2);
+    // The centre of the n-th (modulo their count) of the places a student
+    // can press: the top screen's visible sprite buttons, then the main
+    // window's visible enabled child windows. False when there are none.
+    bool button_point(unsigned n, int* x, int* y);
+    // Every thread's stack (gdb on this process) and the program clock's
+    // waits, on `log`: said when a wait gives up, so that a failure shows
+    // where the program stood.
+    static void dump_threads(std::FILE* log, const char* why);
     bool type_text(const std::string& text);
     bool press_key(UINT vk);
     display::RgbFrame screenshot();
@@ -48,6 +66,8 @@ public:
     // Told by the user-interface thread when the program's run is over.
     void mark_ended() { m_ended = true; }
     bool ended() const { return m_ended; }
+    // The last wait gave up with the program still running (a hang).
+    bool gave_up() const { return m_gaveUp; }
 
     static ProgramProbe* current();
 
@@ -59,16 +79,39 @@ private:
     std::atomic<int> m_answered{0};
     std::atomic<bool> m_idle{false};
     std::atomic<bool> m_ended{false};
+    std::atomic<bool> m_gaveUp{false};
     std::string m_topScreen;
     HWND m_main = nullptr;
+    std::mutex m_placesLock;
+    std::vector<RECT> m_places;  // screen coordinates
 };
 
 // Runs a step script against the program (one step a line; '#' starts a
-// comment): "name <text>" types a name and Enter, "click <x> <y>", "key
-// <vk>", "rclick <x> <y>" (right button), "dclick <x> <y>" (double click),
-// "command <id>", "advance <ms>", "screen <class>" checks the top
-// screen, "shot <file>" saves a screenshot, "close". Every step is reported
-// on `log` ("ok ..." or "FAILED ..."); returns 0 when all passed.
+// comment):
+//   name <text>            types a name and Enter
+//   click <x> <y>          left button pressed and released there
+//   rclick <x> <y>         the same with the right button
+//   dclick <x> <y>         a double click
+//   move <x> <y>           the mouse moved there, no button down (hover)
+//   down <x> <y>           the left button pressed there and held
+//   up <x> <y>             the left button released there
+//   drag <x1> <y1> <x2> <y2>  pressed at the first point, moved in steps to
+//                          the second, released there
+//   button <n>             a click on the n-th place a student can press
+//                          (ProgramProbe::button_point)
+//   key <vk>               a key pressed and released (decimal or 0x..)
+//   type <text>            characters typed
+//   command <id>           a frame command posted to the main window
+//   advance <ms>           the manual clock moved on
+//   screen <class>         checks the top screen
+//   shot <file>            saves a screenshot
+//   close                  closes the program (the script ends there)
+//   time <step>            the step, then how long it took
+// Screen coordinates; every step waits until the program is idle again
+// (at most a minute). Every step is reported on `log` ("ok ..." or
+// "FAILED ..."); returns 0 when all passed. A step that the program does
+// not answer within its limit is a hang: every thread's stack goes to the
+// log and the script stops there.
 int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, std::FILE* log,
                     const std::filesystem::path& shots);
 

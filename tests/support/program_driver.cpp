@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <csignal>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "core/app/app.h"
 #include "core/app/main_frame.h"
@@ -80,6 +86,93 @@ void copy_tree(const fs::path& from, const fs::path& to, const std::string& prog
 
 bool ProgramRun::ran_in_this_process() { return g_ran; }
 
+std::string thread_stacks(int pid) {
+    const std::string command = "gdb -p " + std::to_string(pid) +
+                                " -batch -nx -ex 'set pagination off' -ex 'thread apply all bt' </dev/null 2>&1";
+    std::string text;
+    if (std::FILE* in = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
+        if (::pclose(in) != 0 && text.empty()) text = "(gdb could not be run)\n";
+    }
+    return text;
+}
+
+namespace {
+std::string read_text(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+ChildRun run_program_child(const fs::path& program, const std::vector<std::string>& set_env,
+                           const std::vector<std::string>& unset_env, const fs::path& output, int limit_s,
+                           const std::string& hang_marker) {
+    ChildRun result;
+    std::vector<std::string> env;
+    auto named = [](const std::string& entry, const std::string& name) {
+        return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=';
+    };
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        bool drop = false;
+        for (const std::string& u : unset_env) drop = drop || named(entry, u);
+        for (const std::string& s : set_env) drop = drop || named(entry, s.substr(0, s.find('=')));
+        if (!drop) env.push_back(entry);
+    }
+    env.insert(env.end(), set_env.begin(), set_env.end());
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string path = program.string();
+    std::vector<char*> argv{path.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        result.output = "the program could not be started: " + std::string(std::strerror(spawned)) + "\n";
+        return result;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(limit_s);
+    int status = 0;
+    std::string why;
+    size_t looked = 0;
+    for (int turn = 0;; ++turn) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() >= until) {
+            why = "the program did not end within " + std::to_string(limit_s) + " s";
+        } else if (!hang_marker.empty() && turn % 25 == 0) {
+            // The step script said a step got no answer (and printed the
+            // stacks itself): nothing more will come.
+            const std::string text = read_text(output);
+            if (text.find(hang_marker, looked > hang_marker.size() ? looked - hang_marker.size() : 0) !=
+                std::string::npos)
+                why = "a step got no answer";
+            looked = text.size();
+        }
+        if (!why.empty()) {
+            const std::string stacks = thread_stacks(pid);
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            std::ofstream(output, std::ios::app) << "\n=== " << why << "; killed. Every thread's stack:\n"
+                                                 << stacks << "=== end of the stacks\n";
+            result.killed = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    result.status = status;
+    result.output = read_text(output);
+    return result;
+}
+
 // The run's own copy of the program folder: the program makes lock files
 // beside the files it opens, which other tests copying the shared bundle
 // would meet half made.
@@ -91,17 +184,14 @@ int ProgramRun::run_real_program(const std::vector<std::string>& steps, std::str
     }
     fs::create_directories(folder_.path() / "shots");
     const fs::path output = folder_.path() / "steps.out";
-    const std::string command = "env -u KESTROVA_MIC KESTROVA_HOME='" + home().string() +
-                                "' KESTROVA_BACKEND=headless KESTROVA_STEPS='" + script.string() +
-                                "' KESTROVA_SHOTS='" + (folder_.path() / "shots").string() + "' timeout 120 '" +
-                                (program() / "kestrova").string() + "' > '" +
-                                output.string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    if (report) {
-        std::ifstream in(output);
-        report->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const ChildRun child = run_program_child(
+        program() / "kestrova",
+        {"KESTROVA_HOME=" + home().string(), "KESTROVA_BACKEND=headless", "KESTROVA_STEPS=" + script.string(),
+         "KESTROVA_SHOTS=" + (folder_.path() / "shots").string()},
+        {"KESTROVA_MIC"}, output, 280);
+    if (report) *report = child.output;
+    if (child.killed) std::fprintf(stderr, "%s", child.output.c_str());
+    return !child.killed && WIFEXITED(child.status) ? WEXITSTATUS(child.status) : -1;
 }
 
 ProgramRun::ProgramRun(ProgramOptions options) : options_(std::move(options)) {
@@ -191,7 +281,14 @@ void ProgramRun::program_thread() {
 
 bool ProgramRun::start() {
     thread_ = std::thread([this] { program_thread(); });
-    while (!probe_ready_ && !ended_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!probe_ready_ && !ended_) {
+        if (std::chrono::steady_clock::now() >= until) {
+            app::ProgramProbe::dump_threads(stderr, "the program thread never made its probe");
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (ended_) return false;
     probe_->wait_idle();
     return !ended_;
@@ -207,8 +304,17 @@ bool ProgramRun::advance_until(const std::function<bool()>& done, int program_ms
     const auto step = std::chrono::milliseconds(step_ms);
     auto last_step = steady::now();
     long long spent = 0;
+    auto give_up = [&](const char* why) {
+        if (ended_) return false;
+        char text[200];
+        std::snprintf(text, sizeof text, "advance_until gave up: %s (top screen %s, %lld ms of program time spent)",
+                      why, probe_->top_screen().c_str(), spent);
+        app::ProgramProbe::dump_threads(stderr, text);
+        return false;
+    };
     while (!done()) {
-        if (ended_ || steady::now() >= deadline) return false;
+        if (ended_) return false;
+        if (steady::now() >= deadline) return give_up("its patience of real time ran out");
         if (WaitDialogsRunning() > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             const bool due = steady::now() - last_step >= step;
@@ -216,7 +322,7 @@ bool ProgramRun::advance_until(const std::function<bool()>& done, int program_ms
             if (due) last_step = steady::now();
             continue;
         }
-        if (spent >= program_ms) return false;
+        if (spent >= program_ms) return give_up("what it waited for never held");
         if (!probe_->advance(step_ms)) return false;
         spent += step_ms;
         last_step = steady::now();
@@ -235,6 +341,12 @@ int ProgramRun::close() {
 }
 
 int ProgramRun::wait_end() {
+    // A program that does not end says where it stands (once), then is
+    // waited for still: the test's own time limit ends a real hang.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!ended_ && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (!ended_) app::ProgramProbe::dump_threads(stderr, "the program did not end within two minutes of its close");
     if (thread_.joinable()) thread_.join();
     return exit_code_;
 }

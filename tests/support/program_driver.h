@@ -34,6 +34,21 @@ namespace kestrova::test {
             GTEST_SKIP() << "the program runs once per process; run this test alone (ctest does)"; \
     } while (0)
 
+// A program run as a child process with a limit of real time: its standard
+// output and error into `output`. When it has not ended within the limit, or
+// its output shows `hang_marker`, every thread's stack (gdb) is appended to
+// `output` and it is killed.
+struct ChildRun {
+    int status = -1;        // as waitpid gives it
+    bool killed = false;    // ended by us: a hang
+    std::string output;     // what it printed (and the stacks)
+};
+ChildRun run_program_child(const std::filesystem::path& program, const std::vector<std::string>& set_env,
+                           const std::vector<std::string>& unset_env, const std::filesystem::path& output,
+                           int limit_s, const std::string& hang_marker = "no answer within the step limit");
+// Every thread's stack of a running process, from gdb.
+std::string thread_stacks(int pid);
+
 struct ProgramOptions {
     // The course root holds only ANG10001 (else both sample courses).
     bool one_course = false;
