@@ -20,6 +20,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
+#include "tracking/name_dialog.h"
 
 namespace kestrova::app {
 
@@ -110,6 +111,8 @@ LRESULT ProgramProbe::answer(UINT, WPARAM, LPARAM) {
         std::lock_guard g(m_placesLock);
         m_places = std::move(places);
     }
+    HWND active = ::GetActiveWindow();
+    m_nameDialog = active && active != m_main && ::GetDlgItem(active, kNameField) != nullptr;
     MSG waiting;
     const bool idle = !::PeekMessageA(&waiting, nullptr, 0, 0, PM_NOREMOVE);
     ui::present_display();
@@ -182,6 +185,26 @@ void ProgramProbe::dump_threads(std::FILE* log, const char* why) {
 std::string ProgramProbe::top_screen() {
     if (!wait_idle()) return "?";
     return m_topScreen;
+}
+
+bool ProgramProbe::name_dialog_up() { return wait_idle() && m_nameDialog; }
+
+bool ProgramProbe::await_startup_question() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(StepLimitMs());
+    auto over = [] {
+        const auto marks = StartupMarks();
+        return std::any_of(marks.begin(), marks.end(), [](const StartupMark& m) { return m.step == 38; });
+    };
+    while (!m_ended) {
+        if (wait_idle() && (m_nameDialog || over())) return true;
+        if (m_ended) return false;
+        if (std::chrono::steady_clock::now() >= until) {
+            dump_threads(stderr, "start-up neither asked for the name nor ended within the step limit");
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 HWND ProgramProbe::main_window() {
@@ -469,7 +492,7 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
         std::getline(in, rest);
         if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
         if (verb == "name") {
-            const bool ok = probe.wait_idle() && probe.type_text(rest) && probe.press_key(VK_RETURN);
+            const bool ok = probe.await_startup_question() && probe.type_text(rest) && probe.press_key(VK_RETURN);
             report(ok, line, "");
         } else if (verb == "click") {
             int x = 0, y = 0;

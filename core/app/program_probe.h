@@ -33,6 +33,14 @@ public:
     // "?" when the program does not answer).
     std::string top_screen();
     HWND main_window();
+    // Start-up's name dialog is the active window.
+    bool name_dialog_up();
+    // Waits (real time) until start-up asks for the student's name or is
+    // over: start-up pumps messages on its way (its waits, the splash), so
+    // an idle program is not yet one that takes the name. False when the
+    // program ended, or neither happened within the step limit (then every
+    // thread's stack is printed).
+    bool await_startup_question();
     void post_command(UINT id);
     void close_program();
     // The program moved on the manual clock, then idle again.
@@ -80,6 +88,7 @@ private:
     std::atomic<bool> m_idle{false};
     std::atomic<bool> m_ended{false};
     std::atomic<bool> m_gaveUp{false};
+    std::atomic<bool> m_nameDialog{false};
     std::string m_topScreen;
     HWND m_main = nullptr;
     std::mutex m_placesLock;

@@ -290,7 +290,9 @@ bool ProgramRun::start() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (ended_) return false;
-    probe_->wait_idle();
+    // Idle is not enough: start-up pumps messages on its way to the name
+    // dialog, and under load a test's keys would land before it is up.
+    probe_->await_startup_question();
     return !ended_;
 }
 

@@ -1,7 +1,7 @@
 // The step script's pointer verbs (move, down, up, drag, button) through the
 // running program: a hover lights a button of the home screen and leaves it
-// again, the ordering exercise's parts are placed by dragging them and not by
-// passing over them, and a press on a place the probe names reaches it.
+// again, the association exercise's members are paired by dragging and not
+// by passing over them, and a press on a place the probe names reaches it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,14 +10,13 @@
 
 #include "core/app/main_frame.h"
 #include "exercises/exercise_screen.h"
-#include "exercises/ordering.h"
+#include "exercises/association.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
 namespace {
 
 constexpr UINT kCommandExercises = 3791;
-constexpr UINT kTabOrdering = 3799;
 
 std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
@@ -54,50 +53,45 @@ TEST(StepVerbs, AHoverLightsTheCreditsButtonAndLeavingItPutsItBack) {
     EXPECT_EQ(run.close(), 0);
 }
 
-TEST(StepVerbs, OrderingPartsAreDraggedIntoTheRowAndAHoverMovesNone) {
+TEST(StepVerbs, AssociationMembersArePairedByDraggingAndAHoverPairsNone) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run;
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name());
     run.probe().post_command(kCommandExercises);
     ASSERT_EQ(run.top_screen(), "CExercice");
-    run.probe().post_command(kTabOrdering);
-    ASSERT_TRUE(run.probe().wait_idle());
     auto* screen = run.top<CExercice>();
     ASSERT_NE(screen, nullptr);
-    auto* order = dynamic_cast<CType2*>(screen->GetCurrentExercise());
-    ASSERT_NE(order, nullptr);
-    ASSERT_EQ(order->Order().size(), 3u);
-    // Each part's middle and its place in the row, on the screen.
+    auto* pairs = dynamic_cast<CType1*>(screen->GetCurrentExercise());
+    ASSERT_NE(pairs, nullptr);
+    ASSERT_GE(pairs->Left().size(), 2u);
+    // Each left member's middle and its partner's, on the screen.
     std::vector<CPoint> from, to;
-    const int xs[] = {100, 300, 500};
-    for (size_t p = 0; p < 3; ++p) {
-        CPoint a = order->Zones().Zone(order->Order()[p]).m_rect.CenterPoint(), b(xs[p], 260);
-        order->ClientToScreen(&a);
-        order->ClientToScreen(&b);
+    for (size_t l = 0; l < 2; ++l) {
+        const CMembreAssociation& m = pairs->Left()[l];
+        CPoint a = m.m_rect.CenterPoint(), b = pairs->Right()[static_cast<size_t>(m.m_nPartner)].m_rect.CenterPoint();
+        pairs->ClientToScreen(&a);
+        pairs->ClientToScreen(&b);
         from.push_back(a);
         to.push_back(b);
     }
-    // The pointer passes over every part to its place with no button down.
+    // The pointer passes from each member to its partner with no button down.
     std::vector<std::string> hover;
-    for (size_t p = 0; p < 3; ++p) {
-        hover.push_back("move " + At(from[p].x, from[p].y));
-        hover.push_back("move " + At(to[p].x, to[p].y));
+    for (size_t l = 0; l < 2; ++l) {
+        hover.push_back("move " + At(from[l].x, from[l].y));
+        hover.push_back("move " + At(to[l].x, to[l].y));
     }
     ASSERT_EQ(Steps(run, hover), 0);
-    EXPECT_EQ(order->Zones().Selection().size(), 0u);
-    // The first by hand (press, a move half way, release), the others by
-    // drag.
+    EXPECT_EQ(pairs->GetPairsCount(), 0);
+    // The first by hand (press, a move half way, the rest, release), the
+    // second by drag.
     const CPoint half((from[0].x + to[0].x) / 2, (from[0].y + to[0].y) / 2);
     ASSERT_EQ(Steps(run, {"down " + At(from[0].x, from[0].y), "move " + At(half.x, half.y),
-                        "up " + At(to[0].x, to[0].y)}),
+                          "move " + At(to[0].x, to[0].y), "up " + At(to[0].x, to[0].y)}),
               0);
-    EXPECT_EQ(order->Zones().Selection().size(), 1u);
-    ASSERT_EQ(Steps(run, {"drag " + At(from[1].x, from[1].y) + " " + At(to[1].x, to[1].y),
-                        "drag " + At(from[2].x, from[2].y) + " " + At(to[2].x, to[2].y)}),
-              0);
-    EXPECT_EQ(order->Zones().Selection().size(), 3u);
-    EXPECT_EQ(order->GetState(), 6);  // placed in order: solved
+    EXPECT_EQ(pairs->GetPairsCount(), 1);
+    ASSERT_EQ(Steps(run, {"drag " + At(from[1].x, from[1].y) + " " + At(to[1].x, to[1].y)}), 0);
+    EXPECT_EQ(pairs->GetPairsCount(), 2);
     EXPECT_EQ(run.close(), 0);
 }
 
