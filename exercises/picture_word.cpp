@@ -305,8 +305,13 @@ void CType9::RemoveMarkers() {
 void CType9::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, int bottom, int originX,
                     int originY) {
     Freeze();
-    CTypeBase::Layout(out, buffer, left, top, right, bottom, originX, originY);
+    // The markers, word buttons and word windows go now: the screen's reload
+    // below deletes every sprite, button and text window, and a marker kept
+    // past it would name freed memory (or a new sprite made at its address).
     RemoveMarkers();
+    m_words.clear();
+    m_pSpoken = nullptr;
+    CTypeBase::Layout(out, buffer, left, top, right, bottom, originX, originY);
     const BOOL reco = m_nMode != 0;
     // A second layout finds the marker button gone: the size stays.
     if (reco) {
@@ -340,8 +345,6 @@ void CType9::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
 
     for (UINT id = kFirstWord; id < kFirstWord + 51; ++id) GetTextWindows().DestroyById(id);
     GetTextWindows().DestroyById(kSpokenWindow);
-    m_words.clear();
-    m_pSpoken = nullptr;
     const int h = m_nRowHeight;
     for (int i = 0; i < static_cast<int>(m_shown.size()); ++i) {
         const int rowTop = W.top + (W.Height() - (h + 3) * k + 3) / 2 + i * (h + 3);
