@@ -131,6 +131,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
 
 void CMainFrame::OnDestroy() {
     ::RemovePropA(m_hWnd, kestrova::app::kProgramName);
+    // The history is this session's: none of it is left behind for the next.
+    for (INT_PTR i = 0; i < static_cast<INT_PTR>(m_history.size()); ++i) ::DeleteFileA(GetHistoryFile(i));
+    m_history.clear();
     CFrameWnd::OnDestroy();
 }
 
