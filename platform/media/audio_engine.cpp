@@ -389,6 +389,13 @@ bool start_capture(CaptureClient* client, bool recording, Completions& done) {
     return true;
 }
 
+void restart_recording(CaptureClient* client, Completions& done) {
+    Engine& e = engine();
+    if (!e.started || e.capture != client || e.kind != AudioBackendKind::headless) return;
+    headless_pump_locked(e, done);
+    e.mic.begin(true, client->capture_rate());
+}
+
 void stop_capture(CaptureClient* client, Completions& done) {
     Engine& e = engine();
     if (e.capture != client) return;

@@ -91,6 +91,11 @@ void stop_voice(const PcmVoice* voice);
 // A recording (true) takes the headless microphone's next file; any other
 // capture gets the floor alone. Returns false when the capture cannot start.
 bool start_capture(CaptureClient* client, bool recording, Completions& done);
+// The running capture of `client`, a recording, becomes a new recording: the
+// student speaks again while the listening goes on. On the headless backend
+// the microphone plays its next file after the lead-in (what was due before
+// is heard first); a machine's microphone goes on as it is.
+void restart_recording(CaptureClient* client, Completions& done);
 void stop_capture(CaptureClient* client, Completions& done);
 // Stops every device (also run at exit).
 void shutdown_audio();
