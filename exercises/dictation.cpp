@@ -474,6 +474,7 @@ void CType5::ShowSentenceResult(int i) {
         auto* font = new CPolice;
         if (m_rowFont.m_hObject) font->CreateCopy(m_rowFont, m_rowFont.GetRatio());
         w->SetText(s.GetAcceptedLine(), font, exo::TextCode(5, GetExerciseNumber(), i + 1, 1), FALSE, nullptr, TRUE, TRUE);
+        exo::MakePressable(w);
     }
     if (CFenTexte* w = exo::FindTextWindow(GetTextWindows(), kAnswerWindow + static_cast<UINT>(i))) {
         auto* font = new CPolice;
