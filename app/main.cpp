@@ -6,6 +6,15 @@
 // the program runs on the manual clock and a second thread plays the steps
 // against it, saving screenshots into $KESTROVA_SHOTS (the current folder
 // when unset) and reporting each step on standard output.
+//
+// SIGTERM and SIGINT close the program as its close command does, so that
+// the session is saved as on any close; a second one ends it at once.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -22,6 +31,8 @@
 #include "platform/base/clock.h"
 #include "platform/speech/asr_api.h"
 #include "platform/ui/display.h"
+#include "platform/ui/message.h"
+#include "platform/ui/window.h"
 #include "reference/register_options.h"
 #include "reference/register_reference.h"
 #include "tracking/tracking_register.h"
@@ -35,6 +46,89 @@ std::vector<std::string> ReadSteps(const std::string& source) {
     for (std::string line; std::getline(in, line);) steps.push_back(line);
     return steps;
 }
+
+// The signal handler only writes a byte into a pipe; a thread reading it
+// posts to a hidden window of the interface thread, which closes the main
+// window there (any message loop, a modal one too, dispatches the post).
+constexpr UINT kCloseOnSignal = WM_APP + 0x52;
+constexpr UINT_PTR kRetryTimer = 1;
+constexpr const char* kSignalClass = "KestrovaSignalClose";
+int g_signalPipe[2] = {-1, -1};
+
+void OnCloseSignal(int) {
+    const int saved = errno;
+    const char c = 's';
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+    errno = saved;
+}
+
+// TRUE once the main window has been asked to close.
+BOOL CloseMainWindow() {
+    CWnd* main = AfxGetMainWnd();
+    if (!main || !main->m_hWnd || !::IsWindow(main->m_hWnd)) return FALSE;
+    ::PostMessageA(main->m_hWnd, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+LRESULT SignalWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kCloseOnSignal || (message == WM_TIMER && wParam == kRetryTimer)) {
+        if (CloseMainWindow()) {
+            ::KillTimer(hwnd, kRetryTimer);
+        } else if (message == kCloseOnSignal) {
+            // Start-up has no main window yet: whatever it shows is closed as
+            // the window's own close would, and the main window once it is there.
+            kestrova::ui::GetCloseHost().OnCloseRequested();
+            ::SetTimer(hwnd, kRetryTimer, 100, nullptr);
+        }
+        return 0;
+    }
+    return ::DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+class CloseOnSignals {
+public:
+    CloseOnSignals() {
+        if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) return;
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = SignalWindowProc;
+        wc.lpszClassName = kSignalClass;
+        ::RegisterClassA(&wc);
+        m_window = ::CreateWindowExA(0, kSignalClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        m_reader = std::thread([this] {
+            char c = 0;
+            while (true) {
+                const ssize_t n = ::read(g_signalPipe[0], &c, 1);
+                if (n < 0 && errno == EINTR) continue;
+                if (n != 1 || c == 'q') break;
+                ::PostMessageA(m_window, kCloseOnSignal, 0, 0);
+            }
+        });
+        struct sigaction action {};
+        action.sa_handler = OnCloseSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART | SA_RESETHAND;  // a second signal ends the program at once
+        ::sigaction(SIGTERM, &action, nullptr);
+        ::sigaction(SIGINT, &action, nullptr);
+    }
+    ~CloseOnSignals() {
+        if (g_signalPipe[1] < 0) return;
+        ::signal(SIGTERM, SIG_DFL);
+        ::signal(SIGINT, SIG_DFL);
+        const char c = 'q';
+        [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+        if (m_reader.joinable()) m_reader.join();
+        if (m_window && ::IsWindow(m_window)) ::DestroyWindow(m_window);
+        ::close(g_signalPipe[0]);
+        ::close(g_signalPipe[1]);
+        g_signalPipe[0] = g_signalPipe[1] = -1;
+    }
+    CloseOnSignals(const CloseOnSignals&) = delete;
+    CloseOnSignals& operator=(const CloseOnSignals&) = delete;
+
+private:
+    HWND m_window = nullptr;
+    std::thread m_reader;
+};
 
 }  // namespace
 
@@ -66,6 +160,7 @@ int main(int argc, char** argv) {
             });
         }
         {
+            CloseOnSignals signals;
             CPravettoApp application;
             result = AfxWinMain(argc, argv);
         }

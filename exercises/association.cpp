@@ -169,8 +169,13 @@ void CType1::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
             if (m.m_pWindow) {
                 auto* font = new CPolice;
                 if (m_font.m_hObject) font->CreateCopy(m_font, m_font.GetRatio());
-                m.m_pWindow->SetText(m.m_strText, font, 0, FALSE, nullptr, FALSE, TRUE);
+                // The right column's texts are numbered by the left text
+                // they belong with, as the file numbers them.
+                const int item = side == 0 ? i + 1 : m.m_nPartner + 1;
+                m.m_pWindow->SetText(m.m_strText, font, exo::TextCode(1, GetExerciseNumber(), side, item), FALSE,
+                                     nullptr, FALSE, TRUE);
                 m.m_pWindow->SetColors(m.m_colour, CFenTexte::kNoColor);
+                if (IsFinished()) exo::MakePressable(m.m_pWindow);
             }
             m.m_rect = text;
             if (side == 0) {
@@ -328,6 +333,7 @@ void CType1::Check() {
 
 void CType1::ShowSolution() {
     EndDrag();
+    SendAnswerEvent();
     Check();
     for (size_t i = 0; i < m_left.size(); ++i)
         if (m_left[i].m_nPairing >= 0 && m_left[i].m_nPairing != m_left[i].m_nPartner)
@@ -341,6 +347,8 @@ void CType1::ShowSolution() {
         m_right[static_cast<size_t>(p)].m_nPairing = static_cast<int>(i);
         ++m_nPairs;
     }
+    for (std::vector<CMembreAssociation>* column : {&m_left, &m_right})
+        for (CMembreAssociation& m : *column) exo::MakePressable(m.m_pWindow);
     if (m_bState != 6) SetState(5);
     InvalidateBand();
     SendEndEvent();
@@ -470,7 +478,7 @@ CContexte* CType1::GetContext() {
         const std::vector<CMembreAssociation>& column = side == 0 ? m_left : m_right;
         for (size_t i = 0; i < column.size(); ++i) {
             if (column[i].m_pWindow != selected) continue;
-            context->SetExerciseCell(side, static_cast<int>(i) + 1);
+            context->SetExerciseCell(side, side == 0 ? static_cast<int>(i) + 1 : column[i].m_nPartner + 1);
             const int line = selected->m_nSelLine, word = selected->m_nSelWord;
             if (line >= 0 && line < selected->m_Lignes.GetSize() && word >= 0 &&
                 word < selected->m_Lignes[line].m_Mots.GetSize()) {

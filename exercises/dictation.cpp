@@ -241,7 +241,7 @@ void CType5::OnLetterCommand(UINT id) {
     m_pEdit->ReplaceSel(text);
     m_pEdit->SetFocus();
     if (m_pMarker && m_pMarker->m_bVisible) HideMarker();
-    if (m_nPhase == kDictating && CheckCurrent(FALSE)) CloseSentence();
+    if (m_nPhase == kDictating && CheckCurrent(FALSE) && TypedToTheEnd()) CloseSentence();
 }
 
 void CType5::OnListen() {
@@ -267,9 +267,15 @@ void CType5::OnListen() {
 void CType5::OnNextSentence() {
     if (m_bState == exo::kLoaded) SetState(exo::kAnswering);
     if (m_pMarker && m_pMarker->m_bVisible) HideMarker();
+    if (m_pEdit && m_pEdit->m_hWnd) m_pEdit->SetSel(-1, 0);
     ++m_nCurrent;
     m_strTyped.Empty();
-    if (m_pEdit && m_pEdit->m_hWnd) m_pEdit->SetWindowText("");
+    if (m_pEdit && m_pEdit->m_hWnd) {
+        m_pEdit->SetWindowText("");
+        // The edit draws over the screen's buffer: the closed sentence's
+        // text must not stay painted under the new one.
+        m_pEdit->Invalidate(TRUE);
+    }
     const int count = static_cast<int>(m_sentences.size());
     if (m_nCurrent < count) {
         if (m_pEdit && m_pEdit->m_hWnd) m_pEdit->SetFocus();
@@ -315,10 +321,23 @@ BOOL CType5::CheckCurrent(BOOL countTry) {
     return r == -1;
 }
 
+BOOL CType5::TypedToTheEnd() const {
+    if (m_nCurrent < 0 || m_nCurrent >= static_cast<int>(m_sentences.size())) return FALSE;
+    CString line = m_sentences[static_cast<size_t>(m_nCurrent)]->GetAcceptedLine();
+    CString typed = TypedText();
+    line.TrimRight();
+    typed.TrimRight();
+    if (line.IsEmpty()) return TRUE;
+    const char last = line.GetAt(line.GetLength() - 1);
+    // A line ending in a word is complete with its last word.
+    if (CUneDictee::SkipSeparators(line, line.GetLength() - 1) == line.GetLength() - 1) return TRUE;
+    return !typed.IsEmpty() && typed.GetAt(typed.GetLength() - 1) == last;
+}
+
 void CType5::OnEditUpdate() {
     if (m_nPhase != kDictating) return;
     if (m_pMarker && m_pMarker->m_bVisible) HideMarker();
-    if (CheckCurrent(FALSE)) CloseSentence();
+    if (CheckCurrent(FALSE) && TypedToTheEnd()) CloseSentence();
 }
 
 void CType5::CloseSentence() {
@@ -474,6 +493,7 @@ void CType5::ShowSentenceResult(int i) {
         auto* font = new CPolice;
         if (m_rowFont.m_hObject) font->CreateCopy(m_rowFont, m_rowFont.GetRatio());
         w->SetText(s.GetAcceptedLine(), font, exo::TextCode(5, GetExerciseNumber(), i + 1, 1), FALSE, nullptr, TRUE, TRUE);
+        exo::MakePressable(w);
     }
     if (CFenTexte* w = exo::FindTextWindow(GetTextWindows(), kAnswerWindow + static_cast<UINT>(i))) {
         auto* font = new CPolice;

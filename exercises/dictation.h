@@ -77,6 +77,10 @@ protected:
     void ShowNumber(int index);
     void HideNumber(int index);
     BOOL CheckCurrent(BOOL countTry);
+    // A match reached by typing closes the sentence only once the text ends
+    // as the matching line does (its final full stop or question mark typed
+    // too), so that the stop never falls into the next sentence.
+    BOOL TypedToTheEnd() const;
     void CloseSentence();
     void HideMarker();
     void PlaceMarker(int position);

@@ -7,6 +7,8 @@
 #include "core/config/interface_texts.h"
 #include "core/config/settings.h"
 #include "core/course/exercise_catalogue.h"
+#include "core/course/glossary.h"
+#include "display/text/owner_menu.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
 #include "display/text/font_table.h"
@@ -393,6 +395,34 @@ CContexte* CTypeBase::GetContext() {
     context->SetExercise(GetTypeNumber(), GetExerciseNumber());
     context->m_strExercisePath = m_strPath;
     return context;
+}
+
+// ---- right-click menu
+
+namespace {
+constexpr UINT kCmdReference = 3789, kCmdPronunciation = 3790;
+constexpr UINT kTextGlossary = 4891, kTextPractiseWord = 4889;
+constexpr WORD kIconGlossary = 186, kIconMouth = 184;
+}  // namespace
+
+void CTypeBase::AddContextMenuItems(CMonMenu* menu, CMonMenu*, CWnd*, int, int) {
+    delete m_pKeptContext;
+    m_pKeptContext = nullptr;
+    m_pKeptContext = GetContext();
+    if (!m_pKeptContext || !menu) return;
+    if (m_pKeptContext->GetWord() == 0 && m_pKeptContext->GetGlossaryIndex() < 0) return;
+    int form = -1;
+    if (IsCommandEnabled(kCmdReference) && g_Glossaire.IsFormAvailable(m_pKeptContext, &form) && form >= 0)
+        menu->AppendItem(kTextGlossary, kIconGlossary, kCmdReference, g_Glossaire.GetFormeNeutreText(form));
+    if (IsCommandEnabled(kCmdPronunciation) && g_Glossaire.IsWordAvailable(m_pKeptContext, nullptr))
+        menu->AppendItem(kTextPractiseWord, kIconMouth, kCmdPronunciation, m_pKeptContext->GetText());
+}
+
+void CTypeBase::OnContextMenuCommand(UINT* command) {
+    // The frame's two commands open their screen on the kept context.
+    if (command && (*command == kCmdReference || *command == kCmdPronunciation)) return;
+    delete m_pKeptContext;
+    m_pKeptContext = nullptr;
 }
 
 BOOL CTypeBase::IsCommandEnabled(UINT command) {

@@ -43,6 +43,10 @@ public:
     BOOL IsCommandEnabled(UINT command) override;
     void EnterViewStorage(StorageStack* screenFile) override;
     void BuildSprites(StorageStack* screenFile) override;
+    // The glossary and pronunciation entries of a word's right-click menu;
+    // the context they name is kept for the frame's command.
+    void AddContextMenuItems(CMonMenu* menu, CMonMenu* secondMenu, CWnd* clicked, int x, int y) override;
+    void OnContextMenuCommand(UINT* command) override;
 
     // The type's operations.
     virtual int GetTypeNumber() { return -1; }

@@ -28,4 +28,11 @@ UINT TextCode(int type, int number, int column, int line) {
     return static_cast<UINT>(context.GetCode());
 }
 
+void MakePressable(CFenTexte* window) {
+    if (!window) return;
+    window->ClearSelection(TRUE);
+    if (window->m_pGroup && window->m_pGroup->m_pSelected == window) window->m_pGroup->m_pSelected = nullptr;
+    window->m_dwStyle |= CFenTexte::kPressable;
+}
+
 }  // namespace exo

@@ -20,4 +20,8 @@ CFenTexte* FindTextWindow(CListeFenTexte& list, UINT id);
 // type and number, and the cell (column, line) of the text.
 UINT TextCode(int type, int number, int column, int line);
 
+// The window loses its selected word (the group's selection with it) and
+// its words become pressable: a click or a right click selects one.
+void MakePressable(CFenTexte* window);
+
 }  // namespace exo

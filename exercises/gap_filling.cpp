@@ -132,7 +132,10 @@ void CType7::ShowGap() {
     const UINT code = IsFinished() || m_nSelected >= 0 ? exo::TextCode(7, GetExerciseNumber(), 1, line) : 0;
     gap->SetText(GapText(), copy_of(m_sentenceFont), code, FALSE, nullptr, FALSE, TRUE);
     gap->SetColors(colour, CFenTexte::kNoColor);
-    gap->ClearSelection(FALSE);
+    if (code != 0)
+        exo::MakePressable(gap);
+    else
+        gap->ClearSelection(FALSE);
     if (gap->m_hWnd) gap->InvalidateRect(nullptr, FALSE);
 }
 
@@ -335,6 +338,7 @@ void CType7::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
                        exo::TextCode(7, GetExerciseNumber(), 1, m_choices[static_cast<size_t>(i)].number), TRUE, nullptr,
                        FALSE, TRUE);
             w->SetColors(ChoiceColour(i), CFenTexte::kNoColor);
+            exo::MakePressable(w);
         }
     }
     m_nMarkers = k;
@@ -373,6 +377,7 @@ void CType7::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
         const UINT code = exo::TextCode(7, GetExerciseNumber(), 0, 0);
         if (p == 0) w->SetText(m_strStart + " ", copy_of(m_sentenceFont), code, FALSE, nullptr, FALSE, TRUE);
         if (p == 2) w->SetText(" " + m_strEnd, copy_of(m_sentenceFont), code, FALSE, nullptr, FALSE, TRUE);
+        if (p != 1) exo::MakePressable(w);
     }
     ShowGap();
     UpdateButtons();

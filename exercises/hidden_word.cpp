@@ -163,7 +163,7 @@ void CType4::ShowWord() {
     w->SetText(text, nullptr, code, FALSE, nullptr, FALSE, FALSE);
     if (IsFinished())
         w->SetColors(m_bState == exo::kSolved ? kRight : kWrong, CFenTexte::kNoColor);
-    w->ClearSelection(FALSE);
+    exo::MakePressable(w);
     if (w->m_hWnd) w->InvalidateRect(nullptr, FALSE);
     CRect r;
     w->GetWindowRect(&r);
@@ -254,6 +254,7 @@ void CType4::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
         auto* font = new CPolice;
         font->CreateCopy(TableFont(13));
         hint->SetText(m_strHint, font, exo::TextCode(4, GetExerciseNumber(), 0, 0), TRUE, nullptr, FALSE, TRUE);
+        exo::MakePressable(hint);
     }
     GetTextWindows().DestroyById(kWordWindow);
     if (CFenTexte* word = GetTextWindows().CreateFenTexte(&m_rcWord, kWordWindow, this, 1, TRUE, FALSE, TRUE)) {

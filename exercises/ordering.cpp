@@ -383,7 +383,8 @@ void CType3::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
         for (const CString& label : m_labels) gapTexts.Add(label);
         auto* font = new CPolice;
         font->CreateCopy(TableFont(13));
-        text->SetText(m_strText, font, 0, TRUE, &gapTexts, FALSE, TRUE);
+        text->SetText(m_strText, font, exo::TextCode(3, GetExerciseNumber(), 0, 1), TRUE, &gapTexts, FALSE, TRUE);
+        exo::MakePressable(text);
         CRect window;
         text->GetWindowRect(&window);
         ScreenToClient(&window);

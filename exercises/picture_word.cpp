@@ -129,7 +129,7 @@ void CType9::UpdateWordTexts() {
         cell.SetExercise(9, GetExerciseNumber());
         cell.SetExerciseCell(m_nMode == 0 || IsFinished() ? 1 : 0, m_shown[i].number);
         w->SetText(WordText(static_cast<int>(i)), font, cell.GetCode(), TRUE, nullptr, TRUE, TRUE);
-        if (m_nMode != 2) w->ClearSelection(TRUE);
+        if (m_nMode != 2) exo::MakePressable(w);
     }
     if (m_nMode == 2) ShowSpokenWord();
 }

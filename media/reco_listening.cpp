@@ -118,6 +118,7 @@ BOOL CReco2::DebutEnregistrement() {
         m_hWaveIn = nullptr;
         return FALSE;
     }
+    ++m_nRecordings;
     return TRUE;
 }
 

@@ -12,6 +12,7 @@
 #include "media/wave_waits.h"
 #include "core/config/file_utils.h"
 #include "platform/fs/file_ops.h"
+#include "platform/media/capture.h"
 
 using namespace kestrova::speech;
 
@@ -46,8 +47,16 @@ LRESULT CReco2::OnResults(WPARAM wParam, LPARAM lParam) {
             m_matched.Add(static_cast<WORD>(matched));
         }
     }
+    const DWORD recording = m_nRecordings;
     if (m_pOwner) m_pOwner->NotifyView(0);
-    if (m_bKeepListening || m_nMode == kModeAnswerPart || m_nMode == kModeAnswerList) return 0;
+    if (m_bKeepListening) {
+        // The listening goes on and the student says the next answer: a new
+        // recording on the same input (the headless microphone's next
+        // file), unless the screen ended the listening or began another.
+        if (m_bRunning && m_hWaveIn && m_nRecordings == recording) kestrova::media::mark_as_recording(m_hWaveIn);
+        return 0;
+    }
+    if (m_nMode == kModeAnswerPart || m_nMode == kModeAnswerList) return 0;
     if (m_bRunning) AsrApi().stop(m_hRecognizer);
     m_bRunning = FALSE;
     FinEnregistrement();

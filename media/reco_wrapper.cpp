@@ -2,6 +2,7 @@
 // engine, the error checks and the local message loops.
 #include "media/reco_wrapper.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/config/course_config.h"
@@ -14,6 +15,7 @@
 #include "platform/base/clock.h"
 #include "core/config/file_utils.h"
 #include "platform/fs/file_ops.h"
+#include "platform/registry/profile.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 #include "platform/base/host_slot.h"
@@ -56,6 +58,39 @@ CString WithBackslash(CString s) {
 
 kestrova::HostSlot<RecoHost> g_reco_host;
 
+CString IniValue(const CString& file, LPCSTR section, const CString& key) {
+    char buffer[4096] = {};
+    GetPrivateProfileStringA(section, key, "", buffer, sizeof buffer, file);
+    return buffer;
+}
+
+// The engine's configuration for this account. The program folder's is only
+// read: a classroom install's is read-only and shared by every student, so
+// the databases the wrapper registers go into this account's own copy in
+// the writable folder, made from the installed one's list, and the engine
+// is pointed at that folder. Empty when the engine is not installed.
+CString EngineConfiguration() {
+    const CString installed = GetRecoHost().ConfigFolder() + "ASRAPI.INI";
+    if (!FileExists(installed)) return CString();
+    const CString writable = WithBackslash(GetRecoHost().WritableFolder());
+    if (writable.IsEmpty()) return installed;
+    const CString own = writable + "ASRAPI.INI";
+    if (own.CompareNoCase(installed) == 0 || FileExists(own)) return own;
+    const CString count = IniValue(installed, "Databases", "NbrOfDatabases");
+    WritePrivateProfileStringA("Databases", "NbrOfDatabases", count.IsEmpty() ? "0" : count, own);
+    const int n = std::atoi(count);
+    for (int i = 1; i <= n && i < 1000; ++i) {
+        CString key;
+        key.Format("DBDir%d", i);
+        WritePrivateProfileStringA("Databases", key, IniValue(installed, "Databases", key), own);
+        WritePrivateProfileStringA("Databases", key + "Name", IniValue(installed, "Databases", key + "Name"), own);
+    }
+    return own;
+}
+
+// The folder the engine reads its configuration from.
+CString FolderOf(const CString& path) { return path.Left(path.ReverseFind('\\') + 1); }
+
 }  // namespace
 
 BOOL RecoHost::AdaptMixer() { return g_Parametres.GetProfileBool("MAIN", "AdaptMixer", TRUE); }
@@ -95,10 +130,7 @@ CReco2::~CReco2() {
 
 BOOL CReco2::Init(CRecoOwner* owner) {
     m_pOwner = owner;
-    if (m_strConfigPath.IsEmpty()) {
-        m_strConfigPath = GetRecoHost().ConfigFolder() + "ASRAPI.INI";
-        if (!FileExists(m_strConfigPath)) m_strConfigPath.Empty();
-    }
+    if (m_strConfigPath.IsEmpty()) m_strConfigPath = EngineConfiguration();
     if (m_strConfigPath.IsEmpty()) {
         m_nStatus = kEngineMissing;
         return FALSE;
@@ -234,7 +266,7 @@ BOOL CReco2::OpenEngine(const CString& database, const CString& recognizer) {
     m_wSentAcceptance = kNoParameter;
     m_bBusy = FALSE;
     UnloadAsrEngine();
-    if (!LoadAsrEngine(GetRecoHost().ConfigFolder())) {
+    if (!LoadAsrEngine(FolderOf(m_strConfigPath))) {
         m_nStatus = kEngineMissing;
         return FALSE;
     }
@@ -267,7 +299,7 @@ BOOL CReco2::OpenEngine(const CString& database, const CString& recognizer) {
         CheckLH(AsrApi().closeEngine(m_hEngine), __LINE__);
         m_hEngine = 0;
         UnloadAsrEngine();
-        if (!LoadAsrEngine(GetRecoHost().ConfigFolder())) {
+        if (!LoadAsrEngine(FolderOf(m_strConfigPath))) {
             m_nStatus = kEngineMissing;
             return FALSE;
         }

@@ -202,6 +202,9 @@ private:
     int m_nLocalLoops = 0;
     DWORD m_nReceived = 0;
     HWAVEIN m_hWaveIn = nullptr;
+    // Recordings begun: a screen handling an answer may end the listening
+    // and begin another.
+    DWORD m_nRecordings = 0;
     std::unique_ptr<WAVEHDR[]> m_headers;
     std::unique_ptr<BYTE[]> m_data;
     DWORD m_nBeforeSpeech = kRate * 600 / 1000 + 1;

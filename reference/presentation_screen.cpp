@@ -293,13 +293,20 @@ void CMarketing::OnPrint() {
         if (!text.LoadString(kTextPrintFailed)) text = "The print job could not be started.";
         CInformation::ShowMessageText(text, MB_OK, FALSE, 0);
     };
-    // 2. The printer.
+    // 2. The printer. The dialog and the boxes below run modal loops: a
+    // screen gone meanwhile is not touched again.
+    const kestrova::afx::WindowGuard alive(this);
     PRINTDLG pd{};
     pd.lStructSize = sizeof pd;
     pd.hwndOwner = AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr;
     pd.Flags = PD_RETURNDC | PD_NOSELECTION | PD_NOPAGENUMS | PD_USEDEVMODECOPIESANDCOLLATE | PD_HIDEPRINTTOFILE;
     pd.nCopies = 1;
-    if (!PrintDlg(&pd) || !pd.hDC) {
+    const BOOL chosen = PrintDlg(&pd);
+    if (!alive.alive()) {
+        if (pd.hDC) DeleteDC(pd.hDC);
+        return;
+    }
+    if (!chosen || !pd.hDC) {
         finish();
         return;
     }
@@ -310,6 +317,10 @@ void CMarketing::OnPrint() {
     doc.lpszDocName = path;
     if (StartDoc(printer, &doc) <= 0) {
         failed();
+        if (!alive.alive()) {
+            DeleteDC(printer);
+            return;
+        }
         finish();
         return;
     }
@@ -332,6 +343,12 @@ void CMarketing::OnPrint() {
     m_pText->FormatRange(nullptr, FALSE);
     // 6. A job the print system did not take is said so.
     EndPage(printer);
-    if (EndDoc(printer) <= 0) failed();
+    if (EndDoc(printer) <= 0) {
+        failed();
+        if (!alive.alive()) {
+            DeleteDC(printer);
+            return;
+        }
+    }
     finish();
 }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "core/config/file_utils.h"
 #include "display/widgets/information.h"
 #include "platform/fs/archive.h"
+#include "platform/fs/mem_file.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/ole_date_time.h"
 #include "platform/base/trusted_folder.h"
@@ -294,22 +296,49 @@ void CSuiviEleve::Retention() {
 
 // --- Save and Close ---
 
+namespace {
+// What `write` puts into a file, made in memory: a failure while a record is
+// being made then leaves the tracking file's stream as it was, so the
+// commit of the failure response never keeps half a record.
+template <class Write>
+std::vector<BYTE> BytesOf(Write write) {
+    CMemFile file;
+    write(static_cast<CFile&>(file));
+    std::vector<BYTE> bytes(file.GetLength());
+    file.SeekToBegin();
+    if (!bytes.empty()) file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    return bytes;
+}
+template <class Write>
+std::vector<BYTE> ArchivedBytes(Write write) {
+    return BytesOf([&](CFile& file) {
+        CArchive ar(&file, CArchive::store, 4096);
+        write(ar);
+        ar.Close();
+    });
+}
+void WriteBytes(CFile& stream, const std::vector<BYTE>& bytes) {
+    if (!bytes.empty()) stream.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+}
+}  // namespace
+
 void CSuiviEleve::SaveCourseRecords(StorageStack& storage, BOOL day) {
     TrackingHost& host = GetTrackingHost();
     int set = day ? 1 : 0;
     auto save = [&](LPCSTR name, auto write) {
+        const std::vector<BYTE> bytes = BytesOf(write);
         storage.DestroyElement(name);
         CStream stream;
         stream.CreateStream(storage.GetTop(), name);
-        write(stream);
+        WriteBytes(stream, bytes);
         stream.Close();
     };
-    save("Exercices", [&](CStream& s) { host.SaveProgress(s, day); });
-    save("Dialogue", [&](CStream& s) {
+    save("Exercices", [&](CFile& s) { host.SaveProgress(s, day); });
+    save("Dialogue", [&](CFile& s) {
         if (m_pDialogue) m_pDialogue->Store(s, set);
         else CSuiviDialogue().Store(s, set);
     });
-    save("Prononciation", [&](CStream& s) {
+    save("Prononciation", [&](CFile& s) {
         if (m_pPrononciation) m_pPrononciation->Store(s, set);
         else CSuiviPrononciation().Store(s, set);
     });
@@ -320,12 +349,11 @@ void CSuiviEleve::Save() {
     try {
         SaveCourseRecords(*m_pCourse, FALSE);
         if (m_nLevel > 1 && m_pDay && m_pDay->IsStorageOpen()) SaveCourseRecords(*m_pDay, TRUE);
+        const std::vector<BYTE> bytes = ArchivedBytes([&](CArchive& ar) { ar << m_strTitle; });
         m_pCourse->DestroyElement("Titre");
         CStream title;
         title.CreateStream(m_pCourse->GetTop(), "Titre");
-        CArchive ar(&title, CArchive::store, 4096);
-        ar << m_strTitle;
-        ar.Close();
+        WriteBytes(title, bytes);
         title.Close();
     } catch (CException* e) {
         e->Delete();
@@ -350,21 +378,20 @@ void CSuiviEleve::ReleaseStreamsAndStorages() {
 
 void CSuiviEleve::Close(BOOL alsoRoot) {
     ReleaseStreamsAndStorages();
-    if (m_pRoot && m_pRoot->IsStorageOpen() && !m_pRoot->Commit(FALSE)) {
+    // A commit that fails (a full disk, a folder gone read-only) leaves the
+    // file at its last commit and the root open: what it holds is written
+    // with the next commit that can write the file.
+    if (m_pRoot && m_pRoot->IsStorageOpen() && !m_pRoot->Commit(FALSE))
         CInformation::ShowMessageF(kTextCannotOpenFile, m_strTrackingFolder + kFileName, 0, 0);
-        // The file keeps its last commit and is not tried again this run:
-        // the save at the end would otherwise say the same once more.
-        m_pRoot.reset();
-    }
     if (alsoRoot) m_pRoot.reset();
 }
 
-// An exception of the tracking file: nothing more is written for the rest
-// of the run. What the failed operation left half-written is not committed:
-// the root is released, so the file keeps its last commit.
+// An exception of the tracking file: what was recorded before it is
+// committed and nothing more is written for the rest of the run. Records
+// are made in memory before they reach a stream, so a failure never leaves
+// half of one to commit.
 void CSuiviEleve::FailureResponse() {
-    ReleaseStreamsAndStorages();
-    m_pRoot.reset();
+    Close(TRUE);
     CInformation::ShowErrorNumber(kErrorTrackingFile, 0);
     if (m_nLevel != 0) {
         CInformation::ShowMessage(kTextTrackingOff, 0, 1);
@@ -398,9 +425,7 @@ void CSuiviEleve::OnEvent(const EvtSuivi& event) {
 void CSuiviEleve::JournalEvent(const EvtSuivi& event) {
     if (m_nLevel <= 1 || !m_pJournal) return;
     try {
-        CArchive ar(m_pJournal.get(), CArchive::store, 4096);
-        event.Write(ar);
-        ar.Close();
+        WriteBytes(*m_pJournal, ArchivedBytes([&](CArchive& ar) { event.Write(ar); }));
     } catch (CException* e) {
         e->Delete();
         FailureResponse();
@@ -410,9 +435,7 @@ void CSuiviEleve::JournalEvent(const EvtSuivi& event) {
 template <class Write>
 void CSuiviEleve::AppendRecord(CStream* stream, Write write) {
     try {
-        CArchive ar(stream, CArchive::store, 4096);
-        write(ar);
-        ar.Close();
+        WriteBytes(*stream, ArchivedBytes(write));
     } catch (CException* e) {
         e->Delete();
         FailureResponse();

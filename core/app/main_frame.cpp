@@ -15,6 +15,7 @@
 #include "platform/afx/afx_constants.h"
 #include "platform/base/exception_owner.h"
 #include "platform/fs/file_ops.h"
+#include "platform/ui/modal_loop.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
@@ -131,6 +132,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
 
 void CMainFrame::OnDestroy() {
     ::RemovePropA(m_hWnd, kestrova::app::kProgramName);
+    // The history is this session's: none of it is left behind for the next.
+    for (INT_PTR i = 0; i < static_cast<INT_PTR>(m_history.size()); ++i) ::DeleteFileA(GetHistoryFile(i));
+    m_history.clear();
     CFrameWnd::OnDestroy();
 }
 
@@ -168,9 +172,14 @@ void CMainFrame::KeepScreen(CVueBase* screen) {
 }
 
 BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
-    if (m_bClosing) return TRUE;
+    if (m_bClosing || m_bCloseAsked) return TRUE;
     if (m_nSwitching > 0) {
         m_deferredCommands.emplace_back(wParam, lParam);
+        return TRUE;
+    }
+    if (kestrova::ui::modal_loops_running() > 0) {
+        // The handler that runs the loop still holds its screen.
+        kestrova::ui::post_after_modal_loops(m_hWnd, WM_COMMAND, wParam, lParam);
         return TRUE;
     }
     return CFrameWnd::OnCommand(wParam, lParam);
@@ -188,7 +197,7 @@ void CMainFrame::EndSwitch() {
 
 void CMainFrame::SwitchView(CRuntimeClass* next, BOOL keep) {
     // A frame being closed makes no screen.
-    if (m_bClosing) return;
+    if (m_bClosing || m_bCloseAsked) return;
     struct Switching {
         CMainFrame* frame;
         explicit Switching(CMainFrame* f) : frame(f) { ++frame->m_nSwitching; }
@@ -429,8 +438,18 @@ BOOL CMainFrame::OnQueryNewPalette() {
 
 void CMainFrame::OnClose() {
     if (m_bClosing) return;
+    // Every modal loop ends first, with its cancel answer, and none starts
+    // any more (a closing program asks nothing); frame commands are dropped.
+    m_bCloseAsked = TRUE;
+    kestrova::ui::end_modal_loops();
     if (m_nSwitching > 0) {
         m_bCloseDeferred = TRUE;
+        return;
+    }
+    if (kestrova::ui::modal_loops_running() > 0) {
+        // Their callers still hold their screens: the close comes back once
+        // the outermost loop has returned.
+        kestrova::ui::post_after_modal_loops(m_hWnd, WM_CLOSE, 0, 0);
         return;
     }
     m_bClosing = TRUE;
@@ -441,7 +460,11 @@ void CMainFrame::OnClose() {
     const HWND self = m_hWnd;
     CFrameWnd::OnClose();
     // Still there: the close was declined. Otherwise the frame is gone.
-    if (::IsWindow(self)) m_bClosing = FALSE;
+    if (::IsWindow(self)) {
+        m_bClosing = FALSE;
+        m_bCloseAsked = FALSE;
+        kestrova::ui::resume_modal_loops();
+    }
 }
 
 void CMainFrame::OnPaint() {

@@ -79,14 +79,18 @@ protected:
     // Puts a screen that was left back on the page after a failed switch.
     void ResumeScreen(CVueBase* screen);
     // A screen being left or destroyed may wait in a message loop of its own
-    // (the recognizer finishing). A frame command or a close reaching the
-    // frame from there would destroy the screen or the frame under the code
-    // that waits: during a switch they are kept and posted again once it is
-    // over; once closing has begun, commands are dropped.
+    // (the recognizer finishing), and a screen's handler may run a modal loop
+    // (a menu, a box, a dialog, the waiting dialog of a course switch). A
+    // frame command or a close reaching the frame from there would destroy
+    // the screen or the frame under the code that waits: during a switch
+    // they are kept and posted again once it is over, inside modal loops
+    // once the outermost has returned; a close also ends the modal loops
+    // first. Once a close is asked for, commands are dropped.
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void EndSwitch();
     int m_nSwitching = 0;
     BOOL m_bClosing = FALSE;
+    BOOL m_bCloseAsked = FALSE;
     BOOL m_bCloseDeferred = FALSE;
     std::vector<std::pair<WPARAM, LPARAM>> m_deferredCommands;
 

@@ -80,20 +80,31 @@ void CBufferView::Draw(const RECT* clip) {
 
 void CBufferView::Refresh(CDC* dc) {
     if (m_nFreezeCount > 0 || !m_hWnd || !::IsWindow(m_hWnd) || !::IsWindowVisible(m_hWnd)) return;
-    // Drawing may mark further rectangles; those wait for their own message.
-    std::vector<CRect> pending;
-    for (POSITION pos = m_dirty.GetHeadPosition(); pos;) pending.push_back(m_dirty.GetNext(pos));
-    for (const CRect& r : pending) Draw(&r);
-    if (!m_hWnd || !::IsWindow(m_hWnd)) return;
+    // The rectangles are taken off the list before drawing: drawing may mark
+    // further ones (a title strip's text does), which are not composed yet
+    // and wait for the message their marking posted.
+    CList<CRect, CRect&> drawing{10};
+    while (!m_dirty.IsEmpty()) {
+        CRect r = m_dirty.RemoveHead();
+        drawing.AddTail(r);
+    }
+    for (POSITION pos = drawing.GetHeadPosition(); pos;) Draw(&drawing.GetNext(pos));
+    if (!m_hWnd || !::IsWindow(m_hWnd)) {
+        // Nothing was shown: the drawn ones stay queued behind the new ones.
+        while (!drawing.IsEmpty()) {
+            CRect r = drawing.RemoveHead();
+            m_dirty.AddTail(r);
+        }
+        return;
+    }
     if (!dc) {
         CClientDC client(this);
-        while (!m_dirty.IsEmpty()) {
-            CRect r = m_dirty.RemoveHead();
+        while (!drawing.IsEmpty()) {
+            CRect r = drawing.RemoveHead();
             BlitToDC(&client, &r);
         }
     } else {
         BlitToDC(dc, nullptr);
-        m_dirty.RemoveAll();
     }
 }
 

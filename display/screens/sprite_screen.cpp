@@ -513,7 +513,10 @@ void CVueSprite::OnContextMenu(CWnd* pWnd, CPoint point) {
         const LRESULT hit = OnHelpHitTest(0, MAKELPARAM(client.x, client.y));
         if (static_cast<UINT>(hit) != OwnHelpId(0)) menu.AppendItem(kTextWhatIsThis, kIconWhatIsThis, ID_CONTEXT_HELP, CString());
     }
+    const kestrova::afx::WindowGuard alive(this);
     UINT command = static_cast<UINT>(menu.TrackPopupMenu(kTrackFlags, point.x, point.y, AfxGetMainWnd()));
+    // A screen destroyed while its menu was up chose nothing.
+    if (!alive.alive()) return;
     OnContextMenuCommand(&command);
     if (command == 0) return;
     CWinApp* app = AfxGetApp();

@@ -345,8 +345,15 @@ CSize CFenTexte::SetText(CString text, CPolice* font, UINT id, BOOL shrinkToFit,
         else
             SplitWordsBlank(text, words);
         if (m_dwStyle & kGapMode) {
-            for (INT_PTR k = 0; k < words.GetSize(); ++k)
-                if (starts_with_gap(words[k].m_strText)) words[k].m_strText = gapWord;
+            for (INT_PTR k = 0; k < words.GetSize(); ++k) {
+                if (!starts_with_gap(words[k].m_strText)) continue;
+                // The underscore is a separator: "_ticket" came apart into the
+                // mark and the word, and the word is the gap's answer, never
+                // shown. Its number stays taken, so the words after it keep
+                // theirs.
+                while (k + 1 < words.GetSize() && words[k + 1].m_nId >= 0) words.RemoveAt(k + 1);
+                words[k].m_strText = gapWord;
+            }
         }
 
         // Measuring; over-wide words are cut, or the widest one shrinks the font.

@@ -175,6 +175,8 @@ BOOL DialogueAttente::OnInitDialog() {
     return TRUE;
 }
 
+BOOL DialogueAttente::ContinueModal() { return (m_nFlags & WF_CONTINUEMODAL) != 0; }
+
 void DialogueAttente::OnOK() {}
 
 void DialogueAttente::OnCancel() {
@@ -242,6 +244,8 @@ BOOL RunWithWaitDialog(WaitFunction function, LPVOID argument, int priority, CWn
         Running() { ++g_running; }
         ~Running() { --g_running; }
     } running;
+    // The parent is looked at again only if its window outlived the wait.
+    const kestrova::afx::WindowGuard parentAlive(parent);
     DialogueAttente dialog(parent);
     ProgressThreadInfo info;
     info.m_pDialog = &dialog;
@@ -261,6 +265,6 @@ BOOL RunWithWaitDialog(WaitFunction function, LPVOID argument, int priority, CWn
     }
     ::WaitForSingleObject(worker->m_hThread, INFINITE);
     delete worker;
-    if (parent && parent->m_hWnd) parent->UpdateWindow();
+    if (parentAlive.alive()) parent->UpdateWindow();
     return TRUE;
 }

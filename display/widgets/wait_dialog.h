@@ -41,6 +41,11 @@ public:
     static constexpr BYTE kClosingAllowed = 0x02;
     static constexpr BYTE kRleFrames = 0x04;
 
+    // The window ends with its worker only, a close included: until then
+    // the worker may still ask this thread for a box, which a closing
+    // program answers at once.
+    BOOL ContinueModal() override;
+
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override;

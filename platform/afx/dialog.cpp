@@ -51,11 +51,18 @@ BOOL CDialog::InitModalIndirect(const kestrova::afx::DialogTemplate& dialogTempl
 INT_PTR CDialog::DoModal() {
     if (!kestrova::afx::on_ui_thread()) {
         // The windows belong to the user-interface thread: it shows the
-        // dialog while this thread waits.
-        INT_PTR result = -1;
-        kestrova::afx::run_on_ui_thread([&] { result = DoModal(); });
+        // dialog while this thread waits. Once that thread is gone (or has
+        // no main window to take the work) nobody can answer: a cancel.
+        INT_PTR result = IDCANCEL;
+        if (!kestrova::afx::run_on_ui_thread([&] { result = DoModal(); })) return IDCANCEL;
         return result;
     }
+    // A closing program asks nothing more: the close's answer at once.
+    m_nModalResult = IDCANCEL;
+    m_nFlags |= WF_CONTINUEMODAL;
+    const bool closing = !ContinueModal();
+    m_nFlags &= ~WF_CONTINUEMODAL;
+    if (closing) return IDCANCEL;
     std::optional<kestrova::afx::DialogTemplate> t =
         m_template ? m_template : kestrova::afx::load_dialog_template(m_lpszTemplateName);
     if (!t) return -1;

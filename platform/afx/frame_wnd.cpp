@@ -9,6 +9,7 @@
 #include "platform/afx/help.h"
 #include "platform/afx/view.h"
 #include "platform/resources/resource.h"
+#include "platform/ui/modal_loop.h"
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
@@ -283,13 +284,17 @@ LRESULT CFrameWnd::OnCommandHelp(WPARAM, LPARAM lParam) {
 void CFrameWnd::OnUpdateContextHelp(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_bHelpMode); }
 
 DWORD CFrameWnd::DoHelpMode() {
-    if (m_bHelpMode || !m_hWnd) return 0;
+    if (m_bHelpMode || !m_hWnd || kestrova::ui::modal_loops_ending()) return 0;
+    kestrova::ui::ModalLoop loop;
+    // A frame destroyed inside the loop is deleted: from then on only its
+    // handle is looked at.
+    const HWND self = m_hWnd;
     m_bHelpMode = TRUE;
     HCURSOR before = ::SetCursor(LoadCursorA(nullptr, IDC_HELP));
-    ::SetCapture(m_hWnd);
+    ::SetCapture(self);
     DWORD context = 0;
     bool done = false;
-    while (!done && m_bHelpMode && ::IsWindow(m_hWnd)) {
+    while (!done && !kestrova::ui::modal_loops_ending() && ::IsWindow(self) && m_bHelpMode) {
         MSG msg;
         if (!::GetMessageA(&msg, nullptr, 0, 0)) {
             ::PostQuitMessage(static_cast<int>(msg.wParam));
@@ -319,7 +324,7 @@ DWORD CFrameWnd::DoHelpMode() {
                 ::SetCursor(LoadCursorA(nullptr, IDC_HELP));
                 break;
             case WM_CAPTURECHANGED:
-                done = reinterpret_cast<HWND>(msg.lParam) != m_hWnd;
+                done = reinterpret_cast<HWND>(msg.lParam) != self;
                 ::DispatchMessageA(&msg);
                 break;
             default:
@@ -327,12 +332,14 @@ DWORD CFrameWnd::DoHelpMode() {
                 ::DispatchMessageA(&msg);
                 break;
         }
-        if (::GetCapture() != m_hWnd && !done) done = true;
+        if (::IsWindow(self) && ::GetCapture() != self && !done) done = true;
     }
-    m_bHelpMode = FALSE;
-    if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+    if (::GetCapture() == self) ::ReleaseCapture();
     ::SetCursor(before);
-    return context;
+    if (!::IsWindow(self)) return 0;
+    m_bHelpMode = FALSE;
+    // A close ended the mode: nothing was chosen.
+    return kestrova::ui::modal_loops_ending() ? 0 : context;
 }
 
 void CFrameWnd::OnContextHelp() {

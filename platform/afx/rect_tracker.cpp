@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/afx/win_thread.h"
+#include "platform/ui/modal_loop.h"
 
 CRectTracker::CRectTracker(LPCRECT lpSrcRect, UINT nStyle) : m_rect(*lpSrcRect), m_nStyle(nStyle) {}
 
@@ -98,17 +99,20 @@ BOOL CRectTracker::TrackHandle(int nHandle, CWnd* pWnd, CPoint point, CWnd* pWnd
         pWndClipTo->GetClientRect(&clip);
         pWndClipTo->MapWindowPoints(pWnd, &clip);
     }
-    ::SetCapture(pWnd->m_hWnd);
-    ::UpdateWindow(pWnd->m_hWnd);
+    if (kestrova::ui::modal_loops_ending()) return FALSE;
+    kestrova::ui::ModalLoop loop;
+    const HWND tracked = pWnd->m_hWnd;
+    ::SetCapture(tracked);
+    ::UpdateWindow(tracked);
     BOOL accepted = FALSE;
     bool done = false;
-    while (!done) {
+    while (!done && !kestrova::ui::modal_loops_ending()) {
         MSG msg;
         if (!::GetMessageA(&msg, nullptr, 0, 0)) {
             ::PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
-        if (::GetCapture() != pWnd->m_hWnd) break;
+        if (!::IsWindow(tracked) || ::GetCapture() != tracked) break;
         switch (msg.message) {
             case WM_LBUTTONUP:
             case WM_MOUSEMOVE: {
@@ -167,7 +171,9 @@ BOOL CRectTracker::TrackHandle(int nHandle, CWnd* pWnd, CPoint point, CWnd* pWnd
                 break;
         }
     }
-    if (::GetCapture() == pWnd->m_hWnd) ::ReleaseCapture();
+    if (::GetCapture() == tracked) ::ReleaseCapture();
+    // The window went inside the loop: neither it nor its owner is told.
+    if (!::IsWindow(tracked)) return FALSE;
     if (!accepted && m_rect != start) {
         // The owner followed the moves: tell it the rectangle went back.
         const CRect old = m_rect;

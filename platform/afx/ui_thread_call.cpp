@@ -20,17 +20,16 @@ LRESULT serve_ui_thread_call(LPARAM work) {
     return TRUE;
 }
 
-void run_on_ui_thread(const std::function<void()>& work) {
+bool run_on_ui_thread(const std::function<void()>& work) {
     if (on_ui_thread()) {
         work();
-        return;
+        return true;
     }
     CWinApp* app = AfxGetApp();
     HWND main = app && app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : nullptr;
-    if (main == nullptr || !IsWindow(main) || !SendMessageA(main, ui_thread_call_message(), 0,
-                                                           reinterpret_cast<LPARAM>(&work))) {
-        work();
-    }
+    // A thread that has ended answers its senders 0: the work was not done.
+    return main != nullptr && IsWindow(main) &&
+           SendMessageA(main, ui_thread_call_message(), 0, reinterpret_cast<LPARAM>(&work)) != 0;
 }
 
 }  // namespace kestrova::afx

@@ -13,9 +13,10 @@ namespace kestrova::afx {
 bool on_ui_thread();
 // Runs `work` on the user-interface thread and returns when it is done:
 // directly when already there; otherwise sent to the application's main
-// window (the UI thread serves it even inside its modal loops). Without a
-// main window the work runs on the calling thread.
-void run_on_ui_thread(const std::function<void()>& work);
+// window (the UI thread serves it even inside its modal loops). FALSE, the
+// work not run, when no main window takes it: there is none yet or any
+// more, or its thread has ended. The work never runs on another thread.
+bool run_on_ui_thread(const std::function<void()>& work);
 
 // The message that carries the work, and its handler (the framework's
 // window procedure calls it).

@@ -18,6 +18,7 @@
 #include "platform/afx/win_thread.h"
 #include "platform/base/exception_owner.h"
 #include "platform/base/message_box.h"
+#include "platform/ui/modal_loop.h"
 
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
@@ -487,6 +488,7 @@ BOOL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg) {
 // ---- modal loops
 
 int CWnd::RunModalLoop(DWORD) {
+    kestrova::ui::ModalLoop loop;
     m_nFlags |= WF_MODALLOOP | WF_CONTINUEMODAL;
     HWND self = m_hWnd;
     while (ContinueModal()) {
@@ -499,11 +501,16 @@ int CWnd::RunModalLoop(DWORD) {
         }
         if (!::IsWindow(self)) break;
     }
+    // Ended by a close rather than by EndModalLoop: the close's answer.
+    if ((m_nFlags & WF_CONTINUEMODAL) && kestrova::ui::modal_loops_ending()) m_nModalResult = IDCANCEL;
     m_nFlags &= ~(WF_MODALLOOP | WF_CONTINUEMODAL);
     return m_nModalResult;
 }
 
-BOOL CWnd::ContinueModal() { return (m_nFlags & WF_CONTINUEMODAL) != 0; }
+BOOL CWnd::ContinueModal() {
+    // A close asked for ends every modal loop (it waits for them).
+    return (m_nFlags & WF_CONTINUEMODAL) != 0 && !kestrova::ui::modal_loops_ending();
+}
 
 void CWnd::EndModalLoop(int nResult) {
     m_nModalResult = nResult;

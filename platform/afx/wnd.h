@@ -264,4 +264,18 @@ void delete_temporary_windows();
 const MSG* current_message();
 // Whether a CWnd of the calling thread waits for its window's first message.
 bool window_being_created();
+
+// Taken by a handler before it runs a modal loop (or anything that pumps
+// messages): whether its window, and with it the object, is still there
+// afterwards. A window destroyed meanwhile may have deleted its object, so
+// a handler whose window is gone touches nothing of it.
+class WindowGuard {
+public:
+    explicit WindowGuard(const CWnd* wnd) : m_wnd(wnd), m_hWnd(wnd ? wnd->GetSafeHwnd() : nullptr) {}
+    bool alive() const { return m_hWnd && ::IsWindow(m_hWnd) && CWnd::FromHandlePermanent(m_hWnd) == m_wnd; }
+
+private:
+    const CWnd* m_wnd;
+    HWND m_hWnd;
+};
 }  // namespace kestrova::afx

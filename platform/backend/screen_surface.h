@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/base/lock_order.h"
 #include "platform/base/win_types.h"
 
 namespace kestrova::display {
@@ -45,7 +46,7 @@ private:
     ScreenSurface();
     void note_change(const RECT& r);
 
-    mutable std::recursive_mutex mutex_;
+    mutable RankedRecursiveMutex mutex_{LockRank::screen_surface, "screen surface (platform/backend)"};
     SurfaceFormat format_;
     int pitch_ = 0;
     std::vector<uint8_t> pixels_;
@@ -80,7 +81,7 @@ public:
 
 private:
     ScreenSurface& s_;
-    std::lock_guard<std::recursive_mutex> guard_;
+    std::lock_guard<RankedRecursiveMutex> guard_;
 };
 
 }  // namespace kestrova::display

@@ -17,6 +17,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/last_error.h"
+#include "platform/base/lock_order.h"
 #include "platform/base/thread.h"
 
 namespace kestrova {
@@ -339,6 +340,8 @@ DWORD wait_handles(DWORD count, const HANDLE* handles, bool wait_all, DWORD time
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
+    // The thread that would signal may need a lock this one holds.
+    if (timeout_ms != 0) lock_order::expect_none_held("a wait on kernel objects");
     WaitState& s = ws();
     const DWORD tid = GetCurrentThreadId();
     std::unique_lock lock(s.lock);

@@ -2,10 +2,10 @@
 // handles, with the handle maps FromHandle answers from.
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 
 #include "platform/gdi/afx_dc.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/ui/display_mode.h"
 
 IMPLEMENT_DYNAMIC(CGdiObject, CObject)
@@ -31,9 +31,11 @@ namespace {
 HINSTANCE resource_module() { return AfxGetResourceHandle ? AfxGetResourceHandle() : nullptr; }
 
 // Attached (permanent) objects and the temporary wrappers FromHandle made;
-// a temporary lives until its handle is deleted.
+// a temporary lives until its handle is deleted. The drawing layer's lock
+// guards them: a lookup asks the layer what a handle is, and the layer
+// tells of a destroyed handle while holding its lock, so a lock of their
+// own would be taken in both orders (a deadlock between two threads).
 struct HandleMaps {
-    std::recursive_mutex mutex;
     std::unordered_map<void*, CObject*> permanent;
     std::unordered_map<void*, std::unique_ptr<CObject>> temporary;
 };
@@ -45,7 +47,7 @@ HandleMaps& maps() {
 void forget_handle(void* handle) {
     std::unique_ptr<CObject> doomed;
     {
-        std::lock_guard<std::recursive_mutex> g(maps().mutex);
+        kestrova::gdi::Guard g(kestrova::gdi::gdi_mutex());
         auto it = maps().temporary.find(handle);
         if (it == maps().temporary.end()) return;
         doomed = std::move(it->second);
@@ -65,11 +67,11 @@ void listen() {
 
 void add_permanent(void* h, CObject* o) {
     listen();
-    std::lock_guard<std::recursive_mutex> g(maps().mutex);
+    kestrova::gdi::Guard g(kestrova::gdi::gdi_mutex());
     maps().permanent[h] = o;
 }
 void remove_permanent(void* h) {
-    std::lock_guard<std::recursive_mutex> g(maps().mutex);
+    kestrova::gdi::Guard g(kestrova::gdi::gdi_mutex());
     maps().permanent.erase(h);
 }
 
@@ -77,7 +79,7 @@ template <class Make>
 CObject* lookup(void* h, Make&& make) {
     if (!h) return nullptr;
     listen();
-    std::lock_guard<std::recursive_mutex> g(maps().mutex);
+    kestrova::gdi::Guard g(kestrova::gdi::gdi_mutex());
     if (auto it = maps().permanent.find(h); it != maps().permanent.end()) return it->second;
     if (auto it = maps().temporary.find(h); it != maps().temporary.end()) return it->second.get();
     std::unique_ptr<CObject> o = make();

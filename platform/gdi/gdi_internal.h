@@ -13,6 +13,7 @@
 
 #include "platform/backend/screen_surface.h"
 #include "platform/base/byte_order.h"
+#include "platform/base/lock_order.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/gdi_seam.h"
 #include "platform/ui/rect_region.h"
@@ -21,8 +22,11 @@ namespace kestrova::gdi {
 
 using ui::RectRegion;
 
-std::recursive_mutex& gdi_mutex();
-using Guard = std::lock_guard<std::recursive_mutex>;
+// The layer's one lock (lock_order.h: LockRank::gdi). It also guards the
+// framework's handle maps (afx_gdi.cpp), which are filled from object
+// queries and emptied from object destruction, both under this lock.
+RankedRecursiveMutex& gdi_mutex();
+using Guard = std::lock_guard<RankedRecursiveMutex>;
 
 enum class Kind { pen, brush, font, bitmap, palette, region, dc, metafile };
 

@@ -9,8 +9,8 @@
 
 namespace kestrova::gdi {
 
-std::recursive_mutex& gdi_mutex() {
-    static std::recursive_mutex m;
+RankedRecursiveMutex& gdi_mutex() {
+    static RankedRecursiveMutex m(LockRank::gdi, "drawing layer (platform/gdi)");
     return m;
 }
 

@@ -127,6 +127,9 @@ struct Engine {
     SDL_AudioDeviceID sdl_out = 0;
     SDL_AudioDeviceID sdl_in = 0;
     bool sdl_audio_init = false;
+    // The sound card could not be had: tried once per configuration, since
+    // each try may take long and the answer does not change.
+    bool unavailable = false;
     std::vector<int32_t> acc;
 };
 
@@ -220,10 +223,14 @@ bool sdl_init(Engine& e) {
 
 bool start_locked(Engine& e) {
     if (e.started) return true;
+    if (e.unavailable) return false;
     e.kind = choose_audio_backend(e.settings.backend);
     e.mic.set_source(mic_source(e.settings), e.settings.lead_in_ms);
     if (e.kind == AudioBackendKind::sdl) {
-        if (!sdl_init(e)) return false;
+        if (!sdl_init(e)) {
+            e.unavailable = true;
+            return false;
+        }
         SDL_AudioSpec want{}, have{};
         want.freq = static_cast<int>(e.settings.mix_rate);
         want.format = AUDIO_S16SYS;
@@ -232,7 +239,10 @@ bool start_locked(Engine& e) {
         want.callback = sdl_output_callback;
         // No allowed changes: SDL converts our mono mix to what the card takes.
         e.sdl_out = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (!e.sdl_out) return false;
+        if (!e.sdl_out) {
+            e.unavailable = true;
+            return false;
+        }
         SDL_PauseAudioDevice(e.sdl_out, 0);
     } else {
         e.out_start_ms = clock::monotonic_ms();
@@ -299,6 +309,8 @@ AudioBackendKind choose_audio_backend(const std::string& setting) {
         if (env) wanted = env;
     }
     if (strcasecmp(wanted.c_str(), "headless") == 0) return AudioBackendKind::headless;
+    // Sound needs no display: asked for by name, the sound card is tried.
+    if (strcasecmp(wanted.c_str(), "sdl") == 0 && !setting.empty()) return AudioBackendKind::sdl;
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* v = std::getenv(name);
         if (v && *v) return AudioBackendKind::sdl;
@@ -313,6 +325,7 @@ void configure_audio(const AudioSettings& settings) {
     Completions done;
     for (auto& v : e.voices) v->flush(done);
     e.voices.clear();
+    e.unavailable = false;
     e.settings = settings;
     if (e.settings.mix_rate < 4000 || e.settings.mix_rate > 96000) e.settings.mix_rate = 22050;
     lock.unlock();
@@ -346,7 +359,12 @@ void run_completions(Completions& done) {
 
 void start_voice(const std::shared_ptr<PcmVoice>& voice, Completions& done) {
     Engine& e = engine();
-    if (!start_locked(e)) return;
+    if (!start_locked(e)) {
+        // No sound card: what is queued ends at once, as on a machine
+        // without one, so nothing waits for sound that never plays.
+        voice->flush(done);
+        return;
+    }
     // Bring time up to now first, so the voice starts playing now rather
     // than at the last pump.
     if (e.kind == AudioBackendKind::headless) headless_pump_locked(e, done);
@@ -389,6 +407,13 @@ bool start_capture(CaptureClient* client, bool recording, Completions& done) {
     return true;
 }
 
+void restart_recording(CaptureClient* client, Completions& done) {
+    Engine& e = engine();
+    if (!e.started || e.capture != client || e.kind != AudioBackendKind::headless) return;
+    headless_pump_locked(e, done);
+    e.mic.begin(true, client->capture_rate());
+}
+
 void stop_capture(CaptureClient* client, Completions& done) {
     Engine& e = engine();
     if (e.capture != client) return;
@@ -411,6 +436,12 @@ void audio_pump() {
         headless_pump_locked(e, done);
     }
     run_completions(done);
+}
+
+uint32_t audio_wait_limit_ms(uint64_t frames, uint32_t rate) {
+    if (rate == 0) return kAudioWaitGraceMs;
+    const uint64_t ms = frames * 1000 / rate + kAudioWaitGraceMs;
+    return ms >= 0xFFFFFFFEu ? 0xFFFFFFFEu : static_cast<uint32_t>(ms);
 }
 
 bool wait_audio(const std::function<bool()>& done, uint32_t timeout_ms) {

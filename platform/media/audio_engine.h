@@ -7,7 +7,9 @@
 //             that advances the clock plays that much), optionally written
 //             to a WAV file; capture from the headless microphone.
 // The backend is chosen as the display's is (platform/backend/backend.h):
-// the setting, else $KESTROVA_BACKEND, else SDL when a display is there.
+// the setting, else $KESTROVA_BACKEND, else SDL when a display is there;
+// a setting of "sdl" takes the sound card without a display. When the sound
+// card cannot be opened (a machine without one), every sound ends at once.
 //
 // One lock guards every device; callbacks to windows and waiters run after
 // it is released.
@@ -91,6 +93,11 @@ void stop_voice(const PcmVoice* voice);
 // A recording (true) takes the headless microphone's next file; any other
 // capture gets the floor alone. Returns false when the capture cannot start.
 bool start_capture(CaptureClient* client, bool recording, Completions& done);
+// The running capture of `client`, a recording, becomes a new recording: the
+// student speaks again while the listening goes on. On the headless backend
+// the microphone plays its next file after the lead-in (what was due before
+// is heard first); a machine's microphone goes on as it is.
+void restart_recording(CaptureClient* client, Completions& done);
 void stop_capture(CaptureClient* client, Completions& done);
 // Stops every device (also run at exit).
 void shutdown_audio();
@@ -99,5 +106,10 @@ void audio_pump();
 
 // Blocks on the program clock until `done()` holds or timeout passes.
 bool wait_audio(const std::function<bool()>& done, uint32_t timeout_ms = 0xFFFFFFFFu);
+// How long a wait for `frames` at `rate` to play may last: their length and
+// a grace, so that a sound card that stops taking samples never hangs a
+// synchronous play.
+constexpr uint32_t kAudioWaitGraceMs = 2000;
+uint32_t audio_wait_limit_ms(uint64_t frames, uint32_t rate);
 
 }  // namespace kestrova::media

@@ -7,11 +7,18 @@
 // every other capture — the noise measurement before a question — gets the
 // floor alone and leaves the files where they are. The SDL backend records
 // the machine's microphone either way.
+//
+// A listening that goes on from one answer to the next (the exercises)
+// marks its running wave input again once it has taken an answer and waits
+// for the next: that is a new recording, and the headless microphone plays
+// its next file there. One file is one answer, as a student speaks once
+// the program listens for it.
 #include "platform/media/mmsystem.h"
 
 namespace kestrova::media {
 
-// MMSYSERR_INVALHANDLE for a handle that is not an open wave input.
+// MMSYSERR_INVALHANDLE for a handle that is not an open wave input. Marking
+// a started input as a recording starts a new recording on it.
 MMRESULT mark_as_recording(HWAVEIN hwi, bool recording = true);
 
 }  // namespace kestrova::media

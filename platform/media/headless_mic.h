@@ -2,7 +2,9 @@
 // The headless microphone: what a tester "says". A WAV file, or a folder of
 // them taken in name order, one per recording the system starts. A single
 // file serves every recording; a folder's files serve one recording each,
-// then the floor alone.
+// then the floor alone. A listening that goes on from answer to answer
+// begins a new recording for each answer on its running capture, so there
+// too one file is one answer (platform/media/README.md).
 //
 // Around the spoken file there is always a noise floor of about -60 dBFS,
 // never an exact digital zero (the recogniser needs a floor to calibrate

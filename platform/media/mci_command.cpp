@@ -344,6 +344,7 @@ MCIERROR mciSendCommandA(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWOR
     }
     Completions done;
     std::shared_ptr<std::atomic<bool>> finished;
+    uint32_t wait_limit_ms = 0;
     MCIERROR r;
     std::vector<std::shared_ptr<MciDevice>> closing;
     std::shared_ptr<MciDevice> external;
@@ -367,6 +368,7 @@ MCIERROR mciSendCommandA(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWOR
             r = close_device(device, done);
         } else if (Device* d = find(device)) {
             r = command_on(*d, message, flags, params, done, finished);
+            if (finished) wait_limit_ms = audio_wait_limit_ms(d->play_to - d->play_from, d->spec.rate);
         } else {
             r = MCIERR_INVALID_DEVICE_ID;
         }
@@ -377,7 +379,7 @@ MCIERROR mciSendCommandA(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWOR
     if (r != 0) return r;
     if (external && message == MCI_PLAY) return 0;  // the device reports the end of its play
     if (message == MCI_PLAY) {
-        if ((flags & MCI_WAIT) && finished) wait_audio([&finished] { return finished->load(); });
+        if ((flags & MCI_WAIT) && finished) wait_audio([&finished] { return finished->load(); }, wait_limit_ms);
     } else if (flags & MCI_NOTIFY) {
         post_notify(callback_window(flags, params), device, MCI_NOTIFY_SUCCESSFUL);
     }

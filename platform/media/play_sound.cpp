@@ -1,5 +1,6 @@
 // The sound player: one sound at a time, from a file or a memory image,
 // waiting for its end or not; a new sound (or none) silences the last.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -98,7 +99,9 @@ BOOL PlaySoundA(LPCSTR sound, HMODULE, DWORD flags) {
     run_completions(done);
     // A missing sound would play the system's default one; there is none.
     if (!loaded) return FALSE;
-    if (!(flags & SND_ASYNC)) wait_audio([&finished] { return finished->load(); });
+    if (!(flags & SND_ASYNC))
+        wait_audio([&finished] { return finished->load(); },
+                   audio_wait_limit_ms(data->size() / std::max<uint32_t>(spec.frame_bytes(), 1), spec.rate));
     return TRUE;
 }
 

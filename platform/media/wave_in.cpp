@@ -192,10 +192,15 @@ MMRESULT waveInGetPosition(HWAVEIN hwi, LPMMTIME time, UINT size) {
 namespace kestrova::media {
 
 MMRESULT mark_as_recording(HWAVEIN hwi, bool recording) {
-    auto lock = lock_audio();
-    WaveIn* dev = find(hwi);
-    if (!dev) return MMSYSERR_INVALHANDLE;
-    dev->recording = recording;
+    Completions done;
+    {
+        auto lock = lock_audio();
+        WaveIn* dev = find(hwi);
+        if (!dev) return MMSYSERR_INVALHANDLE;
+        if (dev->started && recording) restart_recording(dev, done);
+        dev->recording = recording;
+    }
+    run_completions(done);
     return MMSYSERR_NOERROR;
 }
 

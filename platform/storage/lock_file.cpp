@@ -27,7 +27,10 @@ HRESULT LockFile::acquire(const std::string& native_data_path, bool exclusive, b
     // could keep every other open out. Non-blocking and no-follow, so a FIFO
     // or link in the lock file's place neither hangs nor redirects the open.
     int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (exclusive ? O_CREAT : 0);
-    int fd = ::open(path.c_str(), flags, 0666);
+    // Private to this account: flock takes a lock through any descriptor, a
+    // read-only one too, so an account that could merely read the lock file
+    // could lock every open of the compound file out.
+    int fd = ::open(path.c_str(), flags, 0600);
     int err = fd < 0 ? errno : 0;
     struct stat st {};
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
@@ -35,6 +38,9 @@ HRESULT LockFile::acquire(const std::string& native_data_path, bool exclusive, b
         fd = -1;
         err = EACCES;
     }
+    // A lock file of ours that others may open (an earlier version made them
+    // so) is closed to them from now on.
+    if (fd >= 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 0700);
     if (fd < 0) {
         // No lock file, or one this account may not write (a read-only
         // folder, or another account's): no lock is taken.

@@ -1,3 +1,4 @@
+#include "platform/ui/modal_loop.h"
 #include "platform/ui/wm_internal.h"
 
 namespace kestrova::ui::detail {
@@ -10,7 +11,9 @@ bool is_input(UINT m) {
 }  // namespace
 
 void local_loop(const std::function<bool(MSG&)>& handle, int filter_code) {
-    for (;;) {
+    ModalLoop loop;
+    // A close asked for inside the loop ends it (the close waits for it).
+    for (; !modal_loops_ending();) {
         MSG m;
         if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
             MSG idle{};

@@ -27,7 +27,7 @@ struct Menu {
 };
 
 struct Menus {
-    std::recursive_mutex m;
+    kestrova::RankedRecursiveMutex m{kestrova::LockRank::ui_menus, "menus (platform/ui/menu.cpp)"};
     std::map<uintptr_t, Menu> table;
     uintptr_t next = 0x30000;
     std::atomic<bool> end_requested{false};

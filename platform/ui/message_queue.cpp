@@ -224,6 +224,8 @@ LRESULT call_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         if (!w || w->hwnd == wm().desktop || w->thread != current_thread()) return 0;
         proc = w->proc;
     }
+    // A procedure may do anything, a send to another thread among it.
+    kestrova::lock_order::expect_none_held("running a window procedure");
     return proc ? proc(hwnd, msg, wparam, lparam) : DefWindowProcA(hwnd, msg, wparam, lparam);
 }
 
@@ -327,6 +329,7 @@ uint64_t next_timer_due(ThreadQueue& q) {
 // Sleeps until something may have arrived (seq moved), a timer is due, or
 // `limit_ms` of program time passed. Returns false on the limit.
 bool wait_for_change(ThreadQueue& q, uint64_t seen, uint64_t limit_deadline) {
+    kestrova::lock_order::expect_none_held("a wait for messages");
     int poll = pump_display_if_owner();
     std::unique_lock lk(q.m);
     if (q.seq != seen) return true;
@@ -441,6 +444,8 @@ namespace {
 bool send_across(HWND hwnd, DWORD thread, UINT msg, WPARAM wparam, LPARAM lparam, uint64_t deadline, LRESULT& result) {
     auto target = queue_of(thread);
     if (!target) return false;
+    // The receiving thread may need a lock this one holds to answer.
+    kestrova::lock_order::expect_none_held("a send to another thread's window");
     auto me = current_queue();
     auto rec = std::make_shared<SentMessage>();
     *rec = SentMessage{hwnd, msg, wparam, lparam, 0, false, false, false, me};

@@ -4,7 +4,9 @@
 // Locking: one recursive mutex guards the window table, the tree and every
 // window's data; each thread queue has its own mutex. The window mutex may
 // be held while a queue mutex is taken, never the other way round, and no
-// lock is held while a window procedure runs.
+// lock is held while a window procedure runs. The window mutex is ranked
+// (lock_order.h): the drawing layer's lock comes before it, the menus' and
+// the screen surface's after it.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -15,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/lock_order.h"
 #include "platform/ui/rect_region.h"
 #include "platform/ui/ui.h"
 
@@ -64,7 +67,7 @@ struct Window {
 };
 
 struct WmState {
-    std::recursive_mutex mutex;
+    RankedRecursiveMutex mutex{LockRank::ui_windows, "window system (platform/ui windows)"};
     std::unordered_map<uintptr_t, std::unique_ptr<Window>> windows;
     uintptr_t next_handle = 0x10020;
     HWND desktop = nullptr;
@@ -80,7 +83,7 @@ struct WmState {
     UINT double_click_ms = 500;
 };
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = std::lock_guard<RankedRecursiveMutex>;
 WmState& wm();
 // Lock held. Null when the handle is not a live window (the desktop is one).
 Window* win(HWND hwnd);

@@ -196,11 +196,15 @@ TEST_F(ExerciseScreen, AWordSelectedInAMatchingMemberNamesItsColumnAndItem) {
     auto* one = dynamic_cast<CType1*>(s->GetCurrentExercise());
     ASSERT_NE(one, nullptr);
     ASSERT_EQ(one->Right().size(), 2u);
+    // Once finished, the members' words are pressable.
+    one->SendMessage(WM_COMMAND, 1292, 0);
+    pump();
+    ASSERT_TRUE(one->IsFinished());
     CFenTexte* member = one->Right()[1].m_pWindow;  // the right column's second
     ASSERT_NE(member, nullptr);
     ASSERT_GE(member->m_Lignes.GetSize(), 1);
     ASSERT_GE(member->m_Lignes[0].m_Mots.GetSize(), 1);
-    member->m_dwStyle |= CFenTexte::kPressable;
+    EXPECT_NE(member->m_dwStyle & CFenTexte::kPressable, 0u);
     const auto& word = member->m_Lignes[0].m_Mots[0];
     const LPARAM at = MAKELPARAM(word.m_nX + word.m_nWidth / 2, member->m_Lignes[0].m_nTop);
     member->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
@@ -211,8 +215,9 @@ TEST_F(ExerciseScreen, AWordSelectedInAMatchingMemberNamesItsColumnAndItem) {
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(context->GetExerciseType(), 1);
     EXPECT_EQ(context->GetExerciseNumber(), 1);
+    // A right text is numbered by the left text it belongs with.
     EXPECT_EQ(context->GetColumn(), 1);
-    EXPECT_EQ(context->GetSentence(), 2);
+    EXPECT_EQ(context->GetSentence(), one->Right()[1].m_nPartner + 1);
     EXPECT_EQ(context->GetWord(), 1);
     EXPECT_EQ(context->GetText(), one->Right()[1].m_strText);
 }

@@ -281,14 +281,21 @@ TEST(ExercisesRoad, TheDictationHeardTypedCheckedAndFinished) {
     EXPECT_EQ(dictation->Sentences()[0]->m_nWrongTries, 2);
     EXPECT_TRUE(dictation->Marker()->m_bVisible);
     EXPECT_GT(dictation->Marker()->m_rect.left, empty.left);
-    // Then the accepted line typed: the sentence closes by itself.
+    // Then the accepted line typed: its words match before the full stop,
+    // but the sentence waits for it, then closes by itself.
+    ASSERT_EQ(line.Right(1), CString("."));
     ASSERT_TRUE(run.probe().press_key(VK_END));
     ASSERT_TRUE(run.probe().type_text("\b\b"));
-    ASSERT_TRUE(run.probe().type_text(line.GetString()));
+    ASSERT_TRUE(run.probe().type_text(line.Left(line.GetLength() - 1).GetString()));
+    ASSERT_TRUE(run.probe().advance(500));
+    EXPECT_EQ(dictation->GetCurrentSentence(), 0);
+    ASSERT_TRUE(run.probe().type_text("."));
     ASSERT_TRUE(run.advance_until([&] { return dictation->GetCurrentSentence() == 1; }, 60000))
         << dictation->TypedText().GetString() << " | " << line.GetString();
     EXPECT_TRUE(dictation->Sentences()[0]->m_bCorrect);
     EXPECT_EQ(dictation->Sentences()[0]->m_nWrongTries, 2);
+    // The next sentence starts empty: nothing of the first one spills over.
+    EXPECT_EQ(dictation->TypedText(), CString(""));
 
     // The others given up with Finish (a sentence whose sound cannot be
     // used has no line and is taken at its first comparison).
@@ -329,8 +336,8 @@ TEST(ExercisesRoad, TheDictationHeardTypedCheckedAndFinished) {
     EXPECT_EQ(ExerciseCodes(events), expected);
     for (const auto& e : events)
         if (auto* answer = dynamic_cast<EvtExo5*>(e.get())) {
-            // The sentence closed as soon as the words matched, before the full stop.
-            EXPECT_EQ(std::string(answer->m_sentence.GetString()) + ".", line.GetString());
+            // The sentence closed with its full stop.
+            EXPECT_EQ(std::string(answer->m_sentence.GetString()), line.GetString());
             EXPECT_EQ(answer->m_right, 1);
             EXPECT_EQ(answer->m_wrongTries, 2);
             break;

@@ -17,7 +17,10 @@ TEST_F(RecoDatabases, FirstOpeningInstallsIntoTheWritableFolderAndRegistersIt) {
     EXPECT_EQ(reco->GetStatus(), 0);
     EXPECT_EQ(asrPath, data + "ASR\\");
     EXPECT_TRUE(stdfs::exists(Native(data + "ASR/DIALOG.voc")));
-    EXPECT_EQ(home.folder().read("prog/ASRAPI.INI").find("DBDir1=" + data + "ASR\\") != std::string::npos, true);
+    // Registered in this account's own engine configuration; the program
+    // folder's is only read.
+    EXPECT_EQ(home.folder().read("data/ASRAPI.INI").find("DBDir1=" + data + "ASR\\") != std::string::npos, true);
+    EXPECT_EQ(home.folder().read("prog/ASRAPI.INI"), "[Databases]\r\nNbrOfDatabases=0\r\n");
     EXPECT_EQ(reco->GetQuestion(), 1);
     EXPECT_EQ(reco->GetDatabaseName(), CString("QV"));
 

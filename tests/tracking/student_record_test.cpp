@@ -4,12 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 
 #include "core/storage/storage_stack.h"
+#include "platform/storage/safe_save.h"
 #include "platform/fs/archive_datetime.h"
 #include "tests/support/accounts.h"
 #include "tests/tracking/tracking_fixture.h"
@@ -218,6 +220,51 @@ TEST_F(StudentRecord, ADamagedTrackingFileFallsBackToTheDefaultFolderAndIsLeftAl
     std::ifstream in(StudentFile());
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a compound file");
     EXPECT_TRUE(fs::exists(DefaultFile()));
+}
+
+// A write that throws: what was recorded before it is in the file, the
+// record being written is not, half or whole, and nothing is written after.
+TEST_F(StudentRecord, AFailedWriteKeepsWhatWasRecordedBefore) {
+    Open(2).reset();  // an earlier run left "Exercices" at "P0"
+    host.progress = "Q";
+    auto r = Open(2);
+    r->NoteLocution(12);
+    host.failSaving = true;
+    r->Save();  // a course change
+    EXPECT_EQ(shown, (std::vector<ShownMessage>{{4746, "5"}, {4800, ""}}));
+    EXPECT_FALSE(r->IsFileOpen());
+    EXPECT_EQ(r->GetLevel(), 0);
+    host.failSaving = false;
+    r->OpenCourse("ANG10002", "My course 2");
+    r->NoteLocution(13);
+    r.reset();
+    Tree tree = ReadTree(StudentFile());
+    EXPECT_EQ(tree["ANG10001/Suivi/Locutions"], Bytes({12, 0, 13}) + "Good morning.");
+    EXPECT_EQ(tree["ANG10001/Exercices"], "P0");
+    EXPECT_EQ(tree["ANG10001/Suivi/20000101/Suivi"], Head(30) + Head(30));  // both runs' openings
+    EXPECT_EQ(tree.count("ANG10002/"), 0u);
+}
+
+// A commit that fails (the course change's) keeps the file open: the next
+// commit that can write the file writes everything recorded since the last.
+TEST_F(StudentRecord, AFailedCommitIsMadeGoodByTheNextOne) {
+    auto r = Open(2);
+    r->NoteLocution(12);
+    storage::testing::set_save_step_hook([](int) { return ENOSPC; });
+    r->Save();
+    storage::testing::set_save_step_hook(nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text_id, 4803u);
+    EXPECT_TRUE(r->IsFileOpen());
+    r->OpenCourse("ANG10002", "My course 2");
+    r->NoteLocution(13);
+    r.reset();
+    EXPECT_EQ(shown.size(), 1u);
+    Tree tree = ReadTree(StudentFile());
+    EXPECT_EQ(tree["ANG10001/Suivi/Locutions"], Bytes({12, 0, 13}) + "Good morning.");
+    EXPECT_EQ(tree["ANG10001/Titre"], Bytes({11}) + "My course 1");
+    EXPECT_EQ(tree["ANG10002/Suivi/Locutions"], Bytes({13, 0, 6}) + "Hello.");
+    EXPECT_EQ(tree["ANG10002/Titre"], Bytes({11}) + "My course 2");
 }
 
 // A student folder that another account could change (or a link to

@@ -64,8 +64,13 @@ struct TestHost : TrackingHost {
     UINT GetQuestionCount() override { return questions; }
     UINT GetSentenceCount() override { return sentenceCount; }
     UINT GetGlossaryWordCount() override { return wordCount; }
+    bool failSaving = false;  // SaveProgress writes half its record, then throws
     void SaveProgress(CFile& f, BOOL day) override {
         std::string s = progress + (day ? "1" : "0");
+        if (failSaving) {
+            f.Write(s.data(), 1);
+            AfxThrowFileException(CFileException::diskFull);
+        }
         f.Write(s.data(), static_cast<UINT>(s.size()));
     }
     void LoadProgress(CFile& f, BOOL) override {

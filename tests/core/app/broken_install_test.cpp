@@ -14,13 +14,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file below a folder with its size and time. The speech engine's
-// configuration is left out: opening a course registers the student's engine
-// folder in it, as the recognition wrapper does on every run.
+// Every file below a folder with its size and time.
 std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> snapshot(const fs::path& folder) {
     std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> files;
     for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.is_regular_file() && e.path().filename() != "ASRAPI.INI")
+        if (e.is_regular_file())
             files[fs::relative(e.path(), folder).string()] = {e.file_size(), e.last_write_time()};
     return files;
 }

@@ -6,14 +6,17 @@
 #include <sys/wait.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
+#include "core/storage/storage_stack.h"
 #include "platform/ui/window.h"
 #include "tests/support/program_driver.h"
 
@@ -145,6 +148,147 @@ TEST(RealProgram, AKillMidRunLosesNothingSavedAndTheNextStartOpensIt) {
     const std::string after = read_all(fupPath);
     EXPECT_EQ(after.substr(0, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
     EXPECT_EQ(ProgramRun::setting("MAIN", "KST_Course"), "ANG10001");
+}
+
+// Waits (up to a minute) until the child's step report holds `line`.
+bool await_report_line(const fs::path& report, const std::string& line) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (read_all(report).find(line) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// The child's end, waited for up to two minutes; -1 when it does not end.
+int await_end(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) return status;
+        if (r < 0) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+}
+
+// The course title the tracking file keeps for the course, which only a
+// save writes; "" when there is none.
+std::string saved_title(const fs::path& fup) {
+    StorageStack root;
+    if (!root.OpenFile(CString(fup.string().c_str()), FALSE, FALSE, FALSE)) return "";
+    StorageStack course;
+    if (!course.OpenStorageOf(root, "ANG10001", FALSE, FALSE)) return "";
+    try {
+        CStream title;
+        title.OpenStream(course.GetTop(), "Titre", FALSE);
+        std::string bytes(title.GetLength(), '\0');
+        if (!bytes.empty()) title.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+        title.Close();
+        return bytes;
+    } catch (CException* e) {
+        e->Delete();
+        return "";
+    }
+}
+
+// The time of a file's last change, "" when it is missing.
+std::string change_time(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return "";
+    return std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "/" + std::to_string(st.st_ino);
+}
+
+// SIGTERM and SIGINT close the program as its close command does: it ends
+// by itself, the session's tracking saved and the history files removed.
+TEST(RealProgram, TermAndInterruptSignalsCloseItAsTheCloseCommandDoes) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run;  // its folders; every session here is the real program
+    const fs::path fup = run.writable() / "Tracking" / "Default" / "course.fup";  // the program's own student
+    for (int signal : {SIGTERM, SIGINT}) {
+        const std::string what = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+        const std::string before = change_time(fup);
+        const fs::path report = run.root() / "kill-steps.out";
+        fs::remove(report);  // the last session's
+        // On the statistics screen, the home screen kept in the history.
+        const pid_t pid = spawn_real_program(run, {"name Anna", "screen CPravettoView", "command 3794",
+                                                   "screen CDialogueStatistiques"});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(await_report_line(report, "ok screen CDialogueStatistiques")) << what << "\n" << read_all(report);
+        ASSERT_EQ(::kill(pid, signal), 0);
+        const int status = await_end(pid);
+        ASSERT_NE(status, -1) << what << ": the program did not end\n" << read_all(report);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << what << ": "
+            << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                    : "exit " + std::to_string(WEXITSTATUS(status)))
+            << "\n" << read_all(report);
+        // The session was saved: the tracking file committed, its course kept.
+        EXPECT_NE(change_time(fup), before) << what << ": the tracking file was not saved";
+        EXPECT_NE(saved_title(fup), "") << what;
+        for (const std::string& f : ProgramRun::files_below(run.writable()))
+            EXPECT_EQ(fs::path(f).filename().string().rfind("undo.", 0), std::string::npos) << what << ": " << f;
+    }
+}
+
+// Every entry below a folder (the folder too) with its kind, mode, time and
+// bytes, to compare before and after.
+std::map<std::string, std::string> folder_facts(const fs::path& folder) {
+    std::map<std::string, std::string> facts;
+    auto note = [&](const fs::path& p, const std::string& name) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0) return;
+        std::string f = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                        std::to_string(st.st_mtim.tv_nsec);
+        if (S_ISREG(st.st_mode)) f += " " + read_all(p);
+        facts[name] = f;
+    };
+    note(folder, ".");
+    for (const auto& e : fs::recursive_directory_iterator(folder)) note(e.path(), fs::relative(e.path(), folder).string());
+    return facts;
+}
+
+// A classroom install: the program folder read-only (the program itself
+// aside, which is the build's, hard-linked). The program runs, the speech
+// engine included, and writes nothing there: this account's state goes to
+// its own folders only.
+TEST(RealProgram, AReadOnlyProgramFolderIsNeverWritten) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run;
+    const fs::path program = run.program();
+    std::vector<fs::path> made_read_only;
+    for (const auto& e : fs::recursive_directory_iterator(program))
+        if (e.path().filename() != "kestrova" && !e.is_symlink()) made_read_only.push_back(e.path());
+    made_read_only.push_back(program);
+    for (const fs::path& p : made_read_only)
+        fs::permissions(p, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    const auto before = folder_facts(program);
+    std::string report;
+    const int status = run.run_real_program({"name Anna", "screen CPravettoView", "command 3787", "screen CDialogue",
+                                             "advance 4000", "command 3785", "screen CPravettoView", "close"},
+                                            &report);
+    const auto after = folder_facts(program);
+    for (const fs::path& p : made_read_only) fs::permissions(p, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(status, 0) << report;
+    EXPECT_EQ(report.find("FAILED"), std::string::npos) << report;
+    for (const auto& [name, facts] : after) {
+        auto was = before.find(name);
+        if (was == before.end()) ADD_FAILURE() << "made in the program folder: " << name;
+        else EXPECT_TRUE(was->second == facts) << "changed in the program folder: " << name;
+    }
+    for (const auto& [name, facts] : before)
+        EXPECT_TRUE(after.count(name)) << "removed from the program folder: " << name;
+    // The speech engine's database went to this account's folder, registered
+    // in its own engine configuration.
+    const std::string own = read_all(run.writable() / "ASRAPI.INI");
+    EXPECT_NE(own.find("DBDir1="), std::string::npos) << own;
+    EXPECT_NE(own.find("ASR\\"), std::string::npos) << own;
+    EXPECT_EQ(own.find("K:"), std::string::npos) << own;
+    EXPECT_TRUE(fs::exists(run.writable() / "ASR" / "Asr.ini"));
 }
 
 }  // namespace

@@ -186,5 +186,46 @@ TEST_F(BufferViewTest, ParentBackgroundNeedsABufferedParentAndControlsAttachOnce
     frame().Leave();  // while the control still lives, as the frame's title strip does
 }
 
+// Draws nothing of its own; marks one rectangle while it draws, once, as a
+// title strip showing a new text does.
+class MarkingControl : public CInterfaceControle {
+public:
+    void Draw(const RECT*) override {
+        if (mark.IsRectEmpty() || !m_pOwner) return;
+        CRect r = mark;
+        mark.SetRectEmpty();
+        m_pOwner->AddDirtyRect(&r);
+    }
+    CRect mark;
+};
+
+TEST_F(BufferViewTest, RectanglesMarkedWhileDrawingWaitForTheirOwnRefresh) {
+    TempFolder files;
+    auto* s = new FileScreen(write_screen(files, "basic.ECR", basic_screen()));
+    MarkingControl control;
+    s->AddControl(&control);
+    ASSERT_TRUE(frame().Show(s));
+    pump();
+    ASSERT_TRUE(s->m_dirty.IsEmpty());
+    // Something stands in the buffer at b that is not the screen's yet.
+    const CRect a(0, 0, 10, 10), b(200, 130, 220, 150);
+    for (int y = b.top; y < b.bottom; ++y)
+        for (int x = b.left; x < b.right; ++x) *frame().buffer.m_pDib->GetPixelAddress(x, y) = 5;
+    control.mark = b;
+    s->AddDirtyRect(&a);
+    take_refreshes(s);
+    s->Refresh();
+    // a was drawn and shown; b, marked while drawing, is neither shown nor lost.
+    EXPECT_EQ(pixel(5, 5), background_index(5, 5));
+    EXPECT_EQ(pixel(210, 140), background_index(210, 140)) << "an undrawn rectangle was shown";
+    EXPECT_EQ(dirty(s), std::vector<CRect>{b});
+    EXPECT_EQ(take_refreshes(s), 1);
+    s->Refresh();  // its own message
+    EXPECT_TRUE(s->m_dirty.IsEmpty());
+    EXPECT_EQ(buffer_index(210, 140), background_index(210, 140));
+    EXPECT_EQ(pixel(210, 140), background_index(210, 140));
+    frame().Leave();
+}
+
 }  // namespace
 }  // namespace kestrova::test

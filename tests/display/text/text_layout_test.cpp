@@ -291,6 +291,13 @@ TEST_F(TextLayout, GapsBecomeUnderscoresLongerThanTheLongestAnswer) {
     EXPECT_EQ(w->m_GapPositions[0], CPoint(2, 0));
     EXPECT_TRUE(w->m_dwStyle & CFenTexte::kGapMode);
     EXPECT_EQ(w->m_GapTexts.GetSize(), 2);
+    // A gap written with its answer ("_est", the underscore a separator)
+    // hides the answer; the word after it keeps its number.
+    w->SetText("Il _est parti.", &font, 0, FALSE, &answers, FALSE, FALSE);
+    EXPECT_EQ(lines_of(*w), "Il ______ parti.");
+    ASSERT_EQ(w->m_GapPositions.GetSize(), 1);
+    EXPECT_EQ(w->m_GapPositions[0], CPoint(2, 0));
+    EXPECT_EQ(w->m_Lignes[0].m_Mots[4].m_nId, 2);
     // A new text clears gap mode.
     w->SetText("Il est parti", &font, 0, FALSE, nullptr, FALSE, FALSE);
     EXPECT_FALSE(w->m_dwStyle & CFenTexte::kGapMode);

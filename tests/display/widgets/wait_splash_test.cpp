@@ -9,6 +9,7 @@
 #include "display/widgets/splash.h"
 #include "display/widgets/wait_dialog.h"
 #include "platform/fs/windows_path.h"
+#include "platform/ui/modal_loop.h"
 #include "tests/tools/kit/sample_build.h"
 #include "tools/kit/screen_file_writer.h"
 #include "widgets_fixture.h"
@@ -151,6 +152,54 @@ TEST_F(Waiting, ADamagedOrMissingScreenFileGivesAPlainDialogThatStillCloses) {
     Shared shared;
     EXPECT_TRUE(RunWithWaitDialog(at_once, &shared, THREAD_PRIORITY_NORMAL, nullptr));
     EXPECT_EQ(shared.ran, 1);
+}
+
+// The worker asks for a box once the close has come; it waits for nothing.
+struct Closing {
+    std::atomic<bool> closeAsked{false};
+    std::atomic<INT_PTR> boxAnswer{0};
+    std::atomic<int> boxShown{0};
+    std::atomic<int> ran{0};
+};
+
+class CountedBox : public CDialog {
+public:
+    explicit CountedBox(Closing& c) : CDialog(kWaitDialogTemplate), closing(c) {}
+    Closing& closing;
+    BOOL OnInitDialog() override {
+        ++closing.boxShown;
+        return TRUE;
+    }
+};
+
+UINT ask_after_close(LPVOID p, CDialog*) {
+    auto* c = static_cast<Closing*>(p);
+    while (!c->closeAsked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    CountedBox box(*c);
+    c->boxAnswer = box.DoModal();
+    ++c->ran;
+    return 0;
+}
+
+TEST_F(Waiting, ACloseLetsTheWorkerFinishAndAnswersItsBoxesAtOnce) {
+    write_att();
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "Main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 480)));
+    app_->m_pMainWnd = frame;
+    Closing closing;
+    when_modal([&] {
+        ui::end_modal_loops();
+        closing.closeAsked = true;
+    });
+    // The dialog stays until its worker has returned: the worker's box, sent
+    // to this thread, is answered inside its loop.
+    EXPECT_TRUE(RunWithWaitDialog(ask_after_close, &closing, THREAD_PRIORITY_NORMAL, frame));
+    ui::resume_modal_loops();
+    EXPECT_EQ(closing.ran, 1);
+    EXPECT_EQ(closing.boxAnswer, IDCANCEL);
+    EXPECT_EQ(closing.boxShown, 0);
+    frame->DestroyWindow();
+    app_->m_pMainWnd = nullptr;
 }
 
 class Splash : public Waiting {};

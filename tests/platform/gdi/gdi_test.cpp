@@ -242,12 +242,11 @@ TEST_F(ScreenTest, AnimatePaletteRecoloursWithoutTouchingIndices) {
 TEST_F(ScreenTest, PlainRgbOnTheScreenTakesAStaticColourUnderTheDefaultPalette) {
     HDC screen = GetDC(nullptr);
     SetPixel(screen, 0, 0, RGB(250, 5, 5));
-    SurfaceLock lock;
-    uint32_t index = lock.pixel(0, 0);
+    ReleaseDC(nullptr, screen);  // the surface's lock comes after the drawing layer's
+    uint32_t index = SurfaceLock().pixel(0, 0);
     EXPECT_TRUE(index < 10 || index >= 246);
     PALETTEENTRY e = SystemPalette::static_colour(index);
     EXPECT_EQ(e.peRed, 128 + 127 * (e.peRed > 128));  // a red of the static colours
-    ReleaseDC(nullptr, screen);
 }
 
 TEST(GdiDrawing, LinesLeaveTheirEndPointAndXorPensUndoThemselves) {

@@ -88,6 +88,48 @@ TEST_F(WaveInTest, TheRoomOfAFolderIsHeardOutsideRecordings) {
     EXPECT_TRUE(std::equal(said.begin(), said.end(), got.begin() + 1102)) << "the room is never a recording's file";
 }
 
+// A listening that goes on from answer to answer marks its running input
+// as a recording again for each answer: the folder's next file is heard
+// there after the lead-in, as a student says the next answer; a capture
+// marked once hears one file, whatever its length.
+TEST_F(WaveInTest, ARunningRecordingMarkedAgainHearsTheNextFile) {
+    const std::vector<int16_t> first = ramp(2205), second = ramp(1500), third = ramp(1800);
+    write_wave("mic/1.wav", first);
+    write_wave("mic/2.wav", second);
+    write_wave("mic/3.wav", third);
+    media::AudioSettings s;
+    s.microphone = (folder.path() / "mic").string();
+    s.lead_in_ms = 100;
+    configure(s);
+    HWAVEIN hwi = nullptr;
+    WAVEFORMATEX fmt = mono16(11025);
+    ASSERT_EQ(waveInOpen(&hwi, WAVE_MAPPER, &fmt, reinterpret_cast<DWORD_PTR>(window), 0, CALLBACK_WINDOW), 0u);
+    std::vector<int16_t> buffer(11025 * 2);
+    WAVEHDR hdr{};
+    hdr.lpData = reinterpret_cast<LPSTR>(buffer.data());
+    hdr.dwBufferLength = static_cast<DWORD>(buffer.size() * 2);
+    waveInPrepareHeader(hwi, &hdr, sizeof hdr);
+    waveInAddBuffer(hwi, &hdr, sizeof hdr);
+    ASSERT_EQ(media::mark_as_recording(hwi), 0u);
+    waveInStart(hwi);
+    advance(500);  // the first answer, then floor
+    ASSERT_EQ(media::mark_as_recording(hwi), 0u);
+    advance(400);  // the second
+    waveInReset(hwi);
+    EXPECT_EQ(waveInClose(hwi), 0u);
+    std::vector<int16_t> got(buffer.begin(), buffer.begin() + hdr.dwBytesRecorded / 2);
+    const size_t lead = 1102, again = 5512;  // 100 ms; 500 ms
+    ASSERT_EQ(got.size(), 9922u);
+    EXPECT_TRUE(is_floor(got, 0, lead));
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), got.begin() + lead));
+    EXPECT_TRUE(is_floor(got, lead + first.size(), again + lead));
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), got.begin() + again + lead));
+    EXPECT_TRUE(is_floor(got, again + lead + second.size(), got.size()));
+    // The third file is left for the next recording.
+    auto next = capture(true, 300);
+    EXPECT_TRUE(std::equal(third.begin(), third.end(), next.begin() + lead));
+}
+
 TEST_F(WaveInTest, TheDeviceIsTakenByOneOpenerAndBuffersMustComeBackFirst) {
     HWAVEIN a = nullptr, b = nullptr;
     WAVEFORMATEX fmt = mono16(11025);

@@ -2,6 +2,8 @@
 // created, elements made, read, listed, replaced and destroyed, and the
 // modes and shares the file layer keeps.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -315,6 +317,53 @@ TEST_F(StorageApi, AReaderThatMayNotWriteTheLockFileBlocksNobody) {
     ::waitpid(reader, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     for (int fd : {opened[0], opened[1], done[0], done[1]}) ::close(fd);
+}
+
+// Another account that may read the folder takes flock's exclusive lock on
+// the lock file through any descriptor it can get, a read-only one too: the
+// lock file is this account's alone, whether made now or left by an earlier
+// version open to others.
+TEST_F(StorageApi, AnotherAccountCannotLockTheOwnerOut) {
+    if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
+    for (bool leftOpen : {false, true}) {
+        const std::string name = leftOpen ? "old.cfb" : "new.cfb";
+        const std::u16string p = make_sample(name);
+        const std::filesystem::path lock = dir.path() / ("." + name + ".lock");
+        ::chmod(dir.path().c_str(), 0755);
+        if (leftOpen) {
+            ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
+        }
+        Ref<IStorage> writer;
+        ASSERT_EQ(StgOpenStorage(p.c_str(), nullptr, kReadWrite, nullptr, 0, writer.out()), S_OK);
+        writer.reset();
+        struct stat st {};
+        ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+
+        int locked[2], done[2];
+        ASSERT_EQ(::pipe(locked), 0);
+        ASSERT_EQ(::pipe(done), 0);
+        const pid_t other = ::fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) {
+            const uid_t uid = unused_uid(0);
+            if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+            const int fd = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+            char c = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'L' : 'n';
+            if (::write(locked[1], &c, 1) != 1 || ::read(done[0], &c, 1) != 1) ::_exit(3);
+            ::_exit(0);  // holds whatever it took until the owner is done
+        }
+        char took = 0;
+        ASSERT_EQ(::read(locked[0], &took, 1), 1);
+        EXPECT_EQ(took, 'n') << name << ": the other account locked the lock file";
+        EXPECT_EQ(StgOpenStorage(p.c_str(), nullptr, kReadWrite, nullptr, 0, writer.out()), S_OK) << name;
+        writer.reset();
+        ASSERT_EQ(::write(done[1], &took, 1), 1);
+        int status = 0;
+        ::waitpid(other, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
+        for (int fd : {locked[0], locked[1], done[0], done[1]}) ::close(fd);
+    }
 }
 
 // Something other than a plain file in the lock file's place: a writer is

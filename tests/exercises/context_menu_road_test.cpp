@@ -1,0 +1,206 @@
+// The right-click menu on a word of an exercise, in the running program
+// (the probe's right click on the headless display): the word is selected,
+// the menu offers the glossary (4891, command 3789, with the word's neutral
+// form) and the word's pronunciation (4889, command 3790, with the word),
+// and the chosen entry opens the reference screen on the word's glossary
+// entry or pronunciation training.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/app/main_frame.h"
+#include "core/config/context.h"
+#include "core/config/interface_texts.h"
+#include "core/course/glossary.h"
+#include "display/text/owner_menu.h"
+#include "display/text/text_window.h"
+#include "display/text/text_window_list.h"
+#include "exercises/association.h"
+#include "exercises/ordering.h"
+#include "lessons/register_lessons.h"
+#include "platform/registry/app_profile.h"
+#include "platform/ui/menu.h"
+#include "reference/glossary_screen.h"
+#include "reference/reference_screen.h"
+#include "tests/exercises/support/exercise_road.h"
+#include "tests/support/program_driver.h"
+
+namespace kestrova::test {
+namespace {
+
+struct Item {
+    UINT command;
+    std::string text, inserted;
+};
+
+std::vector<Item> TrackedItems(ProgramRun& run) {
+    std::vector<Item> items;
+    HMENU menu = ui::tracked_popup_menu(run.probe().main_window());
+    CMonMenu* own = menu ? CMonMenu::FromMenuHandle(menu) : nullptr;
+    if (!own) return items;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+        items.push_back({GetMenuItemID(menu, i), own->GetItemText(i).GetString(), own->GetInsertedText(i).GetString()});
+    return items;
+}
+
+std::string UiText(UINT id) {
+    CString t;
+    g_TexteLangue.GetText(id, &t);
+    return t.GetString();
+}
+
+const Item* Find(const std::vector<Item>& items, UINT command) {
+    for (const Item& i : items)
+        if (i.command == command) return &i;
+    return nullptr;
+}
+
+// The menu on the word `wanted` of the window, opened by a right click on
+// its centre; the window then has that word selected.
+std::vector<Item> MenuOnWord(ProgramRun& run, CFenTexte* window, const std::string& wanted) {
+    for (INT_PTR l = 0; l < window->m_Lignes.GetSize(); ++l)
+        for (INT_PTR k = 0; k < window->m_Lignes[l].m_Mots.GetSize(); ++k) {
+            const auto& w = window->m_Lignes[l].m_Mots[k];
+            if (std::string(w.m_strText.GetString()) != wanted) continue;
+            CPoint p(w.m_nX + w.m_nWidth / 2, window->m_Lignes[l].m_nTop + window->GetLineHeight() / 2);
+            window->ClientToScreen(&p);
+            if (!run.probe().right_click(p.x, p.y)) return {};
+            return TrackedItems(run);
+        }
+    ADD_FAILURE() << "no word \"" << wanted << "\" in the window";
+    return {};
+}
+
+// The menu's entry with this command chosen by the keys.
+void Choose(ProgramRun& run, const std::vector<Item>& items, UINT command) {
+    size_t index = 0;
+    while (index < items.size() && items[index].command != command) ++index;
+    ASSERT_LT(index, items.size());
+    for (size_t i = 0; i <= index; ++i) ASSERT_TRUE(run.probe().press_key(VK_DOWN));
+    ASSERT_TRUE(run.probe().press_key(VK_RETURN));
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_EQ(ui::tracked_popup_menu(run.probe().main_window()), nullptr);
+}
+
+// The glossary item names the word's neutral form, the pronunciation item
+// the word itself.
+void ExpectWordItems(const std::vector<Item>& items, const std::string& word) {
+    const Item* glossary = Find(items, 3789);
+    ASSERT_NE(glossary, nullptr) << "no glossary entry for " << word;
+    EXPECT_EQ(glossary->text, UiText(4891));
+    EXPECT_EQ(glossary->inserted, word);
+    const Item* pronunciation = Find(items, 3790);
+    ASSERT_NE(pronunciation, nullptr) << "no pronunciation entry for " << word;
+    EXPECT_EQ(pronunciation->text, UiText(4889));
+    EXPECT_EQ(pronunciation->inserted, word);
+}
+
+// The neutral form the reference screen's glossary tab has selected.
+std::string SelectedGlossaryEntry(ProgramRun& run) {
+    auto* corner = run.top<CVueGramDico>();
+    if (!corner || corner->GetCurrentTab() < 0) return "(no reference screen)";
+    auto* glossary = dynamic_cast<CVueGlossaire*>(corner->GetTab(corner->GetCurrentTab()));
+    if (!glossary) return "(another tab)";
+    if (glossary->m_nSelected < 0) return "(nothing selected)";
+    return g_Glossaire.GetFormeNeutreText(glossary->m_nSelected).GetString();
+}
+
+ProgramOptions NoVoice() {
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun&) { profile_write_int("Ver40\\MAIN", "RecoEnable", 0); };
+    return options;
+}
+
+TEST(ExerciseMenuRoad, AssociationWordOpensTheReferenceScreenOnIt) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    ProgramRun run(NoVoice());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(OpenExerciseTab(run, 3798));
+    auto* one = CurrentExercise<CType1>(run);
+    ASSERT_NE(one, nullptr);
+    // Before the end the members' words are not pressable: no word, no
+    // glossary entries.
+    // A left text that is a glossary headword.
+    CFenTexte* member = nullptr;
+    std::string word;
+    for (const CMembreAssociation& m : one->Left())
+        for (size_t f = 0; f < g_Glossaire.m_forms.size() && !member; ++f)
+            if (g_Glossaire.GetFormeNeutreText(static_cast<int>(f)) == m.m_strText) {
+                member = m.m_pWindow;
+                word = m.m_strText.GetString();
+            }
+    ASSERT_NE(member, nullptr) << "no left text of the exercise is in the glossary";
+    std::vector<Item> items = MenuOnWord(run, member, word);
+    EXPECT_EQ(Find(items, 3789), nullptr);
+    ASSERT_TRUE(run.probe().press_key(VK_ESCAPE));
+    ASSERT_TRUE(run.probe().wait_idle());
+
+    run.probe().post_command(1292);  // Finish: the solution
+    ASSERT_TRUE(run.probe().wait_idle());
+    ASSERT_TRUE(one->IsFinished());
+    items = MenuOnWord(run, member, word);
+    EXPECT_EQ(one->GetTextWindows().m_pSelected, member);
+    ExpectWordItems(items, word);
+    Choose(run, items, 3789);
+    EXPECT_EQ(run.top_screen(), "CVueGramDico");
+    EXPECT_EQ(SelectedGlossaryEntry(run), word);
+    EXPECT_EQ(run.close(), 0);
+}
+
+TEST(ExerciseMenuRoad, LabelPlacingTextWordOpensPronunciationOnIt) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    ProgramRun run(NoVoice());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(OpenExerciseTab(run, 3800));
+    auto* three = CurrentExercise<CType3>(run);
+    ASSERT_NE(three, nullptr);
+    CFenTexte* text = ShownWindow(three->GetTextWindows(), 1352);
+    ASSERT_NE(text, nullptr);
+    // The text's words are pressable while the student answers.
+    std::vector<Item> items = MenuOnWord(run, text, "platform");
+    ExpectWordItems(items, "platform");
+    std::unique_ptr<CContexte> context(three->GetContext());
+    ASSERT_NE(context, nullptr);
+    // "platform" is the fifth word of the text's second line (the gap's
+    // word counts).
+    EXPECT_EQ(context->GetExerciseType(), 3);
+    EXPECT_EQ(context->GetColumn(), 0);
+    EXPECT_EQ(context->GetSentence(), 2);
+    EXPECT_EQ(context->GetWord(), 5);
+    Choose(run, items, 3790);
+    const std::string top = run.top_screen();
+    EXPECT_TRUE(top == "CEntraineDlg" || top == "CVueChoixPronon") << top;
+    EXPECT_EQ(run.close(), 0);
+}
+
+TEST(ExerciseMenuRoad, AnyOtherChoiceDropsTheKeptContext) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    ProgramRun run(NoVoice());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(OpenExerciseTab(run, 3800));
+    auto* three = CurrentExercise<CType3>(run);
+    ASSERT_NE(three, nullptr);
+    CFenTexte* text = ShownWindow(three->GetTextWindows(), 1352);
+    ASSERT_NE(text, nullptr);
+    MenuOnWord(run, text, "return");
+    // The menu closed without a choice: the screen's context is the selected
+    // word's again, not the menu's.
+    ASSERT_TRUE(run.probe().press_key(VK_ESCAPE));
+    ASSERT_TRUE(run.probe().wait_idle());
+    three->GetTextWindows().ClearSelection(TRUE);
+    std::unique_ptr<CContexte> context(three->GetContext());
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->GetWord(), 0);
+    EXPECT_EQ(run.close(), 0);
+}
+
+}  // namespace
+}  // namespace kestrova::test
