@@ -168,6 +168,9 @@ BOOL CDialogue::Deactivate() {
 
 CContexte* CDialogue::GetContext() {
     if (m_pSelected) return m_pSelected->Clone();
+    // The word the student pressed in a text window.
+    if (CFenTexte* selected = GetTextWindows().m_pSelected)
+        if (CContexte* context = selected->GetContext()) return context;
     return new CContexte(static_cast<int>(m_flow.m_question));
 }
 
