@@ -261,8 +261,14 @@ void CDialogue::OnRepeatQuestion() { m_flow.OnRepeatQuestion(); }
 void CDialogue::OnRepeatResponse() { m_flow.OnRepeatResponse(); }
 void CDialogue::OnAnswerText(UINT command) {
     CBaseCours* course = Course();
-    const WORD locution = static_cast<WORD>(command - kFirstPartButton + 1);
-    if (course) m_flow.OnAnswerText(command, course->GetSentenceId(m_flow.m_question, locution));
+    const size_t index = command - kFirstPartButton;
+    if (!course || index >= m_partTexts.size() || !m_partTexts[index]) return;
+    // The part text's own phrase: in the comprehension dialogue the texts
+    // come from other questions.
+    std::unique_ptr<CContexte> context(m_partTexts[index]->GetContext());
+    if (!context) return;
+    m_flow.OnAnswerText(command, course->GetSentenceId(static_cast<WORD>(context->GetSentence()),
+                                                       static_cast<WORD>(context->GetLocution())));
 }
 
 void CDialogue::OnQuestionHelp() {
