@@ -7,6 +7,7 @@
 // score of its level; and a course without its "QcmAnswe.lst" goes home.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
 #include "display/text/text_window.h"
+#include "display/text/text_window_list.h"
 #include "platform/fs/file.h"
 #include "platform/media/audio_engine.h"
 #include "platform/speech/asr_api.h"
@@ -298,6 +300,51 @@ INSTANTIATE_TEST_SUITE_P(Choices, CompreVoice, ::testing::Values(VoiceCase{false
                          [](const ::testing::TestParamInfo<VoiceCase>& info) {
                              return std::string(info.param.wrongFirst ? "WrongThenRight" : "Right");
                          });
+
+TEST(CompreTexts, EveryProposalPartHasItsSpeakerAndPressableWordsFromQuestionToQuestion) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    setenv("KESTROVA_ASR", "scripted", 1);
+    lessons::RegisterLessonClasses();
+    ProgramRun run(CompreOptions(4, false, true));
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    CDialogueCompre* screen = CompreAwaitingAnswer(run);
+    ASSERT_NE(screen, nullptr);
+    CBaseCours* course = GetPravettoApp()->CurrentCourseFile;
+    ASSERT_NE(course, nullptr);
+    const WORD questions = std::min<WORD>(course->GetLessonCount(), 6);
+    size_t fewer = 0, before = 0;
+    for (WORD q = 1; q <= questions; ++q) {
+        SCOPED_TRACE(q);
+        ASSERT_EQ(screen->Flow().m_question, q);
+        const size_t texts = screen->GetPartTexts().size();
+        fewer += q > 1 && texts < before;
+        before = texts;
+        for (size_t i = 0; i < texts; ++i)
+            EXPECT_NE(screen->FindButton(static_cast<UINT>(CDialogue::kFirstPartButton + i)), nullptr) << i;
+        for (size_t i = texts; i < 20; ++i)
+            EXPECT_EQ(screen->FindButton(static_cast<UINT>(CDialogue::kFirstPartButton + i)), nullptr)
+                << "a speaker beside no text: " << i;
+        // A word of the first proposal is pressed and selected.
+        CFenTexte* first = screen->GetPartTexts().front();
+        ASSERT_GT(first->m_Lignes.GetSize(), 0);
+        const auto& line = first->m_Lignes[0];
+        ASSERT_GT(line.m_Mots.GetSize(), 0);
+        POINT at{line.m_Mots[0].m_nX + line.m_Mots[0].m_nWidth / 2, line.m_nTop + first->GetLineHeight() / 2};
+        ::ClientToScreen(first->m_hWnd, &at);
+        ASSERT_TRUE(run.probe().click(at.x, at.y));
+        EXPECT_EQ(screen->GetTextWindows().m_pSelected, first) << "the proposal's words are pressable";
+        if (q == questions) break;
+        run.probe().post_command(1052);  // the next question
+        ASSERT_TRUE(run.advance_until(
+            [&] { return screen->Flow().m_question == q + 1 && screen->Flow().m_step == lessons::kStepAnswer; },
+            30000, 50));
+    }
+    // The walk met a question with fewer proposal parts than the one before.
+    EXPECT_GT(fewer, 0u);
+    run.probe().post_command(ID_FRAME_HOME);
+    EXPECT_EQ(run.close(), 0);
+}
 
 TEST(CompreRoadMissing, ACourseWithoutItsAnswerFileGoesHome) {
     lessons::RegisterLessonClasses();
