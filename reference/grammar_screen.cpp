@@ -20,7 +20,9 @@
 #include "platform/base/exceptions.h"
 #include "platform/fs/archive.h"
 #include "platform/fs/file.h"
+#include "platform/gdi/afx_dc.h"
 #include "platform/gdi/gdi.h"
+#include "platform/ui/display_mode.h"
 #include "platform/registry/profile.h"
 #include "reference/page_rules.h"
 #include "reference/reference_host.h"
@@ -281,8 +283,10 @@ void CVueGrammaire::LoadPage() {
         parent->m_bTranslationShown = 0;
         shown = true;
     }
-    if (shown && m_pText->m_hWnd)
+    if (shown && m_pText->m_hWnd) {
+        FitTextBox();
         m_pText->ShowWindow(SW_SHOW);
+    }
     else if (!shown && g_Parametres.TestMode)
         CInformation::ShowMessageText("Text missing for page : " + pp, MB_OK, FALSE, 0);
 
@@ -302,6 +306,40 @@ void CVueGrammaire::LoadPage() {
             CInformation::ShowMessageText("Display time missing for item " + ini + ", page " + pp, MB_OK, FALSE, 0);
         m_nDisplayTime = 1;
     }
+}
+
+void CVueGrammaire::FitTextBox() {
+    // A page whose text is longer than the box lets the box grow down its
+    // column, as far as the column goes, rather than cut the text off.
+    CVueGramDico* parent = Reference();
+    if (!parent || !m_pText || !m_pText->m_hWnd) return;
+    const CRect b = parent->ColumnInTab(parent->m_rcColumnB);
+    CRect box;
+    m_pText->GetWindowRect(&box);
+    ScreenToClient(&box);
+    const long length = m_pText->GetTextLength();
+    CClientDC dc(m_pText.get());
+    const int dpiX = std::max(1, GetDeviceCaps(dc.GetSafeHdc(), LOGPIXELSX));
+    const int dpiY = std::max(1, GetDeviceCaps(dc.GetSafeHdc(), LOGPIXELSY));
+    const auto fits = [&](int height) {
+        FORMATRANGE range{};
+        range.hdc = range.hdcTarget = dc.GetSafeHdc();
+        range.rc = RECT{0, 0, box.Width() * 1440 / dpiX, height * 1440 / dpiY};
+        range.rcPage = range.rc;
+        range.chrg = CHARRANGE{0, -1};
+        return m_pText->FormatRange(&range, FALSE) >= length;
+    };
+    int low = box.Height(), high = static_cast<int>(b.Height());
+    if (length > 0 && high > low && !fits(low)) {
+        if (!fits(high)) low = high;
+        while (high - low > 1) {
+            const int middle = (low + high) / 2;
+            (fits(middle) ? high : low) = middle;
+        }
+        const int h = fits(low) ? low : high;
+        m_pText->MoveWindow(box.left, b.top + (b.Height() - h) / 2, box.Width(), h, FALSE);
+    }
+    m_pText->FormatRange(nullptr, FALSE);
 }
 
 void CVueGrammaire::UpdatePageButtons() {

@@ -55,6 +55,7 @@ protected:
     CString LanguageCode() const;
     void ShowChapterList();
     void LoadPage();
+    void FitTextBox();
     void UpdatePageButtons();
     BOOL StartTimer(UINT ms);
     void OnNextPage();

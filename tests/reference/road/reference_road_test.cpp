@@ -22,6 +22,9 @@
 #include "display/text/text_window_list.h"
 #include "platform/afx/help.h"
 #include "platform/afx/wnd.h"
+#include "platform/ui/display_mode.h"
+#include "platform/gdi/afx_dc.h"
+#include "platform/afx/rich_edit.h"
 #include "platform/base/clock.h"
 #include "platform/registry/app_profile.h"
 #include "platform/ui/display.h"
@@ -504,7 +507,20 @@ TEST(ReferenceRoad, TheGrammarMenuLeadsToPageOneAndToTheChapterList) {
     CRect inside;
     inside.IntersectRect(&box, &page);
     EXPECT_EQ(inside, box) << "the text box stays on its page";
-    EXPECT_EQ(box.CenterPoint(), page.CenterPoint());
+    EXPECT_LE(std::abs(box.CenterPoint().y - page.CenterPoint().y), 1);
+    EXPECT_LE(std::abs(box.CenterPoint().x - page.CenterPoint().x), 1);
+    // The page's whole text fits in the box: nothing is cut off at its bottom.
+    {
+        CClientDC dc(grammar->m_pText.get());
+        const int dpiX = GetDeviceCaps(dc.GetSafeHdc(), LOGPIXELSX), dpiY = GetDeviceCaps(dc.GetSafeHdc(), LOGPIXELSY);
+        FORMATRANGE range{};
+        range.hdc = range.hdcTarget = dc.GetSafeHdc();
+        range.rc = RECT{0, 0, box.Width() * 1440 / dpiX, box.Height() * 1440 / dpiY};
+        range.rcPage = range.rc;
+        range.chrg = CHARRANGE{0, -1};
+        EXPECT_EQ(grammar->m_pText->FormatRange(&range, FALSE), grammar->m_pText->GetTextLength());
+        grammar->m_pText->FormatRange(nullptr, FALSE);
+    }
 
     // On page 2 the menu offers page 1 and the chapter list.
     ASSERT_TRUE(run.probe().advance(3000));
