@@ -125,7 +125,7 @@ protected:
     void ClearResponse() override;
     void GreyResponse() override;
     void UpdateNavigation() override;
-    void DrawTestNumbers() override;
+    void DrawTestNumbers(int level, WORD answer) override;
     void MeasureNoise() override;
     void SendQuestionEvent(WORD question) override;
     void SendAnswerEvent(WORD answer, WORD part, int score) override;
@@ -205,4 +205,9 @@ protected:
     CFenTexte* m_pTrResponseText = nullptr;
     std::vector<CFenTexte*> m_trPartTexts;
     CRect m_rcTranslation;
+    // Test mode's numbers, drawn over the screen until the next question.
+    WORD m_nTestQuestion = 0;
+    int m_nTestLevel = 0;
+    WORD m_nTestAnswer = 0;
+    void DrawTestNumbersInto(CDibDC* buffer, const CPoint& origin);
 };

@@ -154,6 +154,8 @@ int CDialogueCompre::ScorePart() {
 void CDialogueCompre::CreateAnswerTexts() {
     CListeFenTexte& list = GetTextWindows();
     for (CFenTexte* text : m_partTexts) list.Destroy(text);
+    // The speakers of the parts before go with their texts.
+    for (size_t i = 0; i < m_partTexts.size(); ++i) RemoveButton(static_cast<UINT>(kFirstPartButton + i));
     m_partTexts.clear();
     m_parts.clear();
     CBaseCours* course = Course();
@@ -190,6 +192,7 @@ void CDialogueCompre::CreateAnswerTexts() {
                             course->GetPartId(part.question, 1, 1) + 1);
         m_partTexts[i]->SetText(course->GetPartText(part.question, part.answer, part.part), m_pAnswerFont.get(),
                                 context.GetCode(), FALSE, nullptr, TRUE, FALSE);
+        SetTextPressable(m_partTexts[i], TRUE);
         y += h;
         if (i + 1 == m_partTexts.size() || m_parts[i + 1].part == 1) y += gap;
     }

@@ -184,11 +184,13 @@ void DialogueFlow::ProcessAnswerPart() {
     const int level = ScoreAnswerPart();
     const int accept = m_services.AcceptLevel();
     if (m_services.TestReco()) {
+        // The level belongs to the answer it rated, before a wrap clears it.
+        const WORD rated = m_answer;
         if (m_answer != 0) ++m_part;
         if (m_part > PartsOfAnswer()) m_part = 1;
         if (m_part == 1) m_answer = 0;
         m_services.ColourAnswerParts();
-        m_services.DrawTestNumbers();
+        m_services.DrawTestNumbers(level, rated);
         m_services.Post(kMsgListen, 0);
         return;
     }

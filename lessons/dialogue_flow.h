@@ -94,7 +94,9 @@ public:
     virtual void ClearResponse() = 0;
     virtual void GreyResponse() = 0;
     virtual void UpdateNavigation() = 0;
-    virtual void DrawTestNumbers() = 0;
+    // Test mode: the question number at the top of the text area and, for a
+    // rated answer (0: none), the level in that answer's last part text.
+    virtual void DrawTestNumbers(int level, WORD answer) = 0;
     // Noise and tracking.
     virtual void MeasureNoise() = 0;
     virtual void SendQuestionEvent(WORD question) = 0;

@@ -292,7 +292,51 @@ void CDialogue::UpdateNavigation() {
         previous->Enable(m_flow.m_replay ? m_flow.m_replayPosition > 0 : m_flow.m_asked.size() >= 2);
 }
 
-void CDialogue::DrawTestNumbers() { Refresh(nullptr); }
+void CDialogue::DrawTestNumbers(int level, WORD answer) {
+    m_nTestQuestion = m_flow.m_question;
+    m_nTestLevel = level;
+    m_nTestAnswer = answer;
+    // The numbers stand over the texts: they are drawn with the screen, so
+    // that the parts' own redrawing does not wipe them.
+    CRect dirty(m_rcAnswers.left, m_rcText.top, m_rcAnswers.right, m_rcText.bottom);
+    AddDirtyRect(&dirty);
+    Refresh(nullptr);
+}
+
+// The last part text of an answer of the question on screen, or null.
+namespace {
+CFenTexte* LastPartText(CBaseCours* course, WORD question, WORD answer, const std::vector<CFenTexte*>& texts) {
+    if (!course || answer == 0 || answer > course->GetAnswerCount(question)) return nullptr;
+    size_t index = 0;
+    for (WORD a = 1; a < answer; ++a) index += course->GetPartCount(question, a);
+    const WORD parts = course->GetPartCount(question, answer);
+    if (parts == 0) return nullptr;
+    index += parts - 1;
+    return index < texts.size() ? texts[index] : nullptr;
+}
+}  // namespace
+
+void CDialogue::DrawTestNumbersInto(CDibDC* buffer, const CPoint& origin) {
+    if (!TestReco() || m_nTestQuestion == 0 || m_nTestQuestion != m_flow.m_question) return;
+    const int saved = buffer->SaveDC();
+    if (m_pAnswerFont && m_pAnswerFont->GetSafeHandle()) buffer->SelectObject(m_pAnswerFont.get());
+    buffer->SetBkMode(TRANSPARENT);
+    buffer->SetTextColor(kBlack);
+    const auto drawRightAligned = [&](const CString& text, int right, int top) {
+        const CSize size = buffer->GetTextExtent(text);
+        buffer->TextOut(origin.x + right - size.cx, origin.y + top, text);
+    };
+    CString number;
+    number.Format("%d", static_cast<int>(m_nTestQuestion));
+    drawRightAligned(number, m_rcAnswers.right - 10, m_rcText.top);
+    if (CFenTexte* last = LastPartText(Course(), m_flow.m_question, m_nTestAnswer, m_partTexts)) {
+        const CRect r = last->GetRectInParent();
+        CString level;
+        level.Format("%d", m_nTestLevel);
+        drawRightAligned(level, r.right - 10, r.top);
+    }
+    buffer->RestoreDC(saved);
+}
 
 void CDialogue::Draw(const RECT* clip) {
     CVueAvecReco::Draw(clip);
@@ -318,6 +362,7 @@ void CDialogue::Draw(const RECT* clip) {
         r.OffsetRect(origin);
         Draw3DFrame(buffer, r);
     }
+    DrawTestNumbersInto(buffer, origin);
 }
 
 void CDialogue::OnDraw(CDC* dc) {

@@ -9,6 +9,7 @@
 #include "core/config/interface_texts.h"
 #include "core/config/settings.h"
 #include "core/course/glossary.h"
+#include "display/bitmaps/dib.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
 #include "display/text/font_table.h"
@@ -288,6 +289,7 @@ void CVueVideo::Layout(CRect* out, CDibDC* backBuffer, int left, int top, int ri
     Freeze();
     CVueSprite::Layout(out, backBuffer, left, top, right, bottom, originX, originY);
     LoadScreen(g_CourseConfig.MakeScreenFileName("Video"));
+    ColourTextsForTheirBand();
     if (m_segments.next != 0) WriteSegmentTexts(m_segments.next - 1);
     if (m_pPlayer) {
         m_pPlayer->SetRect(m_rcVideo, TRUE);
@@ -299,6 +301,38 @@ void CVueVideo::Layout(CRect* out, CDibDC* backBuffer, int left, int top, int ri
     }
     Unfreeze();
     if (out) *out = GetViewRect();
+}
+
+namespace {
+// Black or white, whichever reads better on the picture's pixels under the
+// rectangle: black without a palette picture to look at.
+COLORREF ReadableTextColour(CDib* picture, const CRect& r) {
+    auto* indexed = dynamic_cast<CDib256*>(picture);
+    RGBQUAD* table = indexed ? indexed->GetColorTable() : nullptr;
+    if (!table) return RGB(0, 0, 0);
+    const int colours = indexed->GetColorCount();
+    double sum = 0;
+    long n = 0;
+    const int top = std::max(0, static_cast<int>(r.top)), left = std::max(0, static_cast<int>(r.left));
+    const int bottom = std::min(static_cast<int>(r.bottom), indexed->GetHeight());
+    const int right = std::min(static_cast<int>(r.right), indexed->GetWidth());
+    for (int y = top; y < bottom; y += 2)
+        for (int x = left; x < right; x += 2) {
+            const BYTE i = indexed->GetPixel(x, y);
+            if (i >= colours) continue;
+            sum += 0.299 * table[i].rgbRed + 0.587 * table[i].rgbGreen + 0.114 * table[i].rgbBlue;
+            ++n;
+        }
+    return n > 0 && sum / n < 128 ? RGB(255, 255, 255) : RGB(0, 0, 0);
+}
+}  // namespace
+
+void CVueVideo::ColourTextsForTheirBand() {
+    // The screen file gives its text windows no colour: the subtitle and its
+    // translation take the one that reads on the band behind them.
+    for (UINT id : {kSubtitleText, kTranslationText})
+        if (CFenTexte* text = TextWindow(id))
+            text->SetColors(ReadableTextColour(GetBackground(), text->GetRectInParent()), CFenTexte::kNoColor);
 }
 
 CFenTexte* CVueVideo::TextWindow(UINT id) { return dynamic_cast<CFenTexte*>(GetControl(id)); }

@@ -81,6 +81,7 @@ protected:
 
     void OpenPlayer();
     void WriteSegmentTexts(long index);
+    void ColourTextsForTheirBand();
     void ShowSegmentTranslation(long index);
     void SendToExercise();
     void PlayInWindow();

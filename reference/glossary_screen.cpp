@@ -143,7 +143,12 @@ void CVueGlossaire::BuildSprites(StorageStack* screenFile) {
         button->GetSprite()->GetRect(&r, FALSE);
         if (i == 0 && count > 1) step = (band.right - r.Width() - band.left) / (count - 1);
         const int left = band.left + i * step;
-        button->GetSprite()->MoveTo(left, band.top);
+        // The button's own place moves with its sprite, so that a change of
+        // picture (the raised tab, or back) keeps the tab where it is.
+        CSprite* sprite = button->GetSprite();
+        const int dx = sprite->m_x - button->m_position.x, dy = sprite->m_y - button->m_position.y;
+        button->m_position = POINT{left - dx, band.top - dy};
+        sprite->MoveTo(left, band.top);
         button->GetSprite()->SetDepth(i);
         button->m_nCommand = kFirstLetter + static_cast<UINT>(i);
         button->SetLabel(left, band.top + 4, left + r.Width(), band.bottom,

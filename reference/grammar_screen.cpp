@@ -6,7 +6,9 @@
 #include "core/config/language_table.h"
 #include "core/config/settings.h"
 #include "display/screens/sprite.h"
+#include "display/bitmaps/dib_dc.h"
 #include "display/screens/sprite_button.h"
+#include "display/text/owner_menu.h"
 #include "display/text/text_window.h"
 #include "display/text/text_window_list.h"
 #include "display/widgets/grammar_list.h"
@@ -18,6 +20,9 @@
 #include "platform/base/exceptions.h"
 #include "platform/fs/archive.h"
 #include "platform/fs/file.h"
+#include "platform/gdi/afx_dc.h"
+#include "platform/gdi/gdi.h"
+#include "platform/ui/display_mode.h"
 #include "platform/registry/profile.h"
 #include "reference/page_rules.h"
 #include "reference/reference_host.h"
@@ -30,6 +35,9 @@ constexpr UINT kStatusWindow = 2120;
 constexpr UINT kPageTimer = 1;
 constexpr UINT kTextBox = 2121;
 constexpr UINT kPictureSprite = 3910;
+// The right-click menu: the chapter's first page, the chapter list.
+constexpr UINT kFirstPage = 174, kChapterList = 178;
+constexpr UINT kTextFirstPage = 5152, kTextChapterList = 5154;
 
 void EnableButton(CVueSprite* screen, UINT command, BOOL enable) {
     if (CBoutonDeSprite* b = screen ? screen->FindButton(command) : nullptr) b->Enable(enable);
@@ -157,8 +165,11 @@ void CVueGrammaire::Layout(CRect* out, CDibDC* backBuffer, int left, int top, in
     LoadScreen(g_CourseConfig.MakeScreenFileName("GraDi"));
     if (m_pText && m_pText->m_hWnd) {
         const bool small = g_CourseConfig.GetScreenWidth() == 640;
-        const int w = small ? 265 : 424, h = small ? 200 : 320;
         const CRect b = Reference() ? Reference()->ColumnInTab(Reference()->m_rcColumnB) : CRect();
+        // The box stays on its page: a column narrower or lower than the
+        // box's size takes the box at the column's size.
+        const int w = std::min(small ? 265 : 424, static_cast<int>(b.Width()));
+        const int h = std::min(small ? 200 : 320, static_cast<int>(b.Height()));
         const int x = b.left + (b.Width() - w) / 2, y = b.top + (b.Height() - h) / 2;
         m_pText->MoveWindow(x, y, w, h, FALSE);
     }
@@ -272,8 +283,10 @@ void CVueGrammaire::LoadPage() {
         parent->m_bTranslationShown = 0;
         shown = true;
     }
-    if (shown && m_pText->m_hWnd)
+    if (shown && m_pText->m_hWnd) {
+        FitTextBox();
         m_pText->ShowWindow(SW_SHOW);
+    }
     else if (!shown && g_Parametres.TestMode)
         CInformation::ShowMessageText("Text missing for page : " + pp, MB_OK, FALSE, 0);
 
@@ -293,6 +306,40 @@ void CVueGrammaire::LoadPage() {
             CInformation::ShowMessageText("Display time missing for item " + ini + ", page " + pp, MB_OK, FALSE, 0);
         m_nDisplayTime = 1;
     }
+}
+
+void CVueGrammaire::FitTextBox() {
+    // A page whose text is longer than the box lets the box grow down its
+    // column, as far as the column goes, rather than cut the text off.
+    CVueGramDico* parent = Reference();
+    if (!parent || !m_pText || !m_pText->m_hWnd) return;
+    const CRect b = parent->ColumnInTab(parent->m_rcColumnB);
+    CRect box;
+    m_pText->GetWindowRect(&box);
+    ScreenToClient(&box);
+    const long length = m_pText->GetTextLength();
+    CClientDC dc(m_pText.get());
+    const int dpiX = std::max(1, GetDeviceCaps(dc.GetSafeHdc(), LOGPIXELSX));
+    const int dpiY = std::max(1, GetDeviceCaps(dc.GetSafeHdc(), LOGPIXELSY));
+    const auto fits = [&](int height) {
+        FORMATRANGE range{};
+        range.hdc = range.hdcTarget = dc.GetSafeHdc();
+        range.rc = RECT{0, 0, box.Width() * 1440 / dpiX, height * 1440 / dpiY};
+        range.rcPage = range.rc;
+        range.chrg = CHARRANGE{0, -1};
+        return m_pText->FormatRange(&range, FALSE) >= length;
+    };
+    int low = box.Height(), high = static_cast<int>(b.Height());
+    if (length > 0 && high > low && !fits(low)) {
+        if (!fits(high)) low = high;
+        while (high - low > 1) {
+            const int middle = (low + high) / 2;
+            (fits(middle) ? high : low) = middle;
+        }
+        const int h = fits(low) ? low : high;
+        m_pText->MoveWindow(box.left, b.top + (b.Height() - h) / 2, box.Width(), h, FALSE);
+    }
+    m_pText->FormatRange(nullptr, FALSE);
 }
 
 void CVueGrammaire::UpdatePageButtons() {
@@ -404,5 +451,68 @@ void CVueGrammaire::OnLButtonDown(UINT flags, CPoint point) {
         Deactivate();
     } else {
         Activate();
+    }
+}
+
+void CVueGrammaire::Draw(const RECT* clip) {
+    CVueSprite::Draw(clip);
+    CVueGramDico* parent = Reference();
+    CDibDC* buffer = GetBackBuffer();
+    if (m_nMode != 1 || !parent || !buffer) return;
+    // A rule under the page's picture, a third of column A wide.
+    const CRect& a = parent->m_rcColumnA;
+    const int width = std::max(1, g_CourseConfig.GetScreenWidth() / 300);
+    const int y = a.bottom - 30;
+    HDC dc = buffer->GetSafeHdc();
+    HPEN pen = CreatePen(PS_SOLID, width, RGB(0, 0, 0));
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, a.left + a.Width() / 3, y, nullptr);
+    LineTo(dc, a.left + 2 * a.Width() / 3, y);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+    // The text box stays above what the screen draws.
+    if (m_pText && m_pText->m_hWnd && m_pText->IsWindowVisible()) {
+        CRect box;
+        m_pText->GetWindowRect(&box);
+        parent->ScreenToClient(&box);
+        const CRect rule(a.left + a.Width() / 3, y - width, a.left + 2 * a.Width() / 3, y + width);
+        CRect meet;
+        if (meet.IntersectRect(&box, &rule)) m_pText->Invalidate(FALSE);
+    }
+}
+
+void CVueGrammaire::AddContextMenuItems(CMonMenu* menu, CMonMenu*, CWnd* clicked, int, int) {
+    if (m_nMode == 1 && !m_bStopped) Deactivate();
+    m_nMenuChapter = 0;
+    if (m_nMode == 0) {
+        CFenTexte* title = nullptr;
+        for (INT_PTR i = 0; clicked && i < GetTextWindows().GetCount(); ++i)
+            if (GetTextWindows().GetAt(i) == clicked) title = GetTextWindows().GetAt(i);
+        if (!title) title = GetTextWindows().FindUnderCursor();
+        if (title && title->m_nId != 0) {
+            m_nMenuChapter = static_cast<int>(title->m_nId);
+            menu->AppendItem(kTextFirstPage, kFirstPage, kFirstPage, CString());
+        }
+        return;
+    }
+    m_nMenuChapter = m_nChapter;
+    if (m_nPage > 1) menu->AppendItem(kTextFirstPage, kFirstPage, kFirstPage, CString());
+    menu->AppendItem(kTextChapterList, kChapterList, kChapterList, CString());
+}
+
+void CVueGrammaire::OnContextMenuCommand(UINT* command) {
+    const int chapter = m_nMenuChapter;
+    m_nMenuChapter = 0;
+    if (*command == kFirstPage && chapter != 0) {
+        m_nChapter = chapter;
+        m_nMode = 1;
+        m_nPage = 1;
+        m_nPageCount = 0;
+        ShowCurrent(TRUE);
+        *command = 0;
+    } else if (*command == kChapterList) {
+        m_nMode = 0;
+        ShowCurrent(TRUE);
+        *command = 0;
     }
 }

@@ -28,6 +28,9 @@ public:
     void SetContext(CContexte* context) override;
     BOOL ShowTranslation(BOOL show) override;
     BOOL IsTranslationShown() override;
+    void Draw(const RECT* clip) override;
+    void AddContextMenuItems(CMonMenu* menu, CMonMenu* secondMenu, CWnd* clicked, int x, int y) override;
+    void OnContextMenuCommand(UINT* command) override;
     void EnterViewStorage(StorageStack* screenFile) override;
 
     CString GetChapterTitle(int chapter, BOOL translatedOnly);
@@ -52,6 +55,7 @@ protected:
     CString LanguageCode() const;
     void ShowChapterList();
     void LoadPage();
+    void FitTextBox();
     void UpdatePageButtons();
     BOOL StartTimer(UINT ms);
     void OnNextPage();

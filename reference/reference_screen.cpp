@@ -4,11 +4,13 @@
 
 #include "core/config/context.h"
 #include "core/config/course_config.h"
+#include "core/config/file_utils.h"
 #include "core/config/interface_texts.h"
 #include "core/config/settings.h"
 #include "core/course/glossary.h"
 #include "display/bitmaps/dib_dc.h"
 #include "display/screens/sprite_button.h"
+#include "display/text/owner_menu.h"
 #include "display/text/text_window.h"
 #include "display/text/text_window_list.h"
 #include "display/widgets/grammar_list.h"
@@ -335,6 +337,36 @@ void CVueDico::OnPrevPage() {
     }
     UpdatePageButtons();
     Refresh();
+}
+
+namespace {
+constexpr UINT kPronunciation = 3790, kExercises = 3791;
+constexpr UINT kTextHearWord = 4893, kTextPronounceWord = 4889;
+constexpr WORD kIconHear = 180, kIconPronounce = 184;
+}  // namespace
+
+void CVueDico::AddContextMenuItems(CMonMenu* menu, CMonMenu* secondMenu, CWnd*, int, int) {
+    // Every entry of the glossary has its menu, the first one too.
+    if (ValidForm(m_nEntry)) {
+        const int word = g_Glossaire.m_forms[m_nEntry].word;
+        const CString text = g_Glossaire.GetMotText(word);
+        const bool heard = g_Glossaire.HasSound(word) && FileExists(g_GlossarySoundFile);
+        if (heard) menu->AppendItem(kTextHearWord, kIconHear, kPlayWord, text);
+        const bool pronounceable =
+            heard && FileExists(g_GlossaryContextFile) && g_Glossaire.ReadContextText(word, nullptr) > 1;
+        CVueGramDico* parent = Reference();
+        if (parent && parent->IsCommandEnabled(kPronunciation) && pronounceable)
+            menu->AppendItem(kTextPronounceWord, kIconPronounce, kPronunciation, text);
+    }
+    if (secondMenu && IsCommandEnabled(kExercises)) menu->AppendExerciseMenu(*secondMenu, this);
+}
+
+void CVueDico::OnContextMenuCommand(UINT* command) {
+    // The word is heard here: the frame has no use for the command.
+    if (*command == kPlayWord) {
+        OnPlayWord();
+        *command = 0;
+    }
 }
 
 void CVueDico::OnPlayWord() {

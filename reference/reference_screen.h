@@ -51,6 +51,8 @@ public:
     CContexte* GetContext() override;
     void SetContext(CContexte* context) override;
     void Draw(const RECT* clip) override;
+    void AddContextMenuItems(CMonMenu* menu, CMonMenu* secondMenu, CWnd* clicked, int x, int y) override;
+    void OnContextMenuCommand(UINT* command) override;
     void EnterViewStorage(StorageStack* screenFile) override;
 
     int m_nDoublePage = 0;

@@ -93,7 +93,7 @@ public:
     void ClearResponse() override {}
     void GreyResponse() override {}
     void UpdateNavigation() override {}
-    void DrawTestNumbers() override { log.push_back("test numbers"); }
+    void DrawTestNumbers(int, WORD) override { log.push_back("test numbers"); }
     void MeasureNoise() override {}
     void SendQuestionEvent(WORD q) override { log.push_back("question event " + std::to_string(q)); }
     void SendAnswerEvent(WORD a, WORD p, int score) override {

@@ -195,6 +195,60 @@ INSTANTIATE_TEST_SUITE_P(Players, VideoEngines,
                                            Engine{"FilterGraph", 1, "ActiveMovie", 352, 25, 500, true}),
                          [](const ::testing::TestParamInfo<Engine>& info) { return std::string(info.param.name); });
 
+// Pixels of a display rectangle for which `wanted` holds.
+template <class Wanted>
+int PixelsIn(const display::RgbFrame& shot, const CRect& r, Wanted wanted) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const uint32_t p = shot.at(x, y);
+            n += wanted(static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF), static_cast<int>(p & 0xFF));
+        }
+    return n;
+}
+
+CRect OnDisplay(CWnd* window, const CRect& client) {
+    POINT a{client.left, client.top};
+    ::ClientToScreen(window->m_hWnd, &a);
+    return CRect(a.x, a.y, a.x + client.Width(), a.y + client.Height());
+}
+
+TEST(VideoRoad, TheSubtitleReadsOnItsBandAndThePauseButtonShowsThePause) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(Sample());
+    CVueVideo* screen = OpenVideo(run);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(Subtitle(screen), kSegment1);
+    auto* subtitle = dynamic_cast<CFenTexte*>(screen->GetControl(CVueVideo::kSubtitleText));
+    ASSERT_NE(subtitle, nullptr);
+    // The sample's band behind the subtitle is near black: its words are
+    // light (the band's own pixels are all darker than 80).
+    const CRect band = OnDisplay(screen, subtitle->GetRectInParent());
+    const auto light = [](int r, int g, int b) { return r + g + b > 3 * 180; };
+    EXPECT_GT(PixelsIn(run.probe().screenshot(), band, light), 100) << "the subtitle is readable";
+
+    // The pause button: its picture while the film plays, the paused one
+    // (a red play mark over the bars) once pressed, and back.
+    CBoutonDeSprite* pause = screen->FindButton(CVueVideo::kPauseButton);
+    ASSERT_NE(pause, nullptr);
+    ASSERT_NE(pause->GetSprite(), nullptr);
+    RECT r;
+    pause->GetSprite()->GetRect(&r, FALSE);
+    const CRect face = OnDisplay(screen, CRect(r));
+    const auto red = [](int rr, int g, int b) { return rr > 150 && g < 90 && b < 90; };
+    EXPECT_EQ(PixelsIn(run.probe().screenshot(), face, red), 0);
+    ASSERT_TRUE(run.probe().click(face.CenterPoint().x, face.CenterPoint().y));
+    ASSERT_TRUE(screen->IsPaused());
+    ASSERT_TRUE(run.probe().advance(100));
+    EXPECT_GT(PixelsIn(run.probe().screenshot(), face, red), 20) << "the button shows the pause";
+    ASSERT_TRUE(run.probe().advance(1000));  // not a double click
+    ASSERT_TRUE(run.probe().click(face.CenterPoint().x, face.CenterPoint().y));
+    ASSERT_FALSE(screen->IsPaused());
+    ASSERT_TRUE(run.probe().advance(100));
+    EXPECT_EQ(PixelsIn(run.probe().screenshot(), face, red), 0);
+    EXPECT_EQ(run.close(), 0);
+}
+
 TEST(VideoRoad, NextAndPreviousMoveBySegmentsWithTheTolerance) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run(Sample());

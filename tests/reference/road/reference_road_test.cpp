@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
 #include "core/app/app.h"
 #include "core/app/main_frame.h"
+#include "core/config/course_config.h"
 #include "core/course/glossary.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
@@ -20,6 +22,9 @@
 #include "display/text/text_window_list.h"
 #include "platform/afx/help.h"
 #include "platform/afx/wnd.h"
+#include "platform/ui/display_mode.h"
+#include "platform/gdi/afx_dc.h"
+#include "platform/afx/rich_edit.h"
 #include "platform/base/clock.h"
 #include "platform/registry/app_profile.h"
 #include "platform/ui/display.h"
@@ -34,6 +39,9 @@
 #include "reference/help_window.h"
 #include "reference/presentation_screen.h"
 #include "reference/reference_screen.h"
+#include "platform/fs/file.h"
+#include "platform/media/audio_engine.h"
+#include "tests/support/played_sound.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
@@ -94,9 +102,15 @@ long long ClickWhileTheClockRuns(ProgramRun& run, CWnd* window) {
 // Right-clicks a window's middle and picks the command from the menu that
 // opens, with the clock running (the click may play a sound first). The
 // menu's commands, in order; empty when no menu came.
+std::vector<UINT> PickFromRightClickMenuAt(ProgramRun& run, POINT at, UINT command);
 std::vector<UINT> PickFromRightClickMenu(ProgramRun& run, CWnd* window, UINT command) {
     RECT r;
     ::GetWindowRect(window->m_hWnd, &r);
+    return PickFromRightClickMenuAt(run, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}, command);
+}
+
+// The same with a right-click at a display point.
+std::vector<UINT> PickFromRightClickMenuAt(ProgramRun& run, POINT at, UINT command) {
     std::atomic<bool> done{false};
     std::thread mover([&] {
         while (!done) {
@@ -105,7 +119,7 @@ std::vector<UINT> PickFromRightClickMenu(ProgramRun& run, CWnd* window, UINT com
         }
     });
     const HWND main = run.probe().main_window();
-    ui::headless_display()->click((r.left + r.right) / 2, (r.top + r.bottom) / 2, display::MouseButton::right);
+    ui::headless_display()->click(at.x, at.y, display::MouseButton::right);
     HMENU menu = nullptr;
     for (int i = 0; i < 10000 && !menu; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -341,6 +355,189 @@ TEST(ReferenceRoad, GrammarPagesRunOnTheClockAndTheGlossaryWordLeadsToItsArticle
     set_registry_key("Talvesk");
     set_profile_app_name("Kestrova");
     EXPECT_EQ(profile_get_int("Ver40\\PRO", "GramTranslation", -1), 1u);
+}
+
+// A glossary word's samples, read from its byte range of "Tout.wav".
+std::vector<int16_t> WordSamples(int word) {
+    std::vector<int16_t> samples;
+    if (word < 0 || static_cast<size_t>(word) >= g_Glossaire.m_words.size()) return samples;
+    const CMot& w = g_Glossaire.m_words[static_cast<size_t>(word)];
+    CFile file;
+    if (w.soundEnd <= w.soundStart || !file.Open(g_GlossarySoundFile, CFile::modeRead)) return samples;
+    file.Seek(w.soundStart, CFile::begin);
+    samples.resize((w.soundEnd - w.soundStart) / 2);
+    if (!samples.empty()) samples.resize(file.Read(samples.data(), static_cast<UINT>(samples.size() * 2)) / 2);
+    return samples;
+}
+
+TEST(ReferenceRoad, TheLetterTabsKeepTheirLettersFromOneLetterToTheNext) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(FrenchStudent());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(ClickButton(run, run.top<CVueSprite>(), ID_FRAME_REFERENCE));
+    CVueGramDico* corner = run.top<CVueGramDico>();
+    ASSERT_NE(corner, nullptr);
+    ASSERT_TRUE(ClickButton(run, corner, kGlossaryTab));
+    auto* glossary = CurrentTab<CVueGlossaire>(corner);
+    ASSERT_NE(glossary, nullptr);
+    ASSERT_GE(g_Glossaire.m_letters.size(), 2u);
+    const auto tabRect = [&](UINT command) {
+        CBoutonDeSprite* b = glossary->FindButton(command);
+        CRect r;
+        if (b && b->GetSprite()) b->GetSprite()->GetRect(&r, FALSE);
+        return r;
+    };
+    const CRect a = tabRect(1500), b = tabRect(1501);
+    ASSERT_FALSE(a.IsRectEmpty());
+    ASSERT_NE(a, b);
+    // The label's ink: the tab's rectangle without its frame.
+    const auto ink = [&](const CRect& r) {
+        CRect inner = InDisplay(glossary, r);
+        inner.DeflateRect(4, 4);
+        return DarkPixels(run.probe().screenshot(), inner);
+    };
+    const int letterA = ink(a), letterB = ink(b);
+    ASSERT_GT(letterA, 5);
+    ASSERT_GT(letterB, 5);
+    // From A to B and back: every tab keeps its place and its letter.
+    for (UINT to : {1501u, 1500u}) {
+        ASSERT_TRUE(ClickButton(run, glossary, to));
+        ASSERT_EQ(glossary->m_nLetter, static_cast<int>(to - 1500));
+        Shot(run, "glossary-letter-" + std::to_string(to - 1500));
+        EXPECT_EQ(tabRect(1500), a);
+        EXPECT_EQ(tabRect(1501), b);
+        EXPECT_GT(ink(a), letterA / 2) << "tab A shows its letter";
+        EXPECT_GT(ink(b), letterB / 2) << "tab B shows its letter";
+    }
+    EXPECT_EQ(run.close(), 0);
+}
+
+TEST(ReferenceRoad, TheArticleMenuPlaysTheWordAndOffersItsPronunciation) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options = FrenchStudent();
+    const auto prepare = options.prepare;
+    options.prepare = [prepare](ProgramRun& r) {
+        prepare(r);
+        media::AudioSettings audio;
+        audio.backend = "headless";
+        audio.mix_rate = 11025;
+        audio.output_file = (r.root() / "played.wav").string();
+        media::configure_audio(audio);
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(ClickButton(run, run.top<CVueSprite>(), ID_FRAME_REFERENCE));
+    CVueGramDico* corner = run.top<CVueGramDico>();
+    ASSERT_NE(corner, nullptr);
+    ASSERT_TRUE(ClickButton(run, corner, kGlossaryTab));
+    auto* glossary = CurrentTab<CVueGlossaire>(corner);
+    ASSERT_NE(glossary, nullptr);
+    // "card", chosen by a click (heard once), then its article.
+    int card = -1;
+    for (int i = 0; i < static_cast<int>(g_Glossaire.m_forms.size()); ++i)
+        if (g_Glossaire.GetFormeNeutreText(i) == "card") card = i;
+    ASSERT_GE(card, 0);
+    const int letter = g_Glossaire.GetLetterOfWord(g_Glossaire.m_forms[card].word);
+    if (letter != glossary->m_nLetter) {
+        ASSERT_TRUE(ClickButton(run, glossary, 1500 + static_cast<UINT>(letter)));
+    }
+    CFenTexte* word = TextWindow(glossary, static_cast<UINT>(card - glossary->m_pages[0].first + 1));
+    ASSERT_NE(word, nullptr);
+    ClickWhileTheClockRuns(run, word);
+    ASSERT_EQ(glossary->m_nSelected, card);
+    ASSERT_TRUE(ClickButton(run, corner, kDictionaryTab));
+    auto* dictionary = CurrentTab<CVueDico>(corner);
+    ASSERT_NE(dictionary, nullptr);
+    ASSERT_EQ(dictionary->m_nEntry, card);
+    // The article's menu: hear the word, practise it.
+    const CRect columnB = InDisplay(corner, corner->m_rcColumnB);
+    const POINT middle{columnB.CenterPoint().x, columnB.CenterPoint().y};
+    const std::vector<UINT> offered = PickFromRightClickMenuAt(run, middle, 1550);
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered[0], 1550u) << testing::PrintToString(offered);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), 3790u), offered.end()) << testing::PrintToString(offered);
+    EXPECT_EQ(CurrentTab<CVueDico>(corner), dictionary);
+    const std::vector<int16_t> own = WordSamples(g_Glossaire.m_forms[card].word);
+    EXPECT_EQ(run.close(), 0);
+    media::shutdown_audio();
+    // The word was heard twice: on its click and from the menu.
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(TimesHeard(WaveSamplesOf(run.root() / "played.wav"), own), 2);
+}
+
+TEST(ReferenceRoad, TheGrammarMenuLeadsToPageOneAndToTheChapterList) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(FrenchStudent());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(ClickButton(run, run.top<CVueSprite>(), ID_FRAME_REFERENCE));
+    CVueGramDico* corner = run.top<CVueGramDico>();
+    ASSERT_NE(corner, nullptr);
+    ASSERT_TRUE(ClickButton(run, corner, kGrammarTab));
+    auto* grammar = CurrentTab<CVueGrammaire>(corner);
+    ASSERT_NE(grammar, nullptr);
+    ASSERT_EQ(grammar->m_nMode, 0);
+    // Over chapter 1's title: its first page.
+    CFenTexte* title = TextWindow(grammar, 1);
+    ASSERT_NE(title, nullptr);
+    std::vector<UINT> offered = PickFromRightClickMenu(run, title, 174);
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered[0], 174u);
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), 178u), offered.end());
+    EXPECT_EQ(grammar->m_nMode, 1);
+    EXPECT_EQ(grammar->m_nChapter, 1);
+    EXPECT_EQ(grammar->m_nPage, 1);
+
+    // The page: a black rule a third of column A wide, 30 pixels above its
+    // bottom; the text box on column B's page, centred.
+    Shot(run, "grammar-page-rule");
+    const CRect a = InDisplay(corner, corner->m_rcColumnA);
+    const int width = std::max(1, static_cast<int>(g_CourseConfig.GetScreenWidth()) / 300);
+    const CRect rule(a.left + a.Width() / 3 + 2, a.bottom - 30, a.left + 2 * a.Width() / 3 - 2, a.bottom - 30 + width);
+    const auto shot = run.probe().screenshot();
+    EXPECT_EQ(DarkPixels(shot, rule), rule.Width() * rule.Height()) << "the rule is drawn";
+    const CRect beside(a.left + 2, a.bottom - 30, a.left + a.Width() / 3 - 4, a.bottom - 30 + width);
+    EXPECT_EQ(DarkPixels(shot, beside), 0);
+    ASSERT_NE(grammar->m_pText, nullptr);
+    CRect box;
+    grammar->m_pText->GetWindowRect(&box);
+    const CRect page = InDisplay(corner, corner->m_rcColumnB);
+    CRect inside;
+    inside.IntersectRect(&box, &page);
+    EXPECT_EQ(inside, box) << "the text box stays on its page";
+    EXPECT_LE(std::abs(box.CenterPoint().y - page.CenterPoint().y), 1);
+    EXPECT_LE(std::abs(box.CenterPoint().x - page.CenterPoint().x), 1);
+    // The page's whole text fits in the box: nothing is cut off at its bottom.
+    {
+        CClientDC dc(grammar->m_pText.get());
+        const int dpiX = GetDeviceCaps(dc.GetSafeHdc(), LOGPIXELSX), dpiY = GetDeviceCaps(dc.GetSafeHdc(), LOGPIXELSY);
+        FORMATRANGE range{};
+        range.hdc = range.hdcTarget = dc.GetSafeHdc();
+        range.rc = RECT{0, 0, box.Width() * 1440 / dpiX, box.Height() * 1440 / dpiY};
+        range.rcPage = range.rc;
+        range.chrg = CHARRANGE{0, -1};
+        EXPECT_EQ(grammar->m_pText->FormatRange(&range, FALSE), grammar->m_pText->GetTextLength());
+        grammar->m_pText->FormatRange(nullptr, FALSE);
+    }
+
+    // On page 2 the menu offers page 1 and the chapter list.
+    ASSERT_TRUE(run.probe().advance(3000));
+    ASSERT_EQ(grammar->m_nPage, 2);
+    const POINT inA{a.left + a.Width() / 2, a.top + 10};
+    offered = PickFromRightClickMenuAt(run, inA, 174);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), 178u), offered.end()) << testing::PrintToString(offered);
+    EXPECT_EQ(grammar->m_nMode, 1);
+    EXPECT_EQ(grammar->m_nPage, 1);
+    // On page 1 only the chapter list.
+    offered = PickFromRightClickMenuAt(run, inA, 178);
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered[0], 178u) << testing::PrintToString(offered);
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), 174u), offered.end());
+    EXPECT_EQ(grammar->m_nMode, 0);
+    EXPECT_EQ(grammar->m_nMenuChapter, 0);
+    EXPECT_EQ(run.close(), 0);
 }
 
 TEST(ReferenceRoad, HelpScreenButtonsShowTheirTopics) {

@@ -22,9 +22,10 @@ inline CDialogue* DialogueAwaitingAnswer(ProgramRun& run, int program_ms = 30000
 }
 
 // The best spoken score of a question in the stored "Dialogue" stream of
-// ANG10001: -1 when the question is not there, -2 to -4 when the file, the
-// course's storage or the stream cannot be read.
-inline int StoredBestScore(const std::filesystem::path& fup, WORD question) {
+// ANG10001 (category 1 the spoken dialogue, 0 the comprehension dialogue):
+// -1 when the question is not there, -2 to -4 when the file, the course's
+// storage or the stream cannot be read.
+inline int StoredBestScore(const std::filesystem::path& fup, WORD question, int category = 1) {
     StorageStack root;
     if (!root.OpenFile(CString(fup.c_str()), FALSE, FALSE, FALSE)) return -2;
     if (!root.OpenStorage("ANG10001", FALSE, FALSE)) return -3;
@@ -33,7 +34,7 @@ inline int StoredBestScore(const std::filesystem::path& fup, WORD question) {
         stream.OpenStream(root.GetTop(), "Dialogue", FALSE);
         CSuiviDialogue records;
         records.Load(stream, 0);
-        const auto& items = records.GetCategory(0, 1).items;
+        const auto& items = records.GetCategory(0, category).items;
         const auto it = items.find(question);
         return it == items.end() ? -1 : it->second.score;
     } catch (CException* e) {
