@@ -172,7 +172,7 @@ void CMainFrame::KeepScreen(CVueBase* screen) {
 }
 
 BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
-    if (m_bClosing || m_bCloseAsked) return TRUE;
+    if (m_bClosing) return TRUE;
     if (m_nSwitching > 0) {
         m_deferredCommands.emplace_back(wParam, lParam);
         return TRUE;
@@ -197,7 +197,7 @@ void CMainFrame::EndSwitch() {
 
 void CMainFrame::SwitchView(CRuntimeClass* next, BOOL keep) {
     // A frame being closed makes no screen.
-    if (m_bClosing || m_bCloseAsked) return;
+    if (m_bClosing) return;
     struct Switching {
         CMainFrame* frame;
         explicit Switching(CMainFrame* f) : frame(f) { ++frame->m_nSwitching; }
@@ -439,8 +439,8 @@ BOOL CMainFrame::OnQueryNewPalette() {
 void CMainFrame::OnClose() {
     if (m_bClosing) return;
     // Every modal loop ends first, with its cancel answer, and none starts
-    // any more (a closing program asks nothing); frame commands are dropped.
-    m_bCloseAsked = TRUE;
+    // any more: a closing program asks nothing. Commands kept before the
+    // close still come first.
     kestrova::ui::end_modal_loops();
     if (m_nSwitching > 0) {
         m_bCloseDeferred = TRUE;
@@ -462,7 +462,6 @@ void CMainFrame::OnClose() {
     // Still there: the close was declined. Otherwise the frame is gone.
     if (::IsWindow(self)) {
         m_bClosing = FALSE;
-        m_bCloseAsked = FALSE;
         kestrova::ui::resume_modal_loops();
     }
 }

@@ -85,12 +85,11 @@ protected:
     // the screen or the frame under the code that waits: during a switch
     // they are kept and posted again once it is over, inside modal loops
     // once the outermost has returned; a close also ends the modal loops
-    // first. Once a close is asked for, commands are dropped.
+    // first. Once closing has begun, commands are dropped.
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void EndSwitch();
     int m_nSwitching = 0;
     BOOL m_bClosing = FALSE;
-    BOOL m_bCloseAsked = FALSE;
     BOOL m_bCloseDeferred = FALSE;
     std::vector<std::pair<WPARAM, LPARAM>> m_deferredCommands;
 
