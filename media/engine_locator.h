@@ -1,7 +1,8 @@
 #pragma once
 // The outside speech engine: found through its registry key, loaded at run
 // time, its entry points fetched by ordinal. Only the engine wrapper calls
-// it. While loaded, the key's "directory" names the program folder, so the
+// it. While loaded, the key's "directory" names the folder the wrapper gives
+// (that of the student's own ASRAPI.INI, in the writable folder), so the
 // engine reads that folder's ASRAPI.INI; unloading puts the old value back.
 #include "platform/base/cstring.h"
 #include "platform/base/win_types.h"
@@ -45,7 +46,7 @@ BOOL IsAsrEngineLoaded();
 // the program folder, loads the library and fetches every entry point;
 // FALSE when the library or one of its entry points is missing.
 BOOL LoadAsrEngine();
-// The same with the program folder given (the wrapper's settings say it).
+// The same with the engine configuration's folder given (the wrapper's own).
 BOOL LoadAsrEngine(const CString& programFolder);
 // When loaded: the engine's stale window goes, the library is freed and
 // "directory" gets its backed-up value again.

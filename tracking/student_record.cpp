@@ -380,9 +380,15 @@ void CSuiviEleve::Close(BOOL alsoRoot) {
     ReleaseStreamsAndStorages();
     // A commit that fails (a full disk, a folder gone read-only) leaves the
     // file at its last commit and the root open: what it holds is written
-    // with the next commit that can write the file.
-    if (m_pRoot && m_pRoot->IsStorageOpen() && !m_pRoot->Commit(FALSE))
-        CInformation::ShowMessageF(kTextCannotOpenFile, m_strTrackingFolder + kFileName, 0, 0);
+    // with the next commit that can write the file. One message until then.
+    if (m_pRoot && m_pRoot->IsStorageOpen()) {
+        if (m_pRoot->Commit(FALSE)) {
+            m_bCommitFailed = FALSE;
+        } else if (!m_bCommitFailed) {
+            m_bCommitFailed = TRUE;
+            CInformation::ShowMessageF(kTextCannotOpenFile, m_strTrackingFolder + kFileName, 0, 0);
+        }
+    }
     if (alsoRoot) m_pRoot.reset();
 }
 

@@ -104,6 +104,8 @@ private:
     std::set<WORD> m_exercises[11];
 
     std::unique_ptr<StorageStack> m_pRoot;
+    // The last commit failed and said so: the next failing one is silent.
+    BOOL m_bCommitFailed = FALSE;
     std::unique_ptr<StorageStack> m_pCourse;
     std::unique_ptr<StorageStack> m_pSuivi;
     std::unique_ptr<StorageStack> m_pDay;

@@ -102,7 +102,11 @@ void CTitreVue::Layout(CRect* out, CDibDC* buffer, int left, int top, int right,
 void CTitreVue::ShowText(UINT id, const CString& text, int fontEntry, const RECT* clip) {
     CFenTexte* w = FindWindow(*m_pTexts, id);
     if (!w) return;
-    w->SetText(text, &TableFont(fontEntry), 0, TRUE, nullptr, TRUE, FALSE);
+    // Cleared and laid out without marking the window dirty: the text is
+    // drawn here, in the part being drawn, and a mark would draw the strip
+    // again later, over a tab screen that lies in front of it.
+    w->Clear(FALSE);
+    w->SetText(text, &TableFont(fontEntry), 0, TRUE, nullptr, FALSE, FALSE);
     if (!m_pOwner || !w->m_hWnd) return;
     CRect rect;
     w->GetWindowRect(&rect);

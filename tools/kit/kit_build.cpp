@@ -90,8 +90,9 @@ void write_bundle(const json& manifest, const BuildPaths& paths, SpeechMaker& sp
     write_screen_files(paths.sample / "screens", paths.bundle);
     write_dialog_textures(paths.bundle);
     // The engine's configuration, with one database "QV" in the program
-    // folder's "ASR\" (drive K: is the program's own folder). The player
-    // registers the student's engine folder in its place when that differs.
+    // folder's "ASR\" (drive K: is the program's own folder). The player only
+    // reads it: the student's engine folder is registered in the student's
+    // own copy in the writable folder.
     write_output(paths.bundle / "ASRAPI.INI", speech::asrapi_ini_text(kEngineFolder, "QV"));
     try {
         for (const auto& [name, bytes] : program_sounds(sounds_source(manifest.at("sounds")), speech))
