@@ -112,7 +112,13 @@ LRESULT ProgramProbe::answer(UINT, WPARAM, LPARAM) {
         m_places = std::move(places);
     }
     HWND active = ::GetActiveWindow();
-    m_nameDialog = active && active != m_main && ::GetDlgItem(active, kNameField) != nullptr;
+    // The name dialog, or a box or dialog start-up shows instead (its
+    // buttons: OK, Cancel, Yes, No).
+    bool question = false;
+    if (active && active != m_main)
+        for (int id : {static_cast<int>(kNameField), IDOK, IDCANCEL, IDYES, IDNO})
+            question = question || ::GetDlgItem(active, id) != nullptr;
+    m_nameDialog = question;
     MSG waiting;
     const bool idle = !::PeekMessageA(&waiting, nullptr, 0, 0, PM_NOREMOVE);
     ui::present_display();

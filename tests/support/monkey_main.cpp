@@ -66,10 +66,15 @@ void Keep(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::remove_all(to, ec);
     fs::create_directories(to);
-    for (const char* part : {"steps.txt", "minimal.txt", "output.txt"})
+    for (const char* part : {"steps.txt", "minimal.txt", "output.txt", "replay"})
         if (fs::exists(from / part)) fs::copy_file(from / part, to / part, ec);
     for (const char* part : {"home", "mic"})
-        if (fs::exists(from / part)) fs::copy(from / part, to / part, fs::copy_options::recursive, ec);
+        if (fs::exists(from / part))
+            for (auto it = fs::recursive_directory_iterator(from / part); it != fs::recursive_directory_iterator(); ++it) {
+                const fs::path target = to / part / fs::relative(it->path(), from / part);
+                if (it->is_directory()) fs::create_directories(target);
+                else if (it->is_regular_file()) fs::create_directories(target.parent_path()), fs::copy_file(it->path(), target, ec);
+            }
 }
 
 }  // namespace
@@ -140,7 +145,7 @@ int main(int argc, char** argv) {
         ++failed;
         std::printf("seed %llu: FAILED: %s: %s (%.1f s)\n", static_cast<unsigned long long>(seed), o.kind.c_str(),
                     o.why.c_str(), took);
-        std::printf("--- the program's last output ---\n%s--- kept in %s; replay with:\n  %s\n",
+        std::printf("--- the program's last output ---\n%s--- kept in %s; replay with (MINIMAL=1 for the minimal steps):\n  %s\n",
                     Tail(o.output, 120).c_str(), o.kept.c_str(), monkey.replay_command(o.kept).c_str());
         std::string line = "seed " + std::to_string(seed) + ": " + o.kind + ": " + o.why;
         if (minimise) {

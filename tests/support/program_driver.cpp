@@ -108,7 +108,7 @@ std::string read_text(const fs::path& file) {
 
 ChildRun run_program_child(const fs::path& program, const std::vector<std::string>& set_env,
                            const std::vector<std::string>& unset_env, const fs::path& output, int limit_s,
-                           const std::string& hang_marker) {
+                           const std::string& hang_marker, const std::vector<std::string>& arguments) {
     ChildRun result;
     std::vector<std::string> env;
     auto named = [](const std::string& entry, const std::string& name) {
@@ -126,7 +126,10 @@ ChildRun run_program_child(const fs::path& program, const std::vector<std::strin
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string path = program.string();
-    std::vector<char*> argv{path.data(), nullptr};
+    std::vector<std::string> args = arguments;
+    std::vector<char*> argv{path.data()};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

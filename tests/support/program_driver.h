@@ -45,7 +45,8 @@ struct ChildRun {
 };
 ChildRun run_program_child(const std::filesystem::path& program, const std::vector<std::string>& set_env,
                            const std::vector<std::string>& unset_env, const std::filesystem::path& output,
-                           int limit_s, const std::string& hang_marker = "no answer within the step limit");
+                           int limit_s, const std::string& hang_marker = "no answer within the step limit",
+                           const std::vector<std::string>& arguments = {});
 // Every thread's stack of a running process, from gdb.
 std::string thread_stacks(int pid);
 
