@@ -180,7 +180,7 @@ void ProgramProbe::dump_threads(std::FILE* log, const char* why) {
     // gdb from a child of this process, its output into the log's
     // descriptor; without gdb only the above is said.
     const std::string command = "gdb -p " + std::to_string(::getpid()) +
-                                " -batch -nx -ex 'set pagination off' -ex 'thread apply all bt' </dev/null 2>&1"
+                                " -batch -nx -ex 'set pagination off' -ex 'set print frame-arguments none' -ex 'thread apply all bt' </dev/null 2>&1"
                                 " | grep -v '^\\[New LWP\\|^\\[Thread debugging\\|^Using host libthread' 1>&" +
                                 std::to_string(::fileno(log));
     if (std::system(command.c_str()) != 0) std::fprintf(log, "=== (gdb could not be run)\n");
@@ -244,7 +244,10 @@ bool AwaitSpeechEngine() {
             pending = now;
             since = std::chrono::steady_clock::now();
         } else if (std::chrono::steady_clock::now() - since > std::chrono::seconds(60)) {
-            std::fprintf(stderr, "the speech engine stopped hearing: %zu sample blocks not heard\n", pending);
+            char why[120];
+            std::snprintf(why, sizeof why, "the speech engine stopped hearing: %zu sample blocks not heard for a minute",
+                          pending);
+            ProgramProbe::dump_threads(stderr, why);
             return false;
         }
     }

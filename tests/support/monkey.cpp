@@ -329,7 +329,7 @@ MonkeyOutcome Monkey::run_in(const std::vector<std::string>& steps, uint64_t see
                  "KESTROVA_SHOTS=" + (folder / "shots").string(),
                  "KESTROVA_STEP_LIMIT_MS=" + std::to_string(options_.step_limit_ms)},
                 {"KESTROVA_ASR"}, gdb_out, options_.run_limit_s, "",
-                {"-batch", "-nx", "-ex", "set pagination off", "-ex", "run", "-ex", "bt 25", "-ex",
+                {"-batch", "-nx", "-ex", "set pagination off", "-ex", "set print frame-arguments none", "-ex", "run", "-ex", "bt 25", "-ex",
                  "thread apply all bt 8", "--args", program().string()});
             std::error_code ec;
             fs::remove_all(again, ec);

@@ -88,7 +88,7 @@ bool ProgramRun::ran_in_this_process() { return g_ran; }
 
 std::string thread_stacks(int pid) {
     const std::string command = "gdb -p " + std::to_string(pid) +
-                                " -batch -nx -ex 'set pagination off' -ex 'thread apply all bt' </dev/null 2>&1";
+                                " -batch -nx -ex 'set pagination off' -ex 'set print frame-arguments none' -ex 'thread apply all bt' </dev/null 2>&1";
     std::string text;
     if (std::FILE* in = ::popen(command.c_str(), "r")) {
         char buffer[4096];
