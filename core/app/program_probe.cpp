@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 #include <thread>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "core/app/app.h"
@@ -178,7 +179,9 @@ void ProgramProbe::dump_threads(std::FILE* log, const char* why) {
     std::fprintf(log, "\n=== every thread's stack:\n");
     std::fflush(log);
     // gdb from a child of this process, its output into the log's
-    // descriptor; without gdb only the above is said.
+    // descriptor; without gdb only the above is said. A child may trace
+    // its parent only when the parent allows it (Yama's ptrace scope 1).
+    ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
     const std::string command = "gdb -p " + std::to_string(::getpid()) +
                                 " -batch -nx -ex 'set pagination off' -ex 'set print frame-arguments none' -ex 'thread apply all bt' </dev/null 2>&1"
                                 " | grep -v '^\\[New LWP\\|^\\[Thread debugging\\|^Using host libthread' 1>&" +
