@@ -282,7 +282,8 @@ MonkeyOutcome Monkey::run_in(const std::vector<std::string>& steps, uint64_t see
         {"KESTROVA_HOME=" + home.string(), "KESTROVA_BACKEND=headless", "KESTROVA_MIC=" + (folder / "mic").string(),
          "KESTROVA_STEPS=" + (folder / "steps.txt").string(), "KESTROVA_SHOTS=" + (folder / "shots").string(),
          "KESTROVA_STEP_LIMIT_MS=" + std::to_string(options_.step_limit_ms)},
-        {"KESTROVA_ASR"}, folder / "output.txt", options_.run_limit_s);
+        {"KESTROVA_ASR"}, folder / "output.txt", options_.run_limit_s, "no answer within the step limit", {},
+        std::max(1, options_.step_limit_ms / 1000));
     o.output = child.output;
     auto fail = [&](const std::string& kind, const std::string& why) {
         o.ok = false;
