@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 #include <thread>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "core/app/app.h"
@@ -112,7 +113,13 @@ LRESULT ProgramProbe::answer(UINT, WPARAM, LPARAM) {
         m_places = std::move(places);
     }
     HWND active = ::GetActiveWindow();
-    m_nameDialog = active && active != m_main && ::GetDlgItem(active, kNameField) != nullptr;
+    // The name dialog, or a box or dialog start-up shows instead (its
+    // buttons: OK, Cancel, Yes, No).
+    bool question = false;
+    if (active && active != m_main)
+        for (int id : {static_cast<int>(kNameField), IDOK, IDCANCEL, IDYES, IDNO})
+            question = question || ::GetDlgItem(active, id) != nullptr;
+    m_nameDialog = question;
     MSG waiting;
     const bool idle = !::PeekMessageA(&waiting, nullptr, 0, 0, PM_NOREMOVE);
     ui::present_display();
@@ -172,9 +179,11 @@ void ProgramProbe::dump_threads(std::FILE* log, const char* why) {
     std::fprintf(log, "\n=== every thread's stack:\n");
     std::fflush(log);
     // gdb from a child of this process, its output into the log's
-    // descriptor; without gdb only the above is said.
+    // descriptor; without gdb only the above is said. A child may trace
+    // its parent only when the parent allows it (Yama's ptrace scope 1).
+    ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
     const std::string command = "gdb -p " + std::to_string(::getpid()) +
-                                " -batch -nx -ex 'set pagination off' -ex 'thread apply all bt' </dev/null 2>&1"
+                                " -batch -nx -ex 'set pagination off' -ex 'set print frame-arguments none' -ex 'thread apply all bt' </dev/null 2>&1"
                                 " | grep -v '^\\[New LWP\\|^\\[Thread debugging\\|^Using host libthread' 1>&" +
                                 std::to_string(::fileno(log));
     if (std::system(command.c_str()) != 0) std::fprintf(log, "=== (gdb could not be run)\n");
@@ -238,7 +247,10 @@ bool AwaitSpeechEngine() {
             pending = now;
             since = std::chrono::steady_clock::now();
         } else if (std::chrono::steady_clock::now() - since > std::chrono::seconds(60)) {
-            std::fprintf(stderr, "the speech engine stopped hearing: %zu sample blocks not heard\n", pending);
+            char why[120];
+            std::snprintf(why, sizeof why, "the speech engine stopped hearing: %zu sample blocks not heard for a minute",
+                          pending);
+            ProgramProbe::dump_threads(stderr, why);
             return false;
         }
     }

@@ -33,10 +33,11 @@ public:
     // "?" when the program does not answer).
     std::string top_screen();
     HWND main_window();
-    // Start-up's name dialog is the active window.
+    // Start-up's name dialog (or a box or dialog in its place) is the
+    // active window.
     bool name_dialog_up();
-    // Waits (real time) until start-up asks for the student's name or is
-    // over: start-up pumps messages on its way (its waits, the splash), so
+    // Waits (real time) until start-up asks for the student's name (or
+    // shows a box or dialog) or is over: start-up pumps messages on its way (its waits, the splash), so
     // an idle program is not yet one that takes the name. False when the
     // program ended, or neither happened within the step limit (then every
     // thread's stack is printed).

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 
@@ -104,13 +105,23 @@ void write_steps(const fs::path& file, const std::vector<std::string>& steps) {
     for (const std::string& s : steps) out << s << "\n";
 }
 
+// Folders and plain files only: a home holds the single-instance socket
+// while a program runs (and may keep it after a crash).
 void copy_folder(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::remove_all(to, ec);
     fs::create_directories(to);
-    if (fs::exists(from))
-        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    if (ec) throw fs::filesystem_error("cannot copy", from, to, ec);
+    if (!fs::exists(from)) return;
+    for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path target = to / fs::relative(it->path(), from);
+        const fs::file_status st = it->symlink_status();
+        if (fs::is_directory(st)) {
+            fs::create_directories(target);
+        } else if (fs::is_regular_file(st)) {
+            fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
+            if (ec) throw fs::filesystem_error("cannot copy", it->path(), target, ec);
+        }
+    }
 }
 
 std::string wav_of(const std::vector<int16_t>& samples, uint32_t rate) {
@@ -175,6 +186,8 @@ std::vector<std::pair<std::string, std::string>> monkey_answers(uint64_t seed) {
 
 Monkey::Monkey(MonkeyOptions options) : options_(std::move(options)) {
     fs::create_directories(options_.work);
+    options_.work = fs::absolute(options_.work);
+    options_.build = fs::absolute(options_.build);
     // The program folder and the course root copied once (the program makes
     // lock files beside the files it opens), the program itself linked.
     const fs::path program = options_.work / "program";
@@ -209,11 +222,24 @@ void Monkey::make_mic(uint64_t seed, const fs::path& mic) {
     }
 }
 
-std::string Monkey::replay_command(const fs::path& kept) const {
-    return "cp -a '" + (kept / "home").string() + "' /path/to/a/fresh/home && KESTROVA_HOME=/path/to/a/fresh/home KESTROVA_MIC='" +
-           (kept / "mic").string() + "' KESTROVA_BACKEND=headless KESTROVA_STEPS='" + (kept / "steps.txt").string() +
-           "' '" + program().string() + "'";
+std::string Monkey::replay_command(const fs::path& kept) const { return "sh '" + (kept / "replay").string() + "'"; }
+
+namespace {
+// A kept run's own replay: the home it started from copied afresh, the
+// same microphone and steps; the program is the monkey's unless named.
+void write_replay(const fs::path& folder, const fs::path& program) {
+    std::ofstream out(folder / "replay");
+    out << "#!/bin/sh\n"
+           "# Replays this walk exactly: sh replay [PROGRAM] (a built kestrova; the monkey's own by default).\n"
+           "here=$(cd \"$(dirname \"$0\")\" && pwd)\n"
+           "program=${1:-'" << program.string() << "'}\n"
+           "steps=$here/steps.txt; [ -n \"${MINIMAL:-}\" ] && [ -f \"$here/minimal.txt\" ] && steps=$here/minimal.txt\n"
+           "rm -rf \"$here/replay-home\" && cp -a \"$here/home\" \"$here/replay-home\" && mkdir -p \"$here/shots\"\n"
+           "KESTROVA_HOME=\"$here/replay-home\" KESTROVA_MIC=\"$here/mic\" KESTROVA_BACKEND=headless \\\n"
+           "  KESTROVA_STEPS=\"$steps\" KESTROVA_SHOTS=\"$here/shots\" \"$program\"\n"
+           "echo \"exit status $?\"\n";
 }
+}  // namespace
 
 MonkeyOutcome Monkey::run(const std::vector<std::string>& steps, uint64_t seed, const std::string& label) {
     const fs::path folder = options_.work / "runs" / label;
@@ -246,6 +272,7 @@ MonkeyOutcome Monkey::run_in(const std::vector<std::string>& steps, uint64_t see
     MonkeyOutcome o;
     o.kept = folder;
     write_steps(folder / "steps.txt", steps);
+    write_replay(folder, program());
     make_mic(seed, folder / "mic");
     fs::create_directories(folder / "shots");
     std::string problem;
@@ -255,7 +282,8 @@ MonkeyOutcome Monkey::run_in(const std::vector<std::string>& steps, uint64_t see
         {"KESTROVA_HOME=" + home.string(), "KESTROVA_BACKEND=headless", "KESTROVA_MIC=" + (folder / "mic").string(),
          "KESTROVA_STEPS=" + (folder / "steps.txt").string(), "KESTROVA_SHOTS=" + (folder / "shots").string(),
          "KESTROVA_STEP_LIMIT_MS=" + std::to_string(options_.step_limit_ms)},
-        {"KESTROVA_ASR"}, folder / "output.txt", options_.run_limit_s);
+        {"KESTROVA_ASR"}, folder / "output.txt", options_.run_limit_s, "no answer within the step limit", {},
+        std::max(1, options_.step_limit_ms / 1000));
     o.output = child.output;
     auto fail = [&](const std::string& kind, const std::string& why) {
         o.ok = false;
@@ -264,12 +292,71 @@ MonkeyOutcome Monkey::run_in(const std::vector<std::string>& steps, uint64_t see
         return o;
     };
     std::string line;
-    if (under_sanitiser(o.output, &line)) return fail("sanitiser", line);
+    if (under_sanitiser(o.output, &line)) {
+        // The report's first frames of our own code.
+        const size_t at = o.output.find(line);
+        std::istringstream in(o.output.substr(at));
+        int frames = 0;
+        std::string where;
+        for (std::string l; std::getline(in, l) && frames < 4;) {
+            const size_t in_at = l.find(" in ");
+            if (l.find("    #") != 0 || in_at == std::string::npos || l.find("/work/") == std::string::npos) continue;
+            std::string f = l.substr(in_at + 4);
+            f = f.substr(0, f.find('('));
+            if (f.find("operator") != std::string::npos || f.find("_FUN") != std::string::npos) continue;
+            where += (frames ? " <- " : "") + f;
+            ++frames;
+        }
+        const size_t colon = line.find("ERROR: ");
+        const std::string what = colon == std::string::npos ? line : line.substr(colon + 7, line.find(" on ") - colon - 7);
+        return fail("sanitiser", what + (where.empty() ? "" : " in " + where));
+    }
     if (child.killed) {
         const size_t at = o.output.find("=== ");
         return fail("hang", at == std::string::npos ? "killed" : o.output.substr(at, o.output.find('\n', at) - at));
     }
-    if (WIFSIGNALED(child.status)) return fail("crash", std::string("signal ") + strsignal(WTERMSIG(child.status)));
+    if (WIFSIGNALED(child.status)) {
+        // Where it crashed: the same walk again under gdb, from the home
+        // as it was before (kept beside the run when there is one).
+        std::string where;
+        if (trace_crashes_ && fs::exists(folder / "home")) {
+            const fs::path again = folder / "crash-home";
+            copy_folder(folder / "home", again);
+            const fs::path gdb_out = folder / "crash-stack.txt";
+            const ChildRun traced = run_program_child(
+                "/usr/bin/gdb",
+                {"KESTROVA_HOME=" + again.string(), "KESTROVA_BACKEND=headless",
+                 "KESTROVA_MIC=" + (folder / "mic").string(), "KESTROVA_STEPS=" + (folder / "steps.txt").string(),
+                 "KESTROVA_SHOTS=" + (folder / "shots").string(),
+                 "KESTROVA_STEP_LIMIT_MS=" + std::to_string(options_.step_limit_ms)},
+                {"KESTROVA_ASR"}, gdb_out, options_.run_limit_s, "",
+                {"-batch", "-nx", "-ex", "set pagination off", "-ex", "set print frame-arguments none", "-ex", "run", "-ex", "bt 25", "-ex",
+                 "thread apply all bt 8", "--args", program().string()});
+            std::error_code ec;
+            fs::remove_all(again, ec);
+            // The crashing thread's first frames of our own code.
+            std::istringstream in(traced.output);
+            int frames = 0;
+            bool after_signal = false;
+            for (std::string l; std::getline(in, l) && frames < 4;) {
+                if (l.find("received signal") != std::string::npos) after_signal = true;
+                if (after_signal && l.rfind("#", 0) == 0 && l.find("/work/") != std::string::npos) {
+                    // "#N  0xADDR in NAME(ARGS) at FILE:LINE" or "#0  NAME(ARGS) at ...".
+                    std::string f = l.substr(std::min(l.size(), l.find_first_of(' ') + 1));
+                    f.erase(0, f.find_first_not_of(' '));
+                    if (const size_t in_at = f.find(" in "); f.rfind("0x", 0) == 0 && in_at != std::string::npos)
+                        f = f.substr(in_at + 4);
+                    f = f.substr(0, f.find('('));
+                    if (f.empty() || f.find("operator") != std::string::npos || f.find("_FUN") != std::string::npos)
+                        continue;
+                    where += (frames ? " <- " : "") + f;
+                    ++frames;
+                }
+            }
+        }
+        return fail("crash", std::string("signal ") + strsignal(WTERMSIG(child.status)) +
+                                 (where.empty() ? "" : " in " + where));
+    }
     const int code = WIFEXITED(child.status) ? WEXITSTATUS(child.status) : -1;
     if (code == 2) {
         // A failed step: a hang is one; a program that ended by itself (a
@@ -318,7 +405,9 @@ std::vector<std::string> Monkey::minimise(const std::vector<std::string>& steps,
     int tries = 0;
     auto fails = [&](const std::vector<std::string>& b) {
         ++tries;
+        trace_crashes_ = false;
         const MonkeyOutcome o = run_on(whole(b), seed, home, "minimise");
+        trace_crashes_ = true;
         std::printf("  minimise try %d: %zu actions: %s\n", tries, b.size(), o.ok ? "passes" : o.kind.c_str());
         std::fflush(stdout);
         return !o.ok && o.kind == kind;

@@ -85,6 +85,7 @@ public:
 private:
     MonkeyOutcome run_in(const std::vector<std::string>& steps, uint64_t seed, const std::filesystem::path& home,
                          const std::filesystem::path& folder);
+    bool trace_crashes_ = true;
     void make_mic(uint64_t seed, const std::filesystem::path& mic);
 
     MonkeyOptions options_;

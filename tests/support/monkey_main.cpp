@@ -5,6 +5,7 @@
 //                   [--seconds S [--first-seed N]] [--actions N]
 //                   [--step-limit MS] [--run-limit S]
 //                   [--minimise [--budget RUNS]] [--finds DIR]
+//                   [--without VERB,...]
 //   kestrova-monkey --replay STEPS --seed N [--home DIR] ...
 //
 // Each run prints its seed and its actions as a step script; a failing run
@@ -12,8 +13,11 @@
 // its replay command printed. --seconds walks seeds from --first-seed on
 // until that much time went by (the soak). --minimise drops actions of a
 // failing walk while it still fails the same way. --finds copies each
-// failing run (and its minimal steps) into DIR/seed-N-KIND. Exit status 0
+// failing run (and its minimal steps) into DIR/seed-N-KIND. --without leaves
+// the steps of those verbs out of every walk (to walk past a known fault:
+// "--without rclick"). Exit status 0
 // when every run passed.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,10 +70,15 @@ void Keep(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::remove_all(to, ec);
     fs::create_directories(to);
-    for (const char* part : {"steps.txt", "minimal.txt", "output.txt"})
+    for (const char* part : {"steps.txt", "minimal.txt", "output.txt", "replay"})
         if (fs::exists(from / part)) fs::copy_file(from / part, to / part, ec);
     for (const char* part : {"home", "mic"})
-        if (fs::exists(from / part)) fs::copy(from / part, to / part, fs::copy_options::recursive, ec);
+        if (fs::exists(from / part))
+            for (auto it = fs::recursive_directory_iterator(from / part); it != fs::recursive_directory_iterator(); ++it) {
+                const fs::path target = to / part / fs::relative(it->path(), from / part);
+                if (it->is_directory()) fs::create_directories(target);
+                else if (it->is_regular_file()) fs::create_directories(target.parent_path()), fs::copy_file(it->path(), target, ec);
+            }
 }
 
 }  // namespace
@@ -86,6 +95,7 @@ int main(int argc, char** argv) {
     int budget = 60;
     fs::path finds, replay, replay_home;
     uint64_t replay_seed = 0;
+    std::vector<std::string> without;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -110,6 +120,10 @@ int main(int argc, char** argv) {
         else if (a == "--replay") replay = value();
         else if (a == "--seed") replay_seed = std::stoull(value());
         else if (a == "--home") replay_home = value();
+        else if (a == "--without") {
+            std::stringstream in(value());
+            for (std::string v; std::getline(in, v, ',');) without.push_back(v);
+        }
         else {
             std::fprintf(stderr, "unknown argument %s (see the head of tests/support/monkey_main.cpp)\n", a.c_str());
             return 64;
@@ -124,6 +138,14 @@ int main(int argc, char** argv) {
                 options.work.c_str(), actions);
     int passed = 0, failed = 0;
     std::vector<std::string> summary;
+    auto walk = [&](uint64_t seed) {
+        std::vector<std::string> steps;
+        for (const std::string& s : kestrova::test::monkey_steps(seed, actions)) {
+            const std::string verb = s.substr(0, s.find(' '));
+            if (std::find(without.begin(), without.end(), verb) == without.end()) steps.push_back(s);
+        }
+        return steps;
+    };
     auto one = [&](uint64_t seed, const std::vector<std::string>& steps, const fs::path& on_home) {
         PrintSteps("actions", seed, steps);
         std::fflush(stdout);
@@ -140,7 +162,7 @@ int main(int argc, char** argv) {
         ++failed;
         std::printf("seed %llu: FAILED: %s: %s (%.1f s)\n", static_cast<unsigned long long>(seed), o.kind.c_str(),
                     o.why.c_str(), took);
-        std::printf("--- the program's last output ---\n%s--- kept in %s; replay with:\n  %s\n",
+        std::printf("--- the program's last output ---\n%s--- kept in %s; replay with (MINIMAL=1 for the minimal steps):\n  %s\n",
                     Tail(o.output, 120).c_str(), o.kept.c_str(), monkey.replay_command(o.kept).c_str());
         std::string line = "seed " + std::to_string(seed) + ": " + o.kind + ": " + o.why;
         if (minimise) {
@@ -166,10 +188,10 @@ int main(int argc, char** argv) {
     } else if (seconds > 0) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         for (uint64_t seed = first_seed; std::chrono::steady_clock::now() < until; ++seed)
-            one(seed, kestrova::test::monkey_steps(seed, actions), {});
+            one(seed, walk(seed), {});
     } else {
         if (seeds.empty()) seeds = {1, 2, 3};
-        for (uint64_t seed : seeds) one(seed, kestrova::test::monkey_steps(seed, actions), {});
+        for (uint64_t seed : seeds) one(seed, walk(seed), {});
     }
     for (const std::string& s : summary) std::printf("failed: %s\n", s.c_str());
     std::printf("monkey: %d passed, %d failed\n", passed, failed);

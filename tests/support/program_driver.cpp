@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -88,7 +89,7 @@ bool ProgramRun::ran_in_this_process() { return g_ran; }
 
 std::string thread_stacks(int pid) {
     const std::string command = "gdb -p " + std::to_string(pid) +
-                                " -batch -nx -ex 'set pagination off' -ex 'thread apply all bt' </dev/null 2>&1";
+                                " -batch -nx -ex 'set pagination off' -ex 'set print frame-arguments none' -ex 'thread apply all bt' </dev/null 2>&1";
     std::string text;
     if (std::FILE* in = ::popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -108,7 +109,8 @@ std::string read_text(const fs::path& file) {
 
 ChildRun run_program_child(const fs::path& program, const std::vector<std::string>& set_env,
                            const std::vector<std::string>& unset_env, const fs::path& output, int limit_s,
-                           const std::string& hang_marker) {
+                           const std::string& hang_marker, const std::vector<std::string>& arguments,
+                           int close_limit_s) {
     ChildRun result;
     std::vector<std::string> env;
     auto named = [](const std::string& entry, const std::string& name) {
@@ -126,7 +128,10 @@ ChildRun run_program_child(const fs::path& program, const std::vector<std::strin
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string path = program.string();
-    std::vector<char*> argv{path.data(), nullptr};
+    std::vector<std::string> args = arguments;
+    std::vector<char*> argv{path.data()};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -143,18 +148,22 @@ ChildRun run_program_child(const fs::path& program, const std::vector<std::strin
     int status = 0;
     std::string why;
     size_t looked = 0;
+    std::optional<std::chrono::steady_clock::time_point> closed_at;
     for (int turn = 0;; ++turn) {
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
         if (std::chrono::steady_clock::now() >= until) {
             why = "the program did not end within " + std::to_string(limit_s) + " s";
-        } else if (!hang_marker.empty() && turn % 25 == 0) {
+        } else if (closed_at && std::chrono::steady_clock::now() >= *closed_at) {
+            why = "the program did not end within " + std::to_string(close_limit_s) + " s of its close";
+        } else if ((!hang_marker.empty() || close_limit_s > 0) && turn % 25 == 0) {
             // The step script said a step got no answer (and printed the
             // stacks itself): nothing more will come.
             const std::string text = read_text(output);
-            if (text.find(hang_marker, looked > hang_marker.size() ? looked - hang_marker.size() : 0) !=
-                std::string::npos)
-                why = "a step got no answer";
+            const size_t from = looked > 64 ? looked - 64 : 0;
+            if (!hang_marker.empty() && text.find(hang_marker, from) != std::string::npos) why = "a step got no answer";
+            if (close_limit_s > 0 && !closed_at && text.find("\nok close", from) != std::string::npos)
+                closed_at = std::chrono::steady_clock::now() + std::chrono::seconds(close_limit_s);
             looked = text.size();
         }
         if (!why.empty()) {

@@ -37,7 +37,8 @@ namespace kestrova::test {
 // A program run as a child process with a limit of real time: its standard
 // output and error into `output`. When it has not ended within the limit, or
 // its output shows `hang_marker`, every thread's stack (gdb) is appended to
-// `output` and it is killed.
+// `output` and it is killed. With `close_limit_s`, a program whose step
+// script said "ok close" must end within that many seconds more.
 struct ChildRun {
     int status = -1;        // as waitpid gives it
     bool killed = false;    // ended by us: a hang
@@ -45,7 +46,8 @@ struct ChildRun {
 };
 ChildRun run_program_child(const std::filesystem::path& program, const std::vector<std::string>& set_env,
                            const std::vector<std::string>& unset_env, const std::filesystem::path& output,
-                           int limit_s, const std::string& hang_marker = "no answer within the step limit");
+                           int limit_s, const std::string& hang_marker = "no answer within the step limit",
+                           const std::vector<std::string>& arguments = {}, int close_limit_s = 0);
 // Every thread's stack of a running process, from gdb.
 std::string thread_stacks(int pid);
 
