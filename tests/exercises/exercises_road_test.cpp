@@ -204,6 +204,9 @@ TEST(ExercisesRoad, TheHiddenWordTypedRightThenLost) {
     EXPECT_EQ(ScoreLine(word), "1/3");
     ASSERT_NE(Record(4, 2), nullptr);
     EXPECT_EQ(Record(4, 2)->results.front().state, 6u);
+    // The results were written when it was solved, with its score.
+    EXPECT_FLOAT_EQ(Record(4, 2)->last, word->ComputeFinalScore());
+    EXPECT_GT(Record(4, 2)->last, 0.0f);
     ASSERT_NE(Record(4, 1), nullptr);
     EXPECT_EQ(Record(4, 1)->results.front().state, 5u);
 
