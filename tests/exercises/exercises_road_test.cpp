@@ -445,3 +445,39 @@ TEST(ExercisesRoad, GapFillingByVoice) {
 
 }  // namespace
 }  // namespace kestrova::test
+
+namespace kestrova::test {
+namespace {
+
+// A click on the association's Finish makes the tab the frame's active
+// view; the ordering tab's command still goes to the exercise screen, which
+// shows its ordering tab (not a fresh exercises screen).
+TEST(ExercisesRoad, ATabCommandAfterFinishShowsThatTab) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(Options(false));
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(OpenExerciseTab(run, 3798));
+    auto* screen = run.top<CExercice>();
+    ASSERT_NE(screen, nullptr);
+    CTypeBase* one = CurrentExercise<CTypeBase>(run);
+    ASSERT_NE(one, nullptr);
+    ASSERT_EQ(one->GetTypeNumber(), 1);
+    ASSERT_TRUE(ClickButton(run, one, 1292));
+    ASSERT_TRUE(run.probe().wait_idle());
+    ASSERT_TRUE(one->IsFinished());
+    run.probe().post_command(3799);
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_EQ(run.top<CExercice>(), screen);
+    CTypeBase* shown = CurrentExercise<CTypeBase>(run);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetTypeNumber(), 2);
+    // The association is the one finished, still there behind its tab.
+    run.probe().post_command(3798);
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_EQ(CurrentExercise<CTypeBase>(run), one);
+    EXPECT_EQ(run.close(), 0);
+}
+
+}  // namespace
+}  // namespace kestrova::test
