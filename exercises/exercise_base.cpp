@@ -425,6 +425,18 @@ void CTypeBase::OnContextMenuCommand(UINT* command) {
     m_pKeptContext = nullptr;
 }
 
+BOOL CTypeBase::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    // A click on the tab makes it the frame's active view, and the frame
+    // routes commands to the active view first: the exercise screen's own
+    // commands (tab choice, Next exercise) go to the screen, never on to the
+    // frame's handlers of the same ids.
+    const bool screenCommand = (nID >= 3798 && nID <= 3808) || nID == 1433 || nID == 51;
+    if (screenCommand)
+        if (ExerciseScreenLink* link = GetScreenLink())
+            if (link->OnScreenCommand(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    return CVueAvecReco::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
 BOOL CTypeBase::IsCommandEnabled(UINT command) {
     // The exercise screen's navigation rule, never its own override: the
     // screen asks its tab, and the tab must not ask back.

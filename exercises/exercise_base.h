@@ -23,6 +23,9 @@ public:
     virtual void EnableNextExercise(BOOL enable) = 0;
     virtual void ShowRecoPad(BOOL show, CTypeBase* view) = 0;
     virtual CChrono* GetChrono() = 0;
+    // The screen's own commands (its tabs, Next exercise) reaching a tab that
+    // is the frame's active view; FALSE when the screen has no handler.
+    virtual BOOL OnScreenCommand(UINT, int, void*, AFX_CMDHANDLERINFO*) { return FALSE; }
 };
 
 class CTypeBase : public CVueAvecReco, public ExerciseContentSource {
@@ -47,6 +50,7 @@ public:
     // the context they name is kept for the frame's command.
     void AddContextMenuItems(CMonMenu* menu, CMonMenu* secondMenu, CWnd* clicked, int x, int y) override;
     void OnContextMenuCommand(UINT* command) override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
     // The type's operations.
     virtual int GetTypeNumber() { return -1; }

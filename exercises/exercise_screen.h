@@ -37,6 +37,10 @@ public:
     void EnableNextExercise(BOOL enable) override;
     void ShowRecoPad(BOOL show, CTypeBase* view) override;
     CChrono* GetChrono() override { return m_pChrono.get(); }
+    // The screen's own handlers only: the current tab is not asked again.
+    BOOL OnScreenCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+        return CVueAOnglet::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    }
 
     afx_msg void OnNextExercise();
     CTypeBase* GetCurrentExercise() const;

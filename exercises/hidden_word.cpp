@@ -133,11 +133,12 @@ void CType4::SendEndEvent() {
 
 void CType4::FinishSolved(BOOL sound) {
     SetState(exo::kSolved);
+    // Solved, UpdateButtons writes the results: with the score already.
+    m_fScore = 1.0f;
     StopChrono();
     DrawHangman();
     UpdateButtons();
     if (sound) OnSolved();
-    m_fScore = 1.0f;
     SendEndEvent();
     if (m_hWnd) UpdateWindow();
 }

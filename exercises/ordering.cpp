@@ -106,6 +106,60 @@ std::vector<CString> numbered_values(const CString& path, LPCSTR section, LPCSTR
     return values;
 }
 
+// What the ordering and label-placing tabs share.
+
+// The rectangles a refresh is about to blit; none when it blits nothing.
+std::vector<CRect> about_to_blit(CBufferView& view, CDC* dc) {
+    std::vector<CRect> rects;
+    if (dc || view.GetFreezeCount() > 0 || !view.m_hWnd || !::IsWindowVisible(view.m_hWnd)) return rects;
+    for (POSITION pos = view.m_dirty.GetHeadPosition(); pos;) rects.push_back(view.m_dirty.GetNext(pos));
+    return rects;
+}
+
+// The zones drawn again over each rectangle just blitted from the buffer.
+template <class View>
+void draw_zones_over(View& view, const std::vector<CRect>& blitted) {
+    if (blitted.empty() || !view.m_hWnd || !::IsWindow(view.m_hWnd)) return;
+    CClientDC dc(&view);
+    for (const CRect& r : blitted) {
+        const int saved = dc.SaveDC();
+        dc.IntersectClipRect(&r);
+        view.DrawZones(&dc);
+        dc.RestoreDC(saved);
+    }
+}
+
+// Button down: a zone dragged while answering (not by voice), else the zone
+// under the point highlighted; a highlighted zone takes the selection from
+// the screen's text windows.
+template <class View>
+void zones_button_down(View& view, CTrackerArray& zones, const std::vector<int>& order, CPoint point,
+                       BOOL voice) {
+    const BYTE state = view.GetState();
+    if ((state == 2 || state == 3) && !voice) {
+        if (zones.Track(&view, point, TRUE, &view)) {
+            if (view.GetState() == 2) view.SetState(3);
+            view.UpdateButtons();
+            view.ApplyCompletionRule();
+        }
+    } else {
+        zones.UpdateHover(point);
+    }
+    if (zones.GetHoverPosition(order) != -1) view.GetTextWindows().ClearSelection(TRUE);
+}
+
+// Button up, before the screen's own handling: a selected word takes the
+// highlight from the zones.
+void zones_button_up(CVueSprite& view, CTrackerArray& zones) {
+    if (view.GetTextWindows().m_pSelected) zones.SetHover(-1);
+}
+
+BOOL zones_set_cursor(CTypeBase& view, CTrackerArray& zones, CWnd* pWnd, UINT nHitTest) {
+    const BYTE state = view.GetState();
+    return (state == 2 || state == 3) && pWnd && (pWnd == &view || pWnd->GetParent() == &view) &&
+           zones.SetCursor(&view, nHitTest);
+}
+
 }  // namespace
 
 // ================================================================ ordering
@@ -150,9 +204,30 @@ void CType2::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
     Unfreeze();
 }
 
+void CType2::DrawZones(CDC* pDC) { m_zones.Draw(pDC); }
+
 void CType2::OnDraw(CDC* pDC) {
     CTypeBase::OnDraw(pDC);
-    m_zones.Draw(pDC);
+    DrawZones(pDC);
+}
+
+void CType2::Refresh(CDC* dc) {
+    const std::vector<CRect> blitted = about_to_blit(*this, dc);
+    CTypeBase::Refresh(dc);
+    draw_zones_over(*this, blitted);
+}
+
+void CType2::Draw(const RECT* clip) {
+    CTypeBase::Draw(clip);
+    CDibDC* dc = GetBackBuffer();
+    if (!dc) return;
+    const CPoint origin = GetBufferOrigin();
+    for (CRect area : {m_rcSource, m_rcAnswer}) {
+        CRect reach(area.left - 2, area.top - 2, area.right + 1, area.bottom + 1);
+        if (clip && !reach.IntersectRect(&reach, clip)) continue;
+        area.OffsetRect(origin.x, origin.y);
+        Draw3DFrame(dc, area);
+    }
 }
 
 BOOL CType2::Enter() {
@@ -253,26 +328,17 @@ void CType2::OnRecognition(int code) {
 }
 
 BOOL CType2::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
-    if ((m_bState == 2 || m_bState == 3) && pWnd && (pWnd == this || pWnd->GetParent() == this) &&
-        m_zones.SetCursor(this, nHitTest))
-        return TRUE;
+    if (zones_set_cursor(*this, m_zones, pWnd, nHitTest)) return TRUE;
     return CTypeBase::OnSetCursor(pWnd, nHitTest, message);
 }
 
 void CType2::OnLButtonDown(UINT nFlags, CPoint point) {
-    if ((m_bState == 2 || m_bState == 3) && !m_bRecoUsed) {
-        if (m_zones.Track(this, point, TRUE, this)) {
-            if (m_bState == 2) SetState(3);
-            UpdateButtons();
-            ApplyCompletionRule();
-        }
-    } else {
-        m_zones.UpdateHover(point);
-    }
+    zones_button_down(*this, m_zones, m_order, point, m_bRecoUsed);
     CTypeBase::OnLButtonDown(nFlags, point);
 }
 
 void CType2::OnLButtonUp(UINT nFlags, CPoint point) {
+    zones_button_up(*this, m_zones);
     CTypeBase::OnLButtonUp(nFlags, point);
     if (!IsFinished()) ApplyCompletionRule();
 }
@@ -411,9 +477,49 @@ void CType3::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
     Unfreeze();
 }
 
+void CType3::DrawZones(CDC* pDC) {
+    if (CFenTexte* text = exo::FindTextWindow(GetTextWindows(), 1352))
+        if (text->GetPolice() && text->GetPolice()->m_hObject) m_zones.GetFont().CreateCopy(*text->GetPolice());
+    m_zones.Draw(pDC);
+    // A dotted blue line under every empty place.
+    CRect box;
+    pDC->GetClipBox(&box);
+    CPen dotted(PS_DOT, 1, RGB(0, 0, 255));
+    CPen* old = pDC->SelectObject(&dotted);
+    const std::vector<int>& filled = m_zones.Selection();
+    for (size_t k = 0; k < m_places.size(); ++k) {
+        if (k < filled.size() && filled[k] >= 0) continue;
+        CRect place = m_places[k];
+        place.DeflateRect(0, 2);
+        CRect meet;
+        if (place.IsRectEmpty() || !meet.IntersectRect(&place, &box)) continue;
+        pDC->MoveTo(place.left, place.bottom);
+        pDC->LineTo(place.right, place.bottom);
+    }
+    pDC->SelectObject(old);
+}
+
 void CType3::OnDraw(CDC* pDC) {
     CTypeBase::OnDraw(pDC);
-    m_zones.Draw(pDC);
+    DrawZones(pDC);
+}
+
+void CType3::Refresh(CDC* dc) {
+    const std::vector<CRect> blitted = about_to_blit(*this, dc);
+    CTypeBase::Refresh(dc);
+    draw_zones_over(*this, blitted);
+}
+
+void CType3::Draw(const RECT* clip) {
+    CTypeBase::Draw(clip);
+    CDibDC* dc = GetBackBuffer();
+    if (!dc) return;
+    CRect area = m_rcLabels;
+    CRect reach(area.left - 2, area.top - 2, area.right + 1, area.bottom + 1);
+    if (clip && !reach.IntersectRect(&reach, clip)) return;
+    const CPoint origin = GetBufferOrigin();
+    area.OffsetRect(origin.x, origin.y);
+    Draw3DFrame(dc, area);
 }
 
 BOOL CType3::Enter() {
@@ -475,26 +581,17 @@ void CType3::ApplyCompletionRule() {
 }
 
 BOOL CType3::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
-    if ((m_bState == 2 || m_bState == 3) && pWnd && (pWnd == this || pWnd->GetParent() == this) &&
-        m_zones.SetCursor(this, nHitTest))
-        return TRUE;
+    if (zones_set_cursor(*this, m_zones, pWnd, nHitTest)) return TRUE;
     return CTypeBase::OnSetCursor(pWnd, nHitTest, message);
 }
 
 void CType3::OnLButtonDown(UINT nFlags, CPoint point) {
-    if (m_bState == 2 || m_bState == 3) {
-        if (m_zones.Track(this, point, TRUE, this)) {
-            if (m_bState == 2) SetState(3);
-            UpdateButtons();
-            ApplyCompletionRule();
-        }
-    } else {
-        m_zones.UpdateHover(point);
-    }
+    zones_button_down(*this, m_zones, m_order, point, FALSE);
     CTypeBase::OnLButtonDown(nFlags, point);
 }
 
 void CType3::OnLButtonUp(UINT nFlags, CPoint point) {
+    zones_button_up(*this, m_zones);
     CTypeBase::OnLButtonUp(nFlags, point);
     if (!IsFinished()) ApplyCompletionRule();
 }

@@ -30,6 +30,10 @@ public:
     void Check() override;
     void ShowSolution() override;
     SuiviExo* CreateSuiviExo() override;
+    void Draw(const RECT* clip) override;
+    // The zones are drawn over the window, never into the buffer: each
+    // rectangle blitted from the buffer gets them again.
+    void Refresh(CDC* dc = nullptr) override;
     // The kept context; else the highlighted part's place (column: the
     // recognition setting, item: its file position + 1, word 1, its text);
     // else the plain exercise context.
@@ -45,6 +49,9 @@ public:
     CTrackerArray& Zones() { return m_zones; }
     const std::vector<int>& Order() const { return m_order; }
     const std::vector<CString>& Parts() const { return m_parts; }
+
+    // The zones (and what lies with them) over the composed screen.
+    void DrawZones(CDC* pDC);
 
 protected:
     void OnDraw(CDC* pDC) override;
@@ -92,6 +99,10 @@ public:
     void Check() override;
     void ShowSolution() override;
     SuiviExo* CreateSuiviExo() override;
+    void Draw(const RECT* clip) override;
+    // The zones are drawn over the window, never into the buffer: each
+    // rectangle blitted from the buffer gets them again.
+    void Refresh(CDC* dc = nullptr) override;
     // The kept context; else the selected word of the text (column 0, its
     // line and its number in the line, its text); else the highlighted
     // label (column 1, its file position + 1, word 1, its text); else the
@@ -106,6 +117,9 @@ public:
     CTrackerArray3& Zones() { return m_zones; }
     const std::vector<CString>& Labels() const { return m_labels; }
     const CString& Text() const { return m_strText; }
+
+    // The zones (and what lies with them) over the composed screen.
+    void DrawZones(CDC* pDC);
 
 protected:
     void OnDraw(CDC* pDC) override;

@@ -128,7 +128,7 @@ void CType9::UpdateWordTexts() {
         CContexte cell;
         cell.SetExercise(9, GetExerciseNumber());
         cell.SetExerciseCell(m_nMode == 0 || IsFinished() ? 1 : 0, m_shown[i].number);
-        w->SetText(WordText(static_cast<int>(i)), font, cell.GetCode(), TRUE, nullptr, TRUE, TRUE);
+        w->SetText(WordText(static_cast<int>(i)), font, cell.GetCode(), FALSE, nullptr, TRUE, TRUE);
         if (m_nMode != 2) exo::MakePressable(w);
     }
     if (m_nMode == 2) ShowSpokenWord();
@@ -339,7 +339,8 @@ void CType9::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
     m_nRowHeight = (W.bottom - W.top - 3 * k + 3) / k;
     if (TableFont(9).m_hObject) {
         m_font.CreateCopy(TableFont(9), TableFont(9).GetRatio());
-        m_font.SetSize(22.0, FALSE, TRUE);
+        m_font.SetSize(22.0, TRUE, FALSE);
+        FitWordFont();
     }
     if (reco) RemoveButton(1291);
 
@@ -385,6 +386,29 @@ void CType9::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
     LoadPicture();
     UpdateWordTexts();
     Unfreeze();
+}
+
+void CType9::FitWordFont() {
+    if (!m_hWnd || m_shown.empty() || m_nTextWidth <= 0 || m_nRowHeight <= 0) return;
+    // One font for every word: each word's full text in turn, in a window
+    // of a row's size, shrinks it until that word fits.
+    const CRect row(0, 0, m_nTextWidth, m_nRowHeight);
+    CFenTexte* scratch = GetTextWindows().CreateFenTexte(&row, 0, this, 0, TRUE, FALSE, TRUE);
+    if (!scratch) return;
+    scratch->Show(0);
+    for (const exo::PictureWord& w : m_shown) {
+        CString full;
+        full.Format("%s%s%s", static_cast<LPCSTR>(w.comment), w.comment.IsEmpty() ? "" : " ",
+                    static_cast<LPCSTR>(w.word));
+        scratch->SetText(full, &m_font, 0, TRUE, nullptr, FALSE, FALSE);
+        CPolice* fitted = scratch->GetPolice();
+        if (!fitted || fitted == &m_font) continue;
+        const double points = fitted->GetSize() * 0.1 / std::max(0.01, static_cast<double>(fitted->GetRatio()));
+        m_font.CreateCopy(*fitted);
+        m_font.SetSize(points, FALSE, TRUE);
+        scratch->Clear(FALSE);
+    }
+    GetTextWindows().Destroy(scratch);
 }
 
 BOOL CType9::IsCommandEnabled(UINT command) {

@@ -88,6 +88,8 @@ protected:
     std::vector<CSprite*> m_markers;      // with recognition, in the sprite list
     std::vector<CFenTexte*> m_words;      // in the text window list
     CFenTexte* m_pSpoken = nullptr;       // mode 2
+    // The word font shrunk until every shown word's full text fits a row.
+    void FitWordFont();
     int m_nButtons = 0;                   // word buttons made (without recognition)
 
     DECLARE_MESSAGE_MAP()

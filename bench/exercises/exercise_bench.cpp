@@ -14,6 +14,9 @@
 #include "core/course/exercise_catalogue.h"
 #include "display/bitmaps/dib_dc.h"
 #include "display/text/font_install.h"
+#include "display/text/owner_menu.h"
+#include "display/text/text_window.h"
+#include "display/text/text_window_list.h"
 #include "exercises/exercise_screen.h"
 #include "exercises/tracker_array.h"
 #include "platform/afx/afx.h"
@@ -108,6 +111,62 @@ void BM_TabSwitchAndNextExercise(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_TabSwitchAndNextExercise)->Arg(0)->Arg(1)->ArgNames({"next"})->Unit(benchmark::kMillisecond);
+
+// The right-click menu built on a selected word of the label-placing text
+// (the context, the glossary's lookups, the entries).
+void BM_ContextMenuOnAWord(benchmark::State& state) {
+    OnPage(state, [](benchmark::State& s, CWinApp& app, Page* page) {
+        const fs::path folder = fs::path(KESTROVA_BINARY_DIR) / "bench-tmp" / "exercise-menu";
+        fs::create_directories(folder);
+        fs::copy_file(fs::path(KESTROVA_BINARY_DIR) / "bundle" / "L06Exo.ECR", folder / "L06Exo.ECR",
+                      fs::copy_options::overwrite_existing);
+        write(folder / "EXERCICE" / "EXERCICE.INI", "[Type3]\nNb=1\n");
+        write(folder / "EXERCICE" / "Type3.001",
+              "[Type3]\nTEXT1=A return _ticket to _London, please.\nPART1=ticket\nPART2=London\n");
+        app.m_pszHelpFilePath = strdup((folder.string() + "/KESTROVA.HLP").c_str());
+        g_CourseConfig.RefreshFolder();
+        g_Parametres.RecoEnable = 0;
+        CatalogueHost host;
+        host.catalogue.Load(CString((folder.string() + "/EXERCICE/EXERCICE.INI").c_str()));
+        SetTrackingHost(&host);
+        auto* screen = static_cast<CExercice*>(RUNTIME_CLASS(CExercice)->CreateObject());
+        screen->Create(nullptr, nullptr, 0, CRect(0, 0, 0, 0), page, 0, nullptr);
+        CContexte context;
+        screen->SetContext(&context);
+        screen->Enter();
+        CRect out;
+        screen->Layout(&out, &page->buffer, 0, 0, 640, 480, 0, 0);
+        screen->Activate();
+        CTypeBase* tab = screen->GetCurrentExercise();
+        CFenTexte* text = nullptr;
+        for (INT_PTR i = 0; tab && i < tab->GetTextWindows().GetCount(); ++i)
+            if (CFenTexte* w = tab->GetTextWindows().GetAt(i); w->m_hWnd && w->GetDlgCtrlID() == 1352) text = w;
+        if (text && text->m_Lignes.GetSize() > 0 && text->m_Lignes[0].m_Mots.GetSize() > 2) {
+            const auto& word = text->m_Lignes[0].m_Mots[2];
+            const LPARAM at = MAKELPARAM(word.m_nX + word.m_nWidth / 2, text->m_Lignes[0].m_nTop + 2);
+            text->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+            text->SendMessage(WM_LBUTTONUP, 0, at);
+        }
+        int items = 0;
+        for (auto _ : s) {
+            CMonMenu menu, second;
+            menu.CreatePopupMenu();
+            second.CreatePopupMenu();
+            if (tab) tab->AddContextMenuItems(&menu, &second, text, 0, 0);
+            items = menu.GetMenuItemCount();
+            UINT none = 0;
+            if (tab) tab->OnContextMenuCommand(&none);
+        }
+        s.counters["items"] = items;
+        s.counters["word_selected"] = tab && tab->GetTextWindows().m_pSelected ? 1 : 0;
+        screen->Deactivate();
+        screen->Leave();
+        screen->DestroyWindow();
+        SetTrackingHost(nullptr);
+        g_Parametres.RecoEnable = 1;
+    });
+}
+BENCHMARK(BM_ContextMenuOnAWord)->Unit(benchmark::kMillisecond);
 
 void BM_ZoneLayoutShrinksToOneLine(benchmark::State& state) {
     OnPage(state, [](benchmark::State& s, CWinApp&, Page* page) {

@@ -71,8 +71,11 @@ TEST_F(DictationTab, ListenTypeCheckAndFinishScoreEverySentence) {
     EXPECT_EQ(view->GetCurrentSentence(), 0);
     view->OnDictationCheck();
     EXPECT_EQ(view->Sentences()[0]->m_nWrongTries, 1);
-    // The lenient comparison takes case and the missing stop.
+    // The lenient comparison takes case; typed, the sentence still waits
+    // for its final stop (Check would take it without).
     view->Type("the train leaves");
+    EXPECT_EQ(view->GetCurrentSentence(), 0);
+    view->Type("the train leaves.");
     EXPECT_EQ(view->GetCurrentSentence(), 1);
     EXPECT_TRUE(view->Sentences()[0]->m_bCorrect);
 
@@ -99,7 +102,7 @@ TEST_F(DictationTab, EverySentenceRightSolves) {
     auto view = Open(kTwo);
     view->OnNextSentence();
     view->Type("The train leaves.");
-    view->Type("one ticket please");
+    view->Type("one ticket please.");
     EXPECT_EQ(view->GetState(), 6);
     EXPECT_FLOAT_EQ(view->GetScore(), 1.0f);
     EXPECT_EQ(view->GetChecks(), 0);

@@ -204,6 +204,9 @@ TEST(ExercisesRoad, TheHiddenWordTypedRightThenLost) {
     EXPECT_EQ(ScoreLine(word), "1/3");
     ASSERT_NE(Record(4, 2), nullptr);
     EXPECT_EQ(Record(4, 2)->results.front().state, 6u);
+    // The results were written when it was solved, with its score.
+    EXPECT_FLOAT_EQ(Record(4, 2)->last, word->ComputeFinalScore());
+    EXPECT_GT(Record(4, 2)->last, 0.0f);
     ASSERT_NE(Record(4, 1), nullptr);
     EXPECT_EQ(Record(4, 1)->results.front().state, 5u);
 
@@ -438,6 +441,105 @@ TEST(ExercisesRoad, GapFillingByVoice) {
     ASSERT_TRUE(run.probe().wait_idle());
     EXPECT_EQ(run.close(), 0);
     EXPECT_NE(TrackingFile(run).find(Wide("Exercice07")), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrova::test
+
+namespace kestrova::test {
+namespace {
+
+// A click on the association's Finish makes the tab the frame's active
+// view; the ordering tab's command still goes to the exercise screen, which
+// shows its ordering tab (not a fresh exercises screen).
+TEST(ExercisesRoad, ATabCommandAfterFinishShowsThatTab) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(Options(false));
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(OpenExerciseTab(run, 3798));
+    auto* screen = run.top<CExercice>();
+    ASSERT_NE(screen, nullptr);
+    CTypeBase* one = CurrentExercise<CTypeBase>(run);
+    ASSERT_NE(one, nullptr);
+    ASSERT_EQ(one->GetTypeNumber(), 1);
+    ASSERT_TRUE(ClickButton(run, one, 1292));
+    ASSERT_TRUE(run.probe().wait_idle());
+    ASSERT_TRUE(one->IsFinished());
+    run.probe().post_command(3799);
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_EQ(run.top<CExercice>(), screen);
+    CTypeBase* shown = CurrentExercise<CTypeBase>(run);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetTypeNumber(), 2);
+    // The association is the one finished, still there behind its tab.
+    run.probe().post_command(3798);
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_EQ(CurrentExercise<CTypeBase>(run), one);
+    EXPECT_EQ(run.close(), 0);
+}
+
+}  // namespace
+}  // namespace kestrova::test
+
+namespace kestrova::test {
+namespace {
+
+// A sentence far longer than its result row: every row shows its line in
+// one font, made smaller until the longest line fits its row.
+TEST(ExercisesRoad, TheDictationResultRowsShareAFontTheirLinesFit) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options = Options(false);
+    const auto base = options.prepare;
+    options.prepare = [base](ProgramRun& run) {
+        base(run);
+        const std::filesystem::path file = run.courses() / "ANG10001" / "EXERCICE" / "Type5.001";
+        std::ifstream in(file, std::ios::binary);
+        std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        const std::string shortLine = "TEXT1=Welcome to the course.";
+        const size_t at = body.find(shortLine);
+        ASSERT_NE(at, std::string::npos);
+        std::string longLine = "TEXT1=Welcome to the course";
+        for (int i = 0; i < 4; ++i) longLine += ", where every lesson has its words and its sounds";
+        body.replace(at, shortLine.size(), longLine + ".");
+        std::ofstream(file, std::ios::binary) << body;
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(OpenExerciseTab(run, kTabDictation));
+    CType5* dictation = CurrentExercise<CType5>(run);
+    ASSERT_NE(dictation, nullptr);
+    const int count = static_cast<int>(dictation->Sentences().size());
+    ASSERT_EQ(count, 5);
+    ASSERT_TRUE(ClickButton(run, dictation, 1402));
+    ASSERT_TRUE(run.advance_until([&] { return dictation->GetPhase() == CType5::kAllHeard; }, 60000));
+    ASSERT_TRUE(ClickButton(run, dictation, 1402));
+    ASSERT_TRUE(run.advance_until([&] { return dictation->GetCurrentSentence() == 0; }, 60000));
+    for (int s = 0; s < count && dictation->GetPhase() != CType5::kDone; ++s) {
+        const int before = dictation->GetCurrentSentence();
+        ASSERT_TRUE(ClickButton(run, dictation, 1292)) << s;
+        ASSERT_TRUE(run.advance_until([&] { return dictation->GetCurrentSentence() > before; }, 60000)) << s;
+    }
+    ASSERT_TRUE(run.advance_until([&] { return dictation->GetPhase() == CType5::kDone; }, 60000));
+    int size = -1;
+    for (int i = 0; i < count; ++i) {
+        CFenTexte* row = ShownWindow(dictation->GetTextWindows(), 1410 + static_cast<UINT>(i));
+        ASSERT_NE(row, nullptr) << i;
+        ASSERT_NE(row->GetPolice(), nullptr) << i;
+        if (size < 0) size = row->GetPolice()->GetSize();
+        EXPECT_EQ(row->GetPolice()->GetSize(), size) << "row " << i << " has a font of its own";
+        CRect client;
+        row->GetClientRect(&client);
+        EXPECT_LE(row->m_Lignes.GetSize() * row->GetLineHeight(), client.Height()) << "row " << i << " overflows";
+        // Nothing of the line is cut off.
+        std::string shown = Squeezed(row), line = dictation->Sentences()[static_cast<size_t>(i)]->GetAcceptedLine().GetString();
+        std::erase(shown, '\n');
+        std::erase(line, ' ');
+        EXPECT_EQ(shown, line) << "row " << i;
+    }
+    EXPECT_EQ(run.close(), 0);
 }
 
 }  // namespace
