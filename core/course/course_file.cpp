@@ -401,8 +401,8 @@ CString CBaseCours::GetCourseId() {
     return CString();
 }
 
-DWORD LoadCourseFileWithRetry(CBaseCours& course, const CString& path, int attempts) {
-    for (int i = 0; i < attempts; ++i) {
+DWORD LoadCourseFileWithRetry(CBaseCours& course, const CString& path, int retries) {
+    for (int i = 0; i <= retries; ++i) {
         if (i > 0) Sleep(100);
         course.SetPath(path);
         if (const DWORD size = course.Load()) return size;

@@ -7,6 +7,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "core/app/main_frame.h"
 #include "core/course/course_file_writer.h"
@@ -76,6 +79,53 @@ TEST(CourseOpening, ACourseFileReadableAfterThreeSecondsIsOpened) {
     ASSERT_TRUE(run.enter_name());
     clock::remove_advance_listener(listener);
     EXPECT_EQ(until, 0u) << "the course file was never made whole again";
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_TRUE(ids_without_new_student(run).empty());
+    EXPECT_EQ(run.close(), 0);
+    EXPECT_EQ(ProgramRun::setting("MAIN", "KST_Course"), "ANG10001");
+}
+
+// A first try and 100 retries, 100 ms apart: a course file made whole again
+// just before the last retry is opened. The retries are counted as the
+// reading thread's 100 ms sleeps (each moves the manual clock at once).
+TEST(CourseOpening, ACourseFileWholeAtTheHundredthRetryIsOpened) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    static fs::path path;
+    static std::string good;
+    static std::mutex lock;
+    static std::map<std::thread::id, int> pauses;
+    static uint64_t last = 0;
+    static bool restored = false;
+    int listener = -1;
+    ProgramOptions options;
+    options.prepare = [&](ProgramRun& r) {
+        path = r.courses() / "ANG10001" / "cours.qv";
+        std::ifstream in(path, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string bad = good;
+        bad[bad.size() - 40] = static_cast<char>(bad[bad.size() - 40] ^ 0x5A);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bad;
+        last = clock::monotonic_ms();
+        listener = clock::add_advance_listener([] {
+            std::lock_guard g(lock);
+            const uint64_t now = clock::monotonic_ms();
+            const uint64_t step = now - last;
+            last = now;
+            if (step != 100 || restored) return;
+            if (++pauses[std::this_thread::get_id()] == 100) {
+                restored = true;
+                std::ofstream(path, std::ios::binary | std::ios::trunc) << good;
+            }
+        });
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name());
+    clock::remove_advance_listener(listener);
+    {
+        std::lock_guard g(lock);
+        EXPECT_TRUE(restored) << "no thread paused 100 times";
+    }
     EXPECT_EQ(run.top_screen(), "CPravettoView");
     EXPECT_TRUE(ids_without_new_student(run).empty());
     EXPECT_EQ(run.close(), 0);
