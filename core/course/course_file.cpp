@@ -256,6 +256,9 @@ DWORD CBaseCours::LoadBytes(std::vector<BYTE> bytes) {
 
     const DWORD consumed = Decode(buffer + cf::kHeaderSize, packedLength, buffer + cf::kHeaderSize + packedLength, stringLength);
     if (consumed != packedLength) return fail();
+    // What the file says of its media is the writing tool's guess: the
+    // probe works it out again, once for this load.
+    set_bits(cf::kOffMediaDescription, 30, 1, 0);
     BuildIndex();
     return length;
 }

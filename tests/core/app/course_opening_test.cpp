@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "core/app/main_frame.h"
+#include "core/course/course_file_constants.h"
 #include "core/course/course_file_writer.h"
+#include "platform/base/byte_order.h"
 #include "platform/base/clock.h"
 #include "tests/support/program_driver.h"
 
@@ -132,6 +134,42 @@ TEST(CourseOpening, ACourseFileWholeAtTheHundredthRetryIsOpened) {
     EXPECT_EQ(ProgramRun::setting("MAIN", "KST_Course"), "ANG10001");
 }
 
+// A course written by another tool that stores no recognition kind in its
+// header (and says its media were probed), its "ASR32.RES" present: the
+// media probe finds the kind, and the course opens.
+TEST(CourseOpening, ACourseStoringNoRecognitionKindIsOpenedByTheProbe) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun& r) {
+        namespace cf = course_file;
+        const fs::path path = r.courses() / "ANG10001" / "cours.qv";
+        ASSERT_TRUE(fs::exists(r.courses() / "ANG10001" / "ASR32.RES"));
+        std::string bytes;
+        {
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        ASSERT_GT(bytes.size(), size_t{cf::kHeaderSize});
+        auto* b = reinterpret_cast<BYTE*>(bytes.data());
+        store_le32(b + cf::kOffMediaFlags, load_le32(b + cf::kOffMediaFlags) & ~(7u << 2));
+        // Marked as probed, too: the program probes again all the same.
+        store_le32(b + cf::kOffMediaDescription, load_le32(b + cf::kOffMediaDescription) | 0x40000000u);
+        store_le32(b + cf::kOffChecksum, 0);
+        cf::Checksum sum;
+        sum.feed(b, bytes.size());
+        store_le32(b + cf::kOffChecksum, sum.value());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name());
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_TRUE(ids_without_new_student(run).empty());
+    EXPECT_EQ(run.close(), 0);
+    EXPECT_EQ(ProgramRun::setting("MAIN", "KST_Course"), "ANG10001");
+}
+
 // Course choice is offered only when two installed courses have a home
 // picture (the 'L' one counts on any display).
 class HomePictures : public ::testing::TestWithParam<int> {};
@@ -153,8 +191,9 @@ TEST_P(HomePictures, TwoOpenTheCourseChoice) {
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name());
-    // The course-choice screen is not in the program yet: when the command
-    // is offered, its switch says 4746; when not, the command is dropped.
+    // This test program leaves the course-choice screen unregistered (the
+    // program registers it with the options screens): when the command is
+    // offered, its switch says 4746; when not, the command is dropped.
     run.probe().post_command(ID_FRAME_COURSE_CHOICE);
     EXPECT_EQ(run.top_screen(), "CPravettoView");
     EXPECT_EQ(ids_without_new_student(run), pictures >= 2 ? std::vector<UINT>{4746} : std::vector<UINT>{});
