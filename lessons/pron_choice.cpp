@@ -1,5 +1,7 @@
 #include "lessons/pron_choice.h"
 
+#include <vector>
+
 #include "core/app/app.h"
 #include "core/config/context.h"
 #include "core/config/course_config.h"
@@ -173,8 +175,13 @@ void CVueChoixPronon::FillList(int select) {
         if (m_nPreselection >= 0 && static_cast<size_t>(m_nPreselection) < g_Glossaire.m_forms.size())
             wantedWord = g_Glossaire.m_forms[static_cast<size_t>(m_nPreselection)].word;
         const bool media = FileExists(g_GlossarySoundFile) && FileExists(g_GlossaryContextFile);
-        for (size_t w = 0; media && w < g_Glossaire.m_words.size(); ++w) {
-            const int word = static_cast<int>(w);
+        // The headword of each neutral form, when it can be played; a word
+        // that heads several forms is listed once.
+        std::vector<bool> listed(g_Glossaire.m_words.size(), false);
+        for (size_t f = 0; media && f < g_Glossaire.m_forms.size(); ++f) {
+            const int word = g_Glossaire.m_forms[f].word;
+            if (word < 0 || static_cast<size_t>(word) >= listed.size() || listed[static_cast<size_t>(word)]) continue;
+            listed[static_cast<size_t>(word)] = true;
             const CString text = g_Glossaire.GetMotText(word);
             if (!PlayableWord(word, text)) continue;
             const int row = m_list.AddString(text);

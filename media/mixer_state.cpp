@@ -82,6 +82,19 @@ BOOL CMixer::ReadValue(DWORD controlId, DWORD& value) {
     return m_nLastResult == MMSYSERR_NOERROR;
 }
 
+BOOL CMixer::ReadValues(DWORD controlId, DWORD items, std::vector<DWORD>& values) {
+    values.assign(items ? items : 1, 0);
+    MIXERCONTROLDETAILS d{};
+    d.cbStruct = sizeof d;
+    d.dwControlID = controlId;
+    d.cChannels = 1;
+    d.cMultipleItems = items;
+    d.cbDetails = sizeof(DWORD);
+    d.paDetails = values.data();
+    m_nLastResult = mixerGetControlDetailsA(Obj(), &d, MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE);
+    return m_nLastResult == MMSYSERR_NOERROR;
+}
+
 BOOL CMixer::ReadSelector(const MIXERCONTROLA& control, std::vector<MIXERCONTROLDETAILS_LISTTEXTA>& texts,
                           std::vector<DWORD>& values) {
     DWORD items = control.cMultipleItems;
@@ -171,11 +184,14 @@ void CMixer::Collect(CObArray& elements, UINT device, const MIXERLINEA& line, DW
             e->m_dwSteps = c.Metrics.cSteps;
             e->m_values.Add(v);
         } else if (c.dwControlType == MIXERCONTROL_CONTROLTYPE_MUTE || c.dwControlType == MIXERCONTROL_CONTROLTYPE_ONOFF) {
-            DWORD v = 0;
-            if (!ReadValue(c.dwControlID, v)) v = 0;
+            // A switch of several items keeps a value per item, which is
+            // what restoring writes back.
+            std::vector<DWORD> values;
+            if (!ReadValues(c.dwControlID, c.cMultipleItems, values))
+                values.assign(values.size(), 0);  // as a plain switch: 0 when the read fails
             e->m_dwKind = 1;
             e->m_dwItems = c.cMultipleItems;
-            e->m_values.Add(v);
+            for (DWORD v : values) e->m_values.Add(v);
         } else if (c.dwControlType == MIXERCONTROL_CONTROLTYPE_MUX &&
                    destinationType == MIXERLINE_COMPONENTTYPE_DST_WAVEIN) {
             std::vector<MIXERCONTROLDETAILS_LISTTEXTA> texts;

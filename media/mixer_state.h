@@ -68,6 +68,8 @@ private:
     BOOL ReadSelector(const MIXERCONTROLA& control, std::vector<MIXERCONTROLDETAILS_LISTTEXTA>& texts,
                       std::vector<DWORD>& values);
     BOOL ReadValue(DWORD controlId, DWORD& value);
+    // One value per item of a control of several items (one for a plain one).
+    BOOL ReadValues(DWORD controlId, DWORD items, std::vector<DWORD>& values);
     BOOL WriteValues(DWORD controlId, DWORD items, const std::vector<DWORD>& values);
     void Collect(CObArray& elements, UINT device, const MIXERLINEA& line, DWORD destinationType);
     void ApplyLevels(CObArray& elements);

@@ -97,7 +97,9 @@ int CRecoQv::GetStatus() const { return m_pReco ? m_pReco->GetStatus() : CReco2:
 
 int CRecoQv::OpenCourseDatabases(CBaseCours* course, HWND window) {
     if (!course) return 1;
-    if (m_nInitStatus == CReco2::kEngineMissing || course->GetRecoKind() != 3 || !m_pReco) return 0;
+    // The recognition kind is the media probe's, which InitDatabases runs
+    // first: what another tool stored in the file does not count.
+    if (m_nInitStatus == CReco2::kEngineMissing || !m_pReco) return 0;
     return m_pReco->InitDatabases(course, window) ? 1 : 0;
 }
 

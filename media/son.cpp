@@ -252,8 +252,16 @@ double CSon::GetPosition() {
         MCI_STATUS_PARMS status{};
         status.dwItem = MCI_STATUS_POSITION;
         if (!SendMci("STATUS", MCI_STATUS, MCI_STATUS_ITEM, &status, FALSE)) return -1.0;
-        if (status.dwReturn != m_nRangeStart + m_nSegmentStart + m_nSegmentLength)
-            return m_nSamples ? static_cast<double>(status.dwReturn) / m_nSamples : -1.0;
+        // The end is the segment's last sample reached or passed, or a device
+        // no longer playing: one that stops a few samples short (or was
+        // stopped by another caller) would otherwise never report it.
+        bool ended = status.dwReturn >= m_nRangeStart + m_nSegmentStart + m_nSegmentLength;
+        if (!ended) {
+            MCI_STATUS_PARMS mode{};
+            mode.dwItem = MCI_STATUS_MODE;
+            ended = !SendMci("STATUS", MCI_STATUS, MCI_STATUS_ITEM, &mode, FALSE) || mode.dwReturn != MCI_MODE_PLAY;
+        }
+        if (!ended) return m_nSamples ? static_cast<double>(status.dwReturn) / m_nSamples : -1.0;
         Sleep(200);
         CloseDevice();
         m_wFlags &= ~kPlaying;

@@ -17,6 +17,9 @@
 #include "media/mixer_state.h"
 #include "media/wave_waits.h"
 #include "core/app/tutor.h"
+#include "platform/base/byte_order.h"
+#include "platform/resources/resource.h"
+#include "platform/ui/cursor.h"
 #include "reference/dictionary.h"
 #include "reference/help_screen.h"
 #include "reference/help_viewer.h"
@@ -123,6 +126,70 @@ public:
     BOOL LineInEnable() override { return g_Parametres.GetProfileBool("PRO", "MixerLineInEnable", FALSE); }
 };
 
+// LoadCursor's resource cursors (the program's hand, 140, and those of the
+// interface libraries), from the modules' cursor groups: the picture's XOR
+// bits give the colour where the AND mask is clear; where it is set the
+// screen shows through (an XOR colour there would invert the screen, which
+// the backends cannot: it is drawn opaque).
+class ResourceCursorHost : public ui::CursorResourceHost {
+public:
+    bool LoadCursorResource(HINSTANCE instance, LPCSTR name, ui::CursorImage& out) override {
+        const auto cursor = find_cursor_resource(instance, name);
+        if (!cursor) return false;
+        return Decode(*cursor, out);
+    }
+
+    static bool Decode(const CursorResource& cursor, ui::CursorImage& out) {
+        const std::vector<uint8_t>& dib = cursor.dib;
+        if (dib.size() < 40) return false;
+        const uint32_t headerSize = load_le32(dib.data());
+        const int width = static_cast<int32_t>(load_le32(dib.data() + 4));
+        const int height = static_cast<int32_t>(load_le32(dib.data() + 8)) / 2;
+        const int bits = load_le16(dib.data() + 14);
+        const uint32_t compression = load_le32(dib.data() + 16);
+        uint32_t colours = load_le32(dib.data() + 32);
+        if (headerSize < 40 || headerSize > dib.size() || width <= 0 || height <= 0 || width > 256 || height > 256 ||
+            compression != 0)
+            return false;
+        if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return false;
+        if (bits <= 8 && (colours == 0 || colours > (1u << bits))) colours = 1u << bits;
+        if (bits > 8) colours = 0;
+        const size_t table = headerSize;
+        const size_t xorStart = table + 4 * static_cast<size_t>(colours);
+        const size_t xorStride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+        const size_t andStride = ((static_cast<size_t>(width) + 31) / 32) * 4;
+        const size_t andStart = xorStart + xorStride * height;
+        if (andStart + andStride * height > dib.size()) return false;
+        out.width = width;
+        out.height = height;
+        out.hot_x = cursor.hotspot_x;
+        out.hot_y = cursor.hotspot_y;
+        out.pixels.assign(static_cast<size_t>(width) * height, 0);
+        for (int y = 0; y < height; ++y) {
+            // DIB rows run bottom up.
+            const uint8_t* xorRow = dib.data() + xorStart + xorStride * (height - 1 - y);
+            const uint8_t* andRow = dib.data() + andStart + andStride * (height - 1 - y);
+            for (int x = 0; x < width; ++x) {
+                const bool clear = ((andRow[x / 8] >> (7 - x % 8)) & 1) == 0;
+                uint32_t rgb = 0;
+                if (bits <= 8) {
+                    const int perByte = 8 / bits;
+                    const int shift = 8 - bits * (x % perByte + 1);
+                    const uint32_t index = (xorRow[x / perByte] >> shift) & ((1u << bits) - 1);
+                    if (index >= colours) continue;
+                    const uint8_t* quad = dib.data() + table + 4 * index;
+                    rgb = (uint32_t{quad[2]} << 16) | (uint32_t{quad[1]} << 8) | quad[0];
+                } else {
+                    const uint8_t* p = xorRow + static_cast<size_t>(x) * (bits / 8);
+                    rgb = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+                }
+                if (clear || rgb != 0) out.pixels[static_cast<size_t>(y) * width + x] = 0xFF000000u | rgb;
+            }
+        }
+        return true;
+    }
+};
+
 // The reference screens' tutor button and the current course's languages
 // (the student's, from the interface language library, and the one taught).
 class AppReferenceHost : public reference::ReferenceHost {
@@ -149,6 +216,7 @@ struct ApplicationHosts::Impl {
     AppExosHost exos;
     AppMixerHost mixer;
     AppReferenceHost reference;
+    ResourceCursorHost cursors;
     reference::HelpViewer help;
     CPravettoApp& app;
 };
@@ -157,6 +225,7 @@ ApplicationHosts::ApplicationHosts(CPravettoApp& app) : m_impl(std::make_unique<
 ApplicationHosts::~ApplicationHosts() = default;
 
 void ApplicationHosts::Install() {
+    ui::SetCursorResourceHost(&m_impl->cursors);
     SetTrackingHost(&m_impl->tracking);
     SetDisplayHost(&m_impl->display);
     SetCurrentCourseHost(&m_impl->course);
@@ -174,6 +243,7 @@ void ApplicationHosts::Install() {
 }
 
 void ApplicationHosts::Uninstall() {
+    ui::SetCursorResourceHost(nullptr);
     SetTrackingHost(nullptr);
     SetDisplayHost(nullptr);
     SetCurrentCourseHost(nullptr);

@@ -1,8 +1,8 @@
 #pragma once
 // What start-up installs into the seams of the lower areas: the tracking
 // host, the display kit's host, the course texts of the configuration, the
-// settings readers of sound and recognition, the glossary's word sounds and
-// the message boxes. Everything forwards to the application object and the
+// settings readers of sound and recognition, the glossary's word sounds,
+// the program's cursors and the message boxes. Everything forwards to the application object and the
 // settings record; Uninstall gives every seam its default again.
 #include <memory>
 
@@ -31,9 +31,9 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// The services of later areas the application calls: pronunciation
-// training (a placeholder: none yet), the presentation pages' folder and
-// the dictionary library (the reference area's).
+// The services of later areas the application calls: whether a place can
+// be practised in pronunciation training at once, the presentation pages'
+// folder and the dictionary library (the reference area's).
 BOOL CanPractisePronunciation(const CContexte* place);
 BOOL IsMarketingAvailable();
 void UnloadDictionary();

@@ -504,7 +504,7 @@ void CMainFrame::OnLesson() {
     LPCSTR next;
     if (top && dialogue && top->IsKindOf(dialogue))
         next = "CDiaporama";
-    else if (auto* synthesis = DYNAMIC_DOWNCAST(CContexteSynthese, context); synthesis && synthesis->GetFlag())
+    else if (auto* synthesis = DYNAMIC_DOWNCAST(CContexteSynthese, context); synthesis && synthesis->m_bFromStatistics)
         next = "CDialogue";
     else if (IsDialogQcmEnabled())
         next = "CDialogueCompre";

@@ -256,6 +256,9 @@ DWORD CBaseCours::LoadBytes(std::vector<BYTE> bytes) {
 
     const DWORD consumed = Decode(buffer + cf::kHeaderSize, packedLength, buffer + cf::kHeaderSize + packedLength, stringLength);
     if (consumed != packedLength) return fail();
+    // What the file says of its media is the writing tool's guess: the
+    // probe works it out again, once for this load.
+    set_bits(cf::kOffMediaDescription, 30, 1, 0);
     BuildIndex();
     return length;
 }
@@ -401,8 +404,8 @@ CString CBaseCours::GetCourseId() {
     return CString();
 }
 
-DWORD LoadCourseFileWithRetry(CBaseCours& course, const CString& path, int attempts) {
-    for (int i = 0; i < attempts; ++i) {
+DWORD LoadCourseFileWithRetry(CBaseCours& course, const CString& path, int retries) {
+    for (int i = 0; i <= retries; ++i) {
         if (i > 0) Sleep(100);
         course.SetPath(path);
         if (const DWORD size = course.Load()) return size;

@@ -204,9 +204,9 @@ private:
     WORD m_lessonLimit = 0;
 };
 
-// The course file at `path` through SetPath and Load, tried up to `attempts`
-// times with a 100 ms pause (on the program clock) between tries, for a
-// file another process may still be writing: the size read, or 0.
-DWORD LoadCourseFileWithRetry(CBaseCours& course, const CString& path, int attempts = 100);
+// The course file at `path` through SetPath and Load: a first try, then up
+// to `retries` more with a 100 ms pause (on the program clock) before each,
+// for a file another process may still be writing: the size read, or 0.
+DWORD LoadCourseFileWithRetry(CBaseCours& course, const CString& path, int retries = 100);
 // ReadHeader the same way: 1, or 0 when every attempt failed.
 DWORD ReadCourseHeaderWithRetry(CBaseCours& course, const CString& path, int attempts);

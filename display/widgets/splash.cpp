@@ -173,6 +173,18 @@ BOOL SplashThread::InitInstance() {
     }
     if (made) m_pMainWnd = &m_wnd;
     else m_wnd.m_bFailed = 1;
+    if (made) {
+        UINT status = 0;
+        bool statusSet = false;
+        {
+            std::lock_guard g(m_lock);
+            m_hPublished = m_wnd.m_hWnd;
+            status = m_nStatus;
+            statusSet = m_bStatusSet;
+        }
+        // A status set before the window existed (later ones are sent).
+        if (statusSet) m_wnd.SendMessage(WM_SPLASHSTATUS, status, 0);
+    }
     m_settled.SetEvent();
     // Without a window no WM_QUIT would ever come: the thread ends at once.
     return made;
@@ -182,6 +194,7 @@ int SplashThread::ExitInstance() {
     // The window goes on its own thread, before the thread reports its end:
     // windows a thread leaves behind are destroyed when it exits, and by then
     // the starter may already have deleted this object (and the window in it).
+    Unpublish();
     if (m_wnd.m_hWnd && ::IsWindow(m_wnd.m_hWnd)) m_wnd.DestroyWindow();
     m_bEnded = 1;
     m_settled.SetEvent();
@@ -193,7 +206,12 @@ void SplashThread::Close() {
     m_wnd.m_bCloseAllowed = 1;
     // At most 5 s for the window, none once the thread has settled.
     ::WaitForSingleObject(m_settled.m_hObject, kCloseWaitMs);
-    if (m_wnd.m_hWnd && ::IsWindow(m_wnd.m_hWnd)) ::SendMessageA(m_wnd.m_hWnd, WM_CLOSE, 0, 0);
+    HWND window = nullptr;
+    {
+        std::lock_guard g(m_lock);
+        window = m_hPublished;
+    }
+    if (window && ::IsWindow(window)) ::SendMessageA(window, WM_CLOSE, 0, 0);
     // The thread reads its object (and the window in it) until it ends, and
     // the starter deletes the object next: wait for the end with no limit.
     // The window has been closed, or goes as soon as it is made, so the end
@@ -204,5 +222,17 @@ void SplashThread::Close() {
 }
 
 void SplashThread::SetStatus(UINT textId) {
-    if (m_wnd.m_hWnd && ::IsWindow(m_wnd.m_hWnd)) ::SendMessageA(m_wnd.m_hWnd, WM_SPLASHSTATUS, textId, 0);
+    HWND window = nullptr;
+    {
+        std::lock_guard g(m_lock);
+        m_nStatus = textId;
+        m_bStatusSet = true;
+        window = m_hPublished;
+    }
+    if (window && ::IsWindow(window)) ::SendMessageA(window, WM_SPLASHSTATUS, textId, 0);
+}
+
+void SplashThread::Unpublish() {
+    std::lock_guard g(m_lock);
+    m_hPublished = nullptr;
 }

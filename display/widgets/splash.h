@@ -5,6 +5,7 @@
 // the user; SplashThread::Close closes it.
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "platform/afx/win_thread.h"
 #include "platform/afx/wnd.h"
@@ -74,7 +75,8 @@ public:
     // then for the thread's end: the object is not deleted by its thread but
     // by the starter after Close, and the thread reads it until it ends.
     void Close();
-    // Main thread: the status line (interface text id; 0 clears it).
+    // Main thread: the status line (interface text id; 0 clears it). A
+    // status set before the window exists is shown once it does.
     void SetStatus(UINT textId);
 
     SplashWnd m_wnd;
@@ -86,4 +88,14 @@ public:
     CEvent m_settled{FALSE, TRUE};
 
     static constexpr DWORD kCloseWaitMs = 5000;
+
+private:
+    // The window as the main thread may reach it (null until it exists and
+    // once it goes) and the last status asked for, both under m_lock: the
+    // splash thread publishes the window and takes the status in one step.
+    std::mutex m_lock;
+    HWND m_hPublished = nullptr;
+    UINT m_nStatus = 0;
+    bool m_bStatusSet = false;
+    void Unpublish();
 };

@@ -1,5 +1,5 @@
-// The MCI command interface for "waveaudio" (and the refusal of
-// "sequencer"): open, set time format, play from/to with wait or notify,
+// The MCI command interface for "waveaudio" and "sequencer" (a MIDI tune
+// rendered by the synthesiser): open, set time format, play from/to with wait or notify,
 // seek, status, stop and close. Other device types go to the drivers of
 // the table (mci_driver.h).
 #include <atomic>
@@ -13,6 +13,7 @@
 #include "platform/media/audio_engine.h"
 #include "platform/media/mci_devices.h"
 #include "platform/media/mci_driver.h"
+#include "platform/media/midi_synth.h"
 #include "platform/media/mmsystem.h"
 #include "platform/media/riff_wave.h"
 #include "platform/ui/message.h"
@@ -194,7 +195,7 @@ MCIERROR open_device(DWORD_PTR flags, MCI_OPEN_PARMSA* p) {
     }
     if (type.empty() || (strcasecmp(type.c_str(), "sequencer") != 0 && strcasecmp(type.c_str(), "waveaudio") != 0))
         return open_external(flags, p, type, element);
-    if (strcasecmp(type.c_str(), "sequencer") == 0) return MCIERR_DEVICE_NOT_INSTALLED;
+    const bool sequencer = strcasecmp(type.c_str(), "sequencer") == 0;
     if (element.empty()) return MCIERR_MISSING_PARAMETER;
     std::string name = (flags & MCI_OPEN_ALIAS) && p->lpstrAlias ? p->lpstrAlias : element;
     {
@@ -204,7 +205,14 @@ MCIERROR open_device(DWORD_PTR flags, MCI_OPEN_PARMSA* p) {
     std::string native = kestrova::fs::native_path(element.c_str());
     std::vector<uint8_t> bytes;
     WaveLayout layout;
-    if (native.empty() || !load_wave_file(native, bytes, layout)) {
+    if (sequencer) {
+        // The tune is rendered whole by the synthesiser and then played as
+        // a wave is.
+        if (native.empty()) return MCIERR_FILE_NOT_FOUND;
+        if (MCIERROR r = render_midi_file(native, bytes, layout.spec)) return r;
+        layout.data_offset = 0;
+        layout.data_bytes = bytes.size();
+    } else if (native.empty() || !load_wave_file(native, bytes, layout)) {
         return native.empty() || access(native.c_str(), F_OK) != 0 ? MCIERR_FILE_NOT_FOUND : MCIERR_INVALID_FILE;
     }
     auto dev = std::make_unique<Device>();

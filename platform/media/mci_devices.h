@@ -1,8 +1,9 @@
 #pragma once
 // The MCI devices both interpreters drive: "waveaudio" plays a wave file
-// through the mix; "sequencer" has no synthesiser here and refuses to open
-// with MCIERR_DEVICE_NOT_INSTALLED, which callers treat as a sound that
-// cannot play. Digital video comes with the video layer.
+// through the mix; "sequencer" plays a MIDI file rendered by the synthesiser
+// (midi_synth.h) the same way, and without a soundfont refuses to open with
+// MCIERR_DEVICE_NOT_INSTALLED, which callers treat as a sound that cannot
+// play. Digital video comes with the video layer.
 #include <string>
 
 #include "platform/media/mmsystem.h"

@@ -1,6 +1,7 @@
 #include "platform/media/software_mixer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -55,8 +56,17 @@ const int kMuxLines[kMuxItems] = {5, 6};
 
 DWORD line_id(const Line& l) { return (l.destination << 16) | (l.source == kNoSource ? 0xFFFFu : l.source); }
 
+// Tests may make the speakers' mute (2) a switch of several items.
+constexpr DWORD kMuteId = 2;
+constexpr DWORD kMaxSwitchItems = 8;
+std::atomic<DWORD> g_muteItems{0};
+
+// A control's item count (0: a plain control).
+DWORD items_of(const Control& c) { return c.id == kMuteId ? g_muteItems.load() : c.items; }
+
 struct State {
     std::mutex mutex;
+    DWORD mute[kMaxSwitchItems] = {};  // the speakers' mute, per item, when it has items
     DWORD values[kControlCount + 1];  // by control id; the selector's in mux
     DWORD mux[kMuxItems];
     std::set<uintptr_t> open_handles;
@@ -68,6 +78,7 @@ struct State {
         values[13] = 1;
         mux[0] = 0;
         mux[1] = 1;
+        for (DWORD& m : mute) m = 0;
     }
 };
 State& state() {
@@ -130,8 +141,9 @@ void fill_control(const Control& c, MIXERCONTROLA* out) {
     out->cbStruct = sizeof *out;
     out->dwControlID = c.id;
     out->dwControlType = c.type;
-    out->fdwControl = c.items ? MIXERCONTROL_CONTROLF_UNIFORM | MIXERCONTROL_CONTROLF_MULTIPLE : 0;
-    out->cMultipleItems = c.items;
+    const DWORD items = items_of(c);
+    out->fdwControl = items ? MIXERCONTROL_CONTROLF_UNIFORM | MIXERCONTROL_CONTROLF_MULTIPLE : 0;
+    out->cMultipleItems = items;
     copy_name(out->szShortName, sizeof out->szShortName, c.name);
     copy_name(out->szName, sizeof out->szName, c.name);
     if (c.type == MIXERCONTROL_CONTROLTYPE_VOLUME) {
@@ -166,6 +178,15 @@ void reset_software_mixer() {
     State& s = state();
     std::lock_guard g(s.mutex);
     s.reset();
+    g_muteItems = 0;
+}
+
+void set_software_mixer_mute_items(DWORD items) {
+    State& s = state();
+    std::lock_guard g(s.mutex);
+    g_muteItems = std::min(items, kMaxSwitchItems);
+    for (DWORD& m : s.mute) m = 0;
+    s.values[kMuteId] = 0;
 }
 
 }  // namespace kestrova::media
@@ -281,8 +302,9 @@ MMRESULT mixerGetControlDetailsA(HMIXEROBJ obj, MIXERCONTROLDETAILS* d, DWORD fl
     const Line* owner = nullptr;
     const Control* c = find_control(d->dwControlID, &owner);
     if (!c) return MIXERR_INVALCONTROL;
-    DWORD items = c->items ? c->items : 1;
-    if (c->items && d->cMultipleItems != c->items) return MMSYSERR_INVALPARAM;
+    const DWORD multiple = items_of(*c);
+    DWORD items = multiple ? multiple : 1;
+    if (multiple && d->cMultipleItems != multiple) return MMSYSERR_INVALPARAM;
     auto* out = static_cast<uint8_t*>(d->paDetails);
     State& s = state();
     std::lock_guard g(s.mutex);
@@ -292,7 +314,7 @@ MMRESULT mixerGetControlDetailsA(HMIXEROBJ obj, MIXERCONTROLDETAILS* d, DWORD fl
         // A uniform control answers the same value on every channel asked.
         for (DWORD ch = 0; ch < d->cChannels; ++ch)
             for (DWORD i = 0; i < items; ++i) {
-                DWORD v = c->items ? s.mux[i] : s.values[c->id];
+                DWORD v = c->items ? s.mux[i] : multiple ? s.mute[i] : s.values[c->id];
                 std::memcpy(out + (ch * items + i) * d->cbDetails, &v, sizeof v);
             }
         return MMSYSERR_NOERROR;
@@ -320,7 +342,8 @@ MMRESULT mixerSetControlDetails(HMIXEROBJ obj, MIXERCONTROLDETAILS* d, DWORD fla
         return MMSYSERR_INVALPARAM;
     const Control* c = find_control(d->dwControlID);
     if (!c) return MIXERR_INVALCONTROL;
-    if (c->items && d->cMultipleItems != c->items) return MMSYSERR_INVALPARAM;
+    const DWORD multiple = items_of(*c);
+    if (multiple && d->cMultipleItems != multiple) return MMSYSERR_INVALPARAM;
     const auto* in = static_cast<const uint8_t*>(d->paDetails);
     auto value_at = [&](DWORD i) {
         DWORD v;
@@ -337,6 +360,10 @@ MMRESULT mixerSetControlDetails(HMIXEROBJ obj, MIXERCONTROLDETAILS* d, DWORD fla
         for (DWORD i = 0; i < c->items; ++i) s.mux[i] = value_at(i) ? 1 : 0;
     } else if (c->type == MIXERCONTROL_CONTROLTYPE_VOLUME) {
         s.values[c->id] = std::min<DWORD>(value_at(0), kMax);
+    } else if (multiple) {
+        for (DWORD i = 0; i < multiple; ++i) s.mute[i] = value_at(i) ? 1 : 0;
+        s.values[c->id] = 0;
+        for (DWORD i = 0; i < multiple; ++i) s.values[c->id] |= s.mute[i];
     } else {
         s.values[c->id] = value_at(0) ? 1 : 0;
     }

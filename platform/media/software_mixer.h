@@ -17,11 +17,17 @@
 // Line input and the monitor paths carry no signal here. The state lives in
 // the process; the desktop's own mixer is never touched.
 
+#include "platform/base/win_types.h"
+
 namespace kestrova::media {
 
 float playback_gain();
 float recording_gain();
 // Back to the start values (tests; a new run starts there anyway).
 void reset_software_mixer();
+// Tests: the speakers' mute (2) becomes a switch of `items` items (at most
+// 8; 0: a plain switch again), each read and written on its own, all off;
+// the speakers are muted while any item is on.
+void set_software_mixer_mute_items(DWORD items);
 
 }  // namespace kestrova::media

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/media/software_mixer.h"
 #include "tests/platform/media/audio_fixture.h"
 
 namespace kestrova::test {
@@ -122,6 +123,25 @@ TEST_F(MixerStateTest, ABrokenFileIsNeitherRestoredNorKept) {
     EXPECT_FALSE(mixer.RestoreUserSettings(path));
     ASSERT_TRUE(mixer.SaveUserSettings(path));
     EXPECT_NE(folder.read("MIXER.SER"), broken);
+}
+
+// A switch of several items is saved with a value per item and put back
+// item by item; the program's levels turn every item off meanwhile.
+TEST_F(MixerStateTest, ASwitchOfSeveralItemsIsSavedAndRestoredItemByItem) {
+    media::set_software_mixer_mute_items(2);
+    set(2, {1, 0}, 2);  // the speakers' mute: its first item on
+    CString path = CString(folder.str().c_str()) + "MIXER.SER";
+    CMixer mixer;
+    ASSERT_TRUE(mixer.SaveUserSettings(path));
+    std::string second;
+    element(second, false, {1, 0}, 2, 1, 2);
+    EXPECT_NE(folder.read("MIXER.SER").find(second), std::string::npos) << "the switch's items were not saved";
+    EXPECT_EQ(get(2, 2, 0), 0u);
+    EXPECT_EQ(get(2, 2, 1), 0u);
+    ASSERT_TRUE(mixer.RestoreUserSettings(path));
+    EXPECT_EQ(get(2, 2, 0), 1u);
+    EXPECT_EQ(get(2, 2, 1), 0u);
+    media::set_software_mixer_mute_items(0);
 }
 
 TEST_F(MixerStateTest, OutputAndRecordVolumesAreTheGainsOfThePaths) {

@@ -71,6 +71,26 @@ TEST_F(SonTest, AFilePlayThroughMciReportsItsPositionUntilTheEnd) {
     EXPECT_EQ(output(), std::vector<int16_t>(samples.begin() + 5512, samples.end()));
 }
 
+// A device that stops short of the segment's end (here stopped by another
+// caller of the device) still ends the play: its position never reaches
+// the end, and the callers polling for -1 would wait for ever.
+TEST_F(SonTest, AnMciDeviceThatStopsShortOfTheEndEndsThePlay) {
+    auto samples = ramp(11025);
+    CString path = write_wave("short.wav", samples).c_str();
+    CSon son(path, 0, CSon::kOrdinary);
+    ASSERT_TRUE(son.Play(0, 0.0, 1.0, FALSE));
+    ASSERT_NE(son.m_wDeviceID, 0u);
+    advance(200);
+    const double p = son.GetPosition();
+    EXPECT_GT(p, 0.0);
+    EXPECT_LT(p, 1.0);
+    ASSERT_EQ(mciSendCommandA(son.m_wDeviceID, MCI_STOP, MCI_WAIT, 0), 0u);
+    advance(2000);
+    EXPECT_EQ(son.GetPosition(), -1.0);
+    EXPECT_FALSE(son.m_wFlags & CSon::kPlaying);
+    EXPECT_EQ(son.m_wDeviceID, 0u);
+}
+
 TEST_F(SonTest, AWordsByteRangeCountsFromTheFilesFirstByte) {
     auto samples = ramp(1000);
     std::string extra = chunk("LIST", 10);

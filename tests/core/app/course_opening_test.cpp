@@ -7,9 +7,14 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "core/app/main_frame.h"
+#include "core/course/course_file_constants.h"
 #include "core/course/course_file_writer.h"
+#include "platform/base/byte_order.h"
 #include "platform/base/clock.h"
 #include "tests/support/program_driver.h"
 
@@ -82,6 +87,89 @@ TEST(CourseOpening, ACourseFileReadableAfterThreeSecondsIsOpened) {
     EXPECT_EQ(ProgramRun::setting("MAIN", "KST_Course"), "ANG10001");
 }
 
+// A first try and 100 retries, 100 ms apart: a course file made whole again
+// just before the last retry is opened. The retries are counted as the
+// reading thread's 100 ms sleeps (each moves the manual clock at once).
+TEST(CourseOpening, ACourseFileWholeAtTheHundredthRetryIsOpened) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    static fs::path path;
+    static std::string good;
+    static std::mutex lock;
+    static std::map<std::thread::id, int> pauses;
+    static uint64_t last = 0;
+    static bool restored = false;
+    int listener = -1;
+    ProgramOptions options;
+    options.prepare = [&](ProgramRun& r) {
+        path = r.courses() / "ANG10001" / "cours.qv";
+        std::ifstream in(path, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string bad = good;
+        bad[bad.size() - 40] = static_cast<char>(bad[bad.size() - 40] ^ 0x5A);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bad;
+        last = clock::monotonic_ms();
+        listener = clock::add_advance_listener([] {
+            std::lock_guard g(lock);
+            const uint64_t now = clock::monotonic_ms();
+            const uint64_t step = now - last;
+            last = now;
+            if (step != 100 || restored) return;
+            if (++pauses[std::this_thread::get_id()] == 100) {
+                restored = true;
+                std::ofstream(path, std::ios::binary | std::ios::trunc) << good;
+            }
+        });
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name());
+    clock::remove_advance_listener(listener);
+    {
+        std::lock_guard g(lock);
+        EXPECT_TRUE(restored) << "no thread paused 100 times";
+    }
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_TRUE(ids_without_new_student(run).empty());
+    EXPECT_EQ(run.close(), 0);
+    EXPECT_EQ(ProgramRun::setting("MAIN", "KST_Course"), "ANG10001");
+}
+
+// A course written by another tool that stores no recognition kind in its
+// header (and says its media were probed), its "ASR32.RES" present: the
+// media probe finds the kind, and the course opens.
+TEST(CourseOpening, ACourseStoringNoRecognitionKindIsOpenedByTheProbe) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun& r) {
+        namespace cf = course_file;
+        const fs::path path = r.courses() / "ANG10001" / "cours.qv";
+        ASSERT_TRUE(fs::exists(r.courses() / "ANG10001" / "ASR32.RES"));
+        std::string bytes;
+        {
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        ASSERT_GT(bytes.size(), size_t{cf::kHeaderSize});
+        auto* b = reinterpret_cast<BYTE*>(bytes.data());
+        store_le32(b + cf::kOffMediaFlags, load_le32(b + cf::kOffMediaFlags) & ~(7u << 2));
+        // Marked as probed, too: the program probes again all the same.
+        store_le32(b + cf::kOffMediaDescription, load_le32(b + cf::kOffMediaDescription) | 0x40000000u);
+        store_le32(b + cf::kOffChecksum, 0);
+        cf::Checksum sum;
+        sum.feed(b, bytes.size());
+        store_le32(b + cf::kOffChecksum, sum.value());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name());
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_TRUE(ids_without_new_student(run).empty());
+    EXPECT_EQ(run.close(), 0);
+    EXPECT_EQ(ProgramRun::setting("MAIN", "KST_Course"), "ANG10001");
+}
+
 // Course choice is offered only when two installed courses have a home
 // picture (the 'L' one counts on any display).
 class HomePictures : public ::testing::TestWithParam<int> {};
@@ -103,8 +191,9 @@ TEST_P(HomePictures, TwoOpenTheCourseChoice) {
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name());
-    // The course-choice screen is not in the program yet: when the command
-    // is offered, its switch says 4746; when not, the command is dropped.
+    // This test program leaves the course-choice screen unregistered (the
+    // program registers it with the options screens): when the command is
+    // offered, its switch says 4746; when not, the command is dropped.
     run.probe().post_command(ID_FRAME_COURSE_CHOICE);
     EXPECT_EQ(run.top_screen(), "CPravettoView");
     EXPECT_EQ(ids_without_new_student(run), pictures >= 2 ? std::vector<UINT>{4746} : std::vector<UINT>{});

@@ -327,7 +327,7 @@ TEST_F(CourseFileTest, RetryWaitsOnTheProgramClockForAFileNotYetThere) {
     const uint64_t before = kestrova::clock::monotonic_ms();
     const CString missing((folder.str() + "ANG10012/cours.qv").c_str());
     EXPECT_EQ(LoadCourseFileWithRetry(course, missing), 0u);
-    EXPECT_EQ(kestrova::clock::monotonic_ms() - before, 99u * 100u);
+    EXPECT_EQ(kestrova::clock::monotonic_ms() - before, 100u * 100u);  // a first try and 100 retries
 
     const CString present = Write(hand_written_course());
     const uint64_t second = kestrova::clock::monotonic_ms();

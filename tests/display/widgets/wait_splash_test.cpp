@@ -6,11 +6,15 @@
 #include <thread>
 
 #include "core/config/course_config.h"
+#include "display/text/font_table.h"
 #include "display/widgets/splash.h"
 #include "display/widgets/wait_dialog.h"
+#include "platform/fs/drive_table.h"
 #include "platform/fs/windows_path.h"
 #include "platform/ui/modal_loop.h"
 #include "tests/tools/kit/sample_build.h"
+#include "tools/kit/bmp_writer.h"
+#include "tools/kit/palette.h"
 #include "tools/kit/screen_file_writer.h"
 #include "widgets_fixture.h"
 
@@ -219,6 +223,96 @@ TEST_F(Splash, IgnoresClicksAndForeignClosesAndClosesOnRequest) {
     EXPECT_FALSE(IsWindow(w));
     EXPECT_EQ(::WaitForSingleObject(thread->m_hThread, 5000), WAIT_OBJECT_0);
     // Once the thread has ended Close returns at once.
+    thread->Close();
+    delete thread;
+}
+
+// The splash as the screen shows it: the intro picture in its own colours
+// (its palette realised on the 8-bit display), centred; the version text in
+// its blue, the intro text and the status line in black, each centred in
+// its rectangle; a status set before the window existed is on it.
+TEST_F(Splash, ShowsThePictureInItsPaletteWithTheVersionIntroAndStatusTexts) {
+    constexpr int kWidth = 480, kHeight = 280;
+    kit::Palette palette = kit::display_palette();
+    palette[20] = {10, 200, 130};  // a colour the display's own palette lacks
+    palette[21] = {57, 66, 107};   // the version text's
+    kit::IndexedPicture picture;
+    picture.width = kWidth;
+    picture.height = kHeight;
+    picture.pixels.assign(static_cast<size_t>(kWidth) * kHeight, 20);
+    const std::vector<uint8_t> bmp = kit::write_bmp8(picture, palette);
+    folder_->write("SPLASH.BMP", std::string(bmp.begin(), bmp.end()));
+    // The configuration folder on a drive of its own, as the program sees it.
+    kestrova::fs::set_drive('S', folder_->path().string());
+    app_->m_pszHelpFilePath = "S:\\KESTROVA.HLP";
+    g_CourseConfig.RefreshFolder();
+    g_CourseConfig.Parse(
+        "FormatName=Test\nIntroPicture=SPLASH.BMP\nFormatVersion=Version 4\nPostVersion=.2\n"
+        "IntroText=Welcome\nPosXVersionIntro=40\nPosYVersionIntro=20\nPosWVersionIntro=200\n"
+        "PosHVersionIntro=40\nPosXIntroText=40\nPosYIntroText=120\nPosWIntroText=200\n"
+        "PosHIntroText=40\nPosXIntroMsg=40\nPosYIntroMsg=220\nPosWIntroMsg=200\nPosHIntroMsg=30\n");
+
+    ASSERT_TRUE(LoadInterfaceFonts(0, 17));  // as start-up does before the splash
+    // The status comes before the thread has made its window.
+    auto* thread = static_cast<SplashThread*>(
+        AfxBeginThread(RUNTIME_CLASS(SplashThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED));
+    ASSERT_NE(thread, nullptr);
+    thread->SetStatus(11181);
+    thread->ResumeThread();
+    ASSERT_EQ(::WaitForSingleObject(thread->m_settled.m_hObject, 5000), WAIT_OBJECT_0);
+    HWND w = thread->m_wnd.m_hWnd;
+    ASSERT_TRUE(w && IsWindow(w));
+    EXPECT_EQ(thread->m_wnd.GetPictureWidth(), kWidth);
+    EXPECT_EQ(thread->m_wnd.GetPictureHeight(), kHeight);
+    EXPECT_EQ(thread->m_wnd.GetVersionText(), "Version 4.2");
+    EXPECT_FALSE(thread->m_wnd.GetMessageText().IsEmpty()) << "the status set before the window was lost";
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    const display::RgbFrame f = screen().screenshot();
+
+    // Centred on the 640 x 480 screen.
+    RECT at{};
+    GetWindowRect(w, &at);
+    EXPECT_EQ(at.left, (640 - kWidth) / 2);
+    EXPECT_EQ(at.top, (480 - kHeight) / 2);
+    const auto count = [&](int x, int y, int width, int height, uint32_t colour) {
+        int n = 0;
+        for (int yy = at.top + y; yy < at.top + y + height; ++yy)
+            for (int xx = at.left + x; xx < at.left + x + width; ++xx)
+                if (f.at(xx, yy) == colour) ++n;
+        return n;
+    };
+    const uint32_t green = 0x0AC882, blue = 0x39426B, black = 0x000000;
+    // The picture in its own colour, corner to corner, outside the texts.
+    EXPECT_EQ(f.at(at.left, at.top), green);
+    EXPECT_EQ(f.at(at.right - 1, at.bottom - 1), green);
+    EXPECT_EQ(count(300, 0, 180, kHeight, green), 180 * kHeight);
+    // Each text inside its rectangle only, in its colour.
+    const int version = count(40, 20, 200, 40, blue);
+    EXPECT_GT(version, 20);
+    EXPECT_EQ(count(0, 0, kWidth, kHeight, blue), version);
+    const int intro = count(40, 120, 200, 40, black);
+    const int status = count(40, 220, 200, 30, black);
+    EXPECT_GT(intro, 20);
+    EXPECT_GT(status, 3);
+    EXPECT_EQ(count(0, 0, kWidth, kHeight, black), intro + status);
+    // Centred: as much ink left of the rectangle's middle as right of it,
+    // within a glyph, and none in its outer quarters for a short text.
+    EXPECT_EQ(count(40, 120, 40, 40, black), 0);
+    EXPECT_EQ(count(200, 120, 40, 40, black), 0);
+    EXPECT_EQ(count(40, 120, 200, 8, black), 0);   // vertically centred: clear above
+    EXPECT_EQ(count(40, 152, 200, 8, black), 0);   // and below
+
+    // A status of 0 clears the line.
+    thread->SetStatus(0);
+    UpdateWindow(w);
+    const display::RgbFrame cleared = screen().screenshot();
+    int left = 0;
+    for (int yy = at.top + 220; yy < at.top + 250; ++yy)
+        for (int xx = at.left + 40; xx < at.left + 240; ++xx)
+            if (cleared.at(xx, yy) == black) ++left;
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(cleared.at(at.left + 140, at.top + 235), green);
     thread->Close();
     delete thread;
 }

@@ -62,7 +62,7 @@ TEST_F(MciTest, BrokenOrRefusedNamesGiveCleanErrors) {
         {"open \"" + path, MCIERR_INVALID_DEVICE_NAME},
         {"open " + folder.str() + "a\"b.wav", MCIERR_INVALID_DEVICE_NAME},
         {"open \"" + folder.str() + "missing.wav\"", MCIERR_FILE_NOT_FOUND},
-        {"open \"" + folder.str() + "intro1.mid\"", MCIERR_DEVICE_NOT_INSTALLED},
+        {"open \"" + folder.str() + "intro1.mid\"", MCIERR_FILE_NOT_FOUND},  // the sequencer's file is missing
         {"open \"" + folder.str() + "x.xyz\"", MCIERR_EXTENSION_NOT_FOUND},
         {"fly \"" + path + "\"", MCIERR_INVALID_DEVICE_NAME},
         {"", MCIERR_MISSING_COMMAND_STRING},
