@@ -368,8 +368,8 @@ protected:
         // The parent's own picture: palette index 3 over its whole client area.
         RECT r;
         GetClientRect(&r);
-        display::SurfaceLock lock;
         POINT o = ui::client_origin(m_hWnd);
+        display::SurfaceLock lock;  // after the window system's calls: its lock comes first
         lock.fill(RECT{o.x, o.y, o.x + r.right, o.y + r.bottom}, 3);
         return TRUE;
     }
@@ -395,8 +395,7 @@ TEST_F(Controls, AnEditsBackgroundIsTheOneItsParentChooses) {
         CEdit edit;
         ASSERT_TRUE(edit.Create(WS_VISIBLE, CRect(10, 10, 110, 30), &parent, 1));
         pump();
-        display::SurfaceLock lock;
-        const uint32_t inside = lock.pixel(60, 25);
+        const uint32_t inside = display::SurfaceLock().pixel(60, 25);
         if (c.parent_shows)
             EXPECT_EQ(inside, 3u);
         else

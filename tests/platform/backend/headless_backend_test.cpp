@@ -38,8 +38,7 @@ LRESULT counting_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         ++paints;
         PAINTSTRUCT ps;
         BeginPaint(hwnd, &ps);
-        display::SurfaceLock lock;
-        lock.fill(RECT{0, 0, 100, 100}, 100);
+        display::SurfaceLock().fill(RECT{0, 0, 100, 100}, 100);  // let go before EndPaint
         EndPaint(hwnd, &ps);
         return 0;
     }

@@ -15,8 +15,10 @@ LRESULT scene_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         BeginPaint(hwnd, &ps);
         auto colour = static_cast<uint32_t>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
         ui::RectRegion clip = ui::paint_clip_region(hwnd);
-        display::SurfaceLock lock;
-        for (const RECT& r : clip.rects()) lock.fill(r, colour);
+        {
+            display::SurfaceLock lock;  // let go before EndPaint: the window system's lock comes first
+            for (const RECT& r : clip.rects()) lock.fill(r, colour);
+        }
         EndPaint(hwnd, &ps);
         return 0;
     }
