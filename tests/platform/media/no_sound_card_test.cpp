@@ -24,6 +24,10 @@ protected:
         s.backend = "sdl";
         s.mix_rate = 11025;
         media::configure_audio(s);
+        // The sound card is tried here, on the test's own thread: SDL keeps
+        // its error text per thread, and the threads below come and go.
+        const std::string blip = write_wave("blip.wav", ramp(11));
+        ASSERT_TRUE(sndPlaySoundA(blip.c_str(), SND_ASYNC | SND_NODEFAULT));
     }
     void TearDown() override {
         AudioTest::TearDown();
