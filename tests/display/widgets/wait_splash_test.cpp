@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "core/config/course_config.h"
@@ -266,21 +267,39 @@ TEST_F(Splash, ShowsThePictureInItsPaletteWithTheVersionIntroAndStatusTexts) {
     EXPECT_EQ(thread->m_wnd.GetPictureHeight(), kHeight);
     EXPECT_EQ(thread->m_wnd.GetVersionText(), "Version 4.2");
     EXPECT_FALSE(thread->m_wnd.GetMessageText().IsEmpty()) << "the status set before the window was lost";
-    InvalidateRect(w, nullptr, TRUE);
-    UpdateWindow(w);
-    const display::RgbFrame f = screen().screenshot();
-
-    // Centred on the 640 x 480 screen.
+    // Painted whole: UpdateWindow returns at once while the splash thread is
+    // in a paint of its own, and that paint may take a sent message midway
+    // (realising its palette sends messages), so the screen is looked at
+    // until the last text drawn, the intro, is there, or given up.
+    const auto painted = [&](const std::function<bool(const display::RgbFrame&)>& done) {
+        for (int i = 0; i < 2000; ++i) {
+            UpdateWindow(w);
+            ::SendMessageA(w, WM_NULL, 0, 0);
+            RECT dirty{};
+            if (!GetUpdateRect(w, &dirty, FALSE) && done(screen().screenshot())) return true;
+            std::this_thread::yield();
+        }
+        return false;
+    };
     RECT at{};
     GetWindowRect(w, &at);
-    EXPECT_EQ(at.left, (640 - kWidth) / 2);
-    EXPECT_EQ(at.top, (480 - kHeight) / 2);
-    const auto count = [&](int x, int y, int width, int height, uint32_t colour) {
+    const auto ink_at = [&at](const display::RgbFrame& frame, int x, int y, int width, int height, uint32_t colour) {
         int n = 0;
         for (int yy = at.top + y; yy < at.top + y + height; ++yy)
             for (int xx = at.left + x; xx < at.left + x + width; ++xx)
-                if (f.at(xx, yy) == colour) ++n;
+                if (frame.at(xx, yy) == colour) ++n;
         return n;
+    };
+    InvalidateRect(w, nullptr, TRUE);
+    EXPECT_TRUE(painted([&](const display::RgbFrame& frame) { return ink_at(frame, 40, 120, 200, 40, 0) > 0; }))
+        << "the intro text never showed";
+    const display::RgbFrame f = screen().screenshot();
+
+    // Centred on the 640 x 480 screen.
+    EXPECT_EQ(at.left, (640 - kWidth) / 2);
+    EXPECT_EQ(at.top, (480 - kHeight) / 2);
+    const auto count = [&](int x, int y, int width, int height, uint32_t colour) {
+        return ink_at(f, x, y, width, height, colour);
     };
     const uint32_t green = 0x0AC882, blue = 0x39426B, black = 0x000000;
     // The picture in its own colour, corner to corner, outside the texts.
@@ -305,7 +324,8 @@ TEST_F(Splash, ShowsThePictureInItsPaletteWithTheVersionIntroAndStatusTexts) {
 
     // A status of 0 clears the line.
     thread->SetStatus(0);
-    UpdateWindow(w);
+    EXPECT_TRUE(painted([&](const display::RgbFrame& frame) { return ink_at(frame, 40, 220, 200, 30, 0) == 0; }))
+        << "the status line was never cleared";
     const display::RgbFrame cleared = screen().screenshot();
     int left = 0;
     for (int yy = at.top + 220; yy < at.top + 250; ++yy)
