@@ -120,8 +120,10 @@ LRESULT ProgramProbe::answer(UINT, WPARAM, LPARAM) {
         for (int id : {static_cast<int>(kNameField), IDOK, IDCANCEL, IDYES, IDNO})
             question = question || ::GetDlgItem(active, id) != nullptr;
     m_nameDialog = question;
-    MSG waiting;
-    const bool idle = !::PeekMessageA(&waiting, nullptr, 0, 0, PM_NOREMOVE);
+    // The queue looked at, not served: a look with PeekMessage would serve
+    // a message another thread sent, and a worker's box or dialog would then
+    // run its modal loop inside this answer, which no later question reaches.
+    const bool idle = (::GetQueueStatus(QS_ALLINPUT) & 0xFFFF) == 0;
     ui::present_display();
     m_idle = idle;
     ++m_answered;
