@@ -544,3 +544,33 @@ TEST(ExercisesRoad, TheDictationResultRowsShareAFontTheirLinesFit) {
 
 }  // namespace
 }  // namespace kestrova::test
+
+namespace kestrova::test {
+namespace {
+
+// The association's solution records the answer, then its check records it
+// again; the journal holds both, then the end.
+TEST(ExercisesRoad, TheAssociationSolutionRecordsTheAnswerTwice) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(Options(false));
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(OpenExerciseTab(run, 3798));
+    CTypeBase* one = CurrentExercise<CTypeBase>(run);
+    ASSERT_NE(one, nullptr);
+    ASSERT_EQ(one->GetTypeNumber(), 1);
+    ASSERT_TRUE(ClickButton(run, one, 1292));
+    ASSERT_TRUE(one->IsFinished());
+    run.probe().post_command(ID_FRAME_HOME);
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_EQ(run.close(), 0);
+    std::vector<int> codes;
+    for (const auto& e : Journal(run))
+        if (dynamic_cast<const EvtBaseExo*>(e.get()) && e->GetType() >= 50 && e->GetType() <= 52)
+            codes.push_back(e->GetType());
+    // Start, the answer twice, the end of the solution, the end at leaving.
+    EXPECT_EQ(codes, (std::vector<int>{50, 52, 52, 51, 51}));
+}
+
+}  // namespace
+}  // namespace kestrova::test
