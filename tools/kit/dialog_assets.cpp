@@ -163,15 +163,12 @@ std::string grammar_page_rtf(const std::string& title, int page, bool french) {
                              : "We use the present simple for habits and facts \\emdash\\~for example "
                                "\\ldblquote I \\i work\\i0  every day\\rdblquote .\\par");
     }
-    r += french ? "\\pard\\ql\\tx1800\\tx3240 \\ul Sujet\\ulnone\\tab \\ul Verbe\\ulnone\\tab \\ul Exemple\\ulnone\\line"
-                : "\\pard\\ql\\tx1800\\tx3240 \\ul Subject\\ulnone\\tab \\ul Verb\\ulnone\\tab \\ul Example\\ulnone\\line";
-    if (past) {
-        r += "I, you, we, they\\tab work\\cf2\\b ed\\b0\\cf0\\tab We worked late.\\line";
-        r += "He, she, it\\tab work\\cf2\\b ed\\b0\\cf0\\tab \\highlight4 She worked\\highlight0  in a shop.\\par";
-    } else {
-        r += "I, you, we, they\\tab work\\tab We work at home.\\line";
-        r += "He, she, it\\tab work\\cf2\\b s\\b0\\cf0\\tab \\highlight4 She works\\highlight0  in a shop.\\par";
-    }
+    r += french ? "\\pard\\ql\\tx2160 \\ul Sujet\\ulnone\\tab \\ul Verbe\\ulnone\\line"
+                : "\\pard\\ql\\tx2160 \\ul Subject\\ulnone\\tab \\ul Verb\\ulnone\\line";
+    const char* ending = past ? "ed" : "s";
+    r += std::string("I, you, we, they\\tab work") + (past ? "\\cf2\\b ed\\b0\\cf0" : "") + "\\line";
+    r += std::string("He, she, it\\tab work\\cf2\\b ") + ending + "\\b0\\cf0\\line";
+    r += past ? "\\highlight4 She worked\\highlight0  in a shop.\\par" : "\\highlight4 She works\\highlight0  in a shop.\\par";
     // The note: strike-out, superscript, a bullet, escaped braces, the euro,
     // a soft hyphen and a non-breaking hyphen.
     r += "\\pard\\qr\\fs18\\bullet  ";
