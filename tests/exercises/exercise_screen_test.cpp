@@ -222,6 +222,14 @@ TEST_F(ExerciseScreen, AWordSelectedInAMatchingMemberNamesItsColumnAndItem) {
     EXPECT_EQ(context->GetText(), one->Right()[1].m_strText);
 }
 
+// The centre of a screen's button, in that screen's coordinates.
+CPoint ButtonCentre(CVueSprite* screen, UINT id) {
+    RECT r{};
+    if (CBoutonDeSprite* button = screen->FindButton(id))
+        if (CSprite* sprite = button->GetSprite()) sprite->GetRect(&r, FALSE);
+    return CRect(r).CenterPoint();
+}
+
 TEST_F(ExerciseScreen, MouseAnswersAndButtonsReachTheirTargets) {
     CExercice* s = show();
     // Check on the association tab reaches the tab: a check is counted.
@@ -229,9 +237,10 @@ TEST_F(ExerciseScreen, MouseAnswersAndButtonsReachTheirTargets) {
     ASSERT_NE(one, nullptr);
     ASSERT_NE(one->FindButton(1291), nullptr);
     frame().commands.clear();
-    move_to(one, 462, 376);
+    const CPoint check = ButtonCentre(one, 1291);
+    move_to(one, check.x, check.y);
     advance(200);
-    click(one, 462, 376);
+    click(one, check.x, check.y);
     pump();
     EXPECT_EQ(frame().commands, std::vector<UINT>{1291});
     route(s);
@@ -265,10 +274,10 @@ TEST_F(ExerciseScreen, MouseAnswersAndButtonsReachTheirTargets) {
     pump();
     auto* order = dynamic_cast<CType2*>(s->GetCurrentExercise());
     ASSERT_NE(order, nullptr);
-    const int xs[] = {100, 300, 500};
+    const int xs[] = {86, 258, 430};  // along the row (layout rectangle 1341)
     for (size_t p = 0; p < order->Order().size(); ++p) {
         const CRectTrackerTest& z = order->Zones().Zone(order->Order()[p]);
-        Drag(this, screen(), order, z.m_rect.CenterPoint(), CPoint(xs[p], 260));
+        Drag(this, screen(), order, z.m_rect.CenterPoint(), CPoint(xs[p], 234));
         pump();
     }
     EXPECT_EQ(order->Zones().Selection().size(), 3u);
@@ -277,9 +286,10 @@ TEST_F(ExerciseScreen, MouseAnswersAndButtonsReachTheirTargets) {
 
     // Next exercise through its button on the screen.
     const CString before = order->GetExercisePath();
-    move_to(s, 606, 420);
+    const CPoint next = ButtonCentre(s, 1433);
+    move_to(s, next.x, next.y);
     advance(200);
-    click(s, 606, 420);
+    click(s, next.x, next.y);
     pump();
     EXPECT_EQ(frame().commands, std::vector<UINT>{1433});
     route(s);
@@ -295,10 +305,10 @@ TEST_F(ExerciseScreen, AWrongRowIsCheckedAndFinishShowsTheSolution) {
     ASSERT_NE(order, nullptr);
     // Parts 1 and 3 swapped: "one" right, then wrong from the second place.
     const int parts[] = {0, 2, 1};
-    const int xs[] = {100, 300, 500};
+    const int xs[] = {86, 258, 430};  // along the row (layout rectangle 1341)
     for (int i = 0; i < 3; ++i) {
         const CRectTrackerTest& z = order->Zones().Zone(order->Order()[static_cast<size_t>(parts[i])]);
-        Drag(this, screen(), order, z.m_rect.CenterPoint(), CPoint(xs[i], 260));
+        Drag(this, screen(), order, z.m_rect.CenterPoint(), CPoint(xs[i], 234));
         pump();
     }
     EXPECT_EQ(order->GetChecks(), 1);
@@ -308,9 +318,10 @@ TEST_F(ExerciseScreen, AWrongRowIsCheckedAndFinishShowsTheSolution) {
     EXPECT_EQ(marks, (std::vector<int>{CRectTrackerTest::kRight, CRectTrackerTest::kWrong, CRectTrackerTest::kWrong}));
 
     frame().commands.clear();
-    move_to(order, 522, 376);
+    const CPoint finish = ButtonCentre(order, 1292);
+    move_to(order, finish.x, finish.y);
     advance(200);
-    click(order, 522, 376);
+    click(order, finish.x, finish.y);
     pump();
     route(s);
     EXPECT_EQ(order->GetState(), 5);

@@ -20,8 +20,9 @@
 namespace kestrova::test {
 namespace {
 
-// The band of the instruction line (and of the title strip under it).
-constexpr RECT kInstructionLine{40, 0, 640, 44};
+// The band of the instruction line, at the top of the tab page (below the
+// title strip, right of the tab column).
+constexpr RECT kInstructionLine{124, 40, 640, 80};
 
 std::vector<uint32_t> Band(ProgramRun& run) {
     const auto shot = run.probe().screenshot();

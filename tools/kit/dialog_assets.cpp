@@ -119,37 +119,128 @@ void write_renamed_font(const fs::path& source, const fs::path& target, const st
         throw std::runtime_error("renaming the sample font failed (is python3-fonttools installed?)");
 }
 
-std::string grammar_page_rtf(const std::string& title, int page, bool french) {
-    // Most of what the reader knows: fonts with charsets, colours, paragraph
-    // formats, character formats, hex and Unicode characters, symbols, a
-    // field result, a table, and groups the reader skips.
-    std::string r;
-    r += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\\deftab720";
+namespace {
+
+// The page's opening, shared by the grammar and presentation pages: fonts
+// with charsets, colours, a style sheet and the groups the reader skips.
+std::string rtf_head(const std::string& title) {
+    std::string r = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\\deftab720";
     r += "{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\froman\\fcharset0 Times New Roman;}"
          "{\\f2\\fmodern\\fcharset0 Courier New;}}";
     r += "{\\colortbl;\\red0\\green0\\blue0;\\red192\\green0\\blue0;\\red0\\green0\\blue160;\\red255\\green255\\blue0;}";
-    r += "{\\stylesheet{\\s0 Normal;}}{\\info{\\title ";
-    r += title;
-    r += "}{\\author Kestrova kit}}{\\*\\generator Kestrova kit;}";
+    r += "{\\stylesheet{\\s0 Normal;}}{\\info{\\title " + title + "}{\\author Kestrova kit}}{\\*\\generator Kestrova kit;}";
     r += "\\pard\\plain\\qc\\sb120\\sa120\\f1\\fs32\\b " + title + "\\b0\\par";
+    return r;
+}
+
+}  // namespace
+
+std::string grammar_page_rtf(const std::string& title, int page, bool french) {
+    // A short grammar lesson that uses most of what the reader knows:
+    // paragraph and character formats, hex and Unicode characters, symbols,
+    // a field result, tab stops, a table, and groups the reader skips.
+    const bool past = title.find("past") != std::string::npos;
+    std::string r = rtf_head(title);
     r += "\\pard\\plain\\qj\\li360\\ri360\\fi240\\sl276\\f0\\fs22 ";
-    if (french) {
-        r += "Page " + std::to_string(page) + " : le pr\\'e9sent simple s\\rquote emploie pour les habitudes "
-             "\\endash\\~par exemple \\ldblquote I \\i work\\i0  every day\\rdblquote .\\par";
+    if (page == 2) {
+        r += french ? (past ? "Aux formes interrogative et n\\'e9gative, on emploie \\i did\\i0  et le verbe de base "
+                              "\\endash\\~\\ldblquote \\i Did\\i0  you work yesterday?\\rdblquote  \\ldblquote No, I "
+                              "\\i didn't\\i0 .\\rdblquote\\par"
+                            : "Aux formes interrogative et n\\'e9gative, on emploie \\i do\\i0  ou \\i does\\i0  "
+                              "\\endash\\~\\ldblquote \\i Does\\i0  she work on Sundays?\\rdblquote  \\ldblquote No, she "
+                              "\\i doesn't\\i0 .\\rdblquote\\par")
+                     : (past ? "Questions and negatives take \\i did\\i0  and the base verb \\emdash\\~\\ldblquote "
+                               "\\i Did\\i0  you work yesterday?\\rdblquote  \\ldblquote No, I \\i didn't\\i0 .\\rdblquote\\par"
+                             : "Questions and negatives take \\i do\\i0  or \\i does\\i0  \\emdash\\~\\ldblquote "
+                               "\\i Does\\i0  she work on Sundays?\\rdblquote  \\ldblquote No, she \\i doesn't\\i0 .\\rdblquote\\par");
     } else {
-        r += "Page " + std::to_string(page) + ": the present simple is used for habits \\emdash\\~for example "
-             "\\ldblquote I \\i work\\i0  every day\\rdblquote .\\par";
+        r += french ? (past ? "Le pr\\'e9t\\'e9rit s\\rquote emploie pour les actions termin\\'e9es \\endash\\~par exemple "
+                              "\\ldblquote I \\i worked\\i0  yesterday\\rdblquote .\\par"
+                            : "Le pr\\'e9sent simple s\\rquote emploie pour les habitudes et les v\\'e9rit\\'e9s g\\'e9n\\'e9rales "
+                              "\\endash\\~par exemple \\ldblquote I \\i work\\i0  every day\\rdblquote .\\par")
+                     : (past ? "We use the past simple for finished actions \\emdash\\~for example "
+                               "\\ldblquote I \\i worked\\i0  yesterday\\rdblquote .\\par"
+                             : "We use the present simple for habits and facts \\emdash\\~for example "
+                               "\\ldblquote I \\i work\\i0  every day\\rdblquote .\\par");
     }
-    r += "\\pard\\ql\\tx1440\\tx2880 \\ul Subject\\ulnone\\tab \\ul Verb\\ulnone\\tab \\ul Ending\\ulnone\\line";
-    r += "I\\tab work\\tab \\cf2 -\\cf0\\line He\\tab work\\cf2\\b s\\b0\\cf0\\tab \\highlight4 -s\\highlight0\\par";
-    r += "\\pard\\qr\\fs18\\strike old\\strike0  x\\super 2\\nosupersub  H\\sub 2\\nosupersub O \\bullet  "
-         "\\u8364?  \\{braces\\} back\\\\slash soft\\-hyphen non\\_breaking\\par";
-    r += "{\\field{\\*\\fldinst HYPERLINK \"page2\"}{\\fldrslt \\cf3\\ul see page 2\\ulnone\\cf0}}\\par";
-    r += "\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\f2 am\\cell is\\cell\\row";
-    r += "\\trowd\\cellx2000\\cellx4000\\pard\\intbl are\\cell was\\cell\\row";
+    r += french ? "\\pard\\ql\\tx2160 \\ul Sujet\\ulnone\\tab \\ul Verbe\\ulnone\\line"
+                : "\\pard\\ql\\tx2160 \\ul Subject\\ulnone\\tab \\ul Verb\\ulnone\\line";
+    const char* ending = past ? "ed" : "s";
+    r += std::string("I, you, we, they\\tab work") + (past ? "\\cf2\\b ed\\b0\\cf0" : "") + "\\line";
+    r += std::string("He, she, it\\tab work\\cf2\\b ") + ending + "\\b0\\cf0\\line";
+    r += past ? "\\highlight4 She worked\\highlight0  in a shop.\\par" : "\\highlight4 She works\\highlight0  in a shop.\\par";
+    // The note: strike-out, superscript, a bullet, escaped braces, the euro,
+    // a soft hyphen and a non-breaking hyphen.
+    r += "\\pard\\qr\\fs18\\bullet  ";
+    if (past)
+        r += french ? "Note : \\strike I goed\\strike0  I went \\endash\\~les verbes irr\\'e9guliers ont leur propre forme : "
+                      "go \\{went\\}, buy \\{bought\\}. Un caf\\'e9 co\\'fbtait \\u8364?2 au snack non\\_stop "
+                      "de la gare ; v\\'e9ri\\-fiez la pro\\-non\\-cia\\-tion.\\par"
+                    : "Note: \\strike I goed\\strike0  I went \\endash\\~irregular verbs have their own form: "
+                      "go \\{went\\}, buy \\{bought\\}. A coffee cost \\u8364?2 at the non\\_stop station caf\\'e9; "
+                      "check the pro\\-nun\\-ci\\-a\\-tion.\\par";
+    else
+        r += french ? "Note : \\strike he work\\strike0  he works \\endash\\~la 3\\super e\\nosupersub  personne prend une "
+                      "terminaison : go \\{es\\}, watch \\{es\\}, play \\{s\\}. Un caf\\'e9 co\\'fbte \\u8364?2 au snack "
+                      "non\\_stop de la gare ; v\\'e9ri\\-fiez la pro\\-non\\-cia\\-tion.\\par"
+                    : "Note: \\strike he work\\strike0  he works \\endash\\~the 3\\super rd\\nosupersub  person takes an "
+                      "ending: go \\{es\\}, watch \\{es\\}, play \\{s\\}. A coffee costs \\u8364?2 at the non\\_stop "
+                      "station caf\\'e9; check the pro\\-nun\\-ci\\-a\\-tion.\\par";
+    const std::string other = page == 2 ? "1" : "2";
+    r += "{\\field{\\*\\fldinst HYPERLINK \"page" + other + "\"}{\\fldrslt \\cf3\\ul " +
+         (french ? "voir la page " : "see page ") + other + "\\ulnone\\cf0}}\\par";
+    r += past ? "\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\f2 I was\\cell he was\\cell\\row"
+                "\\trowd\\cellx2000\\cellx4000\\pard\\intbl you were\\cell they were\\cell\\row"
+              : "\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\f2 I am\\cell he is\\cell\\row"
+                "\\trowd\\cellx2000\\cellx4000\\pard\\intbl you are\\cell they are\\cell\\row";
     r += "\\pard\\plain\\f0\\fs20 {\\*\\bkmkstart end}{\\pict\\wmetafile8\\picw10\\pich10 0102030405}"
          "{\\object\\objemb {\\*\\objdata 00}}{\\*\\ignored {\\bin4 \\}{}}}";
-    r += "\\lquote done\\rquote\\par}";
+    r += french ? "\\lquote Entra\\'eenez-vous chaque jour !\\rquote\\par}" : "\\lquote Practise every day!\\rquote\\par}";
+    return r;
+}
+
+std::string presentation_page_rtf(int page, bool french) {
+    std::string r;
+    switch (page) {
+        case 1:
+            r = rtf_head(french ? "Bienvenue dans Kestrova" : "Welcome to Kestrova");
+            r += "\\pard\\plain\\qj\\sb60\\sa60\\f0\\fs22 ";
+            r += french ? "Apprenez l\\rquote anglais en \\'e9coutant et en parlant, \\'e0 votre rythme.\\par"
+                          "\\pard\\li360\\fi-240\\bullet\\tab des dialogues auxquels vous r\\'e9pondez \\'e0 voix haute ;\\par"
+                          "\\bullet\\tab un entra\\'eenement \\'e0 la prononciation ;\\par"
+                          "\\bullet\\tab des exercices, des vid\\'e9os, une grammaire et un dictionnaire.\\par"
+                        : "Learn English by listening and speaking, at your own pace.\\par"
+                          "\\pard\\li360\\fi-240\\bullet\\tab dialogues you answer aloud;\\par"
+                          "\\bullet\\tab pronunciation training;\\par"
+                          "\\bullet\\tab exercises, videos, a grammar and a dictionary.\\par";
+            break;
+        case 2:
+            r = rtf_head(french ? "Les le\\'e7ons" : "The lessons");
+            r += "\\pard\\plain\\qj\\sb60\\sa60\\f0\\fs22 ";
+            r += french ? "Chaque le\\'e7on commence par un dialogue : \\'e9coutez, puis r\\'e9pondez. Entra\\'eenez-vous "
+                          "ensuite \\'e0 prononcer ses phrases, puis faites les exercices. Vos r\\'e9sultats sont gard\\'e9s "
+                          "pour chaque activit\\'e9.\\par"
+                        : "Each lesson starts with a dialogue: listen, then answer. Then practise saying its sentences "
+                          "and do the exercises. Your results are kept for every activity.\\par";
+            break;
+        default:
+            r = rtf_head(french ? "Commander le cours" : "Ordering the course");
+            r += "\\pard\\plain\\qj\\sb60\\sa60\\f0\\fs22 ";
+            r += french ? "Le cours complet compte dix le\\'e7ons. Demandez-le \\'e0 votre \\'e9cole ou \\'e0 votre "
+                          "libraire, ou imprimez le bon de commande.\\par"
+                        : "The full course has ten lessons. Ask your school or bookshop for it, or print the order "
+                          "form.\\par";
+            break;
+    }
+    return r + "}";
+}
+
+std::string order_form_rtf() {
+    std::string r = rtf_head("Order form");
+    r += "\\pard\\plain\\ql\\sb120\\sa120\\f0\\fs22 Course: Kestrova English, ten lessons\\par"
+         "Name: ______________________________\\par"
+         "Address: ____________________________\\par"
+         "Copies: ____   Price each: \\u8364?49\\par}";
     return r;
 }
 

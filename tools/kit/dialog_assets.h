@@ -24,6 +24,11 @@ void write_dialog_assets(const std::filesystem::path& bundle, const std::filesys
 // One grammar page in rich text (for the kit and the reader's tests).
 std::string grammar_page_rtf(const std::string& title, int page, bool french);
 
+// The presentation screen's pages (1, 2; 0 the link page) and the link
+// page's print file.
+std::string presentation_page_rtf(int page, bool french);
+std::string order_form_rtf();
+
 // A TrueType file renamed to `family` (python3-fonttools). Throws
 // std::runtime_error when the tool fails.
 void write_renamed_font(const std::filesystem::path& source, const std::filesystem::path& target,

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -158,10 +160,27 @@ std::vector<uint8_t> picture(int width, int height, uint8_t first) {
     return write_bmp8(p, display_palette());
 }
 
+// The grammar chapters' picture: a clock on a wall, for habits and times.
+std::vector<uint8_t> clock_picture(int width, int height) {
+    Canvas c(width, height, Rgb{230, 240, 255});
+    const int cx = width / 2, cy = height / 2, r = height * 2 / 5;
+    c.fill_ellipse(cx, cy, r + 3, r + 3, Rgb{150, 95, 50});
+    c.fill_ellipse(cx, cy, r, r, Rgb{255, 251, 240});
+    for (int h = 0; h < 12; ++h) {
+        const double a = h * 3.14159265358979 / 6;
+        c.fill_ellipse(cx + static_cast<int>(std::lround(std::sin(a) * r * 0.82)),
+                       cy - static_cast<int>(std::lround(std::cos(a) * r * 0.82)), 1, 1, Rgb{40, 40, 40});
+    }
+    c.line(cx, cy, cx, cy - r * 7 / 10, std::max(1, width / 60), Rgb{40, 40, 40});  // minutes at twelve
+    c.line(cx, cy, cx + r / 2, cy, std::max(2, width / 40), Rgb{40, 40, 40});        // hours at three
+    c.fill_ellipse(cx, cy, 2, 2, Rgb{192, 0, 0});
+    return write_bmp8(quantise(c, display_palette()), display_palette());
+}
+
 void write_page(const fs::path& folder, const std::string& ini, int page, bool picturesT) {
     write_output(folder / "Marketin.ini", ini);
     for (const char* lang : {"FRA", "ANG"}) {
-        const std::string rtf = grammar_page_rtf(std::string("Kestrova ") + lang, page, std::string(lang) == "FRA");
+        const std::string rtf = presentation_page_rtf(page, std::string(lang) == "FRA");
         if (page > 0) {
             write_output(folder / ("06" + std::string(lang) + ".rtf"), rtf);
             write_output(folder / ("10" + std::string(lang) + ".rtf"), rtf);
@@ -194,11 +213,11 @@ void write_presentation_assets(const fs::path& courses) {
     write_page(courses / "MarketinOrder",
                "[FRA]\r\nTitle=Commander\r\nPrint_File=order.rtf\r\n[ANG]\r\nTitle=Order\r\nPrint_File=order.rtf\r\n", 0,
                false);
-    write_output(courses / "MarketinOrder" / "order.rtf", grammar_page_rtf("Order form", 1, false));
+    write_output(courses / "MarketinOrder" / "order.rtf", order_form_rtf());
     // The grammar pages' picture and a sound longer than the page's time.
     for (const char* chapter : {"ANG001", "ANG002"}) {
-        write_output(courses / "grammar" / chapter / "06N01.bmp", picture(120, 90, 64));
-        write_output(courses / "grammar" / chapter / "10N01.bmp", picture(192, 144, 64));
+        write_output(courses / "grammar" / chapter / "06N01.bmp", clock_picture(120, 90));
+        write_output(courses / "grammar" / chapter / "10N01.bmp", clock_picture(192, 144));
         write_output(courses / "grammar" / chapter / "01.WAV", tone(2500));
     }
 }

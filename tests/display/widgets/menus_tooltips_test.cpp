@@ -349,8 +349,8 @@ TEST_F(GrammarPages, AKitPageStreamsInWithItsTextAndWithoutWhatTheReaderSkips) {
         const std::string t = static_cast<LPCSTR>(text);
         EXPECT_NE(t.find("The present simple"), std::string::npos) << t;
         EXPECT_NE(t.find(french ? "pr\xE9sent" : "habits"), std::string::npos) << t;
-        EXPECT_NE(t.find("see page 2"), std::string::npos) << t;  // a field shows its result
-        EXPECT_NE(t.find("{braces}"), std::string::npos) << t;
+        EXPECT_NE(t.find(french ? "voir la page 2" : "see page 2"), std::string::npos) << t;  // a field shows its result
+        EXPECT_NE(t.find("go {es}"), std::string::npos) << t;  // escaped braces
         EXPECT_EQ(t.find("Kestrova kit"), std::string::npos) << t;  // \info and \*\generator skipped
         EXPECT_EQ(t.find("HYPERLINK"), std::string::npos) << t;
     }

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -122,6 +124,67 @@ TEST(LanguageLibrary, EveryStringTheSampleScreensNameIsInBoth) {
         named += ids.size();
     }
     EXPECT_GT(named, 50u);
+}
+
+// A sample button's name: the string of a text record just right of it or
+// just below it (the kit draws no text into pictures, and a picture would
+// serve one interface language only).
+UINT label_beside(const nlohmann::json& button, const nlohmann::json& part) {
+    const int x = button["at"][0], y = button["at"][1];
+    const int w = button["look"]["size"][0], h = button["look"]["size"][1];
+    for (const auto& text : part.value("texts", nlohmann::json::array())) {
+        const UINT id = text.value("text", 0u);
+        const int l = text["rect"][0], t = text["rect"][1], r = text["rect"][2], b = text["rect"][3];
+        if (!id) continue;
+        if (l - (x + w) >= 0 && l - (x + w) <= 12 && t < y + h && b > y) return id;
+        if (t - (y + h) >= 0 && t - (y + h) <= 8 && l < x + w && r > x) return id;
+    }
+    return 0;
+}
+
+// "screen[/storage...] command" of every button lacking a name or a tooltip.
+void collect_unnamed_buttons(const nlohmann::json& part, const std::string& where, std::set<std::string>& unnamed) {
+    if (!part.is_object()) return;
+    for (const auto& button : part.value("buttons", nlohmann::json::array()))
+        if (!button.value("tooltip", 0u) || !label_beside(button, part))
+            unnamed.insert(where + " " + std::to_string(button.value("command", 0u)));
+    if (const auto storages = part.find("storages"); storages != part.end())
+        for (const auto& [name, sub] : storages->items()) collect_unnamed_buttons(sub, where + "/" + name, unnamed);
+}
+
+// Every button of the sample's screens shows its name beside it and has a
+// tooltip (their strings are checked by the test above). The buttons below
+// are still to be named; the list may only shrink: a button named since
+// must leave it.
+TEST(LanguageLibrary, EverySampleButtonHasANameAndATooltip) {
+    const std::set<std::string> still_unnamed = {
+        "Barre 3784", "Barre 3785", "Barre 3787", "Barre 3789", "Barre 3790", "Barre 3791", "Barre 3794",
+        "Barre 3795", "Barre 3796", "Barre/ANG 3793", "Barre/FRA 3793", "CHOP 1180", "CHOP 1181", "CHOP 1182",
+        "CHOP 1187", "ChoC 10460", "ChoC 10461", "ChoC 10462", "DIAPO 2150", "DIAPO 2151", "Dial 1052",
+        "Dial 1053", "Dial 1056", "Dial 1071", "Exo 1433", "Exo/Type1 1291", "Exo/Type1 1292", "Exo/Type11 1291",
+        "Exo/Type11 1292", "Exo/Type11 3058", "Exo/Type2 1291", "Exo/Type2 1292", "Exo/Type3 1291",
+        "Exo/Type3 1292", "Exo/Type4 1291", "Exo/Type4 1292", "Exo/Type5 1291", "Exo/Type5 1292",
+        "Exo/Type5 1402", "Exo/Type7 1291", "Exo/Type7 1292", "Exo/Type7 3101", "Exo/Type9 1291",
+        "Exo/Type9 1292", "Exo/Type9 3101", "GraDi 2100", "GraDi 2101", "GraDi 2102", "GraDi 2110", "GraDi 2111",
+        "Opt 10285", "Opt 10286", "Opt 10287", "Opt 10365", "Opt 10366", "Opt/OptAV 10352", "Opt/OptAV 10353",
+        "Opt/OptAV 10354", "Opt/OptDl 10353", "Opt/OptDl 10354", "Opt/OptDl 10355", "Opt/OptRe 10353",
+        "Opt/OptRe 10354", "Pron 1114", "Pron 1121", "Pron 1122", "Pron 1133", "Pron 1134", "Pron 1135",
+        "Pron 1137", "Synth 3130", "Synth 3131", "VidEx 1291", "VidEx 1292", "VidEx 1433", "VidEx 1434",
+        "VidEx 1810", "VidEx 1831", "Video 1800", "Video 1801", "Video 1802", "Video 1803"};
+    std::set<std::string> unnamed;
+    size_t buttons = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(KESTROVA_SOURCE_DIR) / "sample" / "screens")) {
+        if (entry.path().extension() != ".json") continue;
+        std::ifstream in(entry.path());
+        const auto screen = nlohmann::json::parse(in);
+        collect_unnamed_buttons(screen, entry.path().stem().string(), unnamed);
+        buttons += screen.value("buttons", nlohmann::json::array()).size();
+    }
+    EXPECT_GT(buttons, 50u);
+    for (const auto& button : unnamed) EXPECT_TRUE(still_unnamed.count(button)) << button << " has no name or no tooltip";
+    for (const auto& button : still_unnamed)
+        EXPECT_TRUE(unnamed.count(button)) << button << " is named now: take it off the list";
 }
 
 }  // namespace

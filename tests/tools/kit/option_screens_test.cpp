@@ -92,7 +92,8 @@ TEST_P(OptionScreens, TheOptionsRootHoldsTheTabsAndTheTwoButtons) {
     EXPECT_EQ(got, (std::set<uint32_t>{10285, 10286, 10287, 10365, 10366}));
     for (uint32_t tab : {10285u, 10286u, 10287u})
         for (const char* state : {"UP", "UP2", "FOCUS", "FOCUS2"}) EXPECT_TRUE(f.has(b.at(tab) + "/" + state)) << tab << state;
-    for (const char* page : {"OptRe", "OptAV", "OptDl"}) EXPECT_FALSE(f.has(std::string(page) + "/IMAGE")) << page;
+    // Each page has its own picture: the panel with its sliders' grooves.
+    for (const char* page : {"OptRe", "OptAV", "OptDl"}) EXPECT_TRUE(f.has(std::string(page) + "/IMAGE")) << page;
 }
 
 TEST_P(OptionScreens, EveryPageHoldsItsControlsLabelsAndTracks) {
