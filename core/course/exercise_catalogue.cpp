@@ -41,8 +41,35 @@ DWORD parts_in_state(const ExoRecord& r, DWORD state) {
 
 }  // namespace
 
+namespace {
+thread_local ScopedIniBytes* t_iniBytes = nullptr;
+constexpr size_t kIniBuffer = 16384;
+// Larger files read as empty (the profile reader's limit).
+constexpr size_t kMaxIniBytes = 16 * 1024 * 1024;
+}  // namespace
+
+struct ScopedIniBytes::State {
+    CString file;
+    kestrova::IniText text;
+};
+
+ScopedIniBytes::ScopedIniBytes(const CString& file, std::string_view bytes)
+    : m_state(new State{file, kestrova::IniText(bytes.size() > kMaxIniBytes ? std::string_view() : bytes)}),
+      m_previous(t_iniBytes) {
+    t_iniBytes = this;
+}
+
+ScopedIniBytes::~ScopedIniBytes() { t_iniBytes = m_previous; }
+
 CString ReadIniString(const CString& file, const CString& section, const CString& key) {
-    std::vector<char> buffer(16384, '\0');
+    for (const ScopedIniBytes* s = t_iniBytes; s; s = s->m_previous) {
+        if (s->m_state->file != file) continue;
+        // As through the buffer: cut to its size less the NUL, and at a NUL.
+        std::string value = s->m_state->text.value(static_cast<LPCSTR>(section), static_cast<LPCSTR>(key)).value_or("");
+        if (value.size() >= kIniBuffer) value.resize(kIniBuffer - 1);
+        return CString(value.c_str());
+    }
+    std::vector<char> buffer(kIniBuffer, '\0');
     GetPrivateProfileStringA(section, key, "", buffer.data(), static_cast<DWORD>(buffer.size()), file);
     return CString(buffer.data());
 }

@@ -3,6 +3,8 @@
 // student's progress: per exercise type (1..11) its exercises, the lesson
 // steps each belongs to, which one is current, and the state and scores of
 // each exercise's parts, kept twice (the whole course and the current day).
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/fs/archive.h"
@@ -122,6 +124,23 @@ private:
 // The key's text of an INI file (read through a 16384-byte buffer), empty
 // when absent.
 CString ReadIniString(const CString& file, const CString& section, const CString& key);
+
+// While one lives, ReadIniString reads the named file (on this thread) from
+// the given bytes, parsed once, instead of from the disk: the exercise
+// loaders' entry over bytes in memory. The bytes must outlive it.
+class ScopedIniBytes {
+public:
+    ScopedIniBytes(const CString& file, std::string_view bytes);
+    ~ScopedIniBytes();
+    ScopedIniBytes(const ScopedIniBytes&) = delete;
+    ScopedIniBytes& operator=(const ScopedIniBytes&) = delete;
+
+private:
+    friend CString ReadIniString(const CString& file, const CString& section, const CString& key);
+    struct State;
+    std::unique_ptr<State> m_state;
+    ScopedIniBytes* m_previous;
+};
 
 // Empties the vector, then reads a u32 count and that many texts.
 void ReadStringVector(CArchive& ar, std::vector<CString>& texts);

@@ -18,13 +18,16 @@ namespace {
 volatile size_t g_sink;
 
 const std::filesystem::path& fuzz_folder() {
-    static const std::filesystem::path folder =
-        std::filesystem::path(KESTROVA_BINARY_DIR) / "fuzz-tmp" / ("glossary-" + std::to_string(getpid()));
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path f =
+            std::filesystem::path(KESTROVA_BINARY_DIR) / "fuzz-tmp" / ("glossary-" + std::to_string(getpid()));
+        std::filesystem::create_directories(f / "Glossary");
+        return f;
+    }();
     return folder;
 }
 
 void write(const char* name, const std::string& bytes) {
-    std::filesystem::create_directories(fuzz_folder() / "Glossary");
     std::ofstream out(fuzz_folder() / "Glossary" / name, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }

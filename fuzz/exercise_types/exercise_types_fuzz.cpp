@@ -1,11 +1,13 @@
-// Arbitrary bytes as an exercise file on disk, loaded as a hidden word, a
+// Arbitrary bytes as an exercise file, loaded as a hidden word, a
 // dictation's sentences, a gap filling and a picture and word, then played
-// a little: whatever loads must play without reading past its texts.
+// a little: whatever loads must play without reading past its texts. The
+// loaders read the bytes in memory; the dictation's sounds are looked for in
+// a real (empty) course folder.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "core/course/exercise_catalogue.h"
@@ -33,12 +35,8 @@ const std::string& fuzz_folder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = fuzz_folder() + "Type.001";
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-    const CString file = path.c_str();
+    static const CString file = (fuzz_folder() + "Type.001").c_str();
+    const ScopedIniBytes bytes(file, std::string_view(reinterpret_cast<const char*>(data), size));
     exo::LoadFailure failure;
 
     exo::HiddenWordFile hidden;

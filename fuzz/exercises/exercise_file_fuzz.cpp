@@ -1,28 +1,17 @@
 // Arbitrary bytes as an exercise file, loaded as types 1, 2 (mouse and
 // voice) and 3: each load either refuses with a section and key or gives
-// columns, parts and labels whose indices stay inside them.
-#include <unistd.h>
-
+// columns, parts and labels whose indices stay inside them. The loaders read
+// the bytes in memory (the file's path only names it in their notes).
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/course/exercise_catalogue.h"
 #include "exercises/exercise_files.h"
 #include "platform/base/crt_rand.h"
 
 namespace {
-
-const std::string& fuzz_file() {
-    static const std::string path = [] {
-        const std::filesystem::path folder =
-            std::filesystem::path(KESTROVA_BINARY_DIR) / "fuzz-tmp" / ("exercise-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        return (folder / "Type1.001").string();
-    }();
-    return path;
-}
 
 void check_permutation(const std::vector<int>& order, size_t n) {
     if (order.size() != n) __builtin_trap();
@@ -36,11 +25,8 @@ void check_permutation(const std::vector<int>& order, size_t n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    {
-        std::ofstream out(fuzz_file(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-    const CString path(fuzz_file().c_str());
+    static const CString path = "C:\\Cours\\EXERCICE\\Type1.001";
+    const ScopedIniBytes file(path, std::string_view(reinterpret_cast<const char*>(data), size));
     crt_srand(size);
     exo::LoadFailure failure;
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/config/context.h"
 #include "core/config/settings.h"
 #include "platform/fs/mem_file.h"
+#include "platform/registry/profile.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -266,3 +270,33 @@ TEST_F(CatalogueTest, ResetAndTiming) {
 }
 
 }  // namespace
+
+// The loaders' entry over bytes must read each key exactly as the file on
+// disk reads it, and leave other files to the disk.
+TEST_F(CatalogueTest, IniBytesReadAsTheFileReads) {
+    const std::string texts[] = {
+        "[Type1]\nSRC1 = \"a b\" \nsrc2=x\n[type1]\nSRC3=hidden\n",
+        "; note\r\n[ Type1 ]\r\nSRC1\r\nSRC2=one=two\r\nTEXT=\xE9t\xE9\r\n",
+        std::string("[Type1]\nSRC1=be\0fore\nSRC2='q'\n", sizeof "[Type1]\nSRC1=be\0fore\nSRC2='q'\n" - 1),
+        "[Type1]\nSRC1=" + std::string(20000, 'w') + "\nSRC2=end",
+        "no section\nSRC1=x\n[Type1",
+        "",
+    };
+    const CString file = (folder.str() + "EXERCICE\\Type1.001").c_str();
+    for (const std::string& text : texts) {
+        Write("Type1.001", text);
+        const ScopedIniBytes bytes(file, text);
+        for (const char* section : {"Type1", "TYPE1", "Type2", ""}) {
+            for (const char* key : {"SRC1", "src2", "SRC3", "TEXT", "SRC4", ""}) {
+                std::vector<char> buffer(16384, '\0');
+                GetPrivateProfileStringA(section, key, "", buffer.data(), 16384, file);
+                EXPECT_EQ(ReadIniString(file, section, key), CString(buffer.data()))
+                    << "[" << section << "] " << key << " of " << text.substr(0, 40);
+            }
+        }
+    }
+    Write("Type2.001", "[Type2]\nRECO=1\n");
+    const ScopedIniBytes other(file, "[Type2]\nRECO=2\n");
+    EXPECT_EQ(ReadIniString((folder.str() + "EXERCICE\\Type2.001").c_str(), "Type2", "RECO"), "1");
+    EXPECT_EQ(ReadIniString(file, "Type2", "RECO"), "2");
+}
