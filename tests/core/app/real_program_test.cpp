@@ -117,7 +117,7 @@ TEST(RealProgram, AKillMidRunLosesNothingSavedAndTheNextStartOpensIt) {
 
     // The second session is killed on the statistics screen, its tracking
     // file open and its student's events on the way.
-    const pid_t pid = spawn_real_program(run, {"name Anna", "screen CPravettoView", "command 3794",
+    const pid_t pid = spawn_real_program(run, {"name Anna", "key 13", "screen CPravettoView", "command 3794",
                                                "screen CDialogueStatistiques", "shot killed.png"});
     ASSERT_GT(pid, 0);
     const fs::path shot = run.root() / "shots" / "killed.png";
@@ -214,7 +214,7 @@ TEST(RealProgram, TermAndInterruptSignalsCloseItAsTheCloseCommandDoes) {
         const fs::path report = run.root() / "kill-steps.out";
         fs::remove(report);  // the last session's
         // On the statistics screen, the home screen kept in the history.
-        const pid_t pid = spawn_real_program(run, {"name Anna", "screen CPravettoView", "command 3794",
+        const pid_t pid = spawn_real_program(run, {"name Anna", "key 13", "screen CPravettoView", "command 3794",
                                                    "screen CDialogueStatistiques"});
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(await_report_line(report, "ok screen CDialogueStatistiques")) << what << "\n" << read_all(report);
@@ -268,7 +268,7 @@ TEST(RealProgram, AReadOnlyProgramFolderIsNeverWritten) {
                         fs::perm_options::remove);
     const auto before = folder_facts(program);
     std::string report;
-    const int status = run.run_real_program({"name Anna", "screen CPravettoView", "command 3787", "screen CDialogue",
+    const int status = run.run_real_program({"name Anna", "key 13", "screen CPravettoView", "command 3787", "screen CDialogue",
                                              "advance 4000", "command 3785", "screen CPravettoView", "close"},
                                             &report);
     const auto after = folder_facts(program);
