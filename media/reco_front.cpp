@@ -256,7 +256,9 @@ void CRecoQv::CreatePanelLabels(StorageStack& file) {
         r.OffsetRect(m_rcPanel.left, m_rcPanel.top);
         CFenTexte* label = m_pLabels->CreateFenTexte(&r, ids[i], m_pHost, 0, FALSE, FALSE, TRUE);
         if (!label) continue;
-        label->SetText(InterfaceText(texts[i]), nullptr, 0, FALSE, nullptr, FALSE, FALSE);
+        // Each text shrinks to its box: the boxes are sized for the
+        // shorter texts, and a longer one (another language's) must not be cut.
+        label->SetText(InterfaceText(texts[i]), nullptr, 0, TRUE, nullptr, FALSE, FALSE);
         if (m_bContinuous && ids[i] == kLabelReady) label->SetColors(RGB(160, 160, 160), CFenTexte::kNoColor);
     }
 }
@@ -455,7 +457,7 @@ void CRecoQv::DrawBlink(BOOL lit) {
 // --- messages ---
 
 void CRecoQv::ShowMessage(const CString& text) {
-    if (CFenTexte* label = GetLabel(kLabelStatus)) label->SetText(text, nullptr, 0, FALSE, nullptr, FALSE, FALSE);
+    if (CFenTexte* label = GetLabel(kLabelStatus)) label->SetText(text, nullptr, 0, TRUE, nullptr, FALSE, FALSE);
     m_nListening = 2;
     SetEvent(m_hEvent);
     SetPanelState(kAlert);
@@ -506,7 +508,7 @@ void CRecoQv::NotifyView(int code) {
         m_nListening = 2;
         SetEvent(m_hEvent);
         if (CFenTexte* label = GetLabel(kLabelStatus))
-            label->SetText(InterfaceText(kTextResult), nullptr, 0, FALSE, nullptr, FALSE, FALSE);
+            label->SetText(InterfaceText(kTextResult), nullptr, 0, TRUE, nullptr, FALSE, FALSE);
         SetPanelState(kListening);
         m_nListening = 1;
     } else if (m_pNotified) {

@@ -726,7 +726,9 @@ void CVueOptionsDial::Layout(CRect* out, CDibDC* buffer, int left, int top, int 
         m_nSpeed = options->m_nSpeed;
         m_bTimingEnabled = options->m_bTimingEnabled;
     }
-    SetLabel(kCheckReco, 10367);
+    // Voice answers in dialogues: a text of its own, the recognition page's
+    // 10367 names the exercises' switch.
+    SetLabel(kCheckReco, 10368);
     SetLabel(kCheckTone, 10289);
     SetLabel(kNoiseButton, 10360);
     SetLabel(kCheckTiming, 10325);

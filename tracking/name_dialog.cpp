@@ -27,6 +27,9 @@ BOOL CNomEleve::OnInitDialog() {
     if (CWnd* p = GetDlgItem(kNamePromptPlace)) {
         p->GetWindowRect(&place);
         ScreenToClient(&place);
+        // The text window takes the static's place: a visible static paints
+        // the dialog's texture over the prompt after the dialog has drawn it.
+        p->ShowWindow(SW_HIDE);
     }
     m_prompt = std::make_unique<CFenTexte>();
     if (m_prompt->Create(&place, this, 0, nullptr, 2, TRUE, FALSE, TRUE)) {

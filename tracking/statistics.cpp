@@ -107,6 +107,40 @@ BOOL StatInfo::LoadFromScreen(CVueSprite*, StorageStack* screenFile) {
     return TRUE;
 }
 
+CPolice* StatInfo::LabelFont(CDC* dc) {
+    if (m_pFittedLabelFont) return m_pFittedLabelFont.get();
+    if (!m_pLabelFont || !dc) return m_pLabelFont;
+    auto font = std::make_unique<CPolice>();
+    if (!font->CreateCopy(*m_pLabelFont, 1.0f)) return m_pLabelFont;
+    const CString text = InterfaceText(m_nTextId);
+    // Two pixels clear of each side (as drawn), so that neighbouring labels
+    // never touch.
+    const int width = m_rcLabel.Width() - 4, height = m_rcLabel.Height();
+    // A long word ran into the next column's label: the font shrinks by half
+    // points until each word fits and the lines do, or it reaches 4 points.
+    for (int step = 0; step < 40; ++step) {
+        dc->SelectObject(font.get());
+        int widest = 0;
+        for (int at = 0; at < text.GetLength();) {
+            while (at < text.GetLength() && text[at] == ' ') ++at;
+            int end = at;
+            while (end < text.GetLength() && text[end] != ' ') ++end;
+            if (end > at) widest = std::max(widest, static_cast<int>(dc->GetTextExtent(text.Mid(at, end - at)).cx));
+            at = end;
+        }
+        CRect lines(0, 0, width, 0);
+        dc->DrawText(text, &lines, DT_CENTER | DT_WORDBREAK | DT_CALCRECT);
+        if (widest <= width && lines.Height() <= height) break;
+        const double points = font->GetSize() * 0.1 / font->GetRatio() - 0.5;
+        if (points < 4) break;
+        const int before = font->GetSize();
+        font->SetSize(points, FALSE, FALSE);
+        if (font->GetSize() >= before) break;
+    }
+    m_pFittedLabelFont = std::move(font);
+    return m_pFittedLabelFont.get();
+}
+
 void StatInfo::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, int bottom, int originX,
                       int originY) {
     CInterfaceControle::Layout(out, buffer, left, top, right, bottom, originX, originY);
@@ -207,8 +241,9 @@ void StatInfo::Draw(const RECT* clip) {
     if (meet.IntersectRect(&m_rcLabel, clip)) {
         dc->SetTextColor(RGB(0, 0, 0));
         dc->SetBkMode(TRANSPARENT);
-        if (m_pLabelFont) dc->SelectObject(m_pLabelFont);
+        if (CPolice* font = LabelFont(dc)) dc->SelectObject(font);
         CRect r = m_rcLabel;
+        r.DeflateRect(2, 0);
         dc->DrawText(InterfaceText(m_nTextId), &r, DT_CENTER | DT_WORDBREAK | DT_NOCLIP);
     }
 }

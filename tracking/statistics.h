@@ -66,6 +66,10 @@ public:
     CRect GetSpriteRect() const;
 
 private:
+    // The label's font: the screen's, made smaller until each word fits the
+    // column's width and the lines its height.
+    CPolice* LabelFont(CDC* dc);
+
     UINT m_nControlId;
     UINT m_nTextId;
     StatGetter m_getter;
@@ -73,6 +77,7 @@ private:
     int m_nTextHeight;
     CSprite* m_pSprite = nullptr;
     CPolice* m_pLabelFont;
+    std::unique_ptr<CPolice> m_pFittedLabelFont;
     CPolice* m_pNumberFont;
     CDialogueStatistiques* m_pScreen;
 };

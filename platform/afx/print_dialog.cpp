@@ -7,6 +7,7 @@
 #include "platform/afx/controls.h"
 #include "platform/afx/dialog.h"
 #include "platform/afx/message_map.h"
+#include "platform/gdi/afx_dc.h"
 #include "platform/gdi/printing.h"
 
 namespace {
@@ -22,6 +23,8 @@ public:
 protected:
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
+        // Over the page it prints, not at the screen's corner.
+        CenterWindow();
         m_destinations = kestrova::gdi::printer_destinations();
         // The list is spoken to by its messages (the item is a plain window here).
         CWnd* list = GetDlgItem(kestrova::afx::kPrintDestinations);
@@ -44,9 +47,39 @@ protected:
         CDialog::OnOK();
     }
 
+    // The window system paints no frame: the dialog draws its own border
+    // and caption band with its title.
+    afx_msg void OnNcPaint() {
+        CRect window;
+        GetWindowRect(&window);
+        window.OffsetRect(-window.left, -window.top);
+        CWindowDC dc(this);
+        const int frame = GetSystemMetrics(SM_CXDLGFRAME);
+        const int caption = GetSystemMetrics(SM_CYCAPTION);
+        for (int i = 0; i < frame; ++i) {
+            CRect edge = window;
+            edge.DeflateRect(i, i);
+            dc.Draw3dRect(&edge, i == 1 ? RGB(255, 255, 255) : RGB(192, 192, 192),
+                          i == 0 ? RGB(64, 64, 64) : RGB(128, 128, 128));
+        }
+        CRect band(frame, frame, window.right - frame, frame + caption);
+        dc.FillSolidRect(&band, RGB(0, 0, 128));
+        CString title;
+        GetWindowText(title);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(RGB(255, 255, 255));
+        band.left += 4;
+        dc.DrawText(title, &band, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    DECLARE_MESSAGE_MAP()
+
 private:
     std::vector<std::string> m_destinations;
 };
+
+BEGIN_MESSAGE_MAP(PrintDialog, CDialog)
+ON_WM_NCPAINT()
+END_MESSAGE_MAP()
 
 }  // namespace
 

@@ -102,6 +102,34 @@ TEST(StatisticsInTheProgram, OpensFromHomeLaidOutUnderTheTitleResetsAndGoesHomeA
     g_bResultsReset = 0;
 }
 
+// Each bar's label stays inside its column (46 pixels, centred on its bar):
+// no letter in the three columns of pixels where two columns meet, in
+// either interface language ("Pictures" ran into "Crossword").
+class StatisticsLabels : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StatisticsLabels, StayInsideTheirColumns) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    tracking::RegisterTrackingClasses();
+    ProgramOptions options;
+    const std::string language = GetParam();
+    options.prepare = [language](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", language); };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandStatistics);
+    ASSERT_EQ(run.top_screen(), "CDialogueStatistiques");
+    const auto shot = run.probe().screenshot();
+    for (int i = 0; i + 1 < 13; ++i) {
+        const int meet = kBarLeft + kBarStep * i + 12 + kBarStep / 2;
+        EXPECT_FALSE(has(shot, meet - 1, 334, meet + 2, 372, is_dark))
+            << "labels " << i << " and " << i + 1 << " meet at x " << meet;
+    }
+    EXPECT_EQ(run.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, StatisticsLabels, ::testing::Values("ANG", "FRA"),
+                         [](const auto& info) { return std::string(info.param); });
+
 namespace sfs = std::filesystem;
 
 std::string stream_bytes(IStorage* storage, const CString& name) {

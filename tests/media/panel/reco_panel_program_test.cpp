@@ -1,0 +1,114 @@
+// The recognition panel in the running program, on the spoken dialogue:
+// each of its texts is laid out whole inside its box (none cut to its first
+// letters), in both interface languages.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
+#include "lessons/dialogue.h"
+#include "lessons/register_lessons.h"
+#include "media/reco_front.h"
+#include "platform/speech/asr_api.h"
+#include "display/text/text_window.h"
+#include "tests/support/program_driver.h"
+
+namespace kestrova::test {
+namespace {
+
+constexpr UINT kCommandDialogue = 3812;
+constexpr UINT kLabelListening = 2011;
+constexpr UINT kLabelStatus = 2012;
+
+// What a text shows without its blanks (the layout keeps punctuation as
+// words of their own).
+std::string unblanked(std::string text) {
+    std::erase(text, ' ');
+    return text;
+}
+
+// The words a label laid out, run together: the text without its blanks
+// when nothing was cut off.
+std::string laid_out(const CFenTexte& label) {
+    std::string out;
+    for (INT_PTR l = 0; l < label.m_Lignes.GetSize(); ++l)
+        for (INT_PTR w = 0; w < label.m_Lignes[l].m_Mots.GetSize(); ++w)
+            out += unblanked(label.m_Lignes[l].m_Mots[w].m_strText.GetString());
+    return out;
+}
+
+// The right end of the ink in a window's rectangle of the screenshot: the
+// last column holding a pixel far from the panel's grey (#c0c0c0).
+int ink_right(const display::RgbFrame& f, const CRect& r) {
+    int right = -1;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const uint32_t c = f.at(x, y);
+            const int d = std::abs(static_cast<int>(c >> 16 & 255) - 192) + std::abs(static_cast<int>(c >> 8 & 255) - 192) +
+                          std::abs(static_cast<int>(c & 255) - 192);
+            if (d > 120 && x > right) right = x;
+        }
+    return right;
+}
+
+struct PanelCase {
+    const char* language;
+    const char* listening;
+    const char* rejected;
+};
+void PrintTo(const PanelCase& c, std::ostream* out) { *out << c.language; }
+
+class RecoPanelTexts : public ::testing::TestWithParam<PanelCase> {};
+
+TEST_P(RecoPanelTexts, ListeningAndNotUnderstoodFitTheirBoxes) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    const PanelCase& c = GetParam();
+    setenv("KESTROVA_ASR", "scripted", 1);
+    lessons::RegisterLessonClasses();
+    ProgramOptions options;
+    options.one_course = true;
+    const std::string language = c.language;
+    options.prepare = [language](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", language); };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(speech::is_scripted());
+    // The first thing the student says is not understood.
+    speech::ScriptedOutcome rejected;
+    rejected.kind = speech::ScriptedOutcome::Kind::reject;
+    speech::script_outcome(rejected);
+    run.probe().post_command(kCommandDialogue);
+    ASSERT_NE(run.top<CDialogue>(), nullptr);
+    ASSERT_NE(g_pReco, nullptr);
+
+    // Listening: the label is on the screen with its whole text; its ink
+    // reaches past the first word (it showed "À" alone).
+    ASSERT_TRUE(run.advance_until([] { return g_pReco->GetPanelState() == CRecoQv::kListening; }));
+    CFenTexte* listening = g_pReco->GetLabel(kLabelListening);
+    ASSERT_NE(listening, nullptr);
+    EXPECT_EQ(laid_out(*listening), unblanked(c.listening));
+    CRect box;
+    listening->GetWindowRect(&box);
+    const int right = ink_right(run.probe().screenshot(), box);
+    EXPECT_GT(right, box.left + box.Width() / 2) << "the listening text ends at " << right << " in " << box.left
+                                                 << ".." << box.right;
+
+    // The rejection's text, whole in the status box.
+    CFenTexte* status = g_pReco->GetLabel(kLabelStatus);
+    ASSERT_NE(status, nullptr);
+    const std::string want = unblanked(c.rejected);
+    ASSERT_TRUE(run.advance_until([&] { return laid_out(*status).find(want.substr(0, 3)) == 0; }))
+        << "the status box shows \"" << laid_out(*status) << "\"";
+    EXPECT_EQ(laid_out(*status), want);
+    EXPECT_EQ(run.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothLanguages, RecoPanelTexts,
+    ::testing::Values(PanelCase{"ANG", "Listening...", "Not understood. Please speak again."},
+                      PanelCase{"FRA", "\xC0 l'\xE9" "coute...", "Je n'ai pas compris. Parlez encore, s'il vous pla\xEEt."}),
+    [](const auto& info) { return std::string(info.param.language); });
+
+}  // namespace
+}  // namespace kestrova::test
