@@ -207,10 +207,15 @@ std::string change_time(const fs::path& file) {
 TEST(RealProgram, TermAndInterruptSignalsCloseItAsTheCloseCommandDoes) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run;  // its folders; every session here is the real program
-    const fs::path fup = run.writable() / "Tracking" / "Default" / "course.fup";  // the program's own student
+    // The student's tracking file, wherever the student list puts Anna.
+    auto tracking_file = [&run] {
+        for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking"))
+            if (f.ends_with("course.fup")) return run.writable() / "Tracking" / f;
+        return fs::path();
+    };
     for (int signal : {SIGTERM, SIGINT}) {
         const std::string what = signal == SIGTERM ? "SIGTERM" : "SIGINT";
-        const std::string before = change_time(fup);
+        const std::string before = change_time(tracking_file());
         const fs::path report = run.root() / "kill-steps.out";
         fs::remove(report);  // the last session's
         // On the statistics screen, the home screen kept in the history.
@@ -227,6 +232,7 @@ TEST(RealProgram, TermAndInterruptSignalsCloseItAsTheCloseCommandDoes) {
                                     : "exit " + std::to_string(WEXITSTATUS(status)))
             << "\n" << read_all(report);
         // The session was saved: the tracking file committed, its course kept.
+        const fs::path fup = tracking_file();
         EXPECT_NE(change_time(fup), before) << what << ": the tracking file was not saved";
         EXPECT_NE(saved_title(fup), "") << what;
         for (const std::string& f : ProgramRun::files_below(run.writable()))
