@@ -6,6 +6,7 @@
 #include "display/bitmaps/dib.h"
 #include "display/bitmaps/dib_dc.h"
 #include "display/text/font_table.h"
+#include "platform/base/tick.h"
 #include "platform/gdi/afx_dc.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/cursor.h"
@@ -201,11 +202,29 @@ int SplashThread::ExitInstance() {
     return CWinThread::ExitInstance();
 }
 
+namespace {
+// Waits for `object` while answering what other threads send to this one:
+// the splash thread sends to the starter's windows (activation, its window's
+// end) and would otherwise wait on a thread that waits on it.
+void WaitAnsweringSends(HANDLE object, DWORD timeoutMs) {
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        DWORD left = INFINITE;
+        if (timeoutMs != INFINITE) {
+            DWORD spent = ::GetTickCount() - start;
+            if (spent >= timeoutMs) return;
+            left = timeoutMs - spent;
+        }
+        if (::MsgWaitForMultipleObjects(1, &object, FALSE, left, QS_SENDMESSAGE) != WAIT_OBJECT_0 + 1) return;
+    }
+}
+}  // namespace
+
 void SplashThread::Close() {
     m_bCloseAsked = 1;
     m_wnd.m_bCloseAllowed = 1;
     // At most 5 s for the window, none once the thread has settled.
-    ::WaitForSingleObject(m_settled.m_hObject, kCloseWaitMs);
+    WaitAnsweringSends(m_settled.m_hObject, kCloseWaitMs);
     HWND window = nullptr;
     {
         std::lock_guard g(m_lock);
@@ -218,7 +237,7 @@ void SplashThread::Close() {
     // comes; a limit on the program clock could run out while the thread
     // still works (a test's clock moves on its own) and leave it a freed
     // object.
-    if (m_hThread) ::WaitForSingleObject(m_hThread, INFINITE);
+    if (m_hThread) WaitAnsweringSends(m_hThread, INFINITE);
 }
 
 void SplashThread::SetStatus(UINT textId) {

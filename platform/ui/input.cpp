@@ -8,6 +8,7 @@
 #include "platform/ui/display.h"
 #include "platform/ui/wm_internal.h"
 #include "platform/base/host_slot.h"
+#include "platform/base/thread.h"
 
 namespace kestrova::ui::detail {
 
@@ -268,6 +269,16 @@ bool cook_input(const InputEvent& ev, MSG& out, bool remove, bool& eaten) {
     return true;
 }
 
+// A window of another thread hears of a change of activation or focus when
+// that thread next looks at its queue: the thread making the change never
+// waits for it, since that thread may itself be waiting for this one.
+bool of_this_thread(HWND hwnd) { return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId(); }
+
+void tell_window(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    if (of_this_thread(hwnd)) SendMessageA(hwnd, msg, wparam, lparam);
+    else SendNotifyMessageA(hwnd, msg, wparam, lparam);
+}
+
 void activate_window(HWND hwnd, WPARAM how) {
     HWND old;
     {
@@ -284,18 +295,20 @@ void activate_window(HWND hwnd, WPARAM how) {
         if (root != top) root->last_active_popup = hwnd;
     }
     if (old && IsWindow(old)) {
-        SendMessageA(old, WM_NCACTIVATE, FALSE, 0);
-        SendMessageA(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), reinterpret_cast<LPARAM>(hwnd));
+        tell_window(old, WM_NCACTIVATE, FALSE, 0);
+        tell_window(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), reinterpret_cast<LPARAM>(hwnd));
     }
     if (!IsWindow(hwnd)) return;
-    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Another thread's window is the next one when the active window goes:
+    // it is already in front of the rest and is only told.
+    if (of_this_thread(hwnd)) SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     // On a palette screen the window coming forward may realise its palette
     // in the foreground before it is told it is active.
-    if (screen_device_caps(RASTERCAPS) & RC_PALETTE) SendMessageA(hwnd, WM_QUERYNEWPALETTE, 0, 0);
+    if (screen_device_caps(RASTERCAPS) & RC_PALETTE) tell_window(hwnd, WM_QUERYNEWPALETTE, 0, 0);
     if (!IsWindow(hwnd)) return;
-    SendMessageA(hwnd, WM_NCACTIVATE, TRUE, 0);
-    SendMessageA(hwnd, WM_ACTIVATE, MAKEWPARAM(static_cast<WORD>(how), IsIconic(hwnd) ? 1 : 0),
-                 reinterpret_cast<LPARAM>(old));
+    tell_window(hwnd, WM_NCACTIVATE, TRUE, 0);
+    tell_window(hwnd, WM_ACTIVATE, MAKEWPARAM(static_cast<WORD>(how), IsIconic(hwnd) ? 1 : 0),
+                reinterpret_cast<LPARAM>(old));
 }
 
 void window_going_away(HWND hwnd) {
@@ -434,7 +447,7 @@ HWND SetFocus(HWND hwnd) {
         old = wm().focus;
     }
     if (old == hwnd) return old;
-    if (old && IsWindow(old)) SendMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (old && IsWindow(old)) tell_window(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
     {
         Guard g(wm().mutex);
         wm().focus = win(hwnd) ? hwnd : nullptr;

@@ -642,8 +642,11 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD time
         DWORD slice = deadline == UINT64_MAX ? 50u : static_cast<DWORD>(std::min<uint64_t>(deadline - std::min(deadline, now), 50));
         std::vector<HANDLE> hs(handles, handles + count);
         r = kestrova::wait_handles(count, hs.data(), flags & MWMO_WAITALL, slice, [&] {
+            // Only what the caller waits for: a posted message it leaves
+            // alone must not turn a wait for sends into a spin.
             std::lock_guard g(q->m);
-            return !q->posted.empty() || !q->sent.empty() || !q->input.empty();
+            return !q->sent.empty() || ((wake_mask & QS_POSTMESSAGE) && (!q->posted.empty() || q->quit)) ||
+                   ((wake_mask & QS_INPUT) && !q->input.empty());
         });
         if (r == WAIT_OBJECT_0 + count) continue;  // look at the queue properly
         if (r != WAIT_TIMEOUT) break;
