@@ -19,9 +19,9 @@ TEST(PrintDialogInTheProgram, OpensCentredOnTheMainWindowWithItsCaption) {
     ProgramRun run;
     const auto shot = run.root() / "print.png";
     std::string report;
-    // The presentation page's third button (480, 396, 60 x 30 on the 640 x
-    // 480 page) prints; Escape leaves the dialog.
-    EXPECT_EQ(run.run_real_program({"name Anna", "key 13", "command 3797", "screen CMarketing", "click 510 411",
+    // The presentation page's third button (330, 396, 32 x 32 on the 640 x
+    // 480 page, "Print" beside it) prints; Escape leaves the dialog.
+    EXPECT_EQ(run.run_real_program({"name Anna", "key 13", "command 3797", "screen CMarketing", "click 346 412",
                                     "shot " + shot.string(), "key 27", "screen CMarketing", "close"},
                                    &report),
               0)
