@@ -42,7 +42,8 @@ const CloseCase kCases[] = {
     {"HelpModeInNameDialog", {"command 57669", "close"}},
     // The presentation pages' printer dialog is up, then a frame command.
     {"PrintDialogThenCommand",
-     {"name Lro", "key 13", "click 127 413", "click 607 421", "dclick 510 399", "command 3805", "close"}},
+     {"name Lro", "key 13", "command 3797", "screen CMarketing", "click 496 412", "click 346 412", "command 3805",
+      "close"}},
     // A course chosen: its waiting dialog runs, then a frame command.
     {"CourseSwitchThenCommand", {"name Dtsc", "key 13", "command 3786", "dclick 516 132", "command 3805", "close"}},
     // A course chosen and the program closed at once.
