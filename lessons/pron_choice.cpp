@@ -110,7 +110,9 @@ void CVueChoixPronon::BuildSprites(StorageStack* screenFile) {
         e->Delete();
     }
     if (m_list.m_hWnd) m_list.MoveWindow(&list, FALSE);
-    if (!m_pTitle) m_pTitle = GetTextWindows().CreateFenTexte(&title, kTitleText, this, 0, FALSE, FALSE, TRUE);
+    // Loading the screen dropped every text window, the title's too: a
+    // screen laid out again (back from a switch that failed) makes it anew.
+    m_pTitle = GetTextWindows().CreateFenTexte(&title, kTitleText, this, 0, FALSE, FALSE, TRUE);
 }
 
 void CVueChoixPronon::Layout(CRect* out, CDibDC* backBuffer, int left, int top, int right, int bottom, int originX,
