@@ -385,13 +385,19 @@ void CRecoQv::StartBlinkThread() {
     }
     const LONG generation = ++m_nBlinkGeneration;
     HWND window = m_hWnd;
+    // The first turn is drawn here, on the interface thread: a turn posted
+    // by the worker could come after a quick result has ended the listening.
+    if (m_nState == kListening) {
+        DrawBlink(FALSE);
+        ++m_nBlinkTurns;
+    }
     m_hBlinkThread = kestrova::start_worker([this, window, generation]() -> DWORD {
         const HANDLE waits[2] = {m_hEvent, m_hStop};
-        for (WPARAM lit = 0;; lit ^= 1) {
-            PostMessageA(window, kMsgBlink, lit, generation);
+        for (WPARAM lit = 1;; lit ^= 1) {
             const DWORD r = WaitForMultipleObjects(2, waits, FALSE, kBlinkMs);
             if (r != WAIT_TIMEOUT) break;
             if (__atomic_load_n(&m_nState, __ATOMIC_SEQ_CST) != kListening) break;
+            PostMessageA(window, kMsgBlink, lit, generation);
         }
         return 0;
     });
