@@ -27,9 +27,18 @@ constexpr UINT kCommandDialogue = 3812;
 // the user-interface thread, by a message hook).
 CMainFrame* g_frame = nullptr;
 std::string g_topAtReplaySwitch;
+bool g_lessonPosted = false;
 
 LRESULT SeeDialogueCommand(int code, WPARAM wParam, LPARAM lParam) {
     const MSG* m = reinterpret_cast<const MSG*>(lParam);
+    // Ctrl+D is queued as the replay command is taken, on the interface
+    // thread: posted from the test thread it could land after the switch the
+    // replay posts when the test thread is slow.
+    if (code >= 0 && m && wParam == PM_REMOVE && m->message == WM_COMMAND &&
+        LOWORD(m->wParam) == CDialogueStatistiques::kCommandReplay && !g_lessonPosted) {
+        g_lessonPosted = true;
+        ::PostMessageA(m->hwnd, WM_COMMAND, ID_FRAME_LESSON, 0);
+    }
     if (code >= 0 && m && m->message == WM_COMMAND && LOWORD(m->wParam) == kCommandDialogue && g_frame &&
         g_topAtReplaySwitch.empty())
         if (CVueBase* top = g_frame->GetTopScreen()) g_topAtReplaySwitch = top->GetRuntimeClass()->m_lpszClassName;
@@ -70,9 +79,9 @@ TEST(LessonCommand, FromTheStatisticsReplayTheDialogueOpensWhateverTheMode) {
     HHOOK hook = SetWindowsHookExA(WH_GETMESSAGE, SeeDialogueCommand, nullptr, 0);
     ASSERT_NE(hook, nullptr);
     ::PostMessageA(main, WM_COMMAND, CDialogueStatistiques::kCommandReplay, 0);
-    ::PostMessageA(main, WM_COMMAND, ID_FRAME_LESSON, 0);
     ASSERT_TRUE(run.probe().wait_idle());
     UnhookWindowsHookEx(hook);
+    ASSERT_TRUE(g_lessonPosted);
     EXPECT_EQ(g_topAtReplaySwitch, "CDialogue") << "the lesson command opened another screen";
     EXPECT_EQ(run.top_screen(), "CDialogue");
     for (UINT id : run.box_ids()) EXPECT_NE(id, 4746u) << "an error message";
