@@ -148,16 +148,24 @@ function(kestrova_area_tests name)
   kestrova_test(${K_PROGRAM} SOURCES ${sources} DEPS ${name} ${K_DEPS} ${options})
 endfunction()
 
-# The platform's layer order (platform/layers.txt), checked on every build so
-# that no include or link turns the layers into a circle.
+# The layer orders of the platform (platform/layers.txt) and of the system
+# (layers.txt), checked on every build so that no include or link turns the
+# layers into a circle.
 function(kestrova_check_layers)
-  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/*.h
-    ${PROJECT_SOURCE_DIR}/platform/*.cpp ${PROJECT_SOURCE_DIR}/platform/*/CMakeLists.txt)
+  set(globs ${PROJECT_SOURCE_DIR}/platform/*/CMakeLists.txt)
+  foreach(root IN ITEMS platform core display media tracking lessons exercises reference app tools)
+    list(APPEND globs ${PROJECT_SOURCE_DIR}/${root}/*.h ${PROJECT_SOURCE_DIR}/${root}/*.cpp)
+    if(NOT root STREQUAL platform)
+      list(APPEND globs ${PROJECT_SOURCE_DIR}/${root}/CMakeLists.txt ${PROJECT_SOURCE_DIR}/${root}/*/CMakeLists.txt)
+    endif()
+  endforeach()
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${globs})
   set(stamp ${PROJECT_BINARY_DIR}/layers.stamp)
   add_custom_command(OUTPUT ${stamp}
     COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/scripts/check-layers ${PROJECT_SOURCE_DIR} ${stamp}
-    DEPENDS ${files} ${PROJECT_SOURCE_DIR}/platform/layers.txt ${PROJECT_SOURCE_DIR}/scripts/check-layers
-    COMMENT "Checking the order of the platform layers"
+    DEPENDS ${files} ${PROJECT_SOURCE_DIR}/platform/layers.txt ${PROJECT_SOURCE_DIR}/layers.txt
+      ${PROJECT_SOURCE_DIR}/scripts/check-layers
+    COMMENT "Checking the order of the platform's and the system's layers"
     VERBATIM)
   add_custom_target(check_layers ALL DEPENDS ${stamp})
 endfunction()

@@ -17,8 +17,8 @@ struct CheckResult {
     std::string output;
 };
 
-CheckResult CheckLayers(const TempFolder& tree) {
-    const std::string command = "/usr/bin/python3 " KESTROVA_SOURCE_DIR "/scripts/check-layers '" +
+CheckResult CheckLayers(const TempFolder& tree, const std::string& options = "") {
+    const std::string command = "/usr/bin/python3 " KESTROVA_SOURCE_DIR "/scripts/check-layers " + options + " '" +
                                 tree.path().string() + "' 2>&1";
     CheckResult run{-1, {}};
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -84,6 +84,87 @@ TEST(CheckLayers, CommentsNamingALibraryAreNoLink) {
     tree.write("platform/base/CMakeLists.txt", "# unlike platform_ui, base links nothing\nkestrova_area(platform_base)\n");
     const CheckResult run = CheckLayers(tree);
     EXPECT_EQ(run.status, 0) << run.output;
+}
+
+// A system of four floors over a one-area platform; the second floor is two
+// folders of one library, which use each other.
+void WriteOrderedSystem(const TempFolder& tree, const std::string& allows = "") {
+    tree.write("platform/layers.txt", "base\n");
+    tree.write("platform/base/a.h", "#pragma once\n");
+    tree.write("layers.txt", "# lowest first\ncore/config\ndisplay/widgets display/text  # one library\nlessons\napp\n" + allows);
+    tree.write("core/config/CMakeLists.txt", "kestrova_area(core_config DEPS platform_base)\n");
+    tree.write("core/config/c.h", "#pragma once\n#include \"platform/base/a.h\"\n");
+    tree.write("display/widgets/CMakeLists.txt", "kestrova_area(display_kit FOLDERS display/text DEPS core_config)\n");
+    tree.write("display/widgets/w.cpp", "#include \"display/text/t.h\"\n#include \"core/config/c.h\"\n");
+    tree.write("display/text/t.h", "#include \"display/widgets/w.h\"\n");
+    tree.write("lessons/CMakeLists.txt", "# unlike kestrova, the lessons link only what lies below\nkestrova_area(lessons DEPS display_kit)\n");
+    tree.write("lessons/l.cpp", "#include \"display/text/t.h\"\n#include \"lessons/l.h\"\n");
+    tree.write("app/CMakeLists.txt", "add_executable(kestrova main.cpp)\ntarget_link_libraries(kestrova PRIVATE lessons)\n");
+    tree.write("app/main.cpp", "#include \"lessons/l.h\"\n#include \"platform/base/a.h\"\n");
+}
+
+TEST(CheckLayers, AnOrderedSystemPasses) {
+    TempFolder tree;
+    WriteOrderedSystem(tree);
+    const CheckResult run = CheckLayers(tree);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+}
+
+TEST(CheckLayers, RefusesWhatPointsUpTheSystemsLine) {
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* text;
+        const char* reported;
+    };
+    const std::vector<Case> cases = {
+        {"an include of a higher floor", "core/config/d.cpp", "#include \"display/widgets/w.h\"\n",
+         "core/config/d.cpp:1: core/config includes display/widgets"},
+        {"an include of the top, from a folder sharing a floor", "display/text/u.h", "\n#include \"app/app.h\"\n",
+         "display/text/u.h:2: display/text includes app"},
+        {"a link to a higher floor", "display/widgets/CMakeLists.txt", "kestrova_area(display_kit DEPS core_config lessons)\n",
+         "display/widgets/CMakeLists.txt:1: display/widgets links lessons (lessons)"},
+        {"a link to the program", "lessons/CMakeLists.txt", "kestrova_area(lessons DEPS kestrova)\n",
+         "lessons/CMakeLists.txt:1: lessons links kestrova (app)"},
+        {"an area missing from the line", "tracking/t.h", "#pragma once\n", "tracking: not listed in layers.txt"},
+        {"a stale allowance", "layers.txt", "core/config\ndisplay/widgets display/text\nlessons\napp\nallow lessons/l.cpp app\n",
+         "layers.txt:5: allow lessons/l.cpp app: lessons/l.cpp no longer reaches app; remove the line"},
+    };
+    for (const Case& c : cases) {
+        TempFolder tree;
+        WriteOrderedSystem(tree);
+        tree.write(c.file, c.text);
+        const CheckResult run = CheckLayers(tree);
+        EXPECT_EQ(run.status, 1) << c.what << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.reported), std::string::npos) << c.what << "\n" << run.output;
+    }
+}
+
+TEST(CheckLayers, SystemAreasNeedTheirLine) {
+    TempFolder tree;
+    tree.write("platform/layers.txt", "base\n");
+    tree.write("platform/base/a.h", "#pragma once\n");
+    tree.write("media/m.h", "#pragma once\n");
+    const CheckResult run = CheckLayers(tree);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("layers.txt: missing"), std::string::npos) << run.output;
+}
+
+// An allowed exception passes the check, and the listing still shows it.
+TEST(CheckLayers, AllowedExceptionsPassAndAreListed) {
+    TempFolder tree;
+    WriteOrderedSystem(tree, "allow core/config/d.cpp lessons\n");
+    tree.write("core/config/d.cpp", "#include \"lessons/l.h\"\n");
+    const CheckResult run = CheckLayers(tree);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const CheckResult listed = CheckLayers(tree, "--list");
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    EXPECT_EQ(listed.output, "core/config/d.cpp:1: core/config includes lessons, which lies above it\n");
+    tree.write("core/config/e.cpp", "#include \"app/x.h\"\n");
+    const CheckResult other = CheckLayers(tree);
+    EXPECT_EQ(other.status, 1) << other.output;
+    EXPECT_NE(other.output.find("core/config/e.cpp:1: core/config includes app"), std::string::npos) << other.output;
 }
 
 }  // namespace
