@@ -21,9 +21,9 @@
 #include <string>
 #include <thread>
 
-#include "core/app/app.h"
-#include "core/app/program_probe.h"
-#include "core/app/register.h"
+#include "app/app.h"
+#include "app/program_probe.h"
+#include "app/register.h"
 #include "core/config/trace.h"
 #include "lessons/register_lessons.h"
 #include "platform/afx/afx.h"

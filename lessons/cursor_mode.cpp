@@ -1,6 +1,6 @@
 #include "lessons/cursor_mode.h"
 
-#include "core/app/app.h"
+#include "app/app.h"
 #include "platform/afx/app.h"
 #include "platform/afx/wnd.h"
 #include "platform/ui/cursor.h"

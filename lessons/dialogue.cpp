@@ -2,7 +2,7 @@
 // question flow, and the window services of DialogueFlow.
 #include "lessons/dialogue.h"
 
-#include "core/app/app.h"
+#include "app/app.h"
 #include "core/config/context.h"
 #include "core/config/file_utils.h"
 #include "core/config/interface_texts.h"

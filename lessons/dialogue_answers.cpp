@@ -1,6 +1,6 @@
 // CDialogue: what DialogueFlow asks of the course, the recognizer, the
 // sounds, the student record and the recordings.
-#include "core/app/app.h"
+#include "app/app.h"
 #include "core/config/file_utils.h"
 #include "core/config/settings.h"
 #include "core/config/trace.h"

@@ -1,6 +1,6 @@
 #include "lessons/dialogue_compre.h"
 
-#include "core/app/app.h"
+#include "app/app.h"
 #include "core/config/context.h"
 #include "core/config/settings.h"
 #include "core/config/trace.h"

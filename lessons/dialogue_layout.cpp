@@ -1,7 +1,7 @@
 // CDialogue: the screen file's elements, the answer font fitted to the
 // longest question of the course, the question, part and response texts
 // with their colours, the picture and the frames.
-#include "core/app/app.h"
+#include "app/app.h"
 #include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/file_utils.h"

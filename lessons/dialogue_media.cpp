@@ -2,7 +2,7 @@
 // beside the texts, the pressable words and the translation column.
 #include <algorithm>
 
-#include "core/app/app.h"
+#include "app/app.h"
 #include "core/config/context.h"
 #include "core/config/file_utils.h"
 #include "core/config/settings.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/app/app.h"
+#include "app/app.h"
 #include "core/config/file_utils.h"
 #include "core/config/trace.h"
 #include "core/course/course_file.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <ctime>
 
-#include "core/app/app.h"
+#include "app/app.h"
 #include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/file_utils.h"

@@ -2,7 +2,7 @@
 // segment texts and the student's commands.
 #include "lessons/video_screen.h"
 
-#include "core/app/app.h"
+#include "app/app.h"
 #include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/file_utils.h"

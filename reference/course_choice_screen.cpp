@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/app/app.h"
+#include "app/app.h"
 #include "core/config/course_config.h"
 #include "core/config/file_utils.h"
 #include "core/config/interface_texts.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/app/app.h"
+#include "app/app.h"
 #include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/interface_texts.h"

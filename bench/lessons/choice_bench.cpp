@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "bench/support/bench_display.h"
-#include "core/app/app.h"
+#include "app/app.h"
 #include "core/course/course_file.h"
 #include "core/course/course_file_writer.h"
 #include "core/course/glossary.h"

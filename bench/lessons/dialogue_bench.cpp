@@ -23,8 +23,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/app/app.h"
-#include "core/app/main_frame.h"
+#include "app/app.h"
+#include "app/main_frame.h"
 #include "core/course/course_file.h"
 #include "lessons/dialogue.h"
 #include "lessons/register_lessons.h"

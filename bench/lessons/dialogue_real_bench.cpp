@@ -22,7 +22,7 @@
 #include <memory>
 #include <thread>
 
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "lessons/dialogue.h"
 #include "lessons/register_lessons.h"
 #include "media/reco_front.h"

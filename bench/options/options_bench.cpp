@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "display/screens/sprite.h"
 #include "platform/afx/wnd.h"
 #include "reference/course_choice_screen.h"

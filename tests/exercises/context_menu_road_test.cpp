@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "core/config/context.h"
 #include "core/config/interface_texts.h"
 #include "core/course/glossary.h"

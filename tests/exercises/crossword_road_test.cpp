@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "core/course/exercise_catalogue.h"
 #include "display/screens/dib_button.h"
 #include "display/text/text_window.h"

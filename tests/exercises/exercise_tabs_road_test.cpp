@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "exercises/exercise_base.h"
 #include "exercises/exercise_screen.h"
 #include "display/text/text_window.h"

@@ -13,7 +13,7 @@
 #include <vector>
 #include <string>
 
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "core/config/context.h"
 #include "core/course/exercise_catalogue.h"
 #include "display/screens/sprite_button.h"

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "exercises/exercise_screen.h"
 #include "exercises/ordering.h"
 #include "core/storage/storage_stack.h"

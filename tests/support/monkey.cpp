@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <sys/wait.h>
 
-#include "core/app/register.h"
+#include "app/register.h"
 #include "core/course/course_summary.h"
 #include "core/storage/storage_stack.h"
 #include "platform/base/exception_owner.h"

@@ -15,9 +15,9 @@
 #include <stdexcept>
 #include <unistd.h>
 
-#include "core/app/app.h"
-#include "core/app/main_frame.h"
-#include "core/app/register.h"
+#include "app/app.h"
+#include "app/main_frame.h"
+#include "app/register.h"
 #include "display/widgets/wait_dialog.h"
 #include "platform/afx/afx.h"
 #include "platform/backend/screen_surface.h"

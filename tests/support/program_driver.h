@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/app/program_probe.h"
+#include "app/program_probe.h"
 #include "display/screens/screen_base.h"
 #include "platform/base/message_box.h"
 #include "tests/support/temp_folder.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "exercises/exercise_screen.h"
 #include "exercises/association.h"
 #include "tests/support/program_driver.h"

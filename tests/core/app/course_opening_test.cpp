@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "core/course/course_file_constants.h"
 #include "core/course/course_file_writer.h"
 #include "platform/base/byte_order.h"

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/app/app.h"
-#include "core/app/home.h"
+#include "app/app.h"
+#include "app/home.h"
 #include "core/course/credits_text.h"
 #include "display/screens/sprite_button.h"
 #include "tests/support/program_driver.h"

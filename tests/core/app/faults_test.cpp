@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "platform/base/last_error.h"
 #include "platform/fs/native_file.h"
 #include "tests/support/program_driver.h"

@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "platform/afx/help.h"
 #include "reference/help_viewer.h"
 #include "platform/ui/display.h"

@@ -1,7 +1,7 @@
 // The local copy of a network course: what one display takes, what a second
 // copy leaves alone, what switching courses removes, failing stages, and
 // profile values that try to aim the deletions elsewhere.
-#include "core/app/local_copy.h"
+#include "app/local_copy.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <set>
 
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "core/storage/storage_stack.h"
 #include "platform/ui/display.h"
 #include "tests/support/program_driver.h"

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/app/app.h"
-#include "core/app/main_frame.h"
+#include "app/app.h"
+#include "app/main_frame.h"
 #include "core/config/context.h"
 #include "core/course/exercise_catalogue.h"
 #include "tests/support/program_driver.h"

@@ -3,7 +3,7 @@
 // its pronunciation button asking for the pronunciation choice.
 #include <gtest/gtest.h>
 
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "platform/afx/afx_constants.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"

@@ -1,6 +1,6 @@
 // The tutor launcher: which tutor is found, and the frame hidden while the
 // tutor's process runs, back at the first check after its end.
-#include "core/app/tutor.h"
+#include "app/tutor.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "core/config/settings.h"
 #include "platform/afx/app.h"
 #include "platform/base/message_box.h"

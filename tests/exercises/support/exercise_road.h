@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "exercises/exercise_screen.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/shown_words.h"

@@ -9,8 +9,8 @@
 #include <map>
 #include <set>
 
-#include "core/app/app.h"
-#include "core/app/main_frame.h"
+#include "app/app.h"
+#include "app/main_frame.h"
 #include "core/config/file_utils.h"
 #include "core/course/course_file.h"
 #include "core/course/glossary.h"

@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "core/storage/storage_stack.h"
 #include "lessons/dialogue.h"
 #include "lessons/register_lessons.h"

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/app/app.h"
-#include "core/app/main_frame.h"
+#include "app/app.h"
+#include "app/main_frame.h"
 #include "core/course/course_file.h"
 #include "lessons/dialogue_compre.h"
 #include "lessons/register_lessons.h"

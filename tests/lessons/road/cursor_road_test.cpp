@@ -3,7 +3,7 @@
 // program, and the arrow again off the answers.
 #include <gtest/gtest.h>
 
-#include "core/app/app.h"
+#include "app/app.h"
 #include "display/text/text_window.h"
 #include "lessons/dialogue.h"
 #include "lessons/register_lessons.h"

@@ -5,7 +5,7 @@
 // pronunciation training on that word.
 #include <gtest/gtest.h>
 
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "core/config/context.h"
 #include "core/course/glossary.h"
 #include "display/text/text_window.h"

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "core/config/interface_texts.h"
 #include "core/course/glossary.h"
 #include "display/text/owner_menu.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "display/text/text_window.h"
 #include "display/screens/sprite_button.h"
 #include "lessons/dialogue.h"

@@ -5,8 +5,8 @@
 
 #include <mutex>
 
-#include "core/app/app.h"
-#include "core/app/main_frame.h"
+#include "app/app.h"
+#include "app/main_frame.h"
 #include "core/course/course_file.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"

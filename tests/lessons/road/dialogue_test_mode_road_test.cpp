@@ -5,9 +5,9 @@
 // part text, 10 pixels left of that text's right edge (screenshots).
 #include <gtest/gtest.h>
 
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "core/course/course_file.h"
-#include "core/app/app.h"
+#include "app/app.h"
 #include "display/text/text_window.h"
 #include "lessons/dialogue.h"
 #include "lessons/register_lessons.h"

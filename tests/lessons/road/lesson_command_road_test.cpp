@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "display/text/text_window.h"
 #include "lessons/dialogue.h"
 #include "lessons/dialogue_compre.h"

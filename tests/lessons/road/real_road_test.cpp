@@ -16,7 +16,7 @@
 #include <iterator>
 #include <thread>
 
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "core/config/interface_texts.h"
 #include "core/storage/storage_stack.h"
 #include "display/text/text_window.h"

@@ -15,8 +15,8 @@
 #include <map>
 #include <set>
 
-#include "core/app/app.h"
-#include "core/app/main_frame.h"
+#include "app/app.h"
+#include "app/main_frame.h"
 #include "core/course/course_file.h"
 #include "core/storage/storage_stack.h"
 #include "display/screens/sprite.h"

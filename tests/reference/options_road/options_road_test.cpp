@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/app/app.h"
-#include "core/app/main_frame.h"
+#include "app/app.h"
+#include "app/main_frame.h"
 #include "media/reco_front.h"
 #include "core/course/course_summary.h"
 #include "display/screens/sprite.h"

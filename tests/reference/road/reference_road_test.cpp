@@ -12,8 +12,8 @@
 #include <iterator>
 #include <thread>
 
-#include "core/app/app.h"
-#include "core/app/main_frame.h"
+#include "app/app.h"
+#include "app/main_frame.h"
 #include "core/config/course_config.h"
 #include "core/course/glossary.h"
 #include "display/screens/sprite.h"

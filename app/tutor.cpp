@@ -1,4 +1,4 @@
-#include "core/app/tutor.h"
+#include "app/tutor.h"
 
 #include <condition_variable>
 #include <memory>

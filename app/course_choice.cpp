@@ -1,8 +1,8 @@
 // Opening the current course: its course file (read with a polling retry),
 // recognition databases, catalogue, glossary, grammar list, language course
 // file and fonts; the home-picture and video flags.
-#include "core/app/app.h"
-#include "core/app/local_copy.h"
+#include "app/app.h"
+#include "app/local_copy.h"
 #include "core/config/course_config.h"
 #include "core/config/file_utils.h"
 #include "core/config/language_table.h"

@@ -3,7 +3,7 @@
 // one changes the program's screen, never the machine's.
 #include <vector>
 
-#include "core/app/app.h"
+#include "app/app.h"
 #include "core/config/course_config.h"
 #include "core/config/file_utils.h"
 #include "display/bitmaps/dib_dc.h"

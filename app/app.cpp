@@ -1,5 +1,5 @@
 // Start-up and shut-down of the application object.
-#include "core/app/app.h"
+#include "app/app.h"
 
 #include <fcntl.h>
 #include <chrono>
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "core/app/home.h"
-#include "core/app/hosts.h"
-#include "core/app/main_frame.h"
+#include "app/home.h"
+#include "app/hosts.h"
+#include "app/main_frame.h"
 #include "core/config/course_config.h"
 #include "core/config/dbcs_text.h"
 #include "core/config/file_utils.h"

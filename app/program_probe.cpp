@@ -1,4 +1,4 @@
-#include "core/app/program_probe.h"
+#include "app/program_probe.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,8 +10,8 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include "core/app/app.h"
-#include "core/app/main_frame.h"
+#include "app/app.h"
+#include "app/main_frame.h"
 #include "platform/afx/afx.h"
 #include "platform/backend/headless_backend.h"
 #include "platform/base/clock.h"

@@ -1,7 +1,7 @@
 // The seams start-up fills.
-#include "core/app/hosts.h"
+#include "app/hosts.h"
 
-#include "core/app/app.h"
+#include "app/app.h"
 #include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/settings.h"
@@ -16,7 +16,7 @@
 #include "media/glossary_sounds.h"
 #include "media/mixer_state.h"
 #include "media/wave_waits.h"
-#include "core/app/tutor.h"
+#include "app/tutor.h"
 #include "platform/base/byte_order.h"
 #include "platform/resources/resource.h"
 #include "platform/ui/cursor.h"

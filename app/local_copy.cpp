@@ -1,4 +1,4 @@
-#include "core/app/local_copy.h"
+#include "app/local_copy.h"
 
 #include <pwd.h>
 #include <stdlib.h>

@@ -1,7 +1,7 @@
-#include "core/app/register.h"
+#include "app/register.h"
 
-#include "core/app/home.h"
-#include "core/app/main_frame.h"
+#include "app/home.h"
+#include "app/main_frame.h"
 #include "platform/fs/drive_table.h"
 #include "platform/gdi/drawing_host.h"
 #include "platform/registry/registry_drives.h"

@@ -1,9 +1,9 @@
 // The home screen, its document and the credits screen.
-#include "core/app/home.h"
+#include "app/home.h"
 
-#include "core/app/app.h"
-#include "core/app/hosts.h"
-#include "core/app/tutor.h"
+#include "app/app.h"
+#include "app/hosts.h"
+#include "app/tutor.h"
 #include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/file_utils.h"
@@ -16,7 +16,7 @@
 #include "display/text/text_window_list.h"
 #include "platform/base/clock.h"
 #include "platform/base/tick.h"
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 #include "platform/gdi/afx_gdi.h"
 
 IMPLEMENT_DYNCREATE(CPravettoDoc, CDocument)

@@ -1,7 +1,7 @@
 // The task bar.
-#include "core/app/task_bar.h"
+#include "app/task_bar.h"
 
-#include "core/app/app.h"
+#include "app/app.h"
 #include "core/config/course_config.h"
 #include "core/config/language_table.h"
 #include "display/bitmaps/dib_dc.h"

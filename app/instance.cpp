@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "core/app/app.h"
-#include "core/app/hosts.h"
+#include "app/app.h"
+#include "app/hosts.h"
 #include "platform/fs/user_folders.h"
 #include "platform/ui/input.h"
 #include "platform/ui/window.h"

@@ -1,10 +1,10 @@
 // The main frame: screen switching with history, and the frame commands.
-#include "core/app/main_frame.h"
+#include "app/main_frame.h"
 
-#include "core/app/app.h"
-#include "core/app/home.h"
-#include "core/app/hosts.h"
-#include "core/app/tutor.h"
+#include "app/app.h"
+#include "app/home.h"
+#include "app/hosts.h"
+#include "app/tutor.h"
 #include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/file_utils.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/app/task_bar.h"
+#include "app/task_bar.h"
 #include "display/bitmaps/dib_dc.h"
 #include "display/screens/screen_base.h"
 #include "display/widgets/title_strip.h"
