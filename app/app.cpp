@@ -32,11 +32,12 @@
 #include "media/noise.h"
 #include "media/reco_front.h"
 #include "media/son.h"
+#include "media/tone.h"
+#include "platform/base/last_error.h"
+#include "platform/base/sync.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/find.h"
 #include "platform/fs/native_file.h"
-#include "platform/base/last_error.h"
-#include "platform/base/sync.h"
 #include "platform/fs/windows_path.h"
 #include "platform/gdi/gdi.h"
 #include "platform/registry/registry.h"
@@ -55,9 +56,6 @@ CString g_programFileForTests;
 // The library message of the start-up library: the configuration folder is
 // the program folder, so the same message would otherwise come twice.
 CString g_startupLibraryMessage;
-// The tone of the configuration folder and whether it may still be found.
-CSon* g_pTone = nullptr;
-BOOL g_bToneAvailable = TRUE;
 
 CString FolderOf(const CString& path) {
     const int slash = path.ReverseFind('\\');
@@ -627,21 +625,4 @@ int CPravettoApp::ExitInstance() {
     if (m_hosts) m_hosts->Uninstall();
     m_hosts.reset();
     return CWinApp::ExitInstance();
-}
-
-void PlayTone(int mode) {
-    if (!g_Parametres.ToneEnable || !g_bToneAvailable || mode == 2) {
-        delete g_pTone;
-        g_pTone = nullptr;
-        return;
-    }
-    if (!g_pTone) {
-        const CString path = CString(g_CourseConfig.GetFolder()) + "tone.wav";
-        if (FileExists(path)) g_pTone = new CSon(path, 0, 2);
-        if (!g_pTone) {
-            g_bToneAvailable = FALSE;
-            return;
-        }
-    }
-    g_pTone->Play(0, 0.0, 1.0, mode == 0);
 }

@@ -149,5 +149,3 @@ CPravettoApp* GetPravettoApp();
 
 // Free functions of start-up.
 void LoadStartupLanguageDll(CString& code);
-// 0 plays and waits, 1 plays and returns, 2 releases the sound.
-void PlayTone(int mode);

@@ -2,6 +2,7 @@
 #include "app/hosts.h"
 
 #include "app/app.h"
+#include "app/tutor.h"
 #include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/settings.h"
@@ -10,13 +11,13 @@
 #include "core/course/course_summary.h"
 #include "core/course/exercise_catalogue.h"
 #include "core/course/glossary.h"
+#include "core/session/session_host.h"
 #include "display/screens/display_host.h"
 #include "display/widgets/information.h"
 #include "media/exos.h"
 #include "media/glossary_sounds.h"
 #include "media/mixer_state.h"
 #include "media/wave_waits.h"
-#include "app/tutor.h"
 #include "platform/base/byte_order.h"
 #include "platform/resources/resource.h"
 #include "platform/ui/cursor.h"
@@ -208,14 +209,42 @@ private:
     CPravettoApp& m_app;
 };
 
+// What the screens reach of the application: its course, records, sounds
+// and cursors (core/session/session_host.h).
+class AppSessionHost : public session::SessionHost {
+public:
+    explicit AppSessionHost(CPravettoApp& app) : m_app(app) {}
+    CBaseCours* CurrentCourseFile() override { return m_app.CurrentCourseFile; }
+    CBaseCours* LanguageCourse() override { return m_app.m_pLanguageCourse; }
+    CCoursLst* Courses() override { return &m_app.m_courses; }
+    CResumeCours* CurrentCourse() override { return m_app.m_pCurrentCourse; }
+    void SetCurrentCourse(CResumeCours* course) override { m_app.m_pCurrentCourse = course; }
+    void LoadCourses() override { m_app.LoadCourses(); }
+    void ChooseCourse(HWND notifyWindow) override { m_app.ChooseCourse(notifyWindow); }
+    void OpenCourseTracking() override { m_app.OpenCourseTracking(); }
+    CExos* Exos() override { return &m_app.m_exos; }
+    CBruit* Noise() override { return m_app.m_pBruit; }
+    CSuiviEleve* StudentRecord() override { return m_app.m_pSuiviEleve; }
+    CListeExercice* ExerciseCatalogue() override { return m_app.m_pListeExercice; }
+    int& CursorKind() override { return m_app.m_nCursorKind; }
+    BYTE& FullScreenVideo() override { return m_app.m_bFullScreenVideo; }
+    HCURSOR ProgramCursor() override { return m_app.m_hProgramCursor; }
+    HCURSOR ResizeCursor() override { return m_app.m_hResizeCursor; }
+
+private:
+    CPravettoApp& m_app;
+};
+
 struct ApplicationHosts::Impl {
-    explicit Impl(CPravettoApp& app) : tracking(app), display(app), course(app), reference(app), app(app) {}
+    explicit Impl(CPravettoApp& app)
+        : tracking(app), display(app), course(app), reference(app), session(app), app(app) {}
     AppTrackingHost tracking;
     AppDisplayHost display;
     AppCourseHost course;
     AppExosHost exos;
     AppMixerHost mixer;
     AppReferenceHost reference;
+    AppSessionHost session;
     ResourceCursorHost cursors;
     reference::HelpViewer help;
     CPravettoApp& app;
@@ -234,6 +263,7 @@ void ApplicationHosts::Install() {
     SetMixerHost(&m_impl->mixer);
     InstallGlossarySounds();
     reference::SetReferenceHost(&m_impl->reference);
+    session::SetSessionHost(&m_impl->session);
     m_impl->help.UseWindows(true);
     afx::SetHelpHost(&m_impl->help);
     CInformation::UseInformationBoxes();
@@ -250,6 +280,7 @@ void ApplicationHosts::Uninstall() {
     SetExosSettingsHost(nullptr);
     SetMixerHost(nullptr);
     reference::SetReferenceHost(nullptr);
+    session::SetSessionHost(nullptr);
     afx::SetHelpHost(nullptr);
     kestrova::set_message_box_shower(kestrova::MessageBoxRequest::Source::information, nullptr);
 }

@@ -2,7 +2,8 @@
 // What start-up installs into the seams of the lower areas: the tracking
 // host, the display kit's host, the course texts of the configuration, the
 // settings readers of sound and recognition, the glossary's word sounds,
-// the program's cursors and the message boxes. Everything forwards to the application object and the
+// the program's cursors, the session the screens reach the application
+// through and the message boxes. Everything forwards to the application object and the
 // settings record; Uninstall gives every seam its default again.
 #include <memory>
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/app.h"
 #include "core/config/context.h"
 #include "core/config/interface_texts.h"
 #include "core/config/settings.h"
 #include "core/course/course_file.h"
 #include "core/course/exercise_catalogue.h"
+#include "core/session/session_host.h"
 #include "core/storage/storage_stack.h"
 #include "display/bitmaps/dib_dc.h"
 #include "display/screens/dib_button.h"
@@ -55,8 +55,7 @@ constexpr UINT kAnswerWindow = 1420;
 constexpr UINT kPlayAllTimer = 1, kSoundEndTimer = 2, kMarkerTimer = 3, kBlinkTimer = 4;
 
 CBaseCours* current_course() {
-    CPravettoApp* app = GetPravettoApp();
-    return app ? app->CurrentCourseFile : nullptr;
+    return kestrova::session::GetSessionHost().CurrentCourseFile();
 }
 
 }  // namespace

@@ -2,20 +2,21 @@
 // question flow, and the window services of DialogueFlow.
 #include "lessons/dialogue.h"
 
-#include "app/app.h"
 #include "core/config/context.h"
 #include "core/config/file_utils.h"
 #include "core/config/interface_texts.h"
 #include "core/config/settings.h"
 #include "core/course/course_file.h"
 #include "core/course/glossary.h"
+#include "core/session/cursor_mode.h"
+#include "core/session/session_host.h"
 #include "display/screens/sprite_button.h"
 #include "display/text/owner_menu.h"
 #include "display/text/text_window.h"
 #include "display/text/text_window_list.h"
 #include "display/widgets/information.h"
-#include "lessons/cursor_mode.h"
 #include "lessons/dialogue_script.h"
+#include "media/exos.h"
 #include "media/reco_front.h"
 #include "media/son.h"
 #include "platform/afx/app.h"
@@ -23,13 +24,14 @@
 #include "platform/fs/archive.h"
 #include "platform/fs/archive_collections.h"
 #include "platform/fs/file.h"
-#include "platform/registry/profile.h"
 #include "platform/fs/file_ops.h"
+#include "platform/registry/profile.h"
 #include "tracking/student_record.h"
 #include "tracking/tracking_events.h"
 #include "tracking/tracking_host.h"
 
 using namespace kestrova::lessons;
+using namespace kestrova::session;
 
 IMPLEMENT_SERIAL(CDialogue, CVueAvecReco, 1)
 
@@ -79,8 +81,7 @@ CDialogue::~CDialogue() {
 }
 
 CBaseCours* CDialogue::Course() const {
-    CPravettoApp* app = GetPravettoApp();
-    return app ? app->CurrentCourseFile : nullptr;
+    return kestrova::session::GetSessionHost().CurrentCourseFile();
 }
 
 BOOL CDialogue::KeepInHistory() { return m_flow.m_replay ? FALSE : TRUE; }
@@ -91,8 +92,7 @@ CString CDialogue::GetTitle() {
 }
 
 BOOL CDialogue::CanTranslate() {
-    CPravettoApp* app = GetPravettoApp();
-    return app && app->m_pLanguageCourse ? TRUE : FALSE;
+    return kestrova::session::GetSessionHost().LanguageCourse() ? TRUE : FALSE;
 }
 
 void CDialogue::ReadHelpFlags() {
@@ -114,7 +114,7 @@ void CDialogue::ReadHelpFlags() {
 
 BOOL CDialogue::Enter() {
     CVueSprite::Enter();
-    if (CPravettoApp* app = GetPravettoApp()) app->m_exos.StopSound();
+    if (CExos* exos = kestrova::session::GetSessionHost().Exos()) exos->StopSound();
     if (!m_flow.m_replay) {
         m_bShowTexts = g_Parametres.GetProfileBool("PRO", "QuestionMOEnable", TRUE);
         m_bShowParts = g_Parametres.GetProfileBool("PRO", "LocutionEnable", TRUE);

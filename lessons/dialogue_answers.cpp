@@ -1,15 +1,16 @@
 // CDialogue: what DialogueFlow asks of the course, the recognizer, the
 // sounds, the student record and the recordings.
-#include "app/app.h"
 #include "core/config/file_utils.h"
 #include "core/config/settings.h"
 #include "core/config/trace.h"
 #include "core/course/course_file.h"
+#include "core/session/session_host.h"
 #include "lessons/dialogue.h"
 #include "lessons/dialogue_script.h"
 #include "media/noise.h"
 #include "media/reco_front.h"
 #include "media/son.h"
+#include "media/tone.h"
 #include "platform/base/exception_owner.h"
 #include "platform/fs/file_ops.h"
 #include "tracking/student_record.h"
@@ -172,8 +173,7 @@ void CDialogue::StopSound(Sound which) {
 // ---- noise and tracking ----
 
 void CDialogue::MeasureNoise() {
-    CPravettoApp* app = GetPravettoApp();
-    if (app && app->m_pBruit) app->m_pBruit->Measure(1);
+    if (CBruit* noise = kestrova::session::GetSessionHost().Noise()) noise->Measure(1);
 }
 
 void CDialogue::SendQuestionEvent(WORD question) {

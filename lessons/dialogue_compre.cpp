@@ -1,6 +1,5 @@
 #include "lessons/dialogue_compre.h"
 
-#include "app/app.h"
 #include "core/config/context.h"
 #include "core/config/settings.h"
 #include "core/config/trace.h"
@@ -8,9 +7,9 @@
 #include "display/text/text_window.h"
 #include "display/text/text_window_list.h"
 #include "media/reco_front.h"
-#include "platform/fs/archive.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/ctime.h"
+#include "platform/fs/archive.h"
 #include "platform/fs/file.h"
 #include "tracking/student_record.h"
 #include "tracking/tracking_events.h"

@@ -1,20 +1,20 @@
 // CDialogue: the screen file's elements, the answer font fitted to the
 // longest question of the course, the question, part and response texts
 // with their colours, the picture and the frames.
-#include "app/app.h"
 #include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/file_utils.h"
 #include "core/config/settings.h"
 #include "core/course/course_file.h"
+#include "core/session/cursor_mode.h"
+#include "core/session/session_host.h"
 #include "core/storage/storage_stack.h"
+#include "display/bitmaps/dib_dc.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
 #include "display/text/text_window.h"
 #include "display/text/text_window_list.h"
-#include "display/bitmaps/dib_dc.h"
 #include "display/widgets/information.h"
-#include "lessons/cursor_mode.h"
 #include "lessons/dialogue.h"
 #include "lessons/dialogue_rules.h"
 #include "media/reco_front.h"
@@ -22,6 +22,7 @@
 #include "media/xmedia.h"
 
 using namespace kestrova::lessons;
+using namespace kestrova::session;
 
 namespace {
 constexpr UINT kScratchText = 1049;
@@ -262,9 +263,8 @@ bool CDialogue::ShowResponse(WORD question, WORD answer) {
     SetTextPressable(m_pResponseText, TRUE);
     CreateSpeakerButtons();
     if (m_pTrResponseText) {
-        CPravettoApp* app = GetPravettoApp();
-        if (app && app->m_pLanguageCourse)
-            m_pTrResponseText->SetText(app->m_pLanguageCourse->GetAnswerComment(question, answer),
+        if (CBaseCours* language = kestrova::session::GetSessionHost().LanguageCourse())
+            m_pTrResponseText->SetText(language->GetAnswerComment(question, answer),
                                        m_pTranslationFont.get(), 0, TRUE, nullptr, TRUE, FALSE);
     }
     return true;

@@ -2,11 +2,11 @@
 // beside the texts, the pressable words and the translation column.
 #include <algorithm>
 
-#include "app/app.h"
 #include "core/config/context.h"
 #include "core/config/file_utils.h"
 #include "core/config/settings.h"
 #include "core/course/course_file.h"
+#include "core/session/session_host.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
 #include "display/text/font_table.h"
@@ -239,8 +239,7 @@ void CDialogue::SetTextsPressable(bool pressable) {
 // ---- translation ----
 
 BOOL CDialogue::ShowTranslation(BOOL show) {
-    CPravettoApp* app = GetPravettoApp();
-    if (!app || !app->m_pLanguageCourse) {
+    if (!kestrova::session::GetSessionHost().LanguageCourse()) {
         CVueAvecReco::ShowTranslation(FALSE);
         return FALSE;
     }
@@ -278,8 +277,7 @@ void CDialogue::DestroyTranslationTexts() {
 }
 
 void CDialogue::ShowTranslationTexts() {
-    CPravettoApp* app = GetPravettoApp();
-    CBaseCours* language = app ? app->m_pLanguageCourse : nullptr;
+    CBaseCours* language = kestrova::session::GetSessionHost().LanguageCourse();
     CBaseCours* course = Course();
     if (!language || !course) return;
     if (!m_pTranslationFont) {

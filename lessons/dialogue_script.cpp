@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "app/app.h"
 #include "core/config/file_utils.h"
 #include "core/config/trace.h"
 #include "core/course/course_file.h"
-#include "platform/fs/archive.h"
+#include "core/session/session_host.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/exception_owner.h"
+#include "platform/fs/archive.h"
 #include "platform/fs/file.h"
 #include "tracking/statistics.h"
 #include "tracking/student_record.h"
@@ -182,8 +182,7 @@ BOOL StoreAnswerRecording(const DialogueFolder& where, const CString& temporary,
 
 CSuiviEleve* CurrentStudentRecord() {
     if (CSuiviEleve* student = GetTrackingHost().GetStudentRecord()) return student;
-    CPravettoApp* app = GetPravettoApp();
-    return app ? app->m_pSuiviEleve : nullptr;
+    return kestrova::session::GetSessionHost().StudentRecord();
 }
 
 bool CurrentDialogueFolder(DialogueFolder& where) {
@@ -197,8 +196,7 @@ bool CurrentDialogueFolder(DialogueFolder& where) {
 }
 
 bool CurrentScriptCourse(ScriptCourse& course) {
-    CPravettoApp* app = GetPravettoApp();
-    CBaseCours* file = app ? app->CurrentCourseFile : nullptr;
+    CBaseCours* file = kestrova::session::GetSessionHost().CurrentCourseFile();
     if (!file) return false;
     course.courseId = file->GetCourseId();
     course.nodeExists = [file](WORD question, WORD answer) {

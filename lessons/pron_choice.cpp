@@ -2,14 +2,14 @@
 
 #include <vector>
 
-#include "app/app.h"
 #include "core/config/context.h"
 #include "core/config/course_config.h"
-#include "core/config/interface_texts.h"
 #include "core/config/file_utils.h"
+#include "core/config/interface_texts.h"
 #include "core/course/course_file.h"
 #include "core/course/exercise_catalogue.h"
 #include "core/course/glossary.h"
+#include "core/session/session_host.h"
 #include "display/screens/sprite_button.h"
 #include "display/text/font_table.h"
 #include "display/text/owner_menu.h"
@@ -38,8 +38,7 @@ constexpr UINT kModeTitles[] = {4257, 4258, 4259};
 constexpr UINT kCmdPronunciation = 3790, kCmdReference = 3789, kCmdHome = 3785;
 
 CBaseCours* Course() {
-    CPravettoApp* app = GetPravettoApp();
-    return app ? app->CurrentCourseFile : nullptr;
+    return kestrova::session::GetSessionHost().CurrentCourseFile();
 }
 
 // A glossary word the training screen can play, the glossary's sound and
@@ -126,8 +125,7 @@ void CVueChoixPronon::Layout(CRect* out, CDibDC* backBuffer, int left, int top, 
         return;
     }
     const bool noWords = g_Glossaire.m_words.empty();
-    CPravettoApp* app = GetPravettoApp();
-    CListeExercice* catalogue = app ? app->m_pListeExercice : nullptr;
+    CListeExercice* catalogue = kestrova::session::GetSessionHost().ExerciseCatalogue();
     const int rules = catalogue ? catalogue->CountExercises(0, 10, nullptr, FALSE, FALSE) : 0;
     if (noWords)
         if (CBoutonDeSprite* b = FindButton(kWords)) b->SetEnabled(FALSE);

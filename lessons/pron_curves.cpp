@@ -5,10 +5,10 @@
 
 #include "core/config/file_utils.h"
 #include "core/config/settings.h"
+#include "core/session/cursor_mode.h"
 #include "display/bitmaps/dib.h"
 #include "display/bitmaps/dib_dc.h"
 #include "display/screens/buffer_view.h"
-#include "lessons/cursor_mode.h"
 #include "media/reco_front.h"
 #include "platform/gdi/afx_dc.h"
 #include "platform/gdi/afx_gdi.h"
@@ -249,8 +249,8 @@ void CFenCourbe::SetPlayPosition(double fraction) {
 }
 
 BOOL CFenCourbe::OnSetCursor(CWnd*, UINT, UINT) {
-    if (kestrova::lessons::GetCursorMode() != kestrova::lessons::kCursorCurve)
-        kestrova::lessons::SetCursorMode(kestrova::lessons::kCursorCurve);
+    if (kestrova::session::GetCursorMode() != kestrova::session::kCursorCurve)
+        kestrova::session::SetCursorMode(kestrova::session::kCursorCurve);
     return TRUE;
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <ctime>
 
-#include "app/app.h"
 #include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/file_utils.h"
@@ -14,6 +13,8 @@
 #include "core/course/course_file.h"
 #include "core/course/exercise_catalogue.h"
 #include "core/course/glossary.h"
+#include "core/session/cursor_mode.h"
+#include "core/session/session_host.h"
 #include "display/bitmaps/dib_dc.h"
 #include "display/screens/sprite_button.h"
 #include "display/text/font_table.h"
@@ -21,11 +22,12 @@
 #include "display/text/text_window.h"
 #include "display/text/text_window_list.h"
 #include "display/widgets/information.h"
-#include "lessons/cursor_mode.h"
 #include "lessons/dialogue_script.h"
+#include "media/exos.h"
 #include "media/noise.h"
 #include "media/reco_front.h"
 #include "media/son.h"
+#include "media/tone.h"
 #include "platform/afx/app.h"
 #include "platform/base/crt_rand.h"
 #include "platform/fs/archive.h"
@@ -37,6 +39,7 @@
 #include "tracking/tracking_host.h"
 
 using namespace kestrova::lessons;
+using namespace kestrova::session;
 
 namespace kestrova::lessons {
 namespace {
@@ -44,8 +47,7 @@ namespace {
 class AppServices : public PronServices {
 public:
     CBaseCours* Course() {
-        CPravettoApp* app = GetPravettoApp();
-        return app ? app->CurrentCourseFile : nullptr;
+        return kestrova::session::GetSessionHost().CurrentCourseFile();
     }
     WORD LessonSentenceCount(WORD lesson) override { return Course() ? Course()->GetSentenceCount(lesson) : 0; }
     WORD CourseSentenceCount() override { return Course() ? Course()->GetTotalSentenceCount() : 0; }
@@ -67,10 +69,10 @@ public:
     }
     std::vector<int> RulesOfStep(int step) override {
         std::vector<int> out;
-        CPravettoApp* app = GetPravettoApp();
-        if (!app || !app->m_pListeExercice) return out;
+        CListeExercice* catalogue = kestrova::session::GetSessionHost().ExerciseCatalogue();
+        if (!catalogue) return out;
         CByteArray numbers;
-        app->m_pListeExercice->GetExercisesOfStep(step, 10, numbers);
+        catalogue->GetExercisesOfStep(step, 10, numbers);
         for (INT_PTR i = 0; i < numbers.GetSize(); ++i) out.push_back(numbers[i]);
         return out;
     }
@@ -133,7 +135,7 @@ bool WordIndexValid(int word) { return word >= 0 && static_cast<size_t>(word) < 
 int CEntraineDlg::s_nRemembered = CEntraineDlg::kIdle;
 
 CEntraineDlg::CEntraineDlg() : CVueAvecReco("Pron", 127) {
-    if (CPravettoApp* app = GetPravettoApp()) app->m_exos.StopSound();
+    if (CExos* exos = kestrova::session::GetSessionHost().Exos()) exos->StopSound();
 }
 
 CEntraineDlg::~CEntraineDlg() {
@@ -151,8 +153,7 @@ CEntraineDlg::~CEntraineDlg() {
 }
 
 CBaseCours* CEntraineDlg::Course() const {
-    CPravettoApp* app = GetPravettoApp();
-    return app ? app->CurrentCourseFile : nullptr;
+    return kestrova::session::GetSessionHost().CurrentCourseFile();
 }
 
 CString CEntraineDlg::GetTitle() {
@@ -421,7 +422,7 @@ void CEntraineDlg::OnPlayModel() {
         return;
     }
     StopAll();
-    if (CPravettoApp* app = GetPravettoApp(); app && app->m_pBruit) app->m_pBruit->Measure(1);
+    if (CBruit* noise = kestrova::session::GetSessionHost().Noise()) noise->Measure(1);
     double from = 0.0, to = 1.0;
     int start = 0, end = 0;
     CRect client;

@@ -3,22 +3,23 @@
 
 #include <algorithm>
 
-#include "app/app.h"
 #include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/interface_texts.h"
 #include "core/config/trace.h"
 #include "core/course/course_file.h"
+#include "core/session/cursor_mode.h"
+#include "core/session/session_host.h"
 #include "core/storage/storage_stack.h"
 #include "display/bitmaps/dib.h"
 #include "display/bitmaps/dib_dc.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
-#include "lessons/cursor_mode.h"
 #include "platform/afx/app.h"
 #include "platform/base/exception_owner.h"
 
 using namespace kestrova::lessons;
+using namespace kestrova::session;
 
 namespace kestrova::lessons {
 
@@ -183,8 +184,8 @@ CString CDiaporama::GetTitle() {
 }
 
 int CDiaporama::PictureCount() const {
-    CPravettoApp* app = GetPravettoApp();
-    return app && app->CurrentCourseFile ? app->CurrentCourseFile->GetEffectiveLessonCount() : 0;
+    CBaseCours* course = kestrova::session::GetSessionHost().CurrentCourseFile();
+    return course ? course->GetEffectiveLessonCount() : 0;
 }
 
 void CDiaporama::Layout(CRect* out, CDibDC* backBuffer, int left, int top, int right, int bottom, int originX,
@@ -225,8 +226,8 @@ void CDiaporama::BuildSprites(StorageStack* screenFile) {
 void CDiaporama::ShowPicture(BOOL rebuild) {
     if (rebuild) DropStrips();
     const int pictures = PictureCount();
-    CPravettoApp* app = GetPravettoApp();
-    const CString folder = app && app->CurrentCourseFile ? app->CurrentCourseFile->GetFolder() : CString();
+    CBaseCours* course = kestrova::session::GetSessionHost().CurrentCourseFile();
+    const CString folder = course ? course->GetFolder() : CString();
     const CString prefix = g_CourseConfig.GetResolutionPrefix();
     int remaining = pictures;
     int i = 0;

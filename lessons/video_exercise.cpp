@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <ctime>
 
-#include "app/app.h"
 #include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/interface_texts.h"
@@ -13,15 +12,17 @@
 #include "core/course/exercise_catalogue.h"
 #include "core/course/glossary.h"
 #include "core/course/video_exercises.h"
+#include "core/session/cursor_mode.h"
+#include "core/session/session_host.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
 #include "display/text/font_table.h"
 #include "display/text/owner_menu.h"
 #include "display/text/text_window.h"
 #include "display/text/text_window_list.h"
-#include "lessons/cursor_mode.h"
 #include "lessons/dialogue_script.h"
 #include "lessons/video_screen.h"
+#include "media/exos.h"
 #include "platform/afx/app.h"
 #include "platform/base/crt_rand.h"
 #include "platform/fs/archive.h"
@@ -29,6 +30,7 @@
 #include "tracking/tracking_events.h"
 
 using namespace kestrova::lessons;
+using namespace kestrova::session;
 
 IMPLEMENT_SERIAL(CVueVideoEx, CVueSprite, 1)
 
@@ -54,12 +56,10 @@ constexpr int kAlignLeft = 0;
 constexpr int kDefaultMarkSize = 30;
 
 CExos* Exos() {
-    CPravettoApp* app = GetPravettoApp();
-    return app ? &app->m_exos : nullptr;
+    return kestrova::session::GetSessionHost().Exos();
 }
 CListeExercice* Catalogue() {
-    CPravettoApp* app = GetPravettoApp();
-    return app ? app->m_pListeExercice : nullptr;
+    return kestrova::session::GetSessionHost().ExerciseCatalogue();
 }
 void SendEvent(const EvtSuivi& event) {
     if (CSuiviEleve* student = CurrentStudentRecord()) student->OnEvent(event);

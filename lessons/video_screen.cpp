@@ -2,13 +2,13 @@
 // segment texts and the student's commands.
 #include "lessons/video_screen.h"
 
-#include "app/app.h"
 #include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/file_utils.h"
 #include "core/config/interface_texts.h"
 #include "core/config/settings.h"
 #include "core/course/glossary.h"
+#include "core/session/session_host.h"
 #include "display/bitmaps/dib.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
@@ -58,12 +58,7 @@ const char kBlankText[] = "   ";
 constexpr int kPlayInWindow = 5;
 constexpr int kPlayFullScreen = 3;
 
-BYTE g_bVideoFullScreenWithoutApp = 0;
-
-BYTE& FullScreenSlot() {
-    CPravettoApp* app = GetPravettoApp();
-    return app ? app->m_bFullScreenVideo : g_bVideoFullScreenWithoutApp;
-}
+BYTE& FullScreenSlot() { return kestrova::session::GetSessionHost().FullScreenVideo(); }
 
 // "HookMsKb.dll", imported by name.
 struct HookLibrary {

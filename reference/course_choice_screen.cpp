@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/app.h"
 #include "core/config/course_config.h"
 #include "core/config/file_utils.h"
 #include "core/config/interface_texts.h"
+#include "core/course/course_list.h"
 #include "core/course/course_summary.h"
+#include "core/session/cursor_mode.h"
+#include "core/session/session_host.h"
 #include "display/bitmaps/dib_dc.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
@@ -16,7 +18,6 @@
 #include "display/text/text_window_list.h"
 #include "display/widgets/information.h"
 #include "display/widgets/wait_dialog.h"
-#include "lessons/cursor_mode.h"
 #include "media/engine_locator.h"
 #include "media/reco_front.h"
 #include "media/reco_wrapper.h"
@@ -50,7 +51,7 @@ constexpr COLORREF kTitleColour = RGB(0, 0, 0);
 constexpr int kTitleFontIndex = 13;
 constexpr int kTitlePoints = 20;
 
-CPravettoApp* App() { return GetPravettoApp(); }
+kestrova::session::SessionHost& Session() { return kestrova::session::GetSessionHost(); }
 
 CString WithoutSlash(CString folder) {
     while (!folder.IsEmpty() && folder[folder.GetLength() - 1] == '\\') folder = folder.Left(folder.GetLength() - 1);
@@ -75,8 +76,8 @@ UINT LanguageButtonOf(const CString& code) {
 
 // The courses of a language (all when empty), as the list gives them.
 std::unique_ptr<CObArray> Courses(const CString& language) {
-    CPravettoApp* app = App();
-    return std::unique_ptr<CObArray>(app ? app->m_courses.SelectCourses(language, 0) : nullptr);
+    CCoursLst* installed = Session().Courses();
+    return std::unique_ptr<CObArray>(installed ? installed->SelectCourses(language, 0) : nullptr);
 }
 
 void PostToMain(UINT command) {
@@ -108,18 +109,18 @@ ON_MESSAGE(WM_ENGINEREOPEN, OnReopenRecognizer)
 END_MESSAGE_MAP()
 
 CVueXCours::CVueXCours() : CVueSprite("ChoC", IDD_SCREEN_FORM) {
-    CPravettoApp* app = App();
-    if (!app) return;
-    if (!app->m_pCurrentCourse || !IsDirectory(CourseFolder(*app->m_pCurrentCourse))) {
-        app->LoadCourses();
-        app->m_pCurrentCourse = nullptr;
+    kestrova::session::SessionHost& session = Session();
+    if (!session.Courses()) return;
+    if (!session.CurrentCourse() || !IsDirectory(CourseFolder(*session.CurrentCourse()))) {
+        session.LoadCourses();
+        session.SetCurrentCourse(nullptr);
     }
     const auto all = Courses(CString());
     const int installed = all ? static_cast<int>(all->GetSize()) : 0;
     if (installed > kCoursesForLanguageList) {
         m_bLanguageList = 1;
-        if (app->m_pCurrentCourse)
-            m_strLanguage = app->m_pCurrentCourse->GetLanguage();
+        if (session.CurrentCourse())
+            m_strLanguage = session.CurrentCourse()->GetLanguage();
         else
             m_strLanguage = static_cast<CResumeCours*>((*all)[0])->GetLanguage();
         m_nSelectedLanguage = LanguageButtonOf(m_strLanguage);
@@ -207,8 +208,7 @@ BOOL CVueXCours::BuildCourseList() {
     m_nSelected = -1;
     m_titles.RemoveAll();
     m_pictures.RemoveAll();
-    CPravettoApp* app = App();
-    const CResumeCours* open = app ? app->m_pCurrentCourse : nullptr;
+    const CResumeCours* open = Session().CurrentCourse();
     const auto courses = Courses(m_bLanguageList ? m_strLanguage : CString());
     if (courses) {
         for (CObject* o : *courses) {
@@ -235,10 +235,10 @@ BOOL CVueXCours::BuildCourseList() {
 void CVueXCours::BuildLanguageList() {
     m_nSelectedLanguage = LanguageButtonOf(m_strLanguage);
     m_languageButtons.RemoveAll();
-    CPravettoApp* app = App();
-    if (!app) return;
-    for (WORD i = 0; i < app->m_courses.GetCount(); ++i) {
-        const CLangueRsm* group = app->m_courses.GetAt(static_cast<SHORT>(i));
+    CCoursLst* installed = Session().Courses();
+    if (!installed) return;
+    for (WORD i = 0; i < installed->GetCount(); ++i) {
+        const CLangueRsm* group = installed->GetAt(static_cast<SHORT>(i));
         if (!group) continue;
         const WORD id = static_cast<WORD>(LanguageButtonOf(group->GetName()));
         bool known = false;
@@ -582,14 +582,14 @@ void CVueXCours::OnLButtonDblClk(UINT flags, CPoint point) {
 
 void CVueXCours::OnMouseMove(UINT flags, CPoint point) {
     if (LanguageButtonUnder(point) || SlotUnder(point) >= 0)
-        kestrova::lessons::SetCursorMode(kestrova::lessons::kCursorHand);
-    else if (kestrova::lessons::GetCursorMode() != kestrova::lessons::kCursorArrow)
-        kestrova::lessons::SetCursorMode(kestrova::lessons::kCursorArrow);
+        kestrova::session::SetCursorMode(kestrova::session::kCursorHand);
+    else if (kestrova::session::GetCursorMode() != kestrova::session::kCursorArrow)
+        kestrova::session::SetCursorMode(kestrova::session::kCursorArrow);
     CVueSprite::OnMouseMove(flags, point);
 }
 
 BOOL CVueXCours::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
-    return kestrova::lessons::ShowCursorMode(this, wnd, hitTest, message);
+    return kestrova::session::ShowCursorMode(this, wnd, hitTest, message);
 }
 
 LRESULT CVueXCours::OnReopenRecognizer(WPARAM, LPARAM) { return g_pReco && g_pReco->ReopenEngine() ? TRUE : FALSE; }
@@ -614,13 +614,13 @@ void CVueXCours::OnPrevPage() {
 
 UINT CVueXCours::SwitchCourseWorker(LPVOID argument, CDialog*) {
     auto* request = static_cast<SwitchRequest*>(argument);
-    CPravettoApp* app = App();
+    kestrova::session::SessionHost& session = Session();
     // Whatever goes wrong here is told after the waiting dialog has closed:
     // the dialog closes only once this function returns.
     try {
-        if (app) {
-            app->ChooseCourse(request->window);
-            app->OpenCourseTracking();
+        if (session.Courses()) {
+            session.ChooseCourse(request->window);
+            session.OpenCourseTracking();
         }
     } catch (CException* raw) {
         CaughtException<CException> e(raw);
@@ -636,8 +636,8 @@ UINT CVueXCours::SwitchCourseWorker(LPVOID argument, CDialog*) {
 
 void CVueXCours::OnOpenCourse() {
     if (m_nSelected < 0 || m_nSelected >= m_pictures.GetSize()) return;
-    CPravettoApp* app = App();
-    if (!app) return;
+    kestrova::session::SessionHost& session = Session();
+    if (!session.Courses()) return;
     const auto courses = Courses(m_strLanguage);
     CResumeCours* found = nullptr;
     if (courses)
@@ -652,7 +652,7 @@ void CVueXCours::OnOpenCourse() {
     if (m_strLanguage != m_strStartLanguage || m_nSelected != m_nCurrent) {
         if (m_bLanguageList) m_strLanguage = found->GetLanguage();
         const CString folder = found->GetFolderName();
-        app->m_pCurrentCourse = found;
+        session.SetCurrentCourse(found);
         DestroyStaleAsrWindow();
         SwitchRequest request;
         request.window = GetSafeHwnd();
@@ -662,7 +662,7 @@ void CVueXCours::OnOpenCourse() {
         }
         if (request.failed) {
             // The course could not be opened whole: none is current.
-            app->m_pCurrentCourse = nullptr;
+            session.SetCurrentCourse(nullptr);
             CInformation::ShowMessageF(4719, folder, 0, 269);
         }
     }

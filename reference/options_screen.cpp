@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "app/app.h"
 #include "core/config/context.h"
 #include "core/config/course_config.h"
 #include "core/config/interface_texts.h"
 #include "core/config/settings.h"
 #include "core/config/video_drivers.h"
 #include "core/course/glossary.h"
+#include "core/session/session_host.h"
 #include "display/bitmaps/dib_dc.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
@@ -41,8 +41,7 @@ constexpr COLORREF kLabelBlack = RGB(0, 0, 0);
 constexpr int kVariantOff = 1, kVariantOn = 2;
 
 void SendTrackingEvent(const EvtSuivi& event) {
-    CPravettoApp* app = GetPravettoApp();
-    if (app && app->m_pSuiviEleve) app->m_pSuiviEleve->OnEvent(event);
+    if (CSuiviEleve* student = kestrova::session::GetSessionHost().StudentRecord()) student->OnEvent(event);
 }
 
 template <class Event>

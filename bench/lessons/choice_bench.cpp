@@ -9,11 +9,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "bench/support/bench_display.h"
 #include "app/app.h"
+#include "bench/support/bench_display.h"
 #include "core/course/course_file.h"
 #include "core/course/course_file_writer.h"
 #include "core/course/glossary.h"
+#include "core/session/session_host.h"
 #include "display/bitmaps/dib_dc.h"
 #include "lessons/pron_choice.h"
 #include "platform/afx/afx.h"
@@ -116,7 +117,13 @@ void WithChoiceScreen(benchmark::State& state, Run&& run) {
         CBaseCours course(9);
         course.SetPath(file.string().c_str());
         CPravettoApp app;
-        app.CurrentCourseFile = &course;
+        // The screen reaches the course through the session, as in the program.
+        struct BenchSession : kestrova::session::SessionHost {
+            CBaseCours* course = nullptr;
+            CBaseCours* CurrentCourseFile() override { return course; }
+        } session;
+        session.course = &course;
+        kestrova::session::SetSessionHost(&session);
         auto* page = new CFrameWnd;
         page->Create(nullptr, "Kestrova", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 480), nullptr, nullptr);
         app.m_pMainWnd = page;
@@ -132,7 +139,7 @@ void WithChoiceScreen(benchmark::State& state, Run&& run) {
         screen->Leave();
         page->DestroyWindow();
         app.m_pMainWnd = nullptr;
-        app.CurrentCourseFile = nullptr;
+        kestrova::session::SetSessionHost(nullptr);
     }
     g_Glossaire.Clear();
     kestrova::afx::delete_temporary_windows();

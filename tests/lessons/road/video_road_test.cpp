@@ -18,11 +18,11 @@
 #include "app/app.h"
 #include "app/main_frame.h"
 #include "core/course/course_file.h"
+#include "core/session/cursor_mode.h"
 #include "core/storage/storage_stack.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
 #include "display/text/text_window.h"
-#include "lessons/cursor_mode.h"
 #include "lessons/dialogue.h"
 #include "lessons/register_lessons.h"
 #include "lessons/slide_show.h"
@@ -30,12 +30,12 @@
 #include "lessons/video_screen.h"
 #include "media/xmedia.h"
 #include "platform/afx/wnd.h"
-#include "platform/media/audio_engine.h"
 #include "platform/backend/headless_backend.h"
 #include "platform/fs/archive.h"
-#include "platform/ui/display.h"
 #include "platform/fs/mem_file.h"
+#include "platform/media/audio_engine.h"
 #include "platform/registry/app_profile.h"
+#include "platform/ui/display.h"
 #include "tests/support/program_driver.h"
 #include "tracking/tracking_events.h"
 
@@ -371,7 +371,7 @@ TEST(VideoRoad, FullScreenCoversTheScreenUntilAKeyBringsItBack) {
     ASSERT_TRUE(run.probe().advance(1000));
     run.probe().post_command(CVueVideo::kFullScreenButton);
     ASSERT_TRUE(screen->IsFullScreen());
-    EXPECT_TRUE(lessons::GetCursorMode() == lessons::kCursorArrow);
+    EXPECT_TRUE(session::GetCursorMode() == session::kCursorArrow);
     ASSERT_TRUE(run.probe().advance(1000));
     // The whole 640 x 480 screen is the film, its aspect kept.
     const display::RgbFrame shot = run.probe().screenshot();
@@ -617,10 +617,10 @@ TEST(SlideShowRoad, AStripCellOpensItsLesson) {
     ASSERT_NE(display, nullptr);
     display->move_mouse(p.x, p.y);
     ASSERT_TRUE(run.probe().wait_idle());
-    EXPECT_EQ(lessons::GetCursorMode(), lessons::kCursorHand);
+    EXPECT_EQ(session::GetCursorMode(), session::kCursorHand);
     display->move_mouse(r.left + 1, r.top + 1);
     ASSERT_TRUE(run.probe().wait_idle());
-    EXPECT_EQ(lessons::GetCursorMode(), lessons::kCursorArrow);
+    EXPECT_EQ(session::GetCursorMode(), session::kCursorArrow);
     ASSERT_TRUE(run.probe().click(p.x, p.y));
     ASSERT_EQ(run.top_screen(), "CDialogue");
     auto* dialogue = run.top<CDialogue>();

@@ -2,10 +2,10 @@
 // cursor mode.
 #include <gtest/gtest.h>
 
-#include "lessons/cursor_mode.h"
+#include "core/session/cursor_mode.h"
 #include "platform/ui/cursor.h"
 
-using namespace kestrova::lessons;
+using namespace kestrova::session;
 
 namespace {
 

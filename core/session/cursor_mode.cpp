@@ -1,33 +1,26 @@
-#include "lessons/cursor_mode.h"
+#include "core/session/cursor_mode.h"
 
-#include "app/app.h"
+#include "core/session/session_host.h"
 #include "platform/afx/app.h"
 #include "platform/afx/wnd.h"
 #include "platform/ui/cursor.h"
 
-namespace kestrova::lessons {
+namespace kestrova::session {
 namespace {
 constexpr UINT kHandCursorId = 140;
-// Outside a run (tests of a lone screen) the mode lives here.
-int g_modeWithoutApp = kCursorArrow;
-
-int& ModeSlot() {
-    CPravettoApp* app = GetPravettoApp();
-    return app ? app->m_nCursorKind : g_modeWithoutApp;
-}
+// Outside a run (tests of a lone screen) the default session keeps it.
+int& ModeSlot() { return GetSessionHost().CursorKind(); }
 
 HCURSOR CursorOf(int mode) {
     if (mode == kCursorHand) {
-        CPravettoApp* app = GetPravettoApp();
-        if (app && app->m_hProgramCursor) return app->m_hProgramCursor;
+        if (HCURSOR own = GetSessionHost().ProgramCursor()) return own;
         HCURSOR hand = ::LoadCursorA(AfxGetResourceHandle(), MAKEINTRESOURCEA(kHandCursorId));
         if (!hand) hand = ::LoadCursorA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(kHandCursorId));
         return hand ? hand : LoadCursor(nullptr, IDC_ARROW);
     }
     if (mode == kCursorCurve) {
         // The left-right arrow start-up loads for the sound curves.
-        CPravettoApp* app = GetPravettoApp();
-        if (app && app->m_hResizeCursor) return app->m_hResizeCursor;
+        if (HCURSOR own = GetSessionHost().ResizeCursor()) return own;
         return LoadCursor(nullptr, IDC_SIZEWE);
     }
     return LoadCursor(nullptr, IDC_ARROW);
@@ -54,4 +47,4 @@ BOOL ShowCursorMode(CWnd* window, CWnd* hit, UINT hitTest, UINT message) {
     return static_cast<BOOL>(window->DefWindowProc(
         WM_SETCURSOR, reinterpret_cast<WPARAM>(hit ? hit->GetSafeHwnd() : nullptr), MAKELPARAM(hitTest, message)));
 }
-}  // namespace kestrova::lessons
+}  // namespace kestrova::session
