@@ -20,7 +20,7 @@
 #include "core/config/trace.h"
 #include "core/course/course_file.h"
 #include "core/course/course_summary.h"
-#include "core/course/credits_text.h"
+#include "display/text/credits_text.h"
 #include "core/course/exercise_catalogue.h"
 #include "display/bitmaps/dib_dc.h"
 #include "display/text/font_install.h"

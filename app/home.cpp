@@ -9,7 +9,7 @@
 #include "core/config/file_utils.h"
 #include "core/config/interface_texts.h"
 #include "core/course/course_summary.h"
-#include "core/course/credits_text.h"
+#include "display/text/credits_text.h"
 #include "display/bitmaps/dib_dc.h"
 #include "display/screens/sprite_button.h"
 #include "display/text/text_window.h"

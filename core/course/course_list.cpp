@@ -6,13 +6,13 @@
 
 #include "core/config/file_utils.h"
 #include "core/course/course_file.h"
-#include "display/widgets/information.h"
 #include "platform/fs/archive.h"
 #include "platform/fs/file.h"
 #include "platform/fs/find.h"
 #include "platform/fs/native_file.h"
 #include "platform/storage/safe_save.h"
 #include "platform/base/exception_owner.h"
+#include "platform/base/message_box.h"
 
 namespace {
 
@@ -36,6 +36,20 @@ CString with_backslash(CString folder) {
 // Header reads of a course another process may still be writing: the first
 // try and up to 100 more.
 constexpr int kHeaderAttempts = 101;
+
+// Told in the system's own message box (start-up installs it for this
+// source), asked for through the platform's door as the box would ask:
+// the text with the folder after a blank, one OK button.
+void ReportUnreadableCourse(const CString& folder) {
+    kestrova::MessageBoxRequest box;
+    box.source = kestrova::MessageBoxRequest::Source::information;
+    box.text_id = kTextCourseUnreadable;
+    box.text = static_cast<LPCSTR>(CString(" ") + folder);
+    box.type = MB_OK;
+    box.help_id = kHelpCourseUnreadable;
+    box.unanswered = IDOK;
+    kestrova::show_message_box(box);
+}
 
 }  // namespace
 
@@ -119,7 +133,7 @@ BOOL CCoursLst::LoadCourseList(CString listPath, CStringArray* roots) {
         }
         CBaseCours course(9);
         if (!ReadCourseHeaderWithRetry(course, file, kHeaderAttempts)) {
-            CInformation::ShowMessageF(kTextCourseUnreadable, folder, MB_OK, kHelpCourseUnreadable);
+            ReportUnreadableCourse(folder);
             break;
         }
         auto* record = new CResumeCours(entry.root, entry.name.Left(3), entry.name[3] - '0',

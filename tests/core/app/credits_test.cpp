@@ -11,7 +11,7 @@
 
 #include "app/app.h"
 #include "app/home.h"
-#include "core/course/credits_text.h"
+#include "display/text/credits_text.h"
 #include "display/screens/sprite_button.h"
 #include "tests/support/program_driver.h"
 

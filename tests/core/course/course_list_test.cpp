@@ -56,6 +56,9 @@ TEST_F(CourseListTest, UnreadableCourseStopsTheMergeWithOneMessage) {
     EXPECT_EQ(boxes[0].text, std::string(" ") + static_cast<LPCSTR>(Root()) + "ANG10002\\");
     EXPECT_EQ(boxes[0].help_id, kHelpCourseUnreadable);
     EXPECT_EQ(boxes[0].type & MB_TYPEMASK, MB_OK);
+    // The system's own box, as CInformation would have asked for it.
+    EXPECT_EQ(boxes[0].source, kestrova::MessageBoxRequest::Source::information);
+    EXPECT_EQ(boxes[0].unanswered, IDOK);
 }
 
 TEST_F(CourseListTest, ListFileHoldsTheRecordsByteForByte) {

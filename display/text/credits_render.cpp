@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "core/config/course_config.h"
-#include "core/course/credits_text.h"
+#include "display/text/credits_text.h"
 #include "display/text/font_table.h"
 #include "platform/fs/windows_path.h"
 #include "platform/gdi/afx_dc.h"

@@ -1,4 +1,4 @@
-#include "core/course/credits_text.h"
+#include "display/text/credits_text.h"
 
 #include "core/config/course_config.h"
 #include "core/config/file_utils.h"
