@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/temp_folder.h"
@@ -30,15 +31,56 @@ CheckResult CheckLayers(const TempFolder& tree, const std::string& options = "")
     return run;
 }
 
-// Three areas, lowest first, each including and linking only those below.
+// One way of pointing up a line: the file written over an ordered tree, and
+// the place the check must report.
+struct Refusal {
+    const char* what;
+    const char* file;
+    std::string text;
+    const char* reported;
+};
+
+void WriteOrderedTree(const TempFolder& tree);
+
+// Each refusal on a fresh ordered tree: the check fails and names the place.
+void ExpectEachRefused(const std::vector<Refusal>& cases) {
+    for (const Refusal& c : cases) {
+        TempFolder tree;
+        WriteOrderedTree(tree);
+        tree.write(c.file, c.text);
+        const CheckResult run = CheckLayers(tree);
+        EXPECT_EQ(run.status, 1) << c.what << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.reported), std::string::npos) << c.what << "\n" << run.output;
+    }
+}
+
+// The system's floors, lowest first: four, the second of two folders of one
+// library, which use each other.
+const char kSystemLine[] = "# lowest first\ncore/config\ndisplay/widgets display/text  # one library\nlessons\napp\n";
+
+// Three platform areas, lowest first, each including and linking only those
+// below, and the system's four floors over them.
 void WriteOrderedTree(const TempFolder& tree) {
-    tree.write("platform/layers.txt", "# lowest first\nbase\nfs\nui\n");
-    tree.write("platform/base/CMakeLists.txt", "kestrova_area(platform_base)\n");
-    tree.write("platform/base/a.h", "#pragma once\n#include <string>\n#include \"platform/base/b.h\"\n");
-    tree.write("platform/fs/CMakeLists.txt", "kestrova_area(platform_fs DEPS platform_base)\n");
-    tree.write("platform/fs/f.cpp", "#include \"platform/fs/f.h\"\n#include \"platform/base/a.h\"\n");
-    tree.write("platform/ui/CMakeLists.txt", "kestrova_area(platform_ui DEPS platform_base platform_fs)\n");
-    tree.write("platform/ui/u.h", "#include \"platform/fs/f.h\"\n");
+    const std::pair<const char*, std::string> files[] = {
+        {"platform/layers.txt", "# lowest first\nbase\nfs\nui\n"},
+        {"platform/base/CMakeLists.txt", "kestrova_area(platform_base)\n"},
+        {"platform/base/a.h", "#pragma once\n#include <string>\n#include \"platform/base/b.h\"\n"},
+        {"platform/fs/CMakeLists.txt", "kestrova_area(platform_fs DEPS platform_base)\n"},
+        {"platform/fs/f.cpp", "#include \"platform/fs/f.h\"\n#include \"platform/base/a.h\"\n"},
+        {"platform/ui/CMakeLists.txt", "kestrova_area(platform_ui DEPS platform_base platform_fs)\n"},
+        {"platform/ui/u.h", "#include \"platform/fs/f.h\"\n"},
+        {"layers.txt", kSystemLine},
+        {"core/config/CMakeLists.txt", "kestrova_area(core_config DEPS platform_base)\n"},
+        {"core/config/c.h", "#pragma once\n#include \"platform/ui/u.h\"\n"},
+        {"display/widgets/CMakeLists.txt", "kestrova_area(display_kit FOLDERS display/text DEPS core_config)\n"},
+        {"display/widgets/w.cpp", "#include \"display/text/t.h\"\n#include \"core/config/c.h\"\n"},
+        {"display/text/t.h", "#include \"display/widgets/w.h\"\n"},
+        {"lessons/CMakeLists.txt", "# unlike kestrova, the lessons link only what lies below\nkestrova_area(lessons DEPS display_kit)\n"},
+        {"lessons/l.cpp", "#include \"display/text/t.h\"\n#include \"lessons/l.h\"\n"},
+        {"app/CMakeLists.txt", "add_executable(kestrova main.cpp)\ntarget_link_libraries(kestrova PRIVATE lessons)\n"},
+        {"app/main.cpp", "#include \"lessons/l.h\"\n#include \"platform/base/a.h\"\n"},
+    };
+    for (const auto& [path, text] : files) tree.write(path, text);
 }
 
 TEST(CheckLayers, AnOrderedTreePasses) {
@@ -50,13 +92,7 @@ TEST(CheckLayers, AnOrderedTreePasses) {
 }
 
 TEST(CheckLayers, RefusesWhatPointsUpTheOrder) {
-    struct Case {
-        const char* what;
-        const char* file;
-        const char* text;
-        const char* reported;
-    };
-    const std::vector<Case> cases = {
+    ExpectEachRefused({
         {"an include of a higher area", "platform/base/c.cpp", "#include \"platform/fs/f.h\"\n",
          "platform/base/c.cpp:1: platform/base includes platform/fs"},
         {"an include two areas up, in a header", "platform/base/d.h", "\n  #  include \"platform/ui/u.h\"\n",
@@ -67,15 +103,7 @@ TEST(CheckLayers, RefusesWhatPointsUpTheOrder) {
          "platform/ui/v.cpp:1: platform/ui includes a system header"},
         {"an area missing from the order", "platform/extra/x.h", "#pragma once\n",
          "platform/extra: not listed in platform/layers.txt"},
-    };
-    for (const Case& c : cases) {
-        TempFolder tree;
-        WriteOrderedTree(tree);
-        tree.write(c.file, c.text);
-        const CheckResult run = CheckLayers(tree);
-        EXPECT_EQ(run.status, 1) << c.what << "\n" << run.output;
-        EXPECT_NE(run.output.find(c.reported), std::string::npos) << c.what << "\n" << run.output;
-    }
+    });
 }
 
 TEST(CheckLayers, CommentsNamingALibraryAreNoLink) {
@@ -86,39 +114,8 @@ TEST(CheckLayers, CommentsNamingALibraryAreNoLink) {
     EXPECT_EQ(run.status, 0) << run.output;
 }
 
-// A system of four floors over a one-area platform; the second floor is two
-// folders of one library, which use each other.
-void WriteOrderedSystem(const TempFolder& tree, const std::string& allows = "") {
-    tree.write("platform/layers.txt", "base\n");
-    tree.write("platform/base/a.h", "#pragma once\n");
-    tree.write("layers.txt", "# lowest first\ncore/config\ndisplay/widgets display/text  # one library\nlessons\napp\n" + allows);
-    tree.write("core/config/CMakeLists.txt", "kestrova_area(core_config DEPS platform_base)\n");
-    tree.write("core/config/c.h", "#pragma once\n#include \"platform/base/a.h\"\n");
-    tree.write("display/widgets/CMakeLists.txt", "kestrova_area(display_kit FOLDERS display/text DEPS core_config)\n");
-    tree.write("display/widgets/w.cpp", "#include \"display/text/t.h\"\n#include \"core/config/c.h\"\n");
-    tree.write("display/text/t.h", "#include \"display/widgets/w.h\"\n");
-    tree.write("lessons/CMakeLists.txt", "# unlike kestrova, the lessons link only what lies below\nkestrova_area(lessons DEPS display_kit)\n");
-    tree.write("lessons/l.cpp", "#include \"display/text/t.h\"\n#include \"lessons/l.h\"\n");
-    tree.write("app/CMakeLists.txt", "add_executable(kestrova main.cpp)\ntarget_link_libraries(kestrova PRIVATE lessons)\n");
-    tree.write("app/main.cpp", "#include \"lessons/l.h\"\n#include \"platform/base/a.h\"\n");
-}
-
-TEST(CheckLayers, AnOrderedSystemPasses) {
-    TempFolder tree;
-    WriteOrderedSystem(tree);
-    const CheckResult run = CheckLayers(tree);
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "");
-}
-
 TEST(CheckLayers, RefusesWhatPointsUpTheSystemsLine) {
-    struct Case {
-        const char* what;
-        const char* file;
-        const char* text;
-        const char* reported;
-    };
-    const std::vector<Case> cases = {
+    ExpectEachRefused({
         {"an include of a higher floor", "core/config/d.cpp", "#include \"display/widgets/w.h\"\n",
          "core/config/d.cpp:1: core/config includes display/widgets"},
         {"an include of the top, from a folder sharing a floor", "display/text/u.h", "\n#include \"app/app.h\"\n",
@@ -128,17 +125,9 @@ TEST(CheckLayers, RefusesWhatPointsUpTheSystemsLine) {
         {"a link to the program", "lessons/CMakeLists.txt", "kestrova_area(lessons DEPS kestrova)\n",
          "lessons/CMakeLists.txt:1: lessons links kestrova (app)"},
         {"an area missing from the line", "tracking/t.h", "#pragma once\n", "tracking: not listed in layers.txt"},
-        {"a stale allowance", "layers.txt", "core/config\ndisplay/widgets display/text\nlessons\napp\nallow lessons/l.cpp app\n",
-         "layers.txt:5: allow lessons/l.cpp app: lessons/l.cpp no longer reaches app; remove the line"},
-    };
-    for (const Case& c : cases) {
-        TempFolder tree;
-        WriteOrderedSystem(tree);
-        tree.write(c.file, c.text);
-        const CheckResult run = CheckLayers(tree);
-        EXPECT_EQ(run.status, 1) << c.what << "\n" << run.output;
-        EXPECT_NE(run.output.find(c.reported), std::string::npos) << c.what << "\n" << run.output;
-    }
+        {"a stale allowance", "layers.txt", std::string(kSystemLine) + "allow lessons/l.cpp app\n",
+         "layers.txt:6: allow lessons/l.cpp app: lessons/l.cpp no longer reaches app; remove the line"},
+    });
 }
 
 TEST(CheckLayers, SystemAreasNeedTheirLine) {
@@ -154,7 +143,8 @@ TEST(CheckLayers, SystemAreasNeedTheirLine) {
 // An allowed exception passes the check, and the listing still shows it.
 TEST(CheckLayers, AllowedExceptionsPassAndAreListed) {
     TempFolder tree;
-    WriteOrderedSystem(tree, "allow core/config/d.cpp lessons\n");
+    WriteOrderedTree(tree);
+    tree.write("layers.txt", std::string(kSystemLine) + "allow core/config/d.cpp lessons\n");
     tree.write("core/config/d.cpp", "#include \"lessons/l.h\"\n");
     const CheckResult run = CheckLayers(tree);
     EXPECT_EQ(run.status, 0) << run.output;
