@@ -3,7 +3,7 @@
 // program (build/bundle/kestrova as a child process, headless, manual clock),
 // on a home of its own that is kept from one run to the next so that saved
 // records, history and the course list carry over. Each run's actions are a
-// step script (core/app/program_probe.h), printed and saved, so that a
+// step script (app/program_probe.h), printed and saved, so that a
 // failure replays exactly:
 //   KESTROVA_HOME=<home before the run> KESTROVA_MIC=<mic> KESTROVA_BACKEND=headless
 //   KESTROVA_STEPS=<steps.txt> <program folder>/kestrova
