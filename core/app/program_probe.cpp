@@ -391,12 +391,17 @@ std::vector<display::ShownText> ProgramProbe::shown_texts() {
 
 namespace {
 // Test mode: the shown texts of the screen as it is now whose ink is not
-// seen or reads under 4.5:1 against what lies behind it.
+// seen (wholly or for some words) or reads under 4.5:1 against what lies
+// behind it.
 void CheckContrast(ProgramProbe& probe) {
     const std::vector<display::ShownText> texts = probe.shown_texts();
     const display::RgbFrame frame = probe.screenshot();
     for (const display::ShownText& t : texts) {
-        const double ratio = display::text_contrast(frame, t);
+        int hidden = 0;
+        const double ratio = display::text_contrast(frame, t, &hidden);
+        if (ratio > 0 && hidden > 0)
+            display::report_text_fault("partly covered", t.text, t.window,
+                                       std::to_string(hidden) + " of " + std::to_string(t.boxes.size()) + " words");
         if (ratio >= 4.5) continue;
         char detail[32];
         std::snprintf(detail, sizeof detail, "%.1f:1", ratio);

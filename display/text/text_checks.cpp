@@ -126,7 +126,8 @@ double contrast_ratio(uint32_t a, uint32_t b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-double text_contrast(const RgbFrame& frame, const ShownText& text) {
+double text_contrast(const RgbFrame& frame, const ShownText& text, int* hidden) {
+    if (hidden) *hidden = 0;
     auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < frame.width && y < frame.height; };
     // The ink as the screen shows it: the boxes' colour nearest the asked
     // one (a palette maps it), if near enough to be it.
@@ -145,16 +146,20 @@ double text_contrast(const RgbFrame& frame, const ShownText& text) {
     if (best < 0 || best > 40 * 40 * 3) return 0;
     // What lies right behind the glyphs: the pixels beside ink pixels.
     std::vector<double> ratios;
-    for (const RECT& b : text.boxes)
+    for (const RECT& b : text.boxes) {
+        bool seen = false;
         for (int y = b.top; y < b.bottom; ++y)
             for (int x = b.left; x < b.right; ++x) {
                 if (!inside(x, y) || frame.at(x, y) != ink) continue;
+                seen = true;
                 for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
                     const int nx = x + dx, ny = y + dy;
                     if (inside(nx, ny) && frame.at(nx, ny) != ink)
                         ratios.push_back(contrast_ratio(ink, frame.at(nx, ny)));
                 }
             }
+        if (!seen && hidden) ++*hidden;
+    }
     if (ratios.empty()) return 1;
     const size_t at = ratios.size() / 10;
     std::nth_element(ratios.begin(), ratios.begin() + at, ratios.end());

@@ -46,6 +46,8 @@ double contrast_ratio(uint32_t a, uint32_t b);
 // The contrast of the text's ink with the pixels next to it, on the frame
 // (the tenth percentile, so that a few stray pixels do not decide it); 0
 // when none of its boxes shows its ink, 1 when nothing but ink is there.
-double text_contrast(const RgbFrame& frame, const ShownText& text);
+// `hidden`, when given, counts the words whose boxes show none of the ink
+// (covered by something drawn over them).
+double text_contrast(const RgbFrame& frame, const ShownText& text, int* hidden = nullptr);
 
 }  // namespace kestrova::display

@@ -125,5 +125,19 @@ TEST(TextContrast, InkAgainstThePixelsBesideIt) {
     }
 }
 
+TEST(TextContrast, AWordCoveredByWhatIsDrawnOverItIsCounted) {
+    display::RgbFrame f;
+    f.width = 20;
+    f.height = 10;
+    f.pixels.assign(200, 0xFFFFFF);
+    for (int x = 2; x < 8; x += 2) f.pixels[5 * 20 + x] = 0x000000;  // the first word's strokes
+    display::ShownText text;
+    text.ink = 0x000000;
+    text.boxes = {RECT{1, 2, 9, 8}, RECT{11, 2, 19, 8}};  // the second word painted over
+    int hidden = -1;
+    EXPECT_GT(display::text_contrast(f, text, &hidden), 20);
+    EXPECT_EQ(hidden, 1);
+}
+
 }  // namespace
 }  // namespace kestrova::test
