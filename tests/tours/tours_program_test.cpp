@@ -1,7 +1,7 @@
 // The demo's tour in both interface languages and at both screen sizes, on
 // the real program in test mode: every step passes, and no text window says
 // that its text does not fit it, that it drew text outside itself, or that
-// its text does not read (contrast under 4.5:1 on the tour's screenshots)
+// its text is covered or does not read (under 4.5:1 on the tour's screenshots)
 // beyond the faults known and listed here. The list may only shrink: a
 // fault mended must leave it, a new one fails.
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ std::set<std::string> KnownFaults(const std::string& language) {
                : "text fault: contrast under 4.5:1 \"Wrong answers shown\"",
     };
     if (!french) {
-        // Disabled while the course has no glossary of the student's language.
+        // Disabled with the English interface.
         known.insert("text fault: contrast under 4.5:1 \"Words of the glossary\"");
         known.insert("text fault: contrast under 4.5:1 \"Words of the lesson\"");
     }
