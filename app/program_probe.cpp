@@ -90,6 +90,9 @@ ProgramProbe::ProgramProbe() {
     WNDCLASSA existing{};
     if (!::GetClassInfoA(nullptr, kProbeClass, &existing)) ::RegisterClassA(&wc);
     g_probe = this;
+    // A program driven by the probe is in test mode: its text windows say
+    // what does not fit them.
+    display::set_text_checks(true);
     m_window = ::CreateWindowExA(0, kProbeClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -111,6 +114,7 @@ LRESULT ProgramProbe::answer(UINT, WPARAM, LPARAM) {
         std::vector<RECT> places = CollectPlaces(dynamic_cast<CMainFrame*>(main), m_main);
         std::lock_guard g(m_placesLock);
         m_places = std::move(places);
+        if (m_wantTexts) m_texts = display::shown_texts(m_main);
     }
     HWND active = ::GetActiveWindow();
     // The name dialog, or a box or dialog start-up shows instead (its
@@ -372,14 +376,49 @@ bool ProgramProbe::save_screenshot(const std::filesystem::path& path) {
     return headless && headless->save_screenshot(path.string());
 }
 
+std::vector<display::ShownText> ProgramProbe::shown_texts() {
+    m_wantTexts = true;
+    const bool idle = wait_idle();
+    m_wantTexts = false;
+    std::lock_guard g(m_placesLock);
+    std::vector<display::ShownText> texts;
+    if (idle) texts.swap(m_texts);
+    m_texts.clear();
+    return texts;
+}
+
 // ---- step scripts
 
+namespace {
+// Test mode: the shown texts of the screen as it is now whose ink is not
+// seen (wholly or for some words) or reads under 4.5:1 against what lies
+// behind it.
+void CheckContrast(ProgramProbe& probe) {
+    const std::vector<display::ShownText> texts = probe.shown_texts();
+    const display::RgbFrame frame = probe.screenshot();
+    for (const display::ShownText& t : texts) {
+        int hidden = 0;
+        const double ratio = display::text_contrast(frame, t, &hidden);
+        if (ratio > 0 && hidden > 0)
+            display::report_text_fault("partly covered", t.text, t.window,
+                                       std::to_string(hidden) + " of " + std::to_string(t.boxes.size()) + " words");
+        if (ratio >= 4.5) continue;
+        char detail[32];
+        std::snprintf(detail, sizeof detail, "%.1f:1", ratio);
+        display::report_text_fault(ratio == 0 ? "ink not seen" : "contrast under 4.5:1", t.text, t.window,
+                                   ratio == 0 ? "" : detail);
+    }
+}
+}  // namespace
+
 std::vector<std::string> demo_tour_steps() {
-    // Clicks on the sample's 640x480 page: the home screen's credits button
-    // (344, 360, 96x56), the task bar's Back (2, 440) and Home (66, 440);
-    // then the statistics screen and Home, the options' tabs and the course
-    // choice, then every other screen the home screen leads to.
+    // Clicks on the sample's 640x480 page, laid over the screen whatever its
+    // size: the home screen's credits button (344, 360, 96x56), the task
+    // bar's Back (2, 440) and Home (66, 440); then the statistics screen and
+    // Home, the options' tabs and the course choice, then every other screen
+    // the home screen leads to.
     return {
+        "page 640 480",
         "name Anna",
         "# a new student is confirmed; for a known one the key does nothing",
         "key 13",
@@ -473,7 +512,21 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
         if (!ok) ++failures;
         std::fprintf(log, "%s %s%s%s\n", ok ? "ok" : "FAILED", step.c_str(), detail.empty() ? "" : ": ",
                      detail.c_str());
+        for (const std::string& fault : display::take_text_faults()) std::fprintf(log, "%s\n", fault.c_str());
         std::fflush(log);
+    };
+    // "page <w> <h>": later points are on that page, laid over the main
+    // window's client area.
+    int pageWidth = 0, pageHeight = 0;
+    auto place = [&](int& x, int& y) {
+        if (pageWidth <= 0 || pageHeight <= 0) return;
+        HWND main = probe.main_window();
+        RECT client{};
+        if (!main || !::GetClientRect(main, &client)) return;
+        POINT origin{0, 0};
+        ::ClientToScreen(main, &origin);
+        x = origin.x + x * (client.right - client.left) / pageWidth;
+        y = origin.y + y * (client.bottom - client.top) / pageHeight;
     };
     for (std::string line : steps) {
         std::istringstream in(line);
@@ -511,19 +564,24 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
         } else if (verb == "click") {
             int x = 0, y = 0;
             std::istringstream(rest) >> x >> y;
+            place(x, y);
             report(probe.click(x, y), line, "");
         } else if (verb == "rclick" || verb == "dclick") {
             int x = 0, y = 0;
             std::istringstream(rest) >> x >> y;
+            place(x, y);
             report(verb == "rclick" ? probe.right_click(x, y) : probe.double_click(x, y), line, "");
         } else if (verb == "move" || verb == "down" || verb == "up") {
             int x = 0, y = 0;
             std::istringstream(rest) >> x >> y;
+            place(x, y);
             report(verb == "move" ? probe.move(x, y) : verb == "down" ? probe.press(x, y) : probe.release(x, y), line,
                    "");
         } else if (verb == "drag") {
             int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
             std::istringstream(rest) >> x1 >> y1 >> x2 >> y2;
+            place(x1, y1);
+            place(x2, y2);
             report(probe.drag(x1, y1, x2, y2), line, "");
         } else if (verb == "button") {
             int x = 0, y = 0;
@@ -545,7 +603,12 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
             report(top == rest, line, top);
         } else if (verb == "shot") {
             const std::filesystem::path file = shots / rest;
-            report(probe.save_screenshot(file), line, file.string());
+            const bool saved = probe.save_screenshot(file);
+            if (display::text_checks_on()) CheckContrast(probe);
+            report(saved, line, file.string());
+        } else if (verb == "page") {
+            std::istringstream(rest) >> pageWidth >> pageHeight;
+            report(pageWidth > 0 && pageHeight > 0, line, "");
         } else if (verb == "startup") {
             // Start-up's steps and how long each took, once the first frame
             // of the home screen is there.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "display/text/text_checks.h"
 #include "platform/backend/present.h"
 #include "platform/ui/ui_types.h"
 
@@ -72,6 +73,9 @@ public:
     bool press_key(UINT vk);
     display::RgbFrame screenshot();
     bool save_screenshot(const std::filesystem::path& path);
+    // The text windows shown now, as the screenshot taken with them shows
+    // them (test mode's contrast check).
+    std::vector<display::ShownText> shown_texts();
     // Told by the user-interface thread when the program's run is over.
     void mark_ended() { m_ended = true; }
     bool ended() const { return m_ended; }
@@ -94,6 +98,8 @@ private:
     HWND m_main = nullptr;
     std::mutex m_placesLock;
     std::vector<RECT> m_places;  // screen coordinates
+    std::atomic<bool> m_wantTexts{false};
+    std::vector<display::ShownText> m_texts;  // under m_placesLock
 };
 
 // Runs a step script against the program (one step a line; '#' starts a
@@ -117,11 +123,19 @@ private:
 //   shot <file>            saves a screenshot
 //   close                  closes the program (the script ends there)
 //   time <step>            the step, then how long it took
+//   page <w> <h>           later points are on a page of w x h pixels laid
+//                          over the main window's client area, whatever the
+//                          screen's size
 // Screen coordinates; every step waits until the program is idle again
 // (at most a minute). Every step is reported on `log` ("ok ..." or
 // "FAILED ..."); returns 0 when all passed. A step that the program does
 // not answer within its limit is a hang: every thread's stack goes to the
 // log and the script stops there.
+// Test mode: what the text windows reported during a step (text that does
+// not fit, text drawn outside its window) follows the step's line, and each
+// shot is followed by the shown texts whose contrast with what lies behind
+// them is under 4.5:1, or whose ink is not seen ("text fault: ..." lines,
+// each fault once).
 int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, std::FILE* log,
                     const std::filesystem::path& shots);
 

@@ -210,7 +210,7 @@ void CDialogue::Serialize(CArchive& ar) {
     ar >> points;
     m_pAnswerFont = std::make_unique<CPolice>();
     m_pAnswerFont->CreateCopy(TableFont(9), 1.0f);
-    m_pAnswerFont->SetSize(points + 2.0, TRUE, FALSE);
+    m_pAnswerFont->SetSize(points + 2.0, FALSE, FALSE);  // stored as the screen's size
     m_flow.m_nextQuestion = m_flow.m_asked.empty() ? 1 : m_flow.m_asked.back();
     LoadDialogueScript(FALSE, &m_flow.m_path, &m_flow.m_recordingCount);
 }

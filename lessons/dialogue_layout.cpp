@@ -123,15 +123,17 @@ void CDialogue::Layout(CRect* out, CDibDC* backBuffer, int left, int top, int ri
     }
     const CRect column(t.right - m_nColumnWidth - 2, t.top, t.right - 2, t.bottom);
     int q = 0, n = 0, c = 0, available = 0;
+    // The sizes are the screen's own (the table has one pair per width, and
+    // the estimate measures screen pixels): they are not scaled again.
     size = FitAnswerFont(size, table.limit, [&](double s) {
-        m_pAnswerFont->SetSize(s, TRUE, FALSE);
+        m_pAnswerFont->SetSize(s, FALSE, FALSE);
         const int gap = static_cast<int>(0.5 * s);
         available = t.Height() - gap * (rows - 1) - 12;
         PrepareQuestionTexts(q, n, c, column);
         const int total = LineTotal(q, n, c);
         return 0.8 * PixelsToPoints(static_cast<double>(available / total));
     });
-    m_pAnswerFont->SetSize(size, TRUE, FALSE);
+    m_pAnswerFont->SetSize(size, FALSE, FALSE);
     const int total = LineTotal(q, n, c);
     const int x = t.right - m_nColumnWidth - (m_rcMargins.left + m_rcMargins.right) - 2;
     const int w = m_nColumnWidth + m_rcMargins.left + m_rcMargins.right;
@@ -176,7 +178,9 @@ void CDialogue::CreateAnswerTexts() {
     int total = 0;
     for (WORD a = 1; a <= answers; ++a)
         for (WORD p = 1; p <= course->GetPartCount(question, a); ++p) {
-            CFenTexte* text = MakeTextWindow(CRect(x, m_rcAnswers.top, x + w, m_rcAnswers.top + 1), 0);
+            // As tall as the answers' room while its lines are counted: the
+            // layout keeps only the lines its window holds.
+            CFenTexte* text = MakeTextWindow(CRect(x, m_rcAnswers.top, x + w, m_rcAnswers.bottom), 0);
             if (!text) continue;
             text->m_rcMargins = m_rcMargins;
             m_partTexts.push_back(text);

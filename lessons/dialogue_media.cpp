@@ -284,7 +284,7 @@ void CDialogue::ShowTranslationTexts() {
         m_pTranslationFont = std::make_unique<CPolice>();
         m_pTranslationFont->CreateCopy(TableFont(11), 1.0f);
         const double points = m_pAnswerFont ? m_pAnswerFont->GetSize() * 0.1 / m_pAnswerFont->GetRatio() : 12.0;
-        m_pTranslationFont->SetSize(points, TRUE, FALSE);
+        m_pTranslationFont->SetSize(points, FALSE, FALSE);  // already the screen's size
     }
     CListeFenTexte& list = GetTextWindows();
     const WORD question = m_flow.m_question;

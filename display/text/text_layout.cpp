@@ -306,6 +306,7 @@ CSize CFenTexte::SetText(CString text, CPolice* font, UINT id, BOOL shrinkToFit,
         m_bOwnsFont = keepOwned;
     }
     m_nId = id;
+    m_nFit = kFits;
     CSize result(0, 0);
     // The window takes over a font handed to it once the layout is done.
     auto adopt = [&] {
@@ -336,8 +337,11 @@ CSize CFenTexte::SetText(CString text, CPolice* font, UINT id, BOOL shrinkToFit,
 
     Measurer measure(this, m_pFont, m_nCharExtra);
     TextWordArray words;
+    bool cutWord = false;     // a word wider than the window went on two lines
+    bool droppedLines = false;
     for (int pass = 1; pass <= 100; ++pass) {
         if (!m_pFont || m_pFont->GetAscent() <= 1) shrink = false;
+        cutWord = false;
         words.RemoveAll();
         words.SetSize(0, 20);
         if (dbcs)
@@ -372,6 +376,7 @@ CSize CFenTexte::SetText(CString text, CPolice* font, UINT id, BOOL shrinkToFit,
             // In a window no wider than its margins no part can fit: the word
             // stays whole rather than being cut forever.
             if (availWidth <= 0 || w.m_strText.GetLength() < 2) continue;
+            cutWord = true;
             int len = w.m_strText.GetLength() - 1;
             int partWidth = measure.Width(w.m_strText.GetString(), len);
             while (len > 1 && partWidth > availWidth) partWidth = measure.Width(w.m_strText.GetString(), --len);
@@ -448,6 +453,7 @@ CSize CFenTexte::SetText(CString text, CPolice* font, UINT id, BOOL shrinkToFit,
             // No smaller size: keep this pass's lines, cut to the height.
         }
         const INT_PTR keep = lineHeight > 0 ? std::max(0, availHeight / lineHeight) : 0;
+        droppedLines = keep < lines;
         m_Lignes.SetSize(keep);
         break;
     }
@@ -457,6 +463,10 @@ CSize CFenTexte::SetText(CString text, CPolice* font, UINT id, BOOL shrinkToFit,
 
     result.cx = PlaceWordsHorizontally();
     result.cy = PlaceLinesVertically();
+    // Said when the text is drawn: a window is often laid out before it
+    // has its size, then again.
+    m_nFit = droppedLines ? kLinesDropped : cutWord ? kWordCut : kFits;
+    if (m_nFit != kFits) m_strLaidOut = text;
     if (redraw) Invalidate();
     adopt();
     return result;

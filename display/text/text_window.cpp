@@ -2,6 +2,7 @@
 
 #include "core/config/context.h"
 #include "display/text/font_table.h"
+#include "display/text/text_checks.h"
 #include "display/text/text_window_list.h"
 #include "platform/afx/message_map.h"
 #include "platform/gdi/afx_dc.h"
@@ -60,6 +61,7 @@ void CFenTexte::Clear(BOOL redraw) {
     m_GapPositions.RemoveAll();
     m_GapPositions.SetSize(0, 5);
     m_dwStyle &= ~(kGapMode | kPressable);
+    m_nFit = kFits;
     m_nId = 0;
     if (m_bOwnsFont) delete m_pFont;
     m_pFont = &TableFont(0);
@@ -104,6 +106,12 @@ BOOL CFenTexte::Draw(CDC* buffer, POINT* origin, const RECT* clip, CDib* backgro
     if (clip && !area.IntersectRect(&area, clip)) return TRUE;
     area.OffsetRect(o.x, o.y);
     if (m_crBackground != kNoColor) buffer->FillSolidRect(&area, m_crBackground);
+    if (m_nFit != kFits && kestrova::display::text_checks_on()) {
+        CRect placed;
+        GetWindowRect(&placed);
+        kestrova::display::report_text_fault(m_nFit == kLinesDropped ? "does not fit" : "a word is cut",
+                                             m_strLaidOut.GetString(), placed);
+    }
     if (m_Lignes.GetSize() == 0) return TRUE;
 
     if (m_nCharExtra) buffer->SetTextCharacterExtra(m_nCharExtra);
@@ -114,6 +122,9 @@ BOOL CFenTexte::Draw(CDC* buffer, POINT* origin, const RECT* clip, CDib* backgro
     const int left = window.left + o.x;
     const int top = window.top + o.y;
     const bool gaps = (m_dwStyle & kGapMode) != 0;
+    // Test mode: a word's box that leaves the window's client area.
+    bool outside = false;
+    const bool checking = kestrova::display::text_checks_on();
     for (INT_PTR l = 0; l < m_Lignes.GetSize(); ++l) {
         const CLigne& line = m_Lignes[l];
         for (INT_PTR k = 0; k < line.m_Mots.GetSize(); ++k) {
@@ -135,7 +146,15 @@ BOOL CFenTexte::Draw(CDC* buffer, POINT* origin, const RECT* clip, CDib* backgro
                 buffer->SetBkMode(TRANSPARENT);
             }
             buffer->TextOut(left + w.m_nX, top + line.m_nTop, w.m_strText);
+            if (checking && (w.m_nX < 0 || line.m_nTop < 0 || w.m_nX + w.m_nWidth > window.Width() ||
+                             line.m_nTop + height > window.Height()))
+                outside = true;
         }
+    }
+    if (outside) {
+        CRect placed;
+        GetWindowRect(&placed);
+        kestrova::display::report_text_fault("drawn outside its window", kestrova::display::text_of(*this), placed);
     }
     if (m_nCharExtra) buffer->SetTextCharacterExtra(0);
     if (oldFont) buffer->SelectObject(oldFont);

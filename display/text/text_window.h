@@ -96,6 +96,10 @@ public:
     int m_nPressedWord = -1;
     int m_nPressedLine = -1;
     BYTE m_bShown = 1;
+    // How the last layout fitted the text (test mode says so when drawn).
+    enum Fit : BYTE { kFits, kWordCut, kLinesDropped };
+    Fit m_nFit = kFits;
+    CString m_strLaidOut;  // the text that did not fit
 
     // The window whose word is pressed, and the hook following that press
     // (process-wide: one press at a time).

@@ -193,11 +193,11 @@ int ProgramRun::run_real_program(const std::vector<std::string>& steps, std::str
     }
     fs::create_directories(folder_.path() / "shots");
     const fs::path output = folder_.path() / "steps.out";
-    const ChildRun child = run_program_child(
-        program() / "kestrova",
-        {"KESTROVA_HOME=" + home().string(), "KESTROVA_BACKEND=headless", "KESTROVA_STEPS=" + script.string(),
-         "KESTROVA_SHOTS=" + (folder_.path() / "shots").string()},
-        {"KESTROVA_MIC"}, output, 280);
+    std::vector<std::string> env{"KESTROVA_HOME=" + home().string(), "KESTROVA_BACKEND=headless",
+                                 "KESTROVA_STEPS=" + script.string(),
+                                 "KESTROVA_SHOTS=" + (folder_.path() / "shots").string()};
+    if (!options_.display_mode.empty()) env.push_back("KESTROVA_DISPLAY_MODE=" + options_.display_mode);
+    const ChildRun child = run_program_child(program() / "kestrova", env, {"KESTROVA_MIC"}, output, 280);
     if (report) *report = child.output;
     if (child.killed) std::fprintf(stderr, "%s", child.output.c_str());
     return !child.killed && WIFEXITED(child.status) ? WEXITSTATUS(child.status) : -1;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/registry/app_profile.h"
 #include "tools/kit/kit_build.h"
 
 namespace {
@@ -13,7 +14,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: kestrova-kit build <sample folder> <course root> <program folder> <speech cache> "
                  "[--require-languages]\n"
-                 "       kestrova-kit seed-hive <home> <course root>\n");
+                 "       kestrova-kit seed-hive <home> <course root> [<interface language, ANG or FRA>]\n");
     return 2;
 }
 
@@ -32,8 +33,12 @@ int main(int argc, char** argv) {
                         report.speech_reused);
             return 0;
         }
-        if (argc == 4 && std::strcmp(argv[1], "seed-hive") == 0) {
+        if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "seed-hive") == 0) {
             kestrova::kit::seed_hive(argv[2], argv[3]);
+            if (argc == 5 && !kestrova::profile_write_string("Ver40\\MAIN", "StudentLang", argv[4])) {
+                std::fprintf(stderr, "kestrova-kit: cannot write the interface language\n");
+                return 1;
+            }
             return 0;
         }
         return usage();

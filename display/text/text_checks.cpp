@@ -1,0 +1,169 @@
+#include "display/text/text_checks.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "display/text/font_table.h"
+#include "display/text/text_window.h"
+#include "platform/ui/window.h"
+
+namespace kestrova::display {
+
+namespace {
+
+std::atomic<bool> g_on{false};
+std::mutex g_lock;
+std::set<std::string> g_seen;      // keys said once
+std::vector<std::string> g_lines;  // not yet taken
+
+// A text on one line, not too long to read in a log.
+std::string one_line(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\r') continue;
+        out += c == '\n' || c == '\t' ? ' ' : c;
+        if (out.size() >= 60) {
+            out += "...";
+            break;
+        }
+    }
+    return out;
+}
+
+double luminance(uint32_t c) {
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c >> 16 & 255) + 0.7152 * channel(c >> 8 & 255) + 0.0722 * channel(c & 255);
+}
+
+int distance(uint32_t a, uint32_t b) {
+    const int dr = int(a >> 16 & 255) - int(b >> 16 & 255);
+    const int dg = int(a >> 8 & 255) - int(b >> 8 & 255);
+    const int db = int(a & 255) - int(b & 255);
+    return dr * dr + dg * dg + db * db;
+}
+
+BOOL CollectShown(HWND hwnd, LPARAM lParam) {
+    auto* out = reinterpret_cast<std::vector<ShownText>*>(lParam);
+    auto* window = dynamic_cast<CFenTexte*>(CWnd::FromHandlePermanent(hwnd));
+    if (!window || !window->m_bShown || !::IsWindowVisible(hwnd) || window->m_Lignes.GetSize() == 0) return TRUE;
+    ShownText shown;
+    ::GetWindowRect(hwnd, &shown.window);
+    const int height = window->m_pFont ? window->m_pFont->GetAscent() + window->m_pFont->GetDescent() : 0;
+    const bool gaps = (window->m_dwStyle & CFenTexte::kGapMode) != 0;
+    for (INT_PTR l = 0; l < window->m_Lignes.GetSize(); ++l) {
+        const auto& line = window->m_Lignes[l];
+        for (INT_PTR k = 0; k < line.m_Mots.GetSize(); ++k) {
+            const auto& w = line.m_Mots[k];
+            if (w.m_strText.IsEmpty() || w.m_strText == "\n" || w.m_strText == " ") continue;
+            if (gaps && w.m_strText[0] == '_') continue;
+            if (l == window->m_nSelLine && k == window->m_nSelWord) continue;
+            shown.boxes.push_back(RECT{shown.window.left + w.m_nX, shown.window.top + line.m_nTop,
+                                       shown.window.left + w.m_nX + w.m_nWidth, shown.window.top + line.m_nTop + height});
+        }
+    }
+    const COLORREF ink = window->m_crText;
+    shown.ink = (ink & 0xFF) << 16 | (ink & 0xFF00) | (ink >> 16 & 0xFF);
+    shown.text = text_of(*window);
+    if (!shown.boxes.empty()) out->push_back(std::move(shown));
+    return TRUE;
+}
+
+}  // namespace
+
+void set_text_checks(bool on) { g_on = on; }
+bool text_checks_on() { return g_on; }
+
+void report_text_fault(const char* what, const std::string& text, const RECT& window, const std::string& detail) {
+    if (!g_on) return;
+    const std::string key = std::string("text fault: ") + what + " \"" + one_line(text) + "\"";
+    char place[80];
+    std::snprintf(place, sizeof place, " at (%ld,%ld)-(%ld,%ld)", static_cast<long>(window.left),
+                  static_cast<long>(window.top), static_cast<long>(window.right), static_cast<long>(window.bottom));
+    std::lock_guard g(g_lock);
+    if (g_seen.insert(key).second) g_lines.push_back(key + place + (detail.empty() ? "" : " " + detail));
+}
+
+std::vector<std::string> take_text_faults() {
+    std::lock_guard g(g_lock);
+    std::vector<std::string> out;
+    out.swap(g_lines);
+    return out;
+}
+
+std::string text_fault_key(const std::string& line) {
+    const size_t open = line.find('"');
+    if (open == std::string::npos) return line;
+    const size_t close = line.rfind('"');
+    return close > open ? line.substr(0, close + 1) : line;
+}
+
+std::string text_of(const CFenTexte& window) {
+    std::string text;
+    for (INT_PTR l = 0; l < window.m_Lignes.GetSize(); ++l) {
+        if (l > 0) text += ' ';
+        const auto& line = window.m_Lignes[l];
+        for (INT_PTR k = 0; k < line.m_Mots.GetSize(); ++k) text += line.m_Mots[k].m_strText.GetString();
+    }
+    return text;
+}
+
+std::vector<ShownText> shown_texts(HWND top) {
+    std::vector<ShownText> out;
+    if (top) ::EnumChildWindows(top, CollectShown, reinterpret_cast<LPARAM>(&out));
+    return out;
+}
+
+double contrast_ratio(uint32_t a, uint32_t b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double text_contrast(const RgbFrame& frame, const ShownText& text, int* hidden) {
+    if (hidden) *hidden = 0;
+    auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < frame.width && y < frame.height; };
+    // The ink as the screen shows it: the boxes' colour nearest the asked
+    // one (a palette maps it), if near enough to be it.
+    std::map<uint32_t, int> colours;
+    for (const RECT& b : text.boxes)
+        for (int y = b.top; y < b.bottom; ++y)
+            for (int x = b.left; x < b.right; ++x)
+                if (inside(x, y)) ++colours[frame.at(x, y)];
+    uint32_t ink = 0;
+    int best = -1;
+    for (const auto& [c, n] : colours)
+        if (best < 0 || distance(c, text.ink) < best) {
+            best = distance(c, text.ink);
+            ink = c;
+        }
+    if (best < 0 || best > 40 * 40 * 3) return 0;
+    // What lies right behind the glyphs: the pixels beside ink pixels.
+    std::vector<double> ratios;
+    for (const RECT& b : text.boxes) {
+        bool seen = false;
+        for (int y = b.top; y < b.bottom; ++y)
+            for (int x = b.left; x < b.right; ++x) {
+                if (!inside(x, y) || frame.at(x, y) != ink) continue;
+                seen = true;
+                for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (inside(nx, ny) && frame.at(nx, ny) != ink)
+                        ratios.push_back(contrast_ratio(ink, frame.at(nx, ny)));
+                }
+            }
+        if (!seen && hidden) ++*hidden;
+    }
+    if (ratios.empty()) return 1;
+    const size_t at = ratios.size() / 10;
+    std::nth_element(ratios.begin(), ratios.begin() + at, ratios.end());
+    return ratios[at];
+}
+
+}  // namespace kestrova::display

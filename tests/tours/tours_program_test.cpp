@@ -1,0 +1,96 @@
+// The demo's tour in both interface languages and at both screen sizes, on
+// the real program in test mode: every step passes, and no text window says
+// that its text does not fit it, that it drew text outside itself, or that
+// its text is covered or does not read (under 4.5:1 on the tour's screenshots)
+// beyond the faults known and listed here. The list may only shrink: a
+// fault mended must leave it, a new one fails.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "display/text/text_checks.h"
+#include "tests/support/program_driver.h"
+
+namespace kestrova::test {
+namespace {
+
+struct Tour {
+    const char* name;
+    const char* language;  // the interface language (StudentLang)
+    const char* mode;      // the display mode ("" for 640x480x8)
+};
+
+// The faults known and not yet mended, as display::text_fault_key names
+// them, the same at both sizes.
+std::set<std::string> KnownFaults(const std::string& language) {
+    const bool french = language == "FRA";
+    std::set<std::string> known = {
+        // The course choice: the open course's title in its green
+        // RGB(0, 128, 0) straight on the light sky (2.9:1).
+        "text fault: contrast under 4.5:1 \"English 1\"",
+        // The dialogue's parts not yet expected, in the grey 0xA0A0A0 the
+        // dialogue's colour table gives them, on the light panel (1.9:1).
+        "text fault: contrast under 4.5:1 \"with milk, please.\"",
+        // The reference corner draws no title strip: its course title and
+        // screen name are not on the screen.
+        "text fault: ink not seen \"English 1\"",
+        french ? "text fault: ink not seen \"Grammaire\"" : "text fault: ink not seen \"Grammar\"",
+        // The recognition panel's "Ready": white on grey (1.8:1).
+        french ? "text fault: contrast under 4.5:1 \"Pr\xEAt\"" : "text fault: contrast under 4.5:1 \"Ready\"",
+        // The options' disabled labels, in their grey RGB(160, 160, 160) on
+        // the page's cream (2.5:1).
+        french ? "text fault: contrast under 4.5:1 \"Mauvaises r\xE9" "ponses propos\xE9" "es\""
+               : "text fault: contrast under 4.5:1 \"Wrong answers shown\"",
+    };
+    if (!french) {
+        // Disabled with the English interface.
+        known.insert("text fault: contrast under 4.5:1 \"Words of the glossary\"");
+        known.insert("text fault: contrast under 4.5:1 \"Words of the lesson\"");
+    }
+    return known;
+}
+void PrintTo(const Tour& t, std::ostream* out) { *out << t.name; }
+
+std::string joined(const std::set<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += "  " + l + "\n";
+    return out;
+}
+
+class Tours : public ::testing::TestWithParam<Tour> {};
+
+TEST_P(Tours, EveryScreenShowsItsTextsWholeAndReadable) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    const Tour& tour = GetParam();
+    ProgramOptions options;
+    options.display_mode = tour.mode;
+    const std::string language = tour.language;
+    options.prepare = [language](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", language); };
+    ProgramRun run(options);
+    std::string report;
+    ASSERT_EQ(run.run_real_program(app::demo_tour_steps(), &report), 0) << report;
+    EXPECT_EQ(report.find("FAILED"), std::string::npos) << report;
+
+    std::set<std::string> faults;
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("text fault: ", 0) == 0) faults.insert(display::text_fault_key(line));
+    const std::set<std::string> known = KnownFaults(tour.language);
+    std::set<std::string> fresh, mended;
+    for (const std::string& f : faults)
+        if (!known.count(f)) fresh.insert(f);
+    for (const std::string& k : known)
+        if (!faults.count(k)) mended.insert(k);
+    EXPECT_TRUE(fresh.empty()) << "faults not known before:\n" << joined(fresh) << "the tour's report:\n" << report;
+    EXPECT_TRUE(mended.empty()) << "known faults no longer seen (take them off the list):\n" << joined(mended);
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, Tours,
+                         ::testing::Values(Tour{"English640", "ANG", ""}, Tour{"English1024", "ANG", "1024x768x8"},
+                                           Tour{"French640", "FRA", ""}, Tour{"French1024", "FRA", "1024x768x8"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kestrova::test
