@@ -4,6 +4,7 @@
 // rejections and error codes, the journal, and the busy test.
 #include "media/reco_front.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -208,6 +209,15 @@ TEST_F(RecoPanel, AContinuousPanelListensWithAGreyReadyLabelAndStaysListeningWhe
     EXPECT_EQ(front_->GetListeningFlag(), 1);
 }
 
+// The blink thread is inside its timed wait with `left` ms to go: moving the
+// clock on then ends that wait, whatever the machine's load.
+bool BlinkWaitsFor(uint64_t left) {
+    const uint64_t deadline = clock::monotonic_ms() + left;
+    return clock::await_waiters([deadline](const std::vector<uint64_t>& deadlines) {
+        return std::find(deadlines.begin(), deadlines.end(), deadline) != deadlines.end();
+    });
+}
+
 TEST_F(RecoPanel, TheBlinkAreaAlternatesEvery300msAndStopsAtTheResult) {
     auto* screen = show(TRUE);
     ASSERT_PRED2(Near, at(kBlink), kRingGrey);
@@ -217,10 +227,9 @@ TEST_F(RecoPanel, TheBlinkAreaAlternatesEvery300msAndStopsAtTheResult) {
     EXPECT_PRED2(Near, at(kBlink), kRingGrey);
     for (int turn = 1; turn <= 4; ++turn) {
         const COLORREF next = turn % 2 == 1 ? kLitGreen : kRingGrey;
-        // Real time for the thread to be back in its wait.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(BlinkWaitsFor(300)) << "turn " << turn << ": the thread is not back in its wait";
         clock::advance_ms(299);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(BlinkWaitsFor(1)) << "turn " << turn << " came early";
         pump();
         EXPECT_EQ(front_->GetBlinkTurns(), turn) << "turn " << turn << " came early";
         clock::advance_ms(1);
@@ -230,7 +239,7 @@ TEST_F(RecoPanel, TheBlinkAreaAlternatesEvery300msAndStopsAtTheResult) {
         EXPECT_EQ(pixel(kBlink.x, kBlink.y), buffer_index(kBlink.x, kBlink.y));
     }
     // Background again: one more turn lights it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(BlinkWaitsFor(300));
     clock::advance_ms(300);
     ASSERT_TRUE(settle_until([&] { return front_->GetBlinkTurns() == 6; }));
     // Lit now; the result stops the blinking and redraws the listening area.
