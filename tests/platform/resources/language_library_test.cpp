@@ -166,7 +166,7 @@ TEST(LanguageLibrary, EverySampleButtonHasANameAndATooltip) {
         "Exo/Type3 1292", "Exo/Type4 1291", "Exo/Type4 1292", "Exo/Type5 1291", "Exo/Type5 1292",
         "Exo/Type5 1402", "Exo/Type7 1291", "Exo/Type7 1292", "Exo/Type7 3101", "Exo/Type9 1291",
         "Exo/Type9 1292", "Exo/Type9 3101", "GraDi 2100", "GraDi 2101", "GraDi 2102", "GraDi 2110", "GraDi 2111",
-        "Opt 10285", "Opt 10286", "Opt 10287", "Opt 10365", "Opt 10366", "Opt/OptAV 10352", "Opt/OptAV 10353",
+        "Opt 10365", "Opt 10366", "Opt/OptAV 10352", "Opt/OptAV 10353",
         "Opt/OptAV 10354", "Opt/OptDl 10353", "Opt/OptDl 10354", "Opt/OptDl 10355", "Opt/OptRe 10353",
         "Opt/OptRe 10354", "Pron 1114", "Pron 1121", "Pron 1122", "Pron 1133", "Pron 1134", "Pron 1135",
         "Pron 1137", "Synth 3130", "Synth 3131", "VidEx 1291", "VidEx 1292", "VidEx 1433", "VidEx 1434",

@@ -1,12 +1,17 @@
 // The options' two voice switches in the running program: the dialogues
 // page's (voice answers in dialogues) and the recognition page's (voice in
-// exercises) are two settings, and their labels must not read alike.
+// exercises) are two settings, and their labels must not read alike. The
+// three tabs show their names beside them.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "core/config/interface_texts.h"
+#include "display/screens/sprite.h"
+#include "display/screens/sprite_screen.h"
 #include "reference/register_options.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/shown_words.h"
 
 namespace kestrova::test {
 namespace {
@@ -50,6 +55,58 @@ TEST_P(OptionsVoiceLabels, NameTheirOwnSettings) {
     EXPECT_NE(dialogues, recognition) << "both switches read alike";
     EXPECT_EQ(run.close(), 0);
 }
+
+class OptionsTabLabels : public ::testing::TestWithParam<const char*> {};
+
+// Each tab has a text window just right of it holding its name (the text its
+// tooltip gives) whole, and that name's ink is on the screen: the tabs were
+// bare coloured strips.
+TEST_P(OptionsTabLabels, EachTabShowsItsNameBesideIt) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    ProgramOptions options;
+    const std::string language = GetParam();
+    options.prepare = [language](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", language); };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandOptions);
+    auto* screen = dynamic_cast<CVueSprite*>(run.top());
+    ASSERT_NE(screen, nullptr);
+    const display::RgbFrame shot = run.probe().screenshot();
+    const struct {
+        UINT command, name;
+    } tabs[] = {{10285, 10307}, {10286, 10303}, {10287, 5004}};
+    for (const auto& tab : tabs) {
+        SCOPED_TRACE(tab.command);
+        CSprite* sprite = screen->FindSprite(tab.command);
+        ASSERT_NE(sprite, nullptr);
+        CRect button;
+        sprite->GetRect(&button, FALSE);
+        CFenTexte* label = nullptr;
+        CListeFenTexte& texts = screen->GetTextWindows();
+        for (INT_PTR i = 0; i < texts.GetCount(); ++i) {
+            CFenTexte* w = texts.GetAt(i);
+            const CRect r = w ? w->GetRectInParent() : CRect();
+            if (w && r.left >= button.right && r.left - button.right <= 12 && r.top < button.bottom &&
+                r.bottom > button.top)
+                label = w;
+        }
+        ASSERT_NE(label, nullptr) << "no text beside the tab";
+        CString name;
+        g_TexteLangue.GetText(tab.name, &name);
+        std::string want = name.GetString();
+        std::erase(want, ' ');
+        EXPECT_EQ(Squeezed(label), want);
+        CRect r = label->GetRectInParent();
+        screen->ClientToScreen(&r);
+        EXPECT_NE(ink(shot, r.left, r.top, r.right, r.bottom).find('#'), std::string::npos) << "its name is not drawn";
+    }
+    EXPECT_EQ(run.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, OptionsTabLabels, ::testing::Values("ANG", "FRA"),
+                         [](const auto& info) { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, OptionsVoiceLabels, ::testing::Values("ANG", "FRA"),
                          [](const auto& info) { return std::string(info.param); });
