@@ -80,7 +80,7 @@ TEST(LanguageLibrary, MessagesTheProgramShowsArePresentInBoth) {
     ASSERT_NE(english.get(), nullptr);
     ASSERT_NE(french.get(), nullptr);
     for (UINT id : {4001u, 4013u, 4696u, 4701u, 4718u, 4719u, 4746u, 4748u, 4778u, 4780u, 4800u, 4802u, 4803u,
-                    5008u, 5102u, 10524u, 11181u, 11182u}) {
+                    5008u, 5010u, 5013u, 5102u, 10524u, 11181u, 11182u}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(kestrova::load_string_cp(english.get(), id, 1252).has_value());
         EXPECT_TRUE(kestrova::load_string_cp(french.get(), id, 1252).has_value());
