@@ -1,15 +1,22 @@
 // The options' two voice switches in the running program: the dialogues
 // page's (voice answers in dialogues) and the recognition page's (voice in
 // exercises) are two settings, and their labels must not read alike. The
-// three tabs show their names beside them.
+// sample's named buttons (the options' tabs among them) show their names
+// beside them.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "core/config/interface_texts.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_screen.h"
+#include "lessons/register_lessons.h"
 #include "reference/register_options.h"
+#include "reference/register_reference.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/shown_words.h"
 
@@ -56,30 +63,47 @@ TEST_P(OptionsVoiceLabels, NameTheirOwnSettings) {
     EXPECT_EQ(run.close(), 0);
 }
 
-class OptionsTabLabels : public ::testing::TestWithParam<const char*> {};
+// A sample screen and the buttons on it that show their names beside them:
+// each button's command and the text of its name (its tooltip's).
+struct NamedButtons {
+    const char* name;
+    std::vector<UINT> commands;  // frame commands that lead there from home
+    std::vector<std::pair<UINT, UINT>> buttons;
+};
+void PrintTo(const NamedButtons& c, std::ostream* out) { *out << c.name; }
 
-// Each tab has a text window just right of it holding its name (the text its
-// tooltip gives) whole, and that name's ink is on the screen: the tabs were
-// bare coloured strips.
-TEST_P(OptionsTabLabels, EachTabShowsItsNameBesideIt) {
+const NamedButtons kNamedButtons[] = {
+    {"Options", {3795}, {{10285, 10307}, {10286, 10303}, {10287, 5004}}},
+    {"Video", {3792}, {{1801, 5089}, {1802, 5091}, {1800, 5090}, {1803, 5092}}},
+    {"PronunciationChoice", {3790}, {{1180, 4257}, {1181, 4258}, {1182, 5087}, {1187, 5088}}},
+    {"SlideShow", {3787, 3787}, {{2150, 5089}, {2151, 5090}}},
+    {"CourseChoice", {3786}, {{10462, 5093}}},
+};
+
+class SampleButtonNames : public ::testing::TestWithParam<std::tuple<const char*, NamedButtons>> {};
+
+// Each button has a text window just right of it holding its name whole,
+// and that name's ink is on the screen: these buttons were bare pictures
+// (the options' tabs coloured strips in a column too narrow for a name).
+TEST_P(SampleButtonNames, EachButtonShowsItsNameBesideIt) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     reference::RegisterOptionsClasses();
+    reference::RegisterReferenceClasses();
+    lessons::RegisterLessonClasses();
+    const auto& [language_code, c] = GetParam();
     ProgramOptions options;
-    const std::string language = GetParam();
+    const std::string language = language_code;
     options.prepare = [language](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", language); };
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
-    run.probe().post_command(kCommandOptions);
+    for (UINT command : c.commands) run.probe().post_command(command);
     auto* screen = dynamic_cast<CVueSprite*>(run.top());
     ASSERT_NE(screen, nullptr);
     const display::RgbFrame shot = run.probe().screenshot();
-    const struct {
-        UINT command, name;
-    } tabs[] = {{10285, 10307}, {10286, 10303}, {10287, 5004}};
-    for (const auto& tab : tabs) {
-        SCOPED_TRACE(tab.command);
-        CSprite* sprite = screen->FindSprite(tab.command);
+    for (const auto& [command, text] : c.buttons) {
+        SCOPED_TRACE(command);
+        CSprite* sprite = screen->FindSprite(command);
         ASSERT_NE(sprite, nullptr);
         CRect button;
         sprite->GetRect(&button, FALSE);
@@ -92,9 +116,9 @@ TEST_P(OptionsTabLabels, EachTabShowsItsNameBesideIt) {
                 r.bottom > button.top)
                 label = w;
         }
-        ASSERT_NE(label, nullptr) << "no text beside the tab";
+        ASSERT_NE(label, nullptr) << "no text beside the button";
         CString name;
-        g_TexteLangue.GetText(tab.name, &name);
+        g_TexteLangue.GetText(text, &name);
         std::string want = name.GetString();
         std::erase(want, ' ');
         EXPECT_EQ(Squeezed(label), want);
@@ -105,8 +129,11 @@ TEST_P(OptionsTabLabels, EachTabShowsItsNameBesideIt) {
     EXPECT_EQ(run.close(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLanguages, OptionsTabLabels, ::testing::Values("ANG", "FRA"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(BothLanguages, SampleButtonNames,
+                         ::testing::Combine(::testing::Values("ANG", "FRA"), ::testing::ValuesIn(kNamedButtons)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, OptionsVoiceLabels, ::testing::Values("ANG", "FRA"),
                          [](const auto& info) { return std::string(info.param); });
