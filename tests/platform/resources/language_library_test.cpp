@@ -142,11 +142,27 @@ UINT label_beside(const nlohmann::json& button, const nlohmann::json& part) {
     return 0;
 }
 
+// A button on which its screen writes its name itself, into a layout
+// rectangle of the screen file lying on the button: the reference screen's
+// tabs, named in its label font from rectangles 2113, 2115 and 2114.
+bool label_on(const nlohmann::json& button, const nlohmann::json& part, const std::string& where) {
+    static const std::map<std::pair<std::string, UINT>, std::string> places = {
+        {{"GraDi", 2100}, "2113"}, {{"GraDi", 2101}, "2115"}, {{"GraDi", 2102}, "2114"}};
+    const auto place = places.find({where, button.value("command", 0u)});
+    if (place == places.end()) return false;
+    const auto rects = part.value("rects", nlohmann::json::object());
+    if (!rects.contains(place->second)) return false;
+    const auto& r = rects[place->second];
+    const int x = button["at"][0], y = button["at"][1];
+    const int w = button["look"]["size"][0], h = button["look"]["size"][1];
+    return r[0] >= x && r[1] >= y && r[2] <= x + w && r[3] <= y + h;
+}
+
 // "screen[/storage...] command" of every button lacking a name or a tooltip.
 void collect_unnamed_buttons(const nlohmann::json& part, const std::string& where, std::set<std::string>& unnamed) {
     if (!part.is_object()) return;
     for (const auto& button : part.value("buttons", nlohmann::json::array()))
-        if (!button.value("tooltip", 0u) || !label_beside(button, part))
+        if (!button.value("tooltip", 0u) || !(label_beside(button, part) || label_on(button, part, where)))
             unnamed.insert(where + " " + std::to_string(button.value("command", 0u)));
     if (const auto storages = part.find("storages"); storages != part.end())
         for (const auto& [name, sub] : storages->items()) collect_unnamed_buttons(sub, where + "/" + name, unnamed);
@@ -164,7 +180,7 @@ TEST(LanguageLibrary, EverySampleButtonHasANameAndATooltip) {
         "Exo/Type11 1291", "Exo/Type11 1292", "Exo/Type11 3058", "Exo/Type2 1291", "Exo/Type2 1292",
         "Exo/Type3 1291", "Exo/Type3 1292", "Exo/Type4 1291", "Exo/Type4 1292", "Exo/Type5 1291",
         "Exo/Type5 1292", "Exo/Type5 1402", "Exo/Type7 1291", "Exo/Type7 1292", "Exo/Type7 3101",
-        "Exo/Type9 1291", "Exo/Type9 1292", "Exo/Type9 3101", "GraDi 2100", "GraDi 2101", "GraDi 2102",
+        "Exo/Type9 1291", "Exo/Type9 1292", "Exo/Type9 3101",
         "GraDi 2110", "GraDi 2111", "Opt 10365", "Opt 10366", "Opt/OptAV 10352", "Opt/OptAV 10353",
         "Opt/OptAV 10354", "Opt/OptDl 10353", "Opt/OptDl 10354", "Opt/OptDl 10355", "Opt/OptRe 10353",
         "Opt/OptRe 10354", "Pron 1114", "Pron 1121", "Pron 1122", "Pron 1133", "Pron 1134", "Pron 1135",
