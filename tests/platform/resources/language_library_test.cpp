@@ -176,16 +176,12 @@ TEST(LanguageLibrary, EverySampleButtonHasANameAndATooltip) {
     const std::set<std::string> still_unnamed = {
         "Barre 3784", "Barre 3785", "Barre 3787", "Barre 3789", "Barre 3790", "Barre 3791", "Barre 3794",
         "Barre 3795", "Barre 3796", "Barre/ANG 3793", "Barre/FRA 3793", "ChoC 10460", "ChoC 10461", "Dial 1052",
-        "Dial 1053", "Dial 1056", "Dial 1071", "Exo 1433", "Exo/Type1 1291", "Exo/Type1 1292",
-        "Exo/Type11 1291", "Exo/Type11 1292", "Exo/Type11 3058", "Exo/Type2 1291", "Exo/Type2 1292",
-        "Exo/Type3 1291", "Exo/Type3 1292", "Exo/Type4 1291", "Exo/Type4 1292", "Exo/Type5 1291",
-        "Exo/Type5 1292", "Exo/Type5 1402", "Exo/Type7 1291", "Exo/Type7 1292", "Exo/Type7 3101",
-        "Exo/Type9 1291", "Exo/Type9 1292", "Exo/Type9 3101",
-        "GraDi 2110", "GraDi 2111", "Opt 10365", "Opt 10366", "Opt/OptAV 10352", "Opt/OptAV 10353",
-        "Opt/OptAV 10354", "Opt/OptDl 10353", "Opt/OptDl 10354", "Opt/OptDl 10355", "Opt/OptRe 10353",
-        "Opt/OptRe 10354", "Pron 1114", "Pron 1121", "Pron 1122", "Pron 1133", "Pron 1134", "Pron 1135",
-        "Pron 1137", "Synth 3130", "Synth 3131", "VidEx 1291", "VidEx 1292", "VidEx 1433", "VidEx 1434",
-        "VidEx 1810", "VidEx 1831"};
+        "Dial 1053", "Dial 1056", "Dial 1071", "Exo 1433", "Exo/Type11 3058", "Exo/Type5 1402",
+        "Exo/Type7 3101", "Exo/Type9 3101", "GraDi 2110", "GraDi 2111", "Opt 10365", "Opt 10366",
+        "Opt/OptAV 10352", "Opt/OptAV 10353", "Opt/OptAV 10354", "Opt/OptDl 10353", "Opt/OptDl 10354",
+        "Opt/OptDl 10355", "Opt/OptRe 10353", "Opt/OptRe 10354", "Pron 1114", "Pron 1121", "Pron 1122",
+        "Pron 1133", "Pron 1134", "Pron 1135", "Pron 1137", "Synth 3130", "Synth 3131", "VidEx 1291",
+        "VidEx 1292", "VidEx 1433", "VidEx 1434", "VidEx 1810", "VidEx 1831"};
     std::set<std::string> unnamed;
     size_t buttons = 0;
     for (const auto& entry :

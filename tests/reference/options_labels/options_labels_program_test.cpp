@@ -98,13 +98,14 @@ TEST_P(SampleButtonNames, EachButtonShowsItsNameBesideIt) {
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     for (UINT command : c.commands) run.probe().post_command(command);
-    auto* screen = dynamic_cast<CVueSprite*>(run.top());
-    ASSERT_NE(screen, nullptr);
+    auto* top = dynamic_cast<CVueSprite*>(run.top());
+    ASSERT_NE(top, nullptr);
     const display::RgbFrame shot = run.probe().screenshot();
     for (const auto& [command, text] : c.buttons) {
         SCOPED_TRACE(command);
+        CVueSprite* screen = top;
         CSprite* sprite = screen->FindSprite(command);
-        ASSERT_NE(sprite, nullptr);
+        ASSERT_NE(sprite, nullptr) << "on " << run.top_screen();
         CRect button;
         sprite->GetRect(&button, FALSE);
         CFenTexte* label = nullptr;
