@@ -78,6 +78,7 @@ const NamedButtons kNamedButtons[] = {
     {"PronunciationChoice", {3790}, {{1180, 4257}, {1181, 4258}, {1182, 5087}, {1187, 5088}}},
     {"SlideShow", {3787, 3787}, {{2150, 5089}, {2151, 5090}}},
     {"CourseChoice", {3786}, {{10462, 5093}}},
+    {"Reference", {3789}, {{2111, 5157}, {2110, 5156}}},
 };
 
 class SampleButtonNames : public ::testing::TestWithParam<std::tuple<const char*, NamedButtons>> {};
