@@ -175,8 +175,8 @@ void collect_unnamed_buttons(const nlohmann::json& part, const std::string& wher
 TEST(LanguageLibrary, EverySampleButtonHasANameAndATooltip) {
     const std::set<std::string> still_unnamed = {
         "Barre 3784", "Barre 3785", "Barre 3787", "Barre 3789", "Barre 3790", "Barre 3791", "Barre 3794",
-        "Barre 3795", "Barre 3796", "Barre/ANG 3793", "Barre/FRA 3793", "ChoC 10460", "ChoC 10461", "Dial 1052",
-        "Dial 1053", "Dial 1056", "Dial 1071", "Exo 1433", "Exo/Type11 3058", "Exo/Type5 1402",
+        "Barre 3795", "Barre 3796", "Barre/ANG 3793", "Barre/FRA 3793", "ChoC 10460", "ChoC 10461",
+        "Exo 1433", "Exo/Type11 3058", "Exo/Type5 1402",
         "Exo/Type7 3101", "Exo/Type9 3101", "Opt 10365", "Opt 10366",
         "Opt/OptAV 10352", "Opt/OptAV 10353", "Opt/OptAV 10354", "Opt/OptDl 10353", "Opt/OptDl 10354",
         "Opt/OptDl 10355", "Opt/OptRe 10353", "Opt/OptRe 10354", "Pron 1114", "Pron 1121", "Pron 1122",

@@ -5,6 +5,7 @@
 // beside them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -79,6 +80,7 @@ const NamedButtons kNamedButtons[] = {
     {"SlideShow", {3787, 3787}, {{2150, 5089}, {2151, 5090}}},
     {"CourseChoice", {3786}, {{10462, 5093}}},
     {"Reference", {3789}, {{2111, 5157}, {2110, 5156}}},
+    {"Dialogue", {3787}, {{1053, 5089}, {1052, 5090}, {1056, 5091}, {1071, 5010}}},
 };
 
 class SampleButtonNames : public ::testing::TestWithParam<std::tuple<const char*, NamedButtons>> {};
@@ -124,6 +126,14 @@ TEST_P(SampleButtonNames, EachButtonShowsItsNameBesideIt) {
         std::string want = name.GetString();
         std::erase(want, ' ');
         EXPECT_EQ(Squeezed(label), want);
+        // Whole inside its box, not cut at its right edge.
+        int right = 0;
+        for (INT_PTR l = 0; l < label->m_Lignes.GetSize(); ++l)
+            for (INT_PTR k = 0; k < label->m_Lignes[l].m_Mots.GetSize(); ++k) {
+                const auto& word = label->m_Lignes[l].m_Mots[k];
+                right = std::max(right, static_cast<int>(word.m_nX + word.m_nWidth));
+            }
+        EXPECT_LE(right, label->GetRectInParent().Width()) << "the name runs out of its box";
         CRect r = label->GetRectInParent();
         screen->ClientToScreen(&r);
         EXPECT_NE(ink(shot, r.left, r.top, r.right, r.bottom).find('#'), std::string::npos) << "its name is not drawn";
