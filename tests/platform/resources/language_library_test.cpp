@@ -180,7 +180,7 @@ TEST(LanguageLibrary, EverySampleButtonHasANameAndATooltip) {
         "Exo/Type7 3101", "Exo/Type9 3101", "Opt 10365", "Opt 10366",
         "Opt/OptAV 10352", "Opt/OptAV 10353", "Opt/OptAV 10354", "Opt/OptDl 10353", "Opt/OptDl 10354",
         "Opt/OptDl 10355", "Opt/OptRe 10353", "Opt/OptRe 10354", "Pron 1114", "Pron 1121", "Pron 1122",
-        "Pron 1133", "Pron 1134", "Pron 1135", "Pron 1137", "Synth 3130", "Synth 3131", "VidEx 1291",
+        "Pron 1133", "Pron 1134", "Pron 1135", "Pron 1137", "VidEx 1291",
         "VidEx 1292", "VidEx 1433", "VidEx 1434", "VidEx 1810", "VidEx 1831"};
     std::set<std::string> unnamed;
     size_t buttons = 0;
