@@ -342,7 +342,11 @@ void CType9::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
         m_font.SetSize(22.0, TRUE, FALSE);
         FitWordFont();
     }
-    if (reco) RemoveButton(1291);
+    if (reco) {
+        // Answered by voice: no Check, nor its name beside it.
+        RemoveButton(1291);
+        GetTextWindows().DestroyById(1291);
+    }
 
     for (UINT id = kFirstWord; id < kFirstWord + 51; ++id) GetTextWindows().DestroyById(id);
     GetTextWindows().DestroyById(kSpokenWindow);

@@ -327,24 +327,28 @@ void CRecoQv::DrawPanel(const RECT* clip) {
         const CRect area = AreaOf(s);
         CRect meet;
         if (s != kListening && clip && !meet.IntersectRect(&area, clip)) continue;
-        DrawStateArea(area, s);
+        // Only inside the clip: the labels are drawn again there alone, and
+        // a label outside it would be painted over.
+        DrawStateArea(area, s, visible);
     }
     POINT at{origin.x, origin.y};
     m_pLabels->DrawAll(m_pSurface, &at, clip, nullptr);
 }
 
-void CRecoQv::DrawStateArea(const CRect& area, int state) {
+void CRecoQv::DrawStateArea(const CRect& area, int state, const CRect& within) {
+    CRect part;
+    if (!part.IntersectRect(&area, &within)) return;
     const CPoint origin = m_pHost ? m_pHost->GetBufferOrigin() : CPoint(0, 0);
     CDib* target = m_pSurface->m_pDib;
     const int current = __atomic_load_n(&m_nState, __ATOMIC_SEQ_CST);
     const bool mine = state == current || (state == kStatus && current == kAlert);
     CDib* picture = current == kAlert ? m_pAlert : m_pLit;
     if (mine && picture) {
-        target->Copy(area.left + origin.x, area.top + origin.y, area.Width(), area.Height(), picture, 0, 0,
-                     picture->m_nTransparent, nullptr);
+        target->Copy(part.left + origin.x, part.top + origin.y, part.Width(), part.Height(), picture,
+                     part.left - area.left, part.top - area.top, picture->m_nTransparent, nullptr);
     } else {
-        target->Copy(area.left + origin.x, area.top + origin.y, area.Width(), area.Height(), m_pImage,
-                     area.left - m_rcPanel.left, area.top - m_rcPanel.top, -1, nullptr);
+        target->Copy(part.left + origin.x, part.top + origin.y, part.Width(), part.Height(), m_pImage,
+                     part.left - m_rcPanel.left, part.top - m_rcPanel.top, -1, nullptr);
     }
 }
 

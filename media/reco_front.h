@@ -136,7 +136,8 @@ private:
     void CreatePanelLabels(StorageStack& file);
     void DeletePictures();
     CRect AreaOf(int state) const;  // relative to the host view
-    void DrawStateArea(const CRect& area, int state);
+    // The part of a state area inside `within` (the panel's part being drawn).
+    void DrawStateArea(const CRect& area, int state, const CRect& within);
     void DrawBlink(BOOL lit);
     void ShowMessage(const CString& text);
     void StartClearThread();

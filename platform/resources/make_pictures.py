@@ -222,8 +222,9 @@ BUTTONS = [
     ("TOUCHE_CLAVIER10", 41, 32, ""), ("TOUCHE_CLAVIER10_L", 41, 32, ""),
     ("BTNVIDE1", 31, 32, ""), ("BTNVIDE2", 62, 32, ""), ("BTNVIDE3", 93, 32, ""),
     # The box buttons are found by these names whatever the interface
-    # language; their faces carry marks every language reads alike.
-    ("OK", 62, 32, "OK"), ("ANNULER", 62, 32, "X"), ("AIDE", 62, 32, "?"),
+    # language; the boxes write their words on the blank faces, in the
+    # dialog's font and the interface language.
+    ("OK", 62, 32, ""), ("ANNULER", 62, 32, ""), ("AIDE", 62, 32, ""),
 ]
 
 # Menu icons by resource id (each mask at the next id): colour and label.

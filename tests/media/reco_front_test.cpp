@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,21 +38,35 @@ namespace {
 // The panel stands at (200, 400) of the page; "Pave" rectangles, moved there.
 constexpr int kPanelX = 200, kPanelY = 400;
 const CRect kPanel(kPanelX, kPanelY, kPanelX + 240, kPanelY + 48);
-// The centre of the lit picture's ellipse (12, 12) in each area's corner.
-const POINT kReadyLit{kPanelX + 0 + 12, kPanelY + 0 + 12};
-const POINT kListeningLit{kPanelX + 80 + 12, kPanelY + 0 + 12};
-const POINT kStatusLit{kPanelX + 160 + 12, kPanelY + 0 + 12};
-// Inside the alert triangle, clear of its white mark.
-const POINT kStatusAlert{kPanelX + 160 + 6, kPanelY + 0 + 20};
-// The blink area 2032 (28, 2) inside the listening area (80, 0): the lit
-// picture's centre there; the background shows its grey ring (#808080).
-const POINT kBlink{kPanelX + 80 + 28 + 12, kPanelY + 2 + 12};
+// The lit picture is a state area's lit face: its lamp lit over the
+// background's lamp ring (centre 40, 14 of the area) and a dark band behind
+// the area's label.
+const POINT kReadyLit{kPanelX + 0 + 40, kPanelY + 0 + 14};
+const POINT kListeningLit{kPanelX + 80 + 40, kPanelY + 0 + 14};
+// The alert picture's red frame, left of the status label.
+const POINT kStatusAlert{kPanelX + 160 + 2, kPanelY + 0 + 24};
+// The blink area 2032 is the listening area's top (0, 0)-(80, 26): its lamp's
+// centre; the background shows its grey ring (#808080) there.
+const POINT kBlink{kPanelX + 80 + 40, kPanelY + 0 + 14};
 
 constexpr COLORREF kLitGreen = RGB(0x3c, 0x96, 0x32);
-constexpr COLORREF kAlertRed = RGB(0xc8, 0x28, 0x28);
+constexpr COLORREF kAlertRed = RGB(0xff, 0x00, 0x00);
 constexpr COLORREF kPanelGrey = RGB(0xc0, 0xc0, 0xc0);
 constexpr COLORREF kRingGrey = RGB(0x80, 0x80, 0x80);
 constexpr COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kRed = RGB(255, 0, 0);
+
+// The reading-contrast ratio of two colours (relative luminances, sRGB).
+double Contrast(COLORREF a, COLORREF b) {
+    auto channel = [](int v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    auto luminance = [&](COLORREF c) {
+        return 0.2126 * channel(GetRValue(c)) + 0.7152 * channel(GetGValue(c)) + 0.0722 * channel(GetBValue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 // The kit maps the file's colours to the nearest of its palette.
 bool Near(COLORREF a, COLORREF b) {
@@ -149,6 +165,22 @@ protected:
         CFenTexte* w = front_->GetLabel(id);
         return w ? w->m_crText : 0xFFFFFFFF;
     }
+    // The colour a label is read on: the commonest colour of its box that
+    // is not its text's own.
+    COLORREF ground_of(UINT id) {
+        CFenTexte* w = front_->GetLabel(id);
+        if (!w) return 0xFFFFFFFF;
+        const CRect r = w->GetRectInParent();
+        std::map<COLORREF, int> count;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (const COLORREF c = at({x, y}); c != w->m_crText) ++count[c];
+        COLORREF best = 0xFFFFFFFF;
+        int most = 0;
+        for (const auto& [c, n] : count)
+            if (n > most) best = c, most = n;
+        return best;
+    }
     // Waits (real time) for the worker threads' posts to arrive and run.
     bool settle_until(const std::function<bool()>& done) {
         for (int i = 0; i < 2000; ++i) {
@@ -176,7 +208,7 @@ TEST_F(RecoPanel, ReadyAndListeningLightTheirAreaAndWhitenTheirLabel) {
     show(FALSE);
     EXPECT_EQ(front_->GetPanelState(), CRecoQv::kReady);
     EXPECT_COLOUR(at(kReadyLit), kLitGreen);
-    EXPECT_COLOUR(at(kListeningLit), kPanelGrey);
+    EXPECT_COLOUR(at(kListeningLit), kRingGrey);
     EXPECT_EQ(label_colour(2010), kWhite);
     EXPECT_EQ(label_colour(2011), kBlack);
     EXPECT_EQ(TextOf(front_->GetLabel(2010)), Squeezed("Ready"));
@@ -187,7 +219,7 @@ TEST_F(RecoPanel, ReadyAndListeningLightTheirAreaAndWhitenTheirLabel) {
     EXPECT_EQ(front_->GetPanelState(), CRecoQv::kListening);
     EXPECT_EQ(front_->GetListeningFlag(), 1);
     EXPECT_COLOUR(at(kListeningLit), kLitGreen);
-    EXPECT_COLOUR(at(kReadyLit), kPanelGrey);
+    EXPECT_COLOUR(at(kReadyLit), kRingGrey);
     EXPECT_EQ(label_colour(2011), kWhite);
     EXPECT_EQ(label_colour(2010), kBlack);
     // The panel's pictures reach the window too.
@@ -196,7 +228,37 @@ TEST_F(RecoPanel, ReadyAndListeningLightTheirAreaAndWhitenTheirLabel) {
     front_->StopRecognition();
     EXPECT_EQ(front_->GetPanelState(), CRecoQv::kReady);
     front_->HidePanel();
-    EXPECT_COLOUR(at(kReadyLit), kPanelGrey);
+    EXPECT_COLOUR(at(kReadyLit), kRingGrey);
+}
+
+// Every label reads at 4.5:1 or more on what the panel draws behind it, lit
+// or not, in each state a student sees ("Ready" was white on the panel's
+// grey, 1.8:1).
+TEST_F(RecoPanel, EveryLabelReadsOnItsGroundInEachState) {
+    auto expect_readable = [&](const char* state) {
+        for (UINT id : {2010u, 2011u, 2012u}) {
+            const COLORREF text = label_colour(id), ground = ground_of(id);
+            EXPECT_GE(Contrast(text, ground), 4.5)
+                << state << ": label " << id << " " << std::hex << text << " on " << ground;
+        }
+    };
+    show(FALSE);
+    ASSERT_EQ(front_->GetPanelState(), CRecoQv::kReady);
+    expect_readable("ready");
+    front_->StartDialogueRecognition(nullptr, 3, "");
+    ASSERT_EQ(front_->GetPanelState(), CRecoQv::kListening);
+    expect_readable("listening");
+    // The alert: its red text on the alert picture, for its half second.
+    std::vector<double> alert;
+    const int listener = clock::add_advance_listener([&] {
+        if (front_->GetPanelState() == CRecoQv::kAlert) alert.push_back(Contrast(label_colour(2012), ground_of(2012)));
+    });
+    front_->ShowRejected();
+    clock::remove_advance_listener(listener);
+    ASSERT_FALSE(alert.empty());
+    for (double c : alert) EXPECT_GE(c, 4.5) << "the alert's text";
+    expect_readable("listening after the alert");
+    front_->StopThreads();
 }
 
 TEST_F(RecoPanel, AContinuousPanelListensWithAGreyReadyLabelAndStaysListeningWhenStopped) {
@@ -220,7 +282,8 @@ bool BlinkWaitsFor(uint64_t left) {
 
 TEST_F(RecoPanel, TheBlinkAreaAlternatesEvery300msAndStopsAtTheResult) {
     auto* screen = show(TRUE);
-    ASSERT_PRED2(Near, at(kBlink), kRingGrey);
+    // Listening lights the lamp; the blinking takes turns over it.
+    ASSERT_PRED2(Near, at(kBlink), kLitGreen);
     front_->StartBlinkThread();
     // The first turn draws the background; each 300 ms the other picture.
     ASSERT_TRUE(settle_until([&] { return front_->GetBlinkTurns() == 1; }));
@@ -238,20 +301,17 @@ TEST_F(RecoPanel, TheBlinkAreaAlternatesEvery300msAndStopsAtTheResult) {
         // What the window shows is the back buffer's blinking part.
         EXPECT_EQ(pixel(kBlink.x, kBlink.y), buffer_index(kBlink.x, kBlink.y));
     }
-    // Background again: one more turn lights it.
-    ASSERT_TRUE(BlinkWaitsFor(300));
-    clock::advance_ms(300);
-    ASSERT_TRUE(settle_until([&] { return front_->GetBlinkTurns() == 6; }));
-    // Lit now; the result stops the blinking and redraws the listening area.
-    ASSERT_PRED2(Near, at(kBlink), kLitGreen);
+    // The background shows now; the result stops the blinking and redraws
+    // the listening area lit.
+    ASSERT_PRED2(Near, at(kBlink), kRingGrey);
     front_->NotifyView(0);
-    EXPECT_COLOUR(at(kBlink), kRingGrey);
+    EXPECT_COLOUR(at(kBlink), kLitGreen);
     front_->StopThreads();  // the thread has ended: nothing to wait for
     for (int i = 0; i < 3; ++i) {
         clock::advance_ms(300);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         pump();
-        EXPECT_COLOUR(at(kBlink), kRingGrey);
+        EXPECT_COLOUR(at(kBlink), kLitGreen);
     }
     EXPECT_EQ(screen->codes, std::vector<int>{0});
 }

@@ -1,7 +1,9 @@
 // The name box as start-up shows it in the real program: its prompt drawn
-// in the text window over item 1443, on the dialog's texture.
+// in the text window over item 1443, on the dialog's texture, and its
+// buttons' words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -43,6 +45,46 @@ TEST(NameBoxInTheProgram, ShowsItsPromptAboveTheNameField) {
     EXPECT_GT(dark_pixels(frame, 160, 186, 484, 236), 40) << "no prompt above the name field";
     EXPECT_EQ(dark_pixels(frame, 160, 186, 300, 236), 0) << "the prompt is right-aligned";
 }
+
+// The ends of the dark ink in a part of a screenshot, as a width (0: none).
+int ink_width(const display::RgbFrame& f, int left, int top, int right, int bottom) {
+    int first = -1, last = -1;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (dark(f.at(x, y))) {
+                if (first < 0 || x < first) first = x;
+                last = std::max(last, x);
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+class NameBoxButtons : public ::testing::TestWithParam<const char*> {};
+
+// The Cancel button reads as a word of the interface language, as the
+// printer dialog's does, not as a one-letter mark ("X").
+TEST_P(NameBoxButtons, CancelIsWrittenInTheInterfaceLanguage) {
+    ProgramOptions options;
+    const std::string language = GetParam();
+    options.prepare = [language](ProgramRun&) {
+        ProgramRun::write_setting_int("Pro", "IdentificationObligatory", 1);
+        ProgramRun::write_setting("MAIN", "StudentLang", language);
+    };
+    ProgramRun run(options);
+    const auto shot = run.root() / "name-box.png";
+    std::string report;
+    EXPECT_EQ(run.run_real_program({"name ", "shot " + shot.string(), "type Anna", "key 13", "key 13", "close"}, &report),
+              0)
+        << report;
+    std::ifstream in(shot, std::ios::binary);
+    const auto frame = decode_png(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_EQ(frame.width, 640) << report;
+    // Cancel's face: 62 x 32 from (335, 283), inside its 2-pixel edges.
+    const int width = ink_width(frame, 337, 285, 395, 313);
+    EXPECT_GT(width, 24) << "Cancel's face holds " << width << " columns of ink";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, NameBoxButtons, ::testing::Values("ANG", "FRA"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace kestrova::test

@@ -200,8 +200,9 @@ TEST_F(Dialogs, TheCaptionIsDarkWhenActiveAndLightGreyWhenNot) {
 
 TEST_F(Dialogs, TheBoxShowsItsTextAndButtonsWithoutWordsOfOneLanguage) {
     // Black ink in the text place (control 1450), whatever the box's owner
-    // drew before; the Cancel and Help faces are language-neutral marks,
-    // the same in every interface language.
+    // drew before; the Cancel and Help faces are blank pictures on which the
+    // box writes the interface language's words (no French word in every
+    // language).
     auto ink = [](const display::RgbFrame& f, const RECT& r) {
         int n = 0;
         for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, f.height); ++y)
@@ -234,11 +235,10 @@ TEST_F(Dialogs, TheBoxShowsItsTextAndButtonsWithoutWordsOfOneLanguage) {
     });
     CInformation::ShowMessageText("A new student? Create one.", MB_OKCANCEL, FALSE, 1);
     EXPECT_GT(textInk, 30);
-    // "X" and "?" in the 5 x 7 letters: far less ink than "ANNULER", "AIDE".
+    // No interface library here: both faces show the missing text's "?",
+    // which only the interface texts give (the pictures carry no word).
     EXPECT_GT(cancelInk, 0);
-    EXPECT_LT(cancelInk, 20);
-    EXPECT_GT(helpInk, 0);
-    EXPECT_LT(helpInk, 20);
+    EXPECT_EQ(cancelInk, helpInk);
 }
 
 TEST_F(Dialogs, DraggingTheCaptionMovesTheBox) {

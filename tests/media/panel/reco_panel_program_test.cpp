@@ -1,11 +1,13 @@
 // The recognition panel in the running program, on the spoken dialogue:
 // each of its texts is laid out whole inside its box (none cut to its first
-// letters), in both interface languages.
+// letters), in both interface languages, and nothing of the translation
+// column is drawn over it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "lessons/dialogue.h"
 #include "lessons/register_lessons.h"
@@ -18,6 +20,7 @@ namespace kestrova::test {
 namespace {
 
 constexpr UINT kCommandDialogue = 3812;
+constexpr UINT kCommandTranslation = 3793;
 constexpr UINT kLabelListening = 2011;
 constexpr UINT kLabelStatus = 2012;
 
@@ -39,15 +42,16 @@ std::string laid_out(const CFenTexte& label) {
 }
 
 // The right end of the ink in a window's rectangle of the screenshot: the
-// last column holding a pixel far from the panel's grey (#c0c0c0).
-int ink_right(const display::RgbFrame& f, const CRect& r) {
+// last column holding a pixel of the text's colour (-1 when none shows).
+int ink_right(const display::RgbFrame& f, const CRect& r, COLORREF text) {
     int right = -1;
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) {
             const uint32_t c = f.at(x, y);
-            const int d = std::abs(static_cast<int>(c >> 16 & 255) - 192) + std::abs(static_cast<int>(c >> 8 & 255) - 192) +
-                          std::abs(static_cast<int>(c & 255) - 192);
-            if (d > 120 && x > right) right = x;
+            const int d = std::abs(static_cast<int>(c >> 16 & 255) - GetRValue(text)) +
+                          std::abs(static_cast<int>(c >> 8 & 255) - GetGValue(text)) +
+                          std::abs(static_cast<int>(c & 255) - GetBValue(text));
+            if (d < 60 && x > right) right = x;
         }
     return right;
 }
@@ -90,7 +94,7 @@ TEST_P(RecoPanelTexts, ListeningAndNotUnderstoodFitTheirBoxes) {
     EXPECT_EQ(laid_out(*listening), unblanked(c.listening));
     CRect box;
     listening->GetWindowRect(&box);
-    const int right = ink_right(run.probe().screenshot(), box);
+    const int right = ink_right(run.probe().screenshot(), box, listening->m_crText);
     EXPECT_GT(right, box.left + box.Width() / 2) << "the listening text ends at " << right << " in " << box.left
                                                  << ".." << box.right;
 
@@ -109,6 +113,46 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PanelCase{"ANG", "Listening...", "Not understood. Please speak again."},
                       PanelCase{"FRA", "\xC0 l'\xE9" "coute...", "Je n'ai pas compris. Parlez encore, s'il vous pla\xEEt."}),
     [](const auto& info) { return std::string(info.param.language); });
+
+// With the translation shown (the French interface has the course in its
+// language), the translation column, its frame and its texts leave the
+// recognition panel clear: the column's frame cut across the panel.
+TEST(RecoPanelBeside, TheTranslationColumnAndItsFrameLeaveThePanelClear) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    setenv("KESTROVA_ASR", "scripted", 1);
+    lessons::RegisterLessonClasses();
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", "FRA"); };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandDialogue);
+    CDialogue* dialogue = run.top<CDialogue>();
+    ASSERT_NE(dialogue, nullptr);
+    ASSERT_NE(g_pReco, nullptr);
+    ASSERT_TRUE(dialogue->CanTranslate());
+    run.probe().post_command(kCommandTranslation);
+    ASSERT_TRUE(dialogue->IsTranslationShown());
+    const CRect panel = g_pReco->GetPanelRect();
+    ASSERT_FALSE(panel.IsRectEmpty());
+    CRect framed = dialogue->GetTranslationColumn();
+    framed.InflateRect(2, 2);
+    CRect meet;
+    EXPECT_FALSE(meet.IntersectRect(&framed, &panel))
+        << "the column's frame " << framed.left << "," << framed.top << "-" << framed.right << "," << framed.bottom
+        << " meets the panel " << panel.left << "," << panel.top << "-" << panel.right << "," << panel.bottom;
+    std::vector<CFenTexte*> texts = dialogue->GetTranslatedPartTexts();
+    texts.push_back(dialogue->GetTranslatedQuestionText());
+    texts.push_back(dialogue->GetTranslatedResponseText());
+    for (CFenTexte* text : texts) {
+        if (!text) continue;
+        const CRect r = text->GetRectInParent();
+        EXPECT_FALSE(meet.IntersectRect(&r, &panel))
+            << "a translated text at " << r.left << "," << r.top << "-" << r.right << "," << r.bottom;
+    }
+    EXPECT_EQ(run.close(), 0);
+}
 
 }  // namespace
 }  // namespace kestrova::test

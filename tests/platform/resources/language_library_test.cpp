@@ -80,7 +80,7 @@ TEST(LanguageLibrary, MessagesTheProgramShowsArePresentInBoth) {
     ASSERT_NE(english.get(), nullptr);
     ASSERT_NE(french.get(), nullptr);
     for (UINT id : {4001u, 4013u, 4696u, 4701u, 4718u, 4719u, 4746u, 4748u, 4778u, 4780u, 4800u, 4802u, 4803u,
-                    5008u, 5102u, 10524u, 11181u, 11182u}) {
+                    5008u, 5010u, 5013u, 5102u, 10524u, 11181u, 11182u}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(kestrova::load_string_cp(english.get(), id, 1252).has_value());
         EXPECT_TRUE(kestrova::load_string_cp(french.get(), id, 1252).has_value());
@@ -142,11 +142,27 @@ UINT label_beside(const nlohmann::json& button, const nlohmann::json& part) {
     return 0;
 }
 
+// A button on which its screen writes its name itself, into a layout
+// rectangle of the screen file lying on the button: the reference screen's
+// tabs, named in its label font from rectangles 2113, 2115 and 2114.
+bool label_on(const nlohmann::json& button, const nlohmann::json& part, const std::string& where) {
+    static const std::map<std::pair<std::string, UINT>, std::string> places = {
+        {{"GraDi", 2100}, "2113"}, {{"GraDi", 2101}, "2115"}, {{"GraDi", 2102}, "2114"}};
+    const auto place = places.find({where, button.value("command", 0u)});
+    if (place == places.end()) return false;
+    const auto rects = part.value("rects", nlohmann::json::object());
+    if (!rects.contains(place->second)) return false;
+    const auto& r = rects[place->second];
+    const int x = button["at"][0], y = button["at"][1];
+    const int w = button["look"]["size"][0], h = button["look"]["size"][1];
+    return r[0] >= x && r[1] >= y && r[2] <= x + w && r[3] <= y + h;
+}
+
 // "screen[/storage...] command" of every button lacking a name or a tooltip.
 void collect_unnamed_buttons(const nlohmann::json& part, const std::string& where, std::set<std::string>& unnamed) {
     if (!part.is_object()) return;
     for (const auto& button : part.value("buttons", nlohmann::json::array()))
-        if (!button.value("tooltip", 0u) || !label_beside(button, part))
+        if (!button.value("tooltip", 0u) || !(label_beside(button, part) || label_on(button, part, where)))
             unnamed.insert(where + " " + std::to_string(button.value("command", 0u)));
     if (const auto storages = part.find("storages"); storages != part.end())
         for (const auto& [name, sub] : storages->items()) collect_unnamed_buttons(sub, where + "/" + name, unnamed);
@@ -159,18 +175,13 @@ void collect_unnamed_buttons(const nlohmann::json& part, const std::string& wher
 TEST(LanguageLibrary, EverySampleButtonHasANameAndATooltip) {
     const std::set<std::string> still_unnamed = {
         "Barre 3784", "Barre 3785", "Barre 3787", "Barre 3789", "Barre 3790", "Barre 3791", "Barre 3794",
-        "Barre 3795", "Barre 3796", "Barre/ANG 3793", "Barre/FRA 3793", "CHOP 1180", "CHOP 1181", "CHOP 1182",
-        "CHOP 1187", "ChoC 10460", "ChoC 10461", "ChoC 10462", "DIAPO 2150", "DIAPO 2151", "Dial 1052",
-        "Dial 1053", "Dial 1056", "Dial 1071", "Exo 1433", "Exo/Type1 1291", "Exo/Type1 1292", "Exo/Type11 1291",
-        "Exo/Type11 1292", "Exo/Type11 3058", "Exo/Type2 1291", "Exo/Type2 1292", "Exo/Type3 1291",
-        "Exo/Type3 1292", "Exo/Type4 1291", "Exo/Type4 1292", "Exo/Type5 1291", "Exo/Type5 1292",
-        "Exo/Type5 1402", "Exo/Type7 1291", "Exo/Type7 1292", "Exo/Type7 3101", "Exo/Type9 1291",
-        "Exo/Type9 1292", "Exo/Type9 3101", "GraDi 2100", "GraDi 2101", "GraDi 2102", "GraDi 2110", "GraDi 2111",
-        "Opt 10285", "Opt 10286", "Opt 10287", "Opt 10365", "Opt 10366", "Opt/OptAV 10352", "Opt/OptAV 10353",
-        "Opt/OptAV 10354", "Opt/OptDl 10353", "Opt/OptDl 10354", "Opt/OptDl 10355", "Opt/OptRe 10353",
-        "Opt/OptRe 10354", "Pron 1114", "Pron 1121", "Pron 1122", "Pron 1133", "Pron 1134", "Pron 1135",
-        "Pron 1137", "Synth 3130", "Synth 3131", "VidEx 1291", "VidEx 1292", "VidEx 1433", "VidEx 1434",
-        "VidEx 1810", "VidEx 1831", "Video 1800", "Video 1801", "Video 1802", "Video 1803"};
+        "Barre 3795", "Barre 3796", "Barre/ANG 3793", "Barre/FRA 3793", "ChoC 10460", "ChoC 10461",
+        "Exo 1433", "Exo/Type11 3058", "Exo/Type5 1402",
+        "Exo/Type7 3101", "Exo/Type9 3101", "Opt 10365", "Opt 10366",
+        "Opt/OptAV 10352", "Opt/OptAV 10353", "Opt/OptAV 10354", "Opt/OptDl 10353", "Opt/OptDl 10354",
+        "Opt/OptDl 10355", "Opt/OptRe 10353", "Opt/OptRe 10354", "Pron 1114", "Pron 1121", "Pron 1122",
+        "Pron 1133", "Pron 1134", "Pron 1135", "Pron 1137", "VidEx 1291",
+        "VidEx 1292", "VidEx 1433", "VidEx 1434", "VidEx 1810", "VidEx 1831"};
     std::set<std::string> unnamed;
     size_t buttons = 0;
     for (const auto& entry :

@@ -1,12 +1,25 @@
 // The options' two voice switches in the running program: the dialogues
 // page's (voice answers in dialogues) and the recognition page's (voice in
-// exercises) are two settings, and their labels must not read alike.
+// exercises) are two settings, and their labels must not read alike. The
+// sample's named buttons (the options' tabs among them) show their names
+// beside them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
+#include "core/config/interface_texts.h"
+#include "display/screens/sprite.h"
+#include "display/screens/sprite_screen.h"
+#include "lessons/register_lessons.h"
 #include "reference/register_options.h"
+#include "reference/register_reference.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/shown_words.h"
 
 namespace kestrova::test {
 namespace {
@@ -50,6 +63,90 @@ TEST_P(OptionsVoiceLabels, NameTheirOwnSettings) {
     EXPECT_NE(dialogues, recognition) << "both switches read alike";
     EXPECT_EQ(run.close(), 0);
 }
+
+// A sample screen and the buttons on it that show their names beside them:
+// each button's command and the text of its name (its tooltip's).
+struct NamedButtons {
+    const char* name;
+    std::vector<UINT> commands;  // frame commands that lead there from home
+    std::vector<std::pair<UINT, UINT>> buttons;
+};
+void PrintTo(const NamedButtons& c, std::ostream* out) { *out << c.name; }
+
+const NamedButtons kNamedButtons[] = {
+    {"Options", {3795}, {{10285, 10307}, {10286, 10303}, {10287, 5004}}},
+    {"Video", {3792}, {{1801, 5089}, {1802, 5091}, {1800, 5090}, {1803, 5092}}},
+    {"PronunciationChoice", {3790}, {{1180, 4257}, {1181, 4258}, {1182, 5087}, {1187, 5088}}},
+    {"SlideShow", {3787, 3787}, {{2150, 5089}, {2151, 5090}}},
+    {"CourseChoice", {3786}, {{10462, 5093}}},
+    {"Reference", {3789}, {{2111, 5157}, {2110, 5156}}},
+    {"Results", {3794}, {{3130, 5097}, {3131, 5098}}},
+    {"Dialogue", {3787}, {{1053, 5089}, {1052, 5090}, {1056, 5091}, {1071, 5010}}},
+};
+
+class SampleButtonNames : public ::testing::TestWithParam<std::tuple<const char*, NamedButtons>> {};
+
+// Each button has a text window just right of it holding its name whole,
+// and that name's ink is on the screen: these buttons were bare pictures
+// (the options' tabs coloured strips in a column too narrow for a name).
+TEST_P(SampleButtonNames, EachButtonShowsItsNameBesideIt) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    reference::RegisterReferenceClasses();
+    lessons::RegisterLessonClasses();
+    const auto& [language_code, c] = GetParam();
+    ProgramOptions options;
+    const std::string language = language_code;
+    options.prepare = [language](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", language); };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    for (UINT command : c.commands) run.probe().post_command(command);
+    auto* top = dynamic_cast<CVueSprite*>(run.top());
+    ASSERT_NE(top, nullptr);
+    const display::RgbFrame shot = run.probe().screenshot();
+    for (const auto& [command, text] : c.buttons) {
+        SCOPED_TRACE(command);
+        CVueSprite* screen = top;
+        CSprite* sprite = screen->FindSprite(command);
+        ASSERT_NE(sprite, nullptr) << "on " << run.top_screen();
+        CRect button;
+        sprite->GetRect(&button, FALSE);
+        CFenTexte* label = nullptr;
+        CListeFenTexte& texts = screen->GetTextWindows();
+        for (INT_PTR i = 0; i < texts.GetCount(); ++i) {
+            CFenTexte* w = texts.GetAt(i);
+            const CRect r = w ? w->GetRectInParent() : CRect();
+            if (w && r.left >= button.right && r.left - button.right <= 12 && r.top < button.bottom &&
+                r.bottom > button.top)
+                label = w;
+        }
+        ASSERT_NE(label, nullptr) << "no text beside the button";
+        CString name;
+        g_TexteLangue.GetText(text, &name);
+        std::string want = name.GetString();
+        std::erase(want, ' ');
+        EXPECT_EQ(Squeezed(label), want);
+        // Whole inside its box, not cut at its right edge.
+        int right = 0;
+        for (INT_PTR l = 0; l < label->m_Lignes.GetSize(); ++l)
+            for (INT_PTR k = 0; k < label->m_Lignes[l].m_Mots.GetSize(); ++k) {
+                const auto& word = label->m_Lignes[l].m_Mots[k];
+                right = std::max(right, static_cast<int>(word.m_nX + word.m_nWidth));
+            }
+        EXPECT_LE(right, label->GetRectInParent().Width()) << "the name runs out of its box";
+        CRect r = label->GetRectInParent();
+        screen->ClientToScreen(&r);
+        EXPECT_NE(ink(shot, r.left, r.top, r.right, r.bottom).find('#'), std::string::npos) << "its name is not drawn";
+    }
+    EXPECT_EQ(run.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, SampleButtonNames,
+                         ::testing::Combine(::testing::Values("ANG", "FRA"), ::testing::ValuesIn(kNamedButtons)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, OptionsVoiceLabels, ::testing::Values("ANG", "FRA"),
                          [](const auto& info) { return std::string(info.param); });
