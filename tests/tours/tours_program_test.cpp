@@ -37,8 +37,6 @@ std::set<std::string> KnownFaults(const std::string& language) {
         // screen name are not on the screen.
         "text fault: ink not seen \"English 1\"",
         french ? "text fault: ink not seen \"Grammaire\"" : "text fault: ink not seen \"Grammar\"",
-        // The recognition panel's "Ready": white on grey (1.8:1).
-        french ? "text fault: contrast under 4.5:1 \"Pr\xEAt\"" : "text fault: contrast under 4.5:1 \"Ready\"",
         // The options' disabled labels, in their grey RGB(160, 160, 160) on
         // the page's cream (2.5:1).
         french ? "text fault: contrast under 4.5:1 \"Mauvaises r\xE9" "ponses propos\xE9" "es\""
