@@ -1,0 +1,92 @@
+// The timer panel of the exercises screen in the running program, with the
+// time limit on: its panel is on the screen, and its time bar grows with the
+// program clock, yellow, then orange past a third and red past two thirds,
+// until the time is up and the exercise ends.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "exercises/ordering.h"
+#include "platform/registry/app_profile.h"
+#include "tests/exercises/support/exercise_road.h"
+#include "tests/support/program_driver.h"
+
+namespace kestrova::test {
+namespace {
+
+// The panel (layout rectangle 3110 of the screen "Exo") and, moved by its
+// top-left, the time bar (3114) and its caption (3115), on the screen.
+constexpr RECT kPanel{200, 404, 392, 436};
+constexpr RECT kBar{208, 423, 300, 431};
+constexpr RECT kCaption{304, 420, 388, 434};
+
+bool Near(uint32_t pixel, COLORREF colour) {
+    const int r = static_cast<int>(pixel >> 16 & 255), g = static_cast<int>(pixel >> 8 & 255),
+              b = static_cast<int>(pixel & 255);
+    return std::abs(r - GetRValue(colour)) + std::abs(g - GetGValue(colour)) + std::abs(b - GetBValue(colour)) < 60;
+}
+
+// The time bar's length on the screen in this colour: the columns from the
+// bar's left whose middle pixel has it.
+int BarLength(const display::RgbFrame& shot, COLORREF colour) {
+    const int y = (kBar.top + kBar.bottom) / 2;
+    int x = kBar.left;
+    while (x < kBar.right && Near(shot.at(x, y), colour)) ++x;
+    return x - kBar.left;
+}
+
+TEST(ChronoRoad, TheTimeBarGrowsOnItsPanelTurningOrangeThenRedUntilTheTimeIsUp) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun&) {
+        profile_write_int("Ver40\\MAIN", "RecoEnable", 0);
+        profile_write_int("Ver40\\MAIN", "TimingEnable", 1);
+        profile_write_int("Ver40\\MAIN", "Timing", 2);
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(OpenExerciseTab(run, 3799));
+    auto* order = CurrentExercise<CType2>(run);
+    ASSERT_NE(order, nullptr);
+    // Four parts: (4 × 250 + 5000) ms × Timing 2.
+    ASSERT_EQ(order->Parts().size(), 4u);
+    ASSERT_EQ(order->GetLimit(), 12000u);
+
+    // The panel's dark ground, and the caption "Time" in white on it.
+    display::RgbFrame shot = run.probe().screenshot();
+    EXPECT_TRUE(Near(shot.at(kPanel.left + 4, kPanel.top + 12), RGB(60, 40, 20)))
+        << std::hex << shot.at(kPanel.left + 4, kPanel.top + 12);
+    EXPECT_TRUE(Near(shot.at(kPanel.right - 3, kPanel.bottom - 3), RGB(60, 40, 20)));
+    int white = 0;
+    for (int y = kCaption.top; y < kCaption.bottom; ++y)
+        for (int x = kCaption.left; x < kCaption.right; ++x) white += Near(shot.at(x, y), RGB(255, 255, 255));
+    EXPECT_GT(white, 10) << "no caption on the panel";
+
+    // Each colour in turn, as long as the share of the limit it stands for:
+    // yellow below a third of the bar's 92 pixels, orange to two thirds,
+    // red beyond.
+    struct Stage {
+        COLORREF colour;
+        int shortest, longest;
+    };
+    for (const Stage& s : {Stage{RGB(255, 244, 1), 1, 30}, Stage{RGB(255, 122, 1), 30, 60},
+                           Stage{RGB(255, 1, 1), 60, 92}}) {
+        SCOPED_TRACE(testing::Message() << "colour " << std::hex << s.colour);
+        ASSERT_TRUE(run.advance_until([&] { return BarLength(run.probe().screenshot(), s.colour) > 0; }, 13000))
+            << "the bar never showed the colour";
+        const int length = BarLength(run.probe().screenshot(), s.colour);
+        EXPECT_GE(length, s.shortest);
+        EXPECT_LE(length, s.longest);
+    }
+    // The time up: the exercise ends and the bar is whole.
+    ASSERT_TRUE(run.advance_until([&] { return order->IsFinished(); }, 13000)) << "the time was never up";
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_EQ(BarLength(run.probe().screenshot(), RGB(255, 1, 1)), 92);
+    EXPECT_EQ(run.close(), 0);
+}
+
+}  // namespace
+}  // namespace kestrova::test
