@@ -17,9 +17,9 @@ namespace {
 
 // The panel (layout rectangle 3110 of the screen "Exo") and, moved by its
 // top-left, the time bar (3114) and its caption (3115), on the screen.
-constexpr RECT kPanel{200, 404, 392, 436};
-constexpr RECT kBar{208, 423, 300, 431};
-constexpr RECT kCaption{304, 420, 388, 434};
+constexpr RECT kPanel{136, 404, 328, 436};
+constexpr RECT kBar{144, 423, 236, 431};
+constexpr RECT kCaption{240, 420, 324, 434};
 
 bool Near(uint32_t pixel, COLORREF colour) {
     const int r = static_cast<int>(pixel >> 16 & 255), g = static_cast<int>(pixel >> 8 & 255),
