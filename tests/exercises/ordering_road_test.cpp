@@ -1,6 +1,7 @@
 // The ordering tab in the running program: its parts and answer areas are
-// framed, and a part dragged into the answer row (the headless display's
-// mouse) stays drawn when the screen blits that area from its buffer again.
+// framed, a part dragged into the answer row (the headless display's mouse)
+// stays drawn when the screen blits that area from its buffer again, and
+// the parts are set apart by their borders.
 #include <gtest/gtest.h>
 
 #include "exercises/ordering.h"
@@ -33,6 +34,49 @@ TEST(OrderingRoad, FramedAreasAndADraggedPartStayDrawn) {
     two->Refresh(nullptr);
     ASSERT_TRUE(run.probe().wait_idle());
     EXPECT_EQ(CountOf(run.probe().screenshot(), 0x0000FFu, OnScreen(two, zone)), drawn);
+    EXPECT_EQ(run.close(), 0);
+}
+
+// Blue pixels in one column of the screen, from top to bottom.
+int BlueInColumn(const display::RgbFrame& shot, int x, int top, int bottom) {
+    return CountOf(shot, 0x0000FFu, CRect(x, top, x + 1, bottom));
+}
+
+// Each part has a blue border one pixel outside its text, and a blank gap
+// lies between neighbouring borders; a part dragged away leaves no border
+// behind and takes its border to the row.
+TEST(OrderingRoad, EachPartIsSetApartByItsBorder) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(OneCourseWithoutVoice());
+    ASSERT_TRUE(StartOnExerciseTab(run, 3799));
+    auto* two = CurrentExercise<CType2>(run);
+    ASSERT_NE(two, nullptr);
+    ASSERT_EQ(two->Parts().size(), 4u);
+    const display::RgbFrame shot = run.probe().screenshot();
+    const int count = two->Zones().GetZoneCount();
+    for (int k = 0; k < count; ++k) {
+        SCOPED_TRACE(testing::Message() << "part " << k << " \"" << two->Parts()[static_cast<size_t>(k)] << "\"");
+        const CRect r = OnScreen(two, two->Zones().Zone(k).m_rect);
+        EXPECT_EQ(BlueInColumn(shot, r.left - 1, r.top - 1, r.bottom + 1), r.Height() + 2) << "no left border";
+        EXPECT_EQ(BlueInColumn(shot, r.right, r.top - 1, r.bottom + 1), r.Height() + 2) << "no right border";
+        if (k + 1 < count) {
+            const CRect next = OnScreen(two, two->Zones().Zone(k + 1).m_rect);
+            if (next.top != r.top) continue;  // the next part starts a line
+            for (int x = r.right + 1; x < next.left - 1; ++x)
+                EXPECT_EQ(BlueInColumn(shot, x, r.top - 1, r.bottom + 1), 0) << "nothing apart at x " << x;
+        }
+    }
+
+    const int k = two->Order()[0];
+    CRect home = OnScreen(two, two->Zones().Zone(k).m_rect);
+    home.InflateRect(1, 1);
+    ASSERT_TRUE(DragOnScreen(run, OnScreen(two, two->Zones().Zone(k).Centre()),
+                             OnScreen(two, two->Zones().AnswerArea().CenterPoint())));
+    ASSERT_EQ(two->Zones().Selection().size(), 1u);
+    const display::RgbFrame after = run.probe().screenshot();
+    EXPECT_EQ(CountOf(after, 0x0000FFu, home), 0) << "the part left its border or text behind";
+    const CRect placed = OnScreen(two, two->Zones().Zone(k).m_rect);
+    EXPECT_EQ(BlueInColumn(after, placed.left - 1, placed.top - 1, placed.bottom + 1), placed.Height() + 2);
     EXPECT_EQ(run.close(), 0);
 }
 
