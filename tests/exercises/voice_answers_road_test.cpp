@@ -3,7 +3,9 @@
 // without a break from one answer to the next; the student says each answer
 // once the program has taken the one before (one file of the headless
 // microphone each), and every one of them is taken: the word order said in
-// three pieces, a gap filled with two wrong words and then the right one.
+// three pieces, a gap filled with two wrong words and then the right one,
+// a picture named with two wrong words and then the right one, with its
+// words listed or hidden.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -154,6 +156,57 @@ TEST(VoiceAnswersRoad, APictureNamedWithTwoWrongWordsThenTheRightOne) {
         EXPECT_EQ(picture->GetState(), n + 1 < words.size() ? 3 : 6);
     }
     EXPECT_FLOAT_EQ(picture->GetScore(), 1.0f);
+
+    run.probe().post_command(ID_FRAME_HOME);
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_EQ(run.close(), 0);
+}
+
+// The words hidden (mode 2): each word said is shown alone in the spoken
+// word's window (50099) in place of the previous one, nothing is judged
+// until Finish, and Finish judges the last one.
+TEST(VoiceAnswersRoad, APictureWithHiddenWordsShowsEachWordSaidAndFinishJudgesTheLast) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    if (!speech_tools_present()) GTEST_SKIP() << "espeak-ng and sox are needed to speak the answers";
+    const std::vector<std::string> words = {"platform", "ticket", "train"};
+    ProgramOptions options = SaidInTurn(words);
+    options.prepare = [prepare = options.prepare](ProgramRun& r) {
+        prepare(r);
+        profile_write_int("Ver40\\EXERCISES", "ImageWordNbActif", 4);
+        profile_write_int("Ver40\\EXERCISES", "ImageWordMode", 0);
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(StartOnExerciseTab(run, kTabPictureWord));
+    CType9* picture = CurrentExercise<CType9>(run);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->GetMode(), 2);
+    ASSERT_EQ(picture->Shown().size(), 4u);
+    const std::vector<int> numbers = {3, 2, 1};
+    const auto selected = [&] {
+        const int s = picture->GetSelected();
+        return s < 0 ? 0 : picture->Shown()[static_cast<size_t>(s)].number;
+    };
+    for (size_t n = 0; n < words.size(); ++n) {
+        SCOPED_TRACE("word " + std::to_string(n + 1) + ": " + words[n]);
+        ASSERT_TRUE(run.advance_until([&] { return selected() == numbers[n]; }, kAnswerMs))
+            << "the word said was not taken; selected: " << selected();
+        ASSERT_TRUE(run.probe().wait_idle());
+        CFenTexte* spoken = ShownWindow(picture->GetTextWindows(), 50099);
+        ASSERT_NE(spoken, nullptr);
+        EXPECT_TRUE(spoken->IsWindowVisible());
+        EXPECT_EQ(LaidOutWords(spoken, " "), words[n]);
+        EXPECT_EQ(picture->GetState(), 3);
+        EXPECT_EQ(picture->GetChecks(), 0) << "judged before Finish";
+        for (size_t i = 0; i < picture->Shown().size(); ++i)
+            EXPECT_FALSE(picture->WordWindow(static_cast<int>(i))->IsWindowVisible()) << "word row " << i << " shown";
+    }
+
+    run.probe().post_command(1292);
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_EQ(picture->GetState(), 6);
+    EXPECT_FLOAT_EQ(picture->GetScore(), 1.0f);
+    EXPECT_EQ(picture->WordText(picture->GetSelected()), "a train");
+    EXPECT_TRUE(picture->WordWindow(picture->GetSelected())->IsWindowVisible());
 
     run.probe().post_command(ID_FRAME_HOME);
     ASSERT_TRUE(run.probe().wait_idle());
