@@ -90,5 +90,47 @@ TEST(ExerciseTabsRoad, AfterATabChangeTheInstructionLineIsTheTabsOwn) {
     EXPECT_EQ(run.close(), 0);
 }
 
+// The title strip's band, above the tab column and the tab page.
+constexpr RECT kTitleStrip{0, 0, 640, 40};
+
+std::vector<uint32_t> Pixels(ProgramRun& run, const RECT& r) {
+    const auto shot = run.probe().screenshot();
+    std::vector<uint32_t> out;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) out.push_back(shot.at(x, y));
+    return out;
+}
+
+// After a tab change the title strip names the tab shown, as it does when
+// the same tab is drawn afresh.
+TEST(ExerciseTabsRoad, TheTitleStripNamesTheTabShown) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(OneCourseWithoutVoice());
+    ASSERT_TRUE(StartOnExerciseTab(run, 3798));
+    auto* screen = run.top<CExercice>();
+    ASSERT_NE(screen, nullptr);
+    for (int type : {2, 3, 9, 1}) {
+        SCOPED_TRACE(type);
+        run.probe().post_command(3797 + static_cast<UINT>(type));
+        ASSERT_TRUE(run.probe().wait_idle());
+        ASSERT_EQ(CurrentType(run), type);
+        auto* title = dynamic_cast<CFenTexte*>(screen->GetDlgItem(2052));
+        ASSERT_NE(title, nullptr);
+        std::string want = CurrentExercise<CTypeBase>(run)->GetTitle().GetString();
+        std::erase(want, ' ');
+        EXPECT_EQ(Squeezed(title), want);
+        const std::vector<uint32_t> shown = Pixels(run, kTitleStrip);
+        run.probe().post_command(ID_FRAME_STATISTICS);
+        ASSERT_TRUE(run.probe().wait_idle());
+        run.probe().post_command(ID_FRAME_BACK);
+        ASSERT_TRUE(run.probe().wait_idle());
+        ASSERT_EQ(CurrentType(run), type);
+        EXPECT_TRUE(Pixels(run, kTitleStrip) == shown) << "the strip differs from the tab drawn afresh";
+        screen = run.top<CExercice>();
+        ASSERT_NE(screen, nullptr);
+    }
+    EXPECT_EQ(run.close(), 0);
+}
+
 }  // namespace
 }  // namespace kestrova::test
