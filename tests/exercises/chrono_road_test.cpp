@@ -1,13 +1,17 @@
-// The timer panel of the exercises screen in the running program, with the
-// time limit on: its panel is on the screen, and its time bar grows with the
-// program clock, yellow, then orange past a third and red past two thirds,
-// until the time is up and the exercise ends.
+// The timer panel in the running program, with the time limit on. On the
+// exercises screen: its panel is on the screen, and its time bar grows with
+// the program clock, yellow, then orange past a third and red past two
+// thirds, until the time is up and the exercise ends. On the video
+// questions: both bars, the question bar a tenth long at the second of
+// eleven questions.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "exercises/ordering.h"
+#include "lessons/register_lessons.h"
+#include "lessons/video_exercise.h"
 #include "platform/registry/app_profile.h"
 #include "tests/exercises/support/exercise_road.h"
 #include "tests/support/program_driver.h"
@@ -29,11 +33,19 @@ bool Near(uint32_t pixel, COLORREF colour) {
 
 // The time bar's length on the screen in this colour: the columns from the
 // bar's left whose middle pixel has it.
-int BarLength(const display::RgbFrame& shot, COLORREF colour) {
-    const int y = (kBar.top + kBar.bottom) / 2;
-    int x = kBar.left;
-    while (x < kBar.right && Near(shot.at(x, y), colour)) ++x;
-    return x - kBar.left;
+int BarLength(const display::RgbFrame& shot, COLORREF colour, const RECT& bar = kBar) {
+    const int y = (bar.top + bar.bottom) / 2;
+    int x = bar.left;
+    while (x < bar.right && Near(shot.at(x, y), colour)) ++x;
+    return x - bar.left;
+}
+
+// White caption pixels in a rectangle.
+int WhiteIn(const display::RgbFrame& shot, const RECT& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) n += Near(shot.at(x, y), RGB(255, 255, 255));
+    return n;
 }
 
 TEST(ChronoRoad, TheTimeBarGrowsOnItsPanelTurningOrangeThenRedUntilTheTimeIsUp) {
@@ -60,10 +72,7 @@ TEST(ChronoRoad, TheTimeBarGrowsOnItsPanelTurningOrangeThenRedUntilTheTimeIsUp) 
     EXPECT_TRUE(Near(shot.at(kPanel.left + 4, kPanel.top + 12), RGB(60, 40, 20)))
         << std::hex << shot.at(kPanel.left + 4, kPanel.top + 12);
     EXPECT_TRUE(Near(shot.at(kPanel.right - 3, kPanel.bottom - 3), RGB(60, 40, 20)));
-    int white = 0;
-    for (int y = kCaption.top; y < kCaption.bottom; ++y)
-        for (int x = kCaption.left; x < kCaption.right; ++x) white += Near(shot.at(x, y), RGB(255, 255, 255));
-    EXPECT_GT(white, 10) << "no caption on the panel";
+    EXPECT_GT(WhiteIn(shot, kCaption), 10) << "no caption on the panel";
 
     // Each colour in turn, as long as the share of the limit it stands for:
     // yellow below a third of the bar's 92 pixels, orange to two thirds,
@@ -85,6 +94,45 @@ TEST(ChronoRoad, TheTimeBarGrowsOnItsPanelTurningOrangeThenRedUntilTheTimeIsUp) 
     ASSERT_TRUE(run.advance_until([&] { return order->IsFinished(); }, 13000)) << "the time was never up";
     ASSERT_TRUE(run.probe().wait_idle());
     EXPECT_EQ(BarLength(run.probe().screenshot(), RGB(255, 1, 1)), 92);
+    EXPECT_EQ(run.close(), 0);
+}
+
+TEST(ChronoRoad, TheVideoQuestionsShowTheQuestionAndTimeBars) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    // The panel of the screen "VidEx" (3110) and, moved by its top-left,
+    // the question bar (3111) with its caption (3112) and the time bar
+    // (3114) with its caption (3115).
+    constexpr RECT panel{512, 398, 636, 430};
+    constexpr RECT questionBar{518, 403, 576, 409}, questionCaption{580, 400, 632, 412};
+    constexpr RECT timeBar{518, 417, 576, 425}, timeCaption{580, 414, 632, 428};
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun&) {
+        profile_write_int("Ver40\\MAIN", "TimingEnable", 1);
+        profile_write_int("Ver40\\MAIN", "Timing", 2);
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(3902);
+    ASSERT_TRUE(run.probe().wait_idle());
+    auto* screen = run.top<CVueVideoEx>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->GetQuestionCount(), 11);
+    const display::RgbFrame shot = run.probe().screenshot();
+    EXPECT_TRUE(Near(shot.at(panel.left + 2, panel.top + 14), RGB(60, 40, 20)));
+    EXPECT_GT(WhiteIn(shot, questionCaption), 10) << "no question caption";
+    EXPECT_GT(WhiteIn(shot, timeCaption), 10) << "no time caption";
+    ASSERT_TRUE(run.advance_until([&] { return BarLength(run.probe().screenshot(), RGB(255, 244, 1), timeBar) > 0; },
+                                  60000))
+        << "the time bar never grew";
+    EXPECT_EQ(BarLength(run.probe().screenshot(), RGB(18, 141, 1), questionBar), 0);
+    run.probe().post_command(CVueVideoEx::kNextButton);
+    ASSERT_TRUE(run.probe().wait_idle());
+    ASSERT_EQ(screen->GetCurrentQuestion(), 2);
+    // One question done of the ten steps to the last: 58 / 10 pixels.
+    EXPECT_EQ(BarLength(run.probe().screenshot(), RGB(18, 141, 1), questionBar), 5);
     EXPECT_EQ(run.close(), 0);
 }
 
