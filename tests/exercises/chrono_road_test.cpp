@@ -3,12 +3,14 @@
 // the program clock, yellow, then orange past a third and red past two
 // thirds, until the time is up and the exercise ends. On the video
 // questions: both bars, the question bar a tenth long at the second of
-// eleven questions.
+// eleven questions. The dictation's red circle around the first error is
+// the ring of its whole window.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "exercises/dictation.h"
 #include "exercises/ordering.h"
 #include "lessons/register_lessons.h"
 #include "lessons/video_exercise.h"
@@ -133,6 +135,37 @@ TEST(ChronoRoad, TheVideoQuestionsShowTheQuestionAndTimeBars) {
     ASSERT_EQ(screen->GetCurrentQuestion(), 2);
     // One question done of the ten steps to the last: 58 / 10 pixels.
     EXPECT_EQ(BarLength(run.probe().screenshot(), RGB(18, 141, 1), questionBar), 5);
+    EXPECT_EQ(run.close(), 0);
+}
+
+TEST(MarkerCircleRoad, TheCircleAtTheFirstErrorIsTheRingOfItsWholeWindow) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(OneCourseWithoutVoice());
+    ASSERT_TRUE(StartOnExerciseTab(run, 3802));
+    auto* dictation = CurrentExercise<CType5>(run);
+    ASSERT_NE(dictation, nullptr);
+    ASSERT_TRUE(ClickButton(run, dictation, 1402));
+    ASSERT_TRUE(run.advance_until([&] { return dictation->GetPhase() == CType5::kAllHeard; }, 60000));
+    ASSERT_TRUE(ClickButton(run, dictation, 1402));
+    ASSERT_TRUE(run.advance_until([&] { return dictation->GetCurrentSentence() == 0; }, 60000));
+    ASSERT_TRUE(run.probe().type_text("I wuold"));
+    ASSERT_TRUE(ClickButton(run, dictation, 1291));
+    // The circle is painted again on its 25 ms timer.
+    ASSERT_TRUE(run.probe().advance(100));
+    ASSERT_NE(dictation->Marker(), nullptr);
+    ASSERT_TRUE(dictation->Marker()->m_bVisible);
+    const CRect r = OnScreen(dictation, dictation->Marker()->m_rect);
+    ASSERT_EQ(r.Size(), CSize(40, 40));
+    const display::RgbFrame shot = run.probe().screenshot();
+    const auto red = [&](int x, int y) { return shot.at(r.left + x, r.top + y) == 0xFF0000u; };
+    // The ring touches the middle of every edge of its 40 x 40 window.
+    EXPECT_TRUE(red(0, 20)) << "left";
+    EXPECT_TRUE(red(20, 0)) << "top";
+    EXPECT_TRUE(red(39, 20)) << "right";
+    EXPECT_TRUE(red(20, 39)) << "bottom";
+    // A ring: neither its corners nor its middle.
+    EXPECT_FALSE(red(0, 0) || red(39, 0) || red(0, 39) || red(39, 39)) << "a corner";
+    EXPECT_FALSE(red(20, 20)) << "the middle";
     EXPECT_EQ(run.close(), 0);
 }
 
