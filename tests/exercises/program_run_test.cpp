@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/app/main_frame.h"
+#include "exercises/association.h"
 #include "exercises/exercise_screen.h"
 #include "exercises/ordering.h"
 #include "core/storage/storage_stack.h"
@@ -159,6 +160,83 @@ TEST(ExercisesInTheProgram, TheOrderingAnsweredByVoicePartByPartThenWhole) {
                                 std::string("\x01\0\0\0" "\0\0\0\x40" "\x01\0\0\0" "\x06\x06", 14) +
                                 std::string("\x01\0\0\0" "\0\0\0\0" "\x01\0\0\0" "\x01\x01", 14);
     EXPECT_EQ(progress.substr(52 + 16, records.size()), records);
+}
+
+// An archived string as the tracking file holds it: a length byte, then
+// its characters in code page 1252.
+std::string Archived(const std::string& text) { return static_cast<char>(text.size()) + text; }
+std::string Count(uint32_t n) { return std::string{static_cast<char>(n), 0, 0, 0}; }
+std::string Strings(const std::vector<std::string>& texts) {
+    std::string out = Count(static_cast<uint32_t>(texts.size()));
+    for (const std::string& t : texts) out += Archived(t);
+    return out;
+}
+
+// The content records of the association and the label placing, written
+// when each is first shown: the "Suivi" streams "Exercice01" and
+// "Exercice03" laid out by hand from the sample's exercise files.
+TEST(ExercisesInTheProgram, TheTrackingFileKeepsTheAssociationAndLabelPlacingAsShown) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options = OneCourseWithoutVoice();
+    options.prepare = [prepare = options.prepare](ProgramRun& r) {
+        prepare(r);
+        ProgramRun::write_setting_int("PRO", "TrackingMode", 2);
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(StartOnExerciseTab(run, 3798));
+    auto* one = CurrentExercise<CType1>(run);
+    ASSERT_NE(one, nullptr);
+    // The catalogue goes on from the first exercise of a new student's
+    // course: Type1.002, the opposites, SRC1..12 and DEST1..12. The right
+    // column is shown shuffled; each position's byte is the file number
+    // (from 0) of the text shown there.
+    ASSERT_EQ(one->GetExercisePath().Right(9), CString("Type1.002"));
+    const std::vector<std::string> src = {"hot",  "big",  "old",   "open",  "early", "fast",
+                                          "full", "up",   "light", "happy", "cheap", "first"};
+    const std::vector<std::string> dest = {"cold",  "small", "new",  "closed", "late",      "slow",
+                                           "empty", "down",  "dark", "sad",    "expensive", "last"};
+    std::vector<std::string> right;
+    std::string partners = Count(12);
+    for (const CMembreAssociation& m : one->Right()) {
+        right.emplace_back(m.m_strText.GetString());
+        const auto at = std::find(dest.begin(), dest.end(), right.back());
+        ASSERT_NE(at, dest.end()) << right.back();
+        partners += static_cast<char>(at - dest.begin());
+    }
+    ASSERT_EQ(right.size(), 12u);
+    run.probe().post_command(3800);
+    ASSERT_TRUE(run.probe().wait_idle());
+    ASSERT_NE(CurrentExercise<CType3>(run), nullptr);
+    run.probe().post_command(ID_FRAME_HOME);
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_EQ(run.close(), 0);
+
+    std::filesystem::path file;
+    for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking"))
+        if (f.ends_with("course.fup")) file = run.writable() / "Tracking" / f;
+    ASSERT_FALSE(file.empty());
+    StorageStack root, course, suivi;
+    ASSERT_TRUE(root.OpenFile(CString(file.string().c_str()), FALSE, FALSE, FALSE));
+    ASSERT_TRUE(course.OpenStorageOf(root, "ANG10001", FALSE, FALSE));
+    ASSERT_TRUE(suivi.OpenStorageOf(course, "Suivi", FALSE, FALSE));
+    const auto bytes = [&](const char* name) {
+        CStream s;
+        s.OpenStream(suivi.GetTop(), name, FALSE);
+        std::string b(static_cast<size_t>(s.GetLength()), '\0');
+        if (!b.empty()) s.Read(b.data(), static_cast<UINT>(b.size()));
+        s.Close();
+        return b;
+    };
+    // The exercise number, the left texts in file order, the right texts
+    // as shown, the partner bytes.
+    EXPECT_EQ(bytes("Exercice01"),
+              "\x02" + Strings(src) + Strings(right) + partners);
+    // Type3.001: the number, its TEXT lines as the file has them, its PART
+    // labels in file order.
+    EXPECT_EQ(bytes("Exercice03"), "\x01" +
+                                       Strings({"A return _ticket to _London, please.",
+                                                "The _train leaves from platform two. \\"}) +
+                                       Strings({"ticket", "London", "train"}));
 }
 
 }  // namespace
