@@ -14,6 +14,7 @@
 #include "exercises/ordering.h"
 #include "core/storage/storage_stack.h"
 #include "platform/afx/wnd.h"
+#include "platform/base/ole_date_time.h"
 #include "platform/speech/asr_api.h"
 #include "tests/exercises/support/exercise_road.h"
 #include "tests/support/program_driver.h"
@@ -237,6 +238,74 @@ TEST(ExercisesInTheProgram, TheTrackingFileKeepsTheAssociationAndLabelPlacingAsS
                                        Strings({"A return _ticket to _London, please.",
                                                 "The _train leaves from platform two. \\"}) +
                                        Strings({"ticket", "London", "train"}));
+}
+
+// The day's journal ("Suivi" of today's storage) holds the ordering's
+// events in the order they happened, each a type byte, a valid time stamp
+// (u32 0, then 8 bytes) and its fields: EvtDebutExo2 (53) as the tab is
+// entered, then for Finish EvtExo2 (55) with the empty answer row and
+// EvtFinExo2 (54: no check, 0 %, state 5), and EvtFinExo2 again as the
+// screen is left.
+TEST(ExercisesInTheProgram, TheJournalRecordsTheOrderingsEventsLaidOutByHand) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options = OneCourseWithoutVoice();
+    options.prepare = [prepare = options.prepare](ProgramRun& r) {
+        prepare(r);
+        ProgramRun::write_setting_int("PRO", "TrackingMode", 2);
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(StartOnExerciseTab(run, 3799));
+    auto* two = CurrentExercise<CType2>(run);
+    ASSERT_NE(two, nullptr);
+    // Type2.002 without voice: PART1..4 in file order, each at its place
+    // among the parts as shown.
+    ASSERT_EQ(two->GetExercisePath().Right(9), CString("Type2.002"));
+    std::string positions = Count(4);
+    for (const char* part : {"The train", "leaves", "from platform two", "at ten."}) {
+        const auto at = std::find(two->Parts().begin(), two->Parts().end(), CString(part));
+        ASSERT_NE(at, two->Parts().end()) << part;
+        positions += static_cast<char>(at - two->Parts().begin());
+    }
+    run.probe().post_command(1292);
+    ASSERT_TRUE(run.probe().wait_idle());
+    ASSERT_EQ(two->GetState(), 5);
+    run.probe().post_command(ID_FRAME_HOME);
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_EQ(run.close(), 0);
+
+    std::filesystem::path file;
+    for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking"))
+        if (f.ends_with("course.fup")) file = run.writable() / "Tracking" / f;
+    ASSERT_FALSE(file.empty());
+    StorageStack root, course, suivi, day;
+    ASSERT_TRUE(root.OpenFile(CString(file.string().c_str()), FALSE, FALSE, FALSE));
+    ASSERT_TRUE(course.OpenStorageOf(root, "ANG10001", FALSE, FALSE));
+    ASSERT_TRUE(suivi.OpenStorageOf(course, "Suivi", FALSE, FALSE));
+    ASSERT_TRUE(day.OpenStorageOf(suivi, COleDateTime::GetCurrentTime().Format("%Y%m%d"), FALSE, FALSE));
+    CStream s;
+    s.OpenStream(day.GetTop(), "Suivi", FALSE);
+    std::string journal(static_cast<size_t>(s.GetLength()), '\0');
+    if (!journal.empty()) s.Read(journal.data(), static_cast<UINT>(journal.size()));
+    s.Close();
+
+    // Each record after the one before: its type, a valid stamp, its fields.
+    const std::vector<std::pair<char, std::string>> records = {
+        {53, std::string("\x02\x02\x00", 3) + positions},
+        {55, Count(0)},
+        {54, std::string("\x00\x00\x05", 3)},
+        {54, std::string("\x00\x00\x05", 3)},
+    };
+    size_t from = 0;
+    for (const auto& [type, fields] : records) {
+        SCOPED_TRACE(testing::Message() << "event " << int(type) << " from byte " << from);
+        size_t at = from;
+        for (; at + 13 + fields.size() <= journal.size(); ++at)
+            if (journal[at] == type && journal.compare(at + 1, 4, std::string(4, '\0')) == 0 &&
+                journal.compare(at + 13, fields.size(), fields) == 0)
+                break;
+        ASSERT_LE(at + 13 + fields.size(), journal.size()) << "not in the journal";
+        from = at + 13 + fields.size();
+    }
 }
 
 }  // namespace
