@@ -24,13 +24,7 @@ namespace {
 // title strip, right of the tab column).
 constexpr RECT kInstructionLine{124, 40, 640, 80};
 
-std::vector<uint32_t> Band(ProgramRun& run) {
-    const auto shot = run.probe().screenshot();
-    std::vector<uint32_t> band;
-    for (int y = kInstructionLine.top; y < kInstructionLine.bottom; ++y)
-        for (int x = kInstructionLine.left; x < kInstructionLine.right; ++x) band.push_back(shot.at(x, y));
-    return band;
-}
+std::vector<uint32_t> Band(ProgramRun& run) { return Pixels(run, kInstructionLine); }
 
 int CurrentType(ProgramRun& run) {
     CTypeBase* view = CurrentExercise<CTypeBase>(run);
@@ -92,14 +86,6 @@ TEST(ExerciseTabsRoad, AfterATabChangeTheInstructionLineIsTheTabsOwn) {
 
 // The title strip's band, above the tab column and the tab page.
 constexpr RECT kTitleStrip{0, 0, 640, 40};
-
-std::vector<uint32_t> Pixels(ProgramRun& run, const RECT& r) {
-    const auto shot = run.probe().screenshot();
-    std::vector<uint32_t> out;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) out.push_back(shot.at(x, y));
-    return out;
-}
 
 // After a tab change the title strip names the tab shown, as it does when
 // the same tab is drawn afresh.

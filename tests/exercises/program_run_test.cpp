@@ -23,6 +23,46 @@
 namespace kestrova::test {
 namespace {
 
+// An archived string as the tracking file holds it: a length byte, then
+// its characters in code page 1252.
+std::string Archived(const std::string& text) { return static_cast<char>(text.size()) + text; }
+std::string Count(uint32_t n) { return std::string{static_cast<char>(n), 0, 0, 0}; }
+std::string Strings(const std::vector<std::string>& texts) {
+    std::string out = Count(static_cast<uint32_t>(texts.size()));
+    for (const std::string& t : texts) out += Archived(t);
+    return out;
+}
+
+// Recognition off, the student's records, journal and day copies kept.
+ProgramOptions TrackedWithoutVoice() {
+    ProgramOptions options = OneCourseWithoutVoice();
+    options.prepare = [prepare = options.prepare](ProgramRun& r) {
+        prepare(r);
+        ProgramRun::write_setting_int("PRO", "TrackingMode", 2);
+    };
+    return options;
+}
+
+// The student's tracking file of the sample course opened down to its
+// "Suivi" storage, read only.
+bool OpenSuivi(ProgramRun& run, StorageStack& root, StorageStack& course, StorageStack& suivi) {
+    std::filesystem::path file;
+    for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking"))
+        if (f.ends_with("course.fup")) file = run.writable() / "Tracking" / f;
+    return !file.empty() && root.OpenFile(CString(file.string().c_str()), FALSE, FALSE, FALSE) &&
+           course.OpenStorageOf(root, "ANG10001", FALSE, FALSE) && suivi.OpenStorageOf(course, "Suivi", FALSE, FALSE);
+}
+
+// The bytes of a stream of a storage.
+std::string StreamBytes(IStorage* storage, const char* name) {
+    CStream s;
+    s.OpenStream(storage, name, FALSE);
+    std::string b(static_cast<size_t>(s.GetLength()), '\0');
+    if (!b.empty()) s.Read(b.data(), static_cast<UINT>(b.size()));
+    s.Close();
+    return b;
+}
+
 TEST(ExercisesInTheProgram, FromHomeToTheExerciseScreenAndBack) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     // The class the frame makes by name is in this program.
@@ -124,22 +164,9 @@ TEST(ExercisesInTheProgram, TheOrderingAnsweredByVoicePartByPartThenWhole) {
     EXPECT_EQ(run.box_ids(), std::vector<UINT>{4793});  // the new student's question alone
 
     // The student's tracking file, read with the compound-file layer.
-    std::filesystem::path file;
-    for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking"))
-        if (f.ends_with("course.fup")) file = run.writable() / "Tracking" / f;
-    ASSERT_FALSE(file.empty());
     StorageStack root, course, suivi;
-    ASSERT_TRUE(root.OpenFile(CString(file.string().c_str()), FALSE, FALSE, FALSE));
-    ASSERT_TRUE(course.OpenStorageOf(root, "ANG10001", FALSE, FALSE));
-    ASSERT_TRUE(suivi.OpenStorageOf(course, "Suivi", FALSE, FALSE));
-    auto bytes = [](IStorage* storage, const char* name) {
-        CStream s;
-        s.OpenStream(storage, name, FALSE);
-        std::string b(static_cast<size_t>(s.GetLength()), '\0');
-        if (!b.empty()) s.Read(b.data(), static_cast<UINT>(b.size()));
-        s.Close();
-        return b;
-    };
+    ASSERT_TRUE(OpenSuivi(run, root, course, suivi));
+    const auto bytes = StreamBytes;
     // "Exercice02": the exercise's number (a byte, 1), then its PART texts
     // and its RECOPART texts, each list a u32 count and strings of a length
     // byte and their characters.
@@ -163,27 +190,12 @@ TEST(ExercisesInTheProgram, TheOrderingAnsweredByVoicePartByPartThenWhole) {
     EXPECT_EQ(progress.substr(52 + 16, records.size()), records);
 }
 
-// An archived string as the tracking file holds it: a length byte, then
-// its characters in code page 1252.
-std::string Archived(const std::string& text) { return static_cast<char>(text.size()) + text; }
-std::string Count(uint32_t n) { return std::string{static_cast<char>(n), 0, 0, 0}; }
-std::string Strings(const std::vector<std::string>& texts) {
-    std::string out = Count(static_cast<uint32_t>(texts.size()));
-    for (const std::string& t : texts) out += Archived(t);
-    return out;
-}
-
 // The content records of the association and the label placing, written
 // when each is first shown: the "Suivi" streams "Exercice01" and
 // "Exercice03" laid out by hand from the sample's exercise files.
 TEST(ExercisesInTheProgram, TheTrackingFileKeepsTheAssociationAndLabelPlacingAsShown) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    ProgramOptions options = OneCourseWithoutVoice();
-    options.prepare = [prepare = options.prepare](ProgramRun& r) {
-        prepare(r);
-        ProgramRun::write_setting_int("PRO", "TrackingMode", 2);
-    };
-    ProgramRun run(options);
+    ProgramRun run(TrackedWithoutVoice());
     ASSERT_TRUE(StartOnExerciseTab(run, 3798));
     auto* one = CurrentExercise<CType1>(run);
     ASSERT_NE(one, nullptr);
@@ -212,22 +224,9 @@ TEST(ExercisesInTheProgram, TheTrackingFileKeepsTheAssociationAndLabelPlacingAsS
     ASSERT_TRUE(run.probe().wait_idle());
     EXPECT_EQ(run.close(), 0);
 
-    std::filesystem::path file;
-    for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking"))
-        if (f.ends_with("course.fup")) file = run.writable() / "Tracking" / f;
-    ASSERT_FALSE(file.empty());
     StorageStack root, course, suivi;
-    ASSERT_TRUE(root.OpenFile(CString(file.string().c_str()), FALSE, FALSE, FALSE));
-    ASSERT_TRUE(course.OpenStorageOf(root, "ANG10001", FALSE, FALSE));
-    ASSERT_TRUE(suivi.OpenStorageOf(course, "Suivi", FALSE, FALSE));
-    const auto bytes = [&](const char* name) {
-        CStream s;
-        s.OpenStream(suivi.GetTop(), name, FALSE);
-        std::string b(static_cast<size_t>(s.GetLength()), '\0');
-        if (!b.empty()) s.Read(b.data(), static_cast<UINT>(b.size()));
-        s.Close();
-        return b;
-    };
+    ASSERT_TRUE(OpenSuivi(run, root, course, suivi));
+    const auto bytes = [&](const char* name) { return StreamBytes(suivi.GetTop(), name); };
     // The exercise number, the left texts in file order, the right texts
     // as shown, the partner bytes.
     EXPECT_EQ(bytes("Exercice01"),
@@ -248,12 +247,7 @@ TEST(ExercisesInTheProgram, TheTrackingFileKeepsTheAssociationAndLabelPlacingAsS
 // screen is left.
 TEST(ExercisesInTheProgram, TheJournalRecordsTheOrderingsEventsLaidOutByHand) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    ProgramOptions options = OneCourseWithoutVoice();
-    options.prepare = [prepare = options.prepare](ProgramRun& r) {
-        prepare(r);
-        ProgramRun::write_setting_int("PRO", "TrackingMode", 2);
-    };
-    ProgramRun run(options);
+    ProgramRun run(TrackedWithoutVoice());
     ASSERT_TRUE(StartOnExerciseTab(run, 3799));
     auto* two = CurrentExercise<CType2>(run);
     ASSERT_NE(two, nullptr);
@@ -273,20 +267,10 @@ TEST(ExercisesInTheProgram, TheJournalRecordsTheOrderingsEventsLaidOutByHand) {
     ASSERT_TRUE(run.probe().wait_idle());
     EXPECT_EQ(run.close(), 0);
 
-    std::filesystem::path file;
-    for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking"))
-        if (f.ends_with("course.fup")) file = run.writable() / "Tracking" / f;
-    ASSERT_FALSE(file.empty());
     StorageStack root, course, suivi, day;
-    ASSERT_TRUE(root.OpenFile(CString(file.string().c_str()), FALSE, FALSE, FALSE));
-    ASSERT_TRUE(course.OpenStorageOf(root, "ANG10001", FALSE, FALSE));
-    ASSERT_TRUE(suivi.OpenStorageOf(course, "Suivi", FALSE, FALSE));
+    ASSERT_TRUE(OpenSuivi(run, root, course, suivi));
     ASSERT_TRUE(day.OpenStorageOf(suivi, COleDateTime::GetCurrentTime().Format("%Y%m%d"), FALSE, FALSE));
-    CStream s;
-    s.OpenStream(day.GetTop(), "Suivi", FALSE);
-    std::string journal(static_cast<size_t>(s.GetLength()), '\0');
-    if (!journal.empty()) s.Read(journal.data(), static_cast<UINT>(journal.size()));
-    s.Close();
+    const std::string journal = StreamBytes(day.GetTop(), "Suivi");
 
     // Each record after the one before: its type, a valid stamp, its fields.
     const std::vector<std::pair<char, std::string>> records = {

@@ -27,14 +27,6 @@ constexpr UINT kTabPlacing = 3800;
 constexpr RECT kNextButton{584, 404, 628, 436};
 constexpr RECT kPadBand{328, 400, 640, 440};
 
-std::vector<uint32_t> Pixels(ProgramRun& run, const RECT& r) {
-    const display::RgbFrame shot = run.probe().screenshot();
-    std::vector<uint32_t> out;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) out.push_back(shot.at(x, y));
-    return out;
-}
-
 // The words a label laid out, run together.
 std::string LaidOut(const CFenTexte& label) {
     std::string out;

@@ -60,6 +60,25 @@ ProgramOptions SaidInTurn(const std::vector<std::string>& answers) {
     return options;
 }
 
+// The picture and word with all four words shown, listed or hidden, and
+// the words said in turn.
+ProgramOptions PictureWordsSaidInTurn(const std::vector<std::string>& words, BOOL listed) {
+    ProgramOptions options = SaidInTurn(words);
+    options.prepare = [prepare = options.prepare, listed](ProgramRun& r) {
+        prepare(r);
+        profile_write_int("Ver40\\EXERCISES", "ImageWordNbActif", 4);
+        profile_write_int("Ver40\\EXERCISES", "ImageWordMode", listed ? 1 : 0);
+    };
+    return options;
+}
+
+// The number of the word selected (train 1, ticket 2, platform 3, bag 4);
+// 0 for none.
+int SelectedNumber(const CType9* picture) {
+    const int s = picture->GetSelected();
+    return s < 0 ? 0 : picture->Shown()[static_cast<size_t>(s)].number;
+}
+
 TEST(VoiceAnswersRoad, AWordOrderSaidInThreePiecesPlacesEachPiece) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     if (!speech_tools_present()) GTEST_SKIP() << "espeak-ng and sox are needed to speak the answers";
@@ -130,13 +149,7 @@ TEST(VoiceAnswersRoad, APictureNamedWithTwoWrongWordsThenTheRightOne) {
     // Type9.001, the station: train is right; all four words shown, a wrong
     // one said is marked.
     const std::vector<std::string> words = {"platform", "ticket", "train"};
-    ProgramOptions options = SaidInTurn(words);
-    options.prepare = [prepare = options.prepare](ProgramRun& r) {
-        prepare(r);
-        profile_write_int("Ver40\\EXERCISES", "ImageWordNbActif", 4);
-        profile_write_int("Ver40\\EXERCISES", "ImageWordMode", 1);
-    };
-    ProgramRun run(options);
+    ProgramRun run(PictureWordsSaidInTurn(words, TRUE));
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     ASSERT_TRUE(OpenExerciseTab(run, kTabPictureWord));
@@ -145,10 +158,7 @@ TEST(VoiceAnswersRoad, APictureNamedWithTwoWrongWordsThenTheRightOne) {
     ASSERT_EQ(picture->Shown().size(), 4u);
     // The words' numbers: train 1, ticket 2, platform 3, bag 4.
     const std::vector<int> numbers = {3, 2, 1};
-    const auto selected = [&] {
-        const int s = picture->GetSelected();
-        return s < 0 ? 0 : picture->Shown()[static_cast<size_t>(s)].number;
-    };
+    const auto selected = [&] { return SelectedNumber(picture); };
     for (size_t n = 0; n < words.size(); ++n) {
         SCOPED_TRACE("word " + std::to_string(n + 1) + ": " + words[n]);
         ASSERT_TRUE(run.advance_until([&] { return selected() == numbers[n]; }, kAnswerMs))
@@ -169,23 +179,14 @@ TEST(VoiceAnswersRoad, APictureWithHiddenWordsShowsEachWordSaidAndFinishJudgesTh
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     if (!speech_tools_present()) GTEST_SKIP() << "espeak-ng and sox are needed to speak the answers";
     const std::vector<std::string> words = {"platform", "ticket", "train"};
-    ProgramOptions options = SaidInTurn(words);
-    options.prepare = [prepare = options.prepare](ProgramRun& r) {
-        prepare(r);
-        profile_write_int("Ver40\\EXERCISES", "ImageWordNbActif", 4);
-        profile_write_int("Ver40\\EXERCISES", "ImageWordMode", 0);
-    };
-    ProgramRun run(options);
+    ProgramRun run(PictureWordsSaidInTurn(words, FALSE));
     ASSERT_TRUE(StartOnExerciseTab(run, kTabPictureWord));
     CType9* picture = CurrentExercise<CType9>(run);
     ASSERT_NE(picture, nullptr);
     ASSERT_EQ(picture->GetMode(), 2);
     ASSERT_EQ(picture->Shown().size(), 4u);
     const std::vector<int> numbers = {3, 2, 1};
-    const auto selected = [&] {
-        const int s = picture->GetSelected();
-        return s < 0 ? 0 : picture->Shown()[static_cast<size_t>(s)].number;
-    };
+    const auto selected = [&] { return SelectedNumber(picture); };
     for (size_t n = 0; n < words.size(); ++n) {
         SCOPED_TRACE("word " + std::to_string(n + 1) + ": " + words[n]);
         ASSERT_TRUE(run.advance_until([&] { return selected() == numbers[n]; }, kAnswerMs))

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/app/main_frame.h"
 #include "display/screens/sprite.h"
@@ -57,6 +58,15 @@ inline CPoint OnScreen(CWnd* w, CPoint p) {
     return p;
 }
 inline CRect OnScreen(CWnd* w, const CRect& r) { return CRect(OnScreen(w, r.TopLeft()), OnScreen(w, r.BottomRight())); }
+
+// The pixels of a rectangle of the screen, row by row.
+inline std::vector<uint32_t> Pixels(ProgramRun& run, const RECT& r) {
+    const display::RgbFrame shot = run.probe().screenshot();
+    std::vector<uint32_t> out;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) out.push_back(shot.at(x, y));
+    return out;
+}
 
 // Pixels of this colour (0xRRGGBB) in a rectangle of the screenshot.
 inline int CountOf(const display::RgbFrame& shot, uint32_t colour, const CRect& area) {
