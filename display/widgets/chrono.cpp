@@ -281,8 +281,7 @@ void CCercle::OnPaint() {
     CPen pen;
     pen.CreatePen(PS_SOLID, 2, RGB(255, 0, 0));
     CPen* oldPen = dc.SelectObject(&pen);
-    CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
-    dc.Ellipse(1, 1, 39, 39);
-    if (oldBrush) dc.SelectObject(oldBrush);
+    // The full ellipse of the window, as an arc from and to its corner.
+    dc.Arc(0, 0, 40, 40, 0, 0, 0, 0);
     if (oldPen) dc.SelectObject(oldPen);
 }

@@ -6,6 +6,7 @@
 // entry or pronunciation training.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,9 @@
 #include "display/text/text_window.h"
 #include "display/text/text_window_list.h"
 #include "exercises/association.h"
+#include "exercises/dictation.h"
 #include "exercises/ordering.h"
 #include "lessons/register_lessons.h"
-#include "platform/registry/app_profile.h"
 #include "platform/ui/menu.h"
 #include "reference/glossary_screen.h"
 #include "reference/reference_screen.h"
@@ -106,20 +107,106 @@ std::string SelectedGlossaryEntry(ProgramRun& run) {
     return g_Glossaire.GetFormeNeutreText(glossary->m_nSelected).GetString();
 }
 
-ProgramOptions NoVoice() {
-    ProgramOptions options;
-    options.one_course = true;
-    options.prepare = [](ProgramRun&) { profile_write_int("Ver40\\MAIN", "RecoEnable", 0); };
-    return options;
+// The shown window of the tab that has this word; null for none.
+CFenTexte* WindowWithWord(CTypeBase* view, const std::string& word) {
+    const CListeFenTexte& list = view->GetTextWindows();
+    for (INT_PTR i = 0; i < list.GetCount(); ++i) {
+        CFenTexte* w = list.GetAt(i);
+        if (!w || !w->m_hWnd || !w->IsWindowVisible()) continue;
+        for (INT_PTR l = 0; l < w->m_Lignes.GetSize(); ++l)
+            for (INT_PTR k = 0; k < w->m_Lignes[l].m_Mots.GetSize(); ++k)
+                if (std::string(w->m_Lignes[l].m_Mots[k].m_strText.GetString()) == word) return w;
+    }
+    return nullptr;
 }
+
+// Finish: the solution.
+bool Finish(ProgramRun& run, CTypeBase* view) {
+    run.probe().post_command(1292);
+    return run.probe().wait_idle() && view->IsFinished();
+}
+
+// The dictation heard whole, then its first sentence given up: its result
+// row is shown.
+bool DictateTheFirstSentence(ProgramRun& run, CTypeBase* view) {
+    auto* dictation = dynamic_cast<CType5*>(view);
+    return dictation && ClickButton(run, dictation, 1402) &&
+           run.advance_until([&] { return dictation->GetPhase() == CType5::kAllHeard; }, 60000) &&
+           ClickButton(run, dictation, 1402) &&
+           run.advance_until([&] { return dictation->GetCurrentSentence() == 0; }, 60000) &&
+           ClickButton(run, dictation, 1292) &&
+           run.advance_until([&] { return dictation->GetCurrentSentence() > 0; }, 60000);
+}
+
+// A word of a tab and what its menu offers: before the answer (`before`:
+// nothing when the word is not shown yet, the pronunciation alone where the
+// tab keeps the reference screen for a finished exercise) and after it
+// (both), then the entry chosen.
+struct MenuCase {
+    const char* name;
+    UINT tab;
+    const char* word;
+    enum { kNotShown, kPronunciationOnly } before;
+    bool (*answer)(ProgramRun&, CTypeBase*);
+    UINT chosen;
+};
+void PrintTo(const MenuCase& c, std::ostream* out) { *out << c.name; }
+
+class ExerciseTypeMenu : public ::testing::TestWithParam<MenuCase> {};
+
+TEST_P(ExerciseTypeMenu, AWordOfTheTabOpensTheReferenceOrPronunciationOnIt) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    const MenuCase& c = GetParam();
+    ProgramRun run(OneCourseWithoutVoice());
+    ASSERT_TRUE(StartOnExerciseTab(run, c.tab));
+    CTypeBase* view = CurrentExercise<CTypeBase>(run);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetTypeNumber(), static_cast<int>(c.tab) - 3797);
+    if (c.before == MenuCase::kNotShown) {
+        EXPECT_EQ(WindowWithWord(view, c.word), nullptr) << "the answer is shown before the end";
+    } else {
+        CFenTexte* window = WindowWithWord(view, c.word);
+        ASSERT_NE(window, nullptr) << "no window shows \"" << c.word << "\"";
+        const std::vector<Item> items = MenuOnWord(run, window, c.word);
+        EXPECT_EQ(Find(items, 3789), nullptr) << "the reference screen is offered before the end";
+        const Item* pronunciation = Find(items, 3790);
+        ASSERT_NE(pronunciation, nullptr);
+        EXPECT_EQ(pronunciation->inserted, c.word);
+        ASSERT_TRUE(run.probe().press_key(VK_ESCAPE));
+        ASSERT_TRUE(run.probe().wait_idle());
+    }
+
+    ASSERT_TRUE(c.answer(run, view));
+    CFenTexte* window = WindowWithWord(view, c.word);
+    ASSERT_NE(window, nullptr) << "no window shows \"" << c.word << "\" after the answer";
+    const std::vector<Item> items = MenuOnWord(run, window, c.word);
+    EXPECT_EQ(view->GetTextWindows().m_pSelected, window);
+    ExpectWordItems(items, c.word);
+    Choose(run, items, c.chosen);
+    if (c.chosen == 3789) {
+        EXPECT_EQ(run.top_screen(), "CVueGramDico");
+        EXPECT_EQ(SelectedGlossaryEntry(run), c.word);
+    } else {
+        const std::string top = run.top_screen();
+        EXPECT_TRUE(top == "CEntraineDlg" || top == "CVueChoixPronon") << top;
+    }
+    EXPECT_EQ(run.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, ExerciseTypeMenu,
+    ::testing::Values(MenuCase{"HiddenWordAnswer", 3801, "ticket", MenuCase::kNotShown, Finish, 3789},
+                      MenuCase{"DictationResultRow", 3802, "coffee", MenuCase::kNotShown, DictateTheFirstSentence, 3790},
+                      MenuCase{"GapFillingChoice", 3804, "name", MenuCase::kPronunciationOnly, Finish, 3789},
+                      MenuCase{"PictureWord", 3806, "train", MenuCase::kPronunciationOnly, Finish, 3790}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExerciseMenuRoad, AssociationWordOpensTheReferenceScreenOnIt) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     lessons::RegisterLessonClasses();
-    ProgramRun run(NoVoice());
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenExerciseTab(run, 3798));
+    ProgramRun run(OneCourseWithoutVoice());
+    ASSERT_TRUE(StartOnExerciseTab(run, 3798));
     auto* one = CurrentExercise<CType1>(run);
     ASSERT_NE(one, nullptr);
     // Before the end the members' words are not pressable: no word, no
@@ -154,10 +241,8 @@ TEST(ExerciseMenuRoad, AssociationWordOpensTheReferenceScreenOnIt) {
 TEST(ExerciseMenuRoad, LabelPlacingTextWordOpensPronunciationOnIt) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     lessons::RegisterLessonClasses();
-    ProgramRun run(NoVoice());
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenExerciseTab(run, 3800));
+    ProgramRun run(OneCourseWithoutVoice());
+    ASSERT_TRUE(StartOnExerciseTab(run, 3800));
     auto* three = CurrentExercise<CType3>(run);
     ASSERT_NE(three, nullptr);
     CFenTexte* text = ShownWindow(three->GetTextWindows(), 1352);
@@ -182,10 +267,8 @@ TEST(ExerciseMenuRoad, LabelPlacingTextWordOpensPronunciationOnIt) {
 TEST(ExerciseMenuRoad, AnyOtherChoiceDropsTheKeptContext) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     lessons::RegisterLessonClasses();
-    ProgramRun run(NoVoice());
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenExerciseTab(run, 3800));
+    ProgramRun run(OneCourseWithoutVoice());
+    ASSERT_TRUE(StartOnExerciseTab(run, 3800));
     auto* three = CurrentExercise<CType3>(run);
     ASSERT_NE(three, nullptr);
     CFenTexte* text = ShownWindow(three->GetTextWindows(), 1352);

@@ -24,13 +24,7 @@ namespace {
 // title strip, right of the tab column).
 constexpr RECT kInstructionLine{124, 40, 640, 80};
 
-std::vector<uint32_t> Band(ProgramRun& run) {
-    const auto shot = run.probe().screenshot();
-    std::vector<uint32_t> band;
-    for (int y = kInstructionLine.top; y < kInstructionLine.bottom; ++y)
-        for (int x = kInstructionLine.left; x < kInstructionLine.right; ++x) band.push_back(shot.at(x, y));
-    return band;
-}
+std::vector<uint32_t> Band(ProgramRun& run) { return Pixels(run, kInstructionLine); }
 
 int CurrentType(ProgramRun& run) {
     CTypeBase* view = CurrentExercise<CTypeBase>(run);
@@ -87,6 +81,40 @@ TEST(ExerciseTabsRoad, AfterATabChangeTheInstructionLineIsTheTabsOwn) {
         EXPECT_EQ(differing, 0);
     }
     EXPECT_TRUE(run.boxes().size() <= 1);
+    EXPECT_EQ(run.close(), 0);
+}
+
+// The title strip's band, above the tab column and the tab page.
+constexpr RECT kTitleStrip{0, 0, 640, 40};
+
+// After a tab change the title strip names the tab shown, as it does when
+// the same tab is drawn afresh.
+TEST(ExerciseTabsRoad, TheTitleStripNamesTheTabShown) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(OneCourseWithoutVoice());
+    ASSERT_TRUE(StartOnExerciseTab(run, 3798));
+    auto* screen = run.top<CExercice>();
+    ASSERT_NE(screen, nullptr);
+    for (int type : {2, 3, 9, 1}) {
+        SCOPED_TRACE(type);
+        run.probe().post_command(3797 + static_cast<UINT>(type));
+        ASSERT_TRUE(run.probe().wait_idle());
+        ASSERT_EQ(CurrentType(run), type);
+        auto* title = dynamic_cast<CFenTexte*>(screen->GetDlgItem(2052));
+        ASSERT_NE(title, nullptr);
+        std::string want = CurrentExercise<CTypeBase>(run)->GetTitle().GetString();
+        std::erase(want, ' ');
+        EXPECT_EQ(Squeezed(title), want);
+        const std::vector<uint32_t> shown = Pixels(run, kTitleStrip);
+        run.probe().post_command(ID_FRAME_STATISTICS);
+        ASSERT_TRUE(run.probe().wait_idle());
+        run.probe().post_command(ID_FRAME_BACK);
+        ASSERT_TRUE(run.probe().wait_idle());
+        ASSERT_EQ(CurrentType(run), type);
+        EXPECT_TRUE(Pixels(run, kTitleStrip) == shown) << "the strip differs from the tab drawn afresh";
+        screen = run.top<CExercice>();
+        ASSERT_NE(screen, nullptr);
+    }
     EXPECT_EQ(run.close(), 0);
 }
 

@@ -42,20 +42,6 @@ constexpr UINT kTabHiddenWord = 3801;
 constexpr UINT kTabDictation = 3802;
 constexpr UINT kTabGapFilling = 3804;
 
-// A click on the middle of a sprite button of a view. The pointer first
-// goes to a bare corner of the view: a button takes a press only once the
-// pointer has moved onto it.
-bool ClickButton(ProgramRun& run, CVueSprite* view, UINT command) {
-    CBoutonDeSprite* b = view->FindButton(command);
-    if (!b || !b->GetSprite()) return false;
-    CRect r;
-    b->GetSprite()->GetRect(&r, FALSE);
-    view->ClientToScreen(&r);
-    CPoint corner(2, 2);
-    view->ClientToScreen(&corner);
-    return run.probe().click(corner.x, corner.y) && run.probe().click(r.CenterPoint().x, r.CenterPoint().y);
-}
-
 // A click on the text window `id` of a view.
 bool ClickText(ProgramRun& run, CVueSprite* view, UINT id) {
     CListeFenTexte& list = view->GetTextWindows();

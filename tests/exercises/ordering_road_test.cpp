@@ -1,72 +1,82 @@
 // The ordering tab in the running program: its parts and answer areas are
-// framed, and a part dragged into the answer row (the headless display's
-// mouse) stays drawn when the screen blits that area from its buffer again.
+// framed, a part dragged into the answer row (the headless display's mouse)
+// stays drawn when the screen blits that area from its buffer again, and
+// the parts are set apart by their borders.
 #include <gtest/gtest.h>
 
 #include "exercises/ordering.h"
-#include "platform/backend/headless_backend.h"
-#include "platform/registry/app_profile.h"
-#include "platform/ui/display.h"
 #include "tests/exercises/support/exercise_road.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
 namespace {
 
-CPoint OnScreen(CWnd* w, CPoint p) {
-    w->ClientToScreen(&p);
-    return p;
-}
-
 TEST(OrderingRoad, FramedAreasAndADraggedPartStayDrawn) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    ProgramOptions options;
-    options.one_course = true;
-    options.prepare = [](ProgramRun&) { profile_write_int("Ver40\\MAIN", "RecoEnable", 0); };
-    ProgramRun run(options);
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenExerciseTab(run, 3799));
+    ProgramRun run(OneCourseWithoutVoice());
+    ASSERT_TRUE(StartOnExerciseTab(run, 3799));
     auto* two = CurrentExercise<CType2>(run);
     ASSERT_NE(two, nullptr);
-    display::RgbFrame shot = run.probe().screenshot();
-    // Each area's frame: grey two pixels outside it, black one pixel out
-    // (the zones' areas are the layout's narrowed by 5 pixels a side).
-    for (CRect area : {two->Zones().SourceArea(), two->Zones().AnswerArea()}) {
-        area.InflateRect(5, 0);
-        const CPoint left = OnScreen(two, CPoint(area.left, (area.top + area.bottom) / 2));
-        EXPECT_EQ(shot.at(left.x - 2, left.y), 0x808080u);
-        EXPECT_EQ(shot.at(left.x - 1, left.y), 0x000000u);
-    }
+    const display::RgbFrame shot = run.probe().screenshot();
+    ExpectFramed(shot, two, two->Zones().SourceArea());
+    ExpectFramed(shot, two, two->Zones().AnswerArea());
     // The first part of the sentence dragged into the answer row.
     const int k = two->Order()[0];
-    const CPoint from = OnScreen(two, two->Zones().Zone(k).Centre());
-    const CPoint to = OnScreen(two, two->Zones().AnswerArea().CenterPoint());
-    display::HeadlessBackend* screen = ui::headless_display();
-    ASSERT_NE(screen, nullptr);
-    screen->move_mouse(from.x, from.y);
-    screen->press(display::MouseButton::left, from.x, from.y);
-    screen->move_mouse((from.x + to.x) / 2, (from.y + to.y) / 2);
-    screen->move_mouse(to.x, to.y);
-    screen->release(display::MouseButton::left, to.x, to.y);
-    ASSERT_TRUE(run.probe().wait_idle());
+    ASSERT_TRUE(DragOnScreen(run, OnScreen(two, two->Zones().Zone(k).Centre()),
+                             OnScreen(two, two->Zones().AnswerArea().CenterPoint())));
     ASSERT_EQ(two->Zones().Selection().size(), 1u);
     ASSERT_EQ(two->Zones().Selection()[0], k);
     EXPECT_EQ(two->GetState(), 3);
     const CRect zone = two->Zones().Zone(k).m_rect;
-    const CPoint za = OnScreen(two, zone.TopLeft()), zb = OnScreen(two, zone.BottomRight());
-    const auto blue_in_zone = [&](const display::RgbFrame& f) {
-        int n = 0;
-        for (int y = za.y; y < zb.y; ++y)
-            for (int x = za.x; x < zb.x; ++x) n += f.at(x, y) == 0x0000FFu;
-        return n;
-    };
-    const int drawn = blue_in_zone(run.probe().screenshot());
+    const int drawn = CountOf(run.probe().screenshot(), 0x0000FFu, OnScreen(two, zone));
     EXPECT_GT(drawn, 0) << "the part is not drawn in the row";
     two->AddDirtyRect(&zone);
     two->Refresh(nullptr);
     ASSERT_TRUE(run.probe().wait_idle());
-    EXPECT_EQ(blue_in_zone(run.probe().screenshot()), drawn);
+    EXPECT_EQ(CountOf(run.probe().screenshot(), 0x0000FFu, OnScreen(two, zone)), drawn);
+    EXPECT_EQ(run.close(), 0);
+}
+
+// Blue pixels in one column of the screen, from top to bottom.
+int BlueInColumn(const display::RgbFrame& shot, int x, int top, int bottom) {
+    return CountOf(shot, 0x0000FFu, CRect(x, top, x + 1, bottom));
+}
+
+// Each part has a blue border one pixel outside its text, and a blank gap
+// lies between neighbouring borders; a part dragged away leaves no border
+// behind and takes its border to the row.
+TEST(OrderingRoad, EachPartIsSetApartByItsBorder) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(OneCourseWithoutVoice());
+    ASSERT_TRUE(StartOnExerciseTab(run, 3799));
+    auto* two = CurrentExercise<CType2>(run);
+    ASSERT_NE(two, nullptr);
+    ASSERT_EQ(two->Parts().size(), 4u);
+    const display::RgbFrame shot = run.probe().screenshot();
+    const int count = two->Zones().GetZoneCount();
+    for (int k = 0; k < count; ++k) {
+        SCOPED_TRACE(testing::Message() << "part " << k << " \"" << two->Parts()[static_cast<size_t>(k)] << "\"");
+        const CRect r = OnScreen(two, two->Zones().Zone(k).m_rect);
+        EXPECT_EQ(BlueInColumn(shot, r.left - 1, r.top - 1, r.bottom + 1), r.Height() + 2) << "no left border";
+        EXPECT_EQ(BlueInColumn(shot, r.right, r.top - 1, r.bottom + 1), r.Height() + 2) << "no right border";
+        if (k + 1 < count) {
+            const CRect next = OnScreen(two, two->Zones().Zone(k + 1).m_rect);
+            if (next.top != r.top) continue;  // the next part starts a line
+            for (int x = r.right + 1; x < next.left - 1; ++x)
+                EXPECT_EQ(BlueInColumn(shot, x, r.top - 1, r.bottom + 1), 0) << "nothing apart at x " << x;
+        }
+    }
+
+    const int k = two->Order()[0];
+    CRect home = OnScreen(two, two->Zones().Zone(k).m_rect);
+    home.InflateRect(1, 1);
+    ASSERT_TRUE(DragOnScreen(run, OnScreen(two, two->Zones().Zone(k).Centre()),
+                             OnScreen(two, two->Zones().AnswerArea().CenterPoint())));
+    ASSERT_EQ(two->Zones().Selection().size(), 1u);
+    const display::RgbFrame after = run.probe().screenshot();
+    EXPECT_EQ(CountOf(after, 0x0000FFu, home), 0) << "the part left its border or text behind";
+    const CRect placed = OnScreen(two, two->Zones().Zone(k).m_rect);
+    EXPECT_EQ(BlueInColumn(after, placed.left - 1, placed.top - 1, placed.bottom + 1), placed.Height() + 2);
     EXPECT_EQ(run.close(), 0);
 }
 

@@ -7,9 +7,6 @@
 #include <string>
 
 #include "exercises/ordering.h"
-#include "platform/backend/headless_backend.h"
-#include "platform/ui/display.h"
-#include "platform/registry/app_profile.h"
 #include "tests/exercises/support/exercise_road.h"
 #include "tests/support/program_driver.h"
 
@@ -24,13 +21,8 @@ int Count(const std::string& text, const std::string& word) {
 
 TEST(PlacingRoad, TheTextHidesItsAnswersAndTheSolutionShowsEachLabelOnce) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    ProgramOptions options;
-    options.one_course = true;
-    options.prepare = [](ProgramRun&) { profile_write_int("Ver40\\MAIN", "RecoEnable", 0); };
-    ProgramRun run(options);
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenExerciseTab(run, 3800));
+    ProgramRun run(OneCourseWithoutVoice());
+    ASSERT_TRUE(StartOnExerciseTab(run, 3800));
     auto* three = CurrentExercise<CType3>(run);
     ASSERT_NE(three, nullptr);
     CFenTexte* text = ShownWindow(three->GetTextWindows(), 1352);
@@ -51,42 +43,21 @@ TEST(PlacingRoad, TheTextHidesItsAnswersAndTheSolutionShowsEachLabelOnce) {
     EXPECT_EQ(run.close(), 0);
 }
 
-CPoint OnScreen(CWnd* w, CPoint p) {
-    w->ClientToScreen(&p);
-    return p;
-}
-
-int CountOf(const display::RgbFrame& shot, uint32_t colour, int left, int right, int y) {
-    int n = 0;
-    for (int x = left; x < right; ++x) n += shot.at(x, y) == colour;
-    return n;
-}
-
 // The labels' three-dimensional frame, the dotted blue line under every
 // empty gap, and a label dragged onto its gap (the headless display's mouse)
 // still drawn after the screen blits that area from its buffer again.
 TEST(PlacingRoad, FramesDottedLinesAndADraggedLabelStayDrawn) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    ProgramOptions options;
-    options.one_course = true;
-    options.prepare = [](ProgramRun&) { profile_write_int("Ver40\\MAIN", "RecoEnable", 0); };
-    ProgramRun run(options);
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenExerciseTab(run, 3800));
+    ProgramRun run(OneCourseWithoutVoice());
+    ASSERT_TRUE(StartOnExerciseTab(run, 3800));
     auto* three = CurrentExercise<CType3>(run);
     ASSERT_NE(three, nullptr);
     CFenTexte* text = ShownWindow(three->GetTextWindows(), 1352);
     ASSERT_NE(text, nullptr);
-    display::RgbFrame shot = run.probe().screenshot();
+    const display::RgbFrame shot = run.probe().screenshot();
 
-    // The frame: grey two pixels outside the labels area (the zones' source
-    // area widened by the 5 pixels it was narrowed by), black one pixel out.
-    CRect labels = three->Zones().SourceArea();
-    labels.InflateRect(5, 0);
-    const CPoint middleLeft = OnScreen(three, CPoint(labels.left, (labels.top + labels.bottom) / 2));
-    EXPECT_EQ(shot.at(middleLeft.x - 2, middleLeft.y), 0x808080u);
-    EXPECT_EQ(shot.at(middleLeft.x - 1, middleLeft.y), 0x000000u);
+    // The labels area's frame.
+    ExpectFramed(shot, three, three->Zones().SourceArea());
 
     // Each gap: a dotted blue line two pixels above the bottom of its word
     // box (the line's top and the font's height).
@@ -101,39 +72,23 @@ TEST(PlacingRoad, FramesDottedLinesAndADraggedLabelStayDrawn) {
         text->ClientToScreen(&a);
         text->ClientToScreen(&b);
         gaps.emplace_back(a, b);
-        const int dots = CountOf(shot, 0x0000FFu, a.x, b.x, b.y - 2);
+        const int dots = CountOf(shot, 0x0000FFu, CRect(a.x, b.y - 2, b.x, b.y - 1));
         EXPECT_GE(dots, word.m_nWidth / 3) << "gap " << g;
         EXPECT_LE(dots, word.m_nWidth / 2 + 1) << "gap " << g;  // dotted, not solid
     }
 
     // The label that belongs in the first gap, dragged onto it.
     const int k = three->PlaceOrder()[0];
-    const CPoint from = OnScreen(three, three->Zones().Zone(k).Centre());
-    const CPoint to = gaps[0].CenterPoint();
-    display::HeadlessBackend* screen = ui::headless_display();
-    ASSERT_NE(screen, nullptr);
-    screen->move_mouse(from.x, from.y);
-    screen->press(display::MouseButton::left, from.x, from.y);
-    screen->move_mouse((from.x + to.x) / 2, (from.y + to.y) / 2);
-    screen->move_mouse(to.x, to.y);
-    screen->release(display::MouseButton::left, to.x, to.y);
-    ASSERT_TRUE(run.probe().wait_idle());
+    ASSERT_TRUE(DragOnScreen(run, OnScreen(three, three->Zones().Zone(k).Centre()), gaps[0].CenterPoint()));
     ASSERT_EQ(three->Zones().Selection().at(0), k);
     const CRect zone = three->Zones().Zone(k).m_rect;
-    const CPoint za = OnScreen(three, zone.TopLeft()), zb = OnScreen(three, zone.BottomRight());
-    const auto blue_in_zone = [&](const display::RgbFrame& f) {
-        int n = 0;
-        for (int y = za.y; y < zb.y; ++y) n += CountOf(f, 0x0000FFu, za.x, zb.x, y);
-        return n;
-    };
-    shot = run.probe().screenshot();
-    const int drawn = blue_in_zone(shot);
+    const int drawn = CountOf(run.probe().screenshot(), 0x0000FFu, OnScreen(three, zone));
     EXPECT_GT(drawn, 0) << "the label is not drawn on its gap";
     // The area blitted again from the buffer, as any refresh over it does.
     three->AddDirtyRect(&zone);
     three->Refresh(nullptr);
     ASSERT_TRUE(run.probe().wait_idle());
-    EXPECT_EQ(blue_in_zone(run.probe().screenshot()), drawn);
+    EXPECT_EQ(CountOf(run.probe().screenshot(), 0x0000FFu, OnScreen(three, zone)), drawn);
     EXPECT_EQ(run.close(), 0);
 }
 

@@ -3,7 +3,9 @@
 // without a break from one answer to the next; the student says each answer
 // once the program has taken the one before (one file of the headless
 // microphone each), and every one of them is taken: the word order said in
-// three pieces, a gap filled with two wrong words and then the right one.
+// three pieces, a gap filled with two wrong words and then the right one,
+// a picture named with two wrong words and then the right one, with its
+// words listed or hidden.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -56,6 +58,25 @@ ProgramOptions SaidInTurn(const std::vector<std::string>& answers) {
             WriteSaid(r.root() / "mic" / (std::to_string(i + 1) + ".wav"), answers[i]);
     };
     return options;
+}
+
+// The picture and word with all four words shown, listed or hidden, and
+// the words said in turn.
+ProgramOptions PictureWordsSaidInTurn(const std::vector<std::string>& words, BOOL listed) {
+    ProgramOptions options = SaidInTurn(words);
+    options.prepare = [prepare = options.prepare, listed](ProgramRun& r) {
+        prepare(r);
+        profile_write_int("Ver40\\EXERCISES", "ImageWordNbActif", 4);
+        profile_write_int("Ver40\\EXERCISES", "ImageWordMode", listed ? 1 : 0);
+    };
+    return options;
+}
+
+// The number of the word selected (train 1, ticket 2, platform 3, bag 4);
+// 0 for none.
+int SelectedNumber(const CType9* picture) {
+    const int s = picture->GetSelected();
+    return s < 0 ? 0 : picture->Shown()[static_cast<size_t>(s)].number;
 }
 
 TEST(VoiceAnswersRoad, AWordOrderSaidInThreePiecesPlacesEachPiece) {
@@ -128,13 +149,7 @@ TEST(VoiceAnswersRoad, APictureNamedWithTwoWrongWordsThenTheRightOne) {
     // Type9.001, the station: train is right; all four words shown, a wrong
     // one said is marked.
     const std::vector<std::string> words = {"platform", "ticket", "train"};
-    ProgramOptions options = SaidInTurn(words);
-    options.prepare = [prepare = options.prepare](ProgramRun& r) {
-        prepare(r);
-        profile_write_int("Ver40\\EXERCISES", "ImageWordNbActif", 4);
-        profile_write_int("Ver40\\EXERCISES", "ImageWordMode", 1);
-    };
-    ProgramRun run(options);
+    ProgramRun run(PictureWordsSaidInTurn(words, TRUE));
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     ASSERT_TRUE(OpenExerciseTab(run, kTabPictureWord));
@@ -143,10 +158,7 @@ TEST(VoiceAnswersRoad, APictureNamedWithTwoWrongWordsThenTheRightOne) {
     ASSERT_EQ(picture->Shown().size(), 4u);
     // The words' numbers: train 1, ticket 2, platform 3, bag 4.
     const std::vector<int> numbers = {3, 2, 1};
-    const auto selected = [&] {
-        const int s = picture->GetSelected();
-        return s < 0 ? 0 : picture->Shown()[static_cast<size_t>(s)].number;
-    };
+    const auto selected = [&] { return SelectedNumber(picture); };
     for (size_t n = 0; n < words.size(); ++n) {
         SCOPED_TRACE("word " + std::to_string(n + 1) + ": " + words[n]);
         ASSERT_TRUE(run.advance_until([&] { return selected() == numbers[n]; }, kAnswerMs))
@@ -154,6 +166,48 @@ TEST(VoiceAnswersRoad, APictureNamedWithTwoWrongWordsThenTheRightOne) {
         EXPECT_EQ(picture->GetState(), n + 1 < words.size() ? 3 : 6);
     }
     EXPECT_FLOAT_EQ(picture->GetScore(), 1.0f);
+
+    run.probe().post_command(ID_FRAME_HOME);
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_EQ(run.close(), 0);
+}
+
+// The words hidden (mode 2): each word said is shown alone in the spoken
+// word's window (50099) in place of the previous one, nothing is judged
+// until Finish, and Finish judges the last one.
+TEST(VoiceAnswersRoad, APictureWithHiddenWordsShowsEachWordSaidAndFinishJudgesTheLast) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    if (!speech_tools_present()) GTEST_SKIP() << "espeak-ng and sox are needed to speak the answers";
+    const std::vector<std::string> words = {"platform", "ticket", "train"};
+    ProgramRun run(PictureWordsSaidInTurn(words, FALSE));
+    ASSERT_TRUE(StartOnExerciseTab(run, kTabPictureWord));
+    CType9* picture = CurrentExercise<CType9>(run);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->GetMode(), 2);
+    ASSERT_EQ(picture->Shown().size(), 4u);
+    const std::vector<int> numbers = {3, 2, 1};
+    const auto selected = [&] { return SelectedNumber(picture); };
+    for (size_t n = 0; n < words.size(); ++n) {
+        SCOPED_TRACE("word " + std::to_string(n + 1) + ": " + words[n]);
+        ASSERT_TRUE(run.advance_until([&] { return selected() == numbers[n]; }, kAnswerMs))
+            << "the word said was not taken; selected: " << selected();
+        ASSERT_TRUE(run.probe().wait_idle());
+        CFenTexte* spoken = ShownWindow(picture->GetTextWindows(), 50099);
+        ASSERT_NE(spoken, nullptr);
+        EXPECT_TRUE(spoken->IsWindowVisible());
+        EXPECT_EQ(LaidOutWords(spoken, " "), words[n]);
+        EXPECT_EQ(picture->GetState(), 3);
+        EXPECT_EQ(picture->GetChecks(), 0) << "judged before Finish";
+        for (size_t i = 0; i < picture->Shown().size(); ++i)
+            EXPECT_FALSE(picture->WordWindow(static_cast<int>(i))->IsWindowVisible()) << "word row " << i << " shown";
+    }
+
+    run.probe().post_command(1292);
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_EQ(picture->GetState(), 6);
+    EXPECT_FLOAT_EQ(picture->GetScore(), 1.0f);
+    EXPECT_EQ(picture->WordText(picture->GetSelected()), "a train");
+    EXPECT_TRUE(picture->WordWindow(picture->GetSelected())->IsWindowVisible());
 
     run.probe().post_command(ID_FRAME_HOME);
     ASSERT_TRUE(run.probe().wait_idle());

@@ -1,13 +1,21 @@
 #pragma once
-// What the road tests of the exercises screen share: opening a tab of the
-// screen in the running program, the tab shown, its score line and the
-// student's tracking file.
+// What the road tests of the exercises screen share: the program started on
+// one course, opening a tab of the screen, the tab shown, its score line,
+// the student's tracking file, points of a tab on the screen, pixels of a
+// screenshot and the mouse dragging on the headless display.
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/main_frame.h"
+#include "display/screens/sprite.h"
+#include "display/screens/sprite_button.h"
 #include "exercises/exercise_screen.h"
+#include "platform/backend/headless_backend.h"
+#include "platform/registry/app_profile.h"
+#include "platform/ui/display.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/shown_words.h"
 
@@ -28,6 +36,81 @@ inline bool OpenExerciseTab(ProgramRun& run, UINT tab) {
     if (!run.probe().wait_idle() || run.top_screen() != "CExercice") return false;
     run.probe().post_command(tab);
     return run.probe().wait_idle();
+}
+
+// The sample course alone, recognition off: every tab answered by mouse.
+inline ProgramOptions OneCourseWithoutVoice() {
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun&) { profile_write_int("Ver40\\MAIN", "RecoEnable", 0); };
+    return options;
+}
+
+// Start-up, the student's name, then the exercises screen on this tab;
+// false when a step fails.
+inline bool StartOnExerciseTab(ProgramRun& run, UINT tab) {
+    return run.start() && run.enter_name("Anna") && OpenExerciseTab(run, tab);
+}
+
+// A point or a rectangle of a window's client area, on the screen.
+inline CPoint OnScreen(CWnd* w, CPoint p) {
+    w->ClientToScreen(&p);
+    return p;
+}
+inline CRect OnScreen(CWnd* w, const CRect& r) { return CRect(OnScreen(w, r.TopLeft()), OnScreen(w, r.BottomRight())); }
+
+// The pixels of a rectangle of the screen, row by row.
+inline std::vector<uint32_t> Pixels(ProgramRun& run, const RECT& r) {
+    const display::RgbFrame shot = run.probe().screenshot();
+    std::vector<uint32_t> out;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) out.push_back(shot.at(x, y));
+    return out;
+}
+
+// Pixels of this colour (0xRRGGBB) in a rectangle of the screenshot.
+inline int CountOf(const display::RgbFrame& shot, uint32_t colour, const CRect& area) {
+    int n = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) n += shot.at(x, y) == colour;
+    return n;
+}
+
+// The three-dimensional frame of an exercise's area (the zones' area, the
+// layout's narrowed by 5 pixels a side): grey two pixels left of it, black
+// one pixel left, halfway down.
+inline void ExpectFramed(const display::RgbFrame& shot, CWnd* view, CRect area) {
+    area.InflateRect(5, 0);
+    const CPoint left = OnScreen(view, CPoint(area.left, (area.top + area.bottom) / 2));
+    EXPECT_EQ(shot.at(left.x - 2, left.y), 0x808080u) << "no grey edge at " << left.x - 2 << "," << left.y;
+    EXPECT_EQ(shot.at(left.x - 1, left.y), 0x000000u) << "no black edge at " << left.x - 1 << "," << left.y;
+}
+
+// The left button pressed at one screen point, the mouse moved through the
+// middle to another and released there; then the program settles.
+inline bool DragOnScreen(ProgramRun& run, CPoint from, CPoint to) {
+    display::HeadlessBackend* screen = ui::headless_display();
+    if (!screen) return false;
+    screen->move_mouse(from.x, from.y);
+    screen->press(display::MouseButton::left, from.x, from.y);
+    screen->move_mouse((from.x + to.x) / 2, (from.y + to.y) / 2);
+    screen->move_mouse(to.x, to.y);
+    screen->release(display::MouseButton::left, to.x, to.y);
+    return run.probe().wait_idle();
+}
+
+// A click on the middle of a sprite button of a view. The pointer first
+// goes to a bare corner of the view: a button takes a press only once the
+// pointer has moved onto it.
+inline bool ClickButton(ProgramRun& run, CVueSprite* view, UINT command) {
+    CBoutonDeSprite* b = view->FindButton(command);
+    if (!b || !b->GetSprite()) return false;
+    CRect r;
+    b->GetSprite()->GetRect(&r, FALSE);
+    view->ClientToScreen(&r);
+    CPoint corner(2, 2);
+    view->ClientToScreen(&corner);
+    return run.probe().click(corner.x, corner.y) && run.probe().click(r.CenterPoint().x, r.CenterPoint().y);
 }
 
 // The words of an exercise's score line (1295), blanks left out; "?" when
