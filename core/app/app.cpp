@@ -101,11 +101,30 @@ void MarkStep(int step) {
     g_marks.push_back({step, ns});
 }
 
+std::vector<kestrova::app::StartupMark> g_shutdownMarks;
+std::chrono::steady_clock::time_point g_shutdownBegan;
+
 }  // namespace
 
 std::vector<kestrova::app::StartupMark> kestrova::app::StartupMarks() {
     std::lock_guard g(g_marksLock);
     return g_marks;
+}
+
+void kestrova::app::MarkShutdownStep(int step) {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard g(g_marksLock);
+    if (step == 0) {
+        g_shutdownMarks.clear();
+        g_shutdownBegan = now;
+    }
+    g_shutdownMarks.push_back(
+        {step, std::chrono::duration_cast<std::chrono::nanoseconds>(now - g_shutdownBegan).count()});
+}
+
+std::vector<kestrova::app::StartupMark> kestrova::app::ShutdownMarks() {
+    std::lock_guard g(g_marksLock);
+    return g_shutdownMarks;
 }
 
 CPravettoApp* GetPravettoApp() { return g_pApp; }
@@ -579,12 +598,14 @@ int CPravettoApp::ExitInstance() {
         m_pSavedMode = nullptr;
     }
     StopSplash();
+    kestrova::app::MarkShutdownStep(1);
     // 2
     if (g_pReco) {
         g_pReco->DestroyEngine();
         delete g_pReco;
         g_pReco = nullptr;
     }
+    kestrova::app::MarkShutdownStep(2);
     // 3: the student record saves its course records as it closes, the
     // exercise progress through the catalogue: it stays reachable until then.
     delete m_pSuiviEleve;
@@ -606,14 +627,17 @@ int CPravettoApp::ExitInstance() {
     m_pLanguageCourse = nullptr;
     delete m_pCredits;
     m_pCredits = nullptr;
+    kestrova::app::MarkShutdownStep(3);
     // 4, 5
     PlayTone(2);
     if (g_pTraceFile) {
         fclose(g_pTraceFile);
         g_pTraceFile = nullptr;
     }
+    kestrova::app::MarkShutdownStep(5);
     // 6
     if (m_bMixerSaved) g_Mixer.RestoreUserSettings(g_Parametres.GetWritableFolder() + "MIXER.SER");
+    kestrova::app::MarkShutdownStep(6);
     // 7
     if (m_hProgramCursor) DestroyCursor(m_hProgramCursor);
     m_hProgramCursor = nullptr;
@@ -626,6 +650,7 @@ int CPravettoApp::ExitInstance() {
     kestrova::app::StopInstanceListener();
     if (m_hosts) m_hosts->Uninstall();
     m_hosts.reset();
+    kestrova::app::MarkShutdownStep(7);
     return CWinApp::ExitInstance();
 }
 
