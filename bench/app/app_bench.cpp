@@ -80,9 +80,9 @@ void BM_StartupToHomeFirstFrame(benchmark::State& state) {
     }
     // Each step's share of the time to the first frame (ms, mean).
     for (const auto& [step, ms] : shares)
-        if (ms / runs >= 0.5) state.counters["step" + std::to_string(step) + "_ms"] = ms / runs;
+        state.counters["step" + std::to_string(step) + "_ms"] = ms / runs;
 }
-BENCHMARK(BM_StartupToHomeFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartupToHomeFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Home -> credits and credits -> Back, each until the program is idle again
 // (the new screen laid out, drawn and presented).
@@ -118,7 +118,7 @@ void BM_HomeCreditsBack(benchmark::State& state) {
     state.counters["to_credits_ms"] = mean(credits);
     state.counters["back_ms"] = mean(back);
 }
-BENCHMARK(BM_HomeCreditsBack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HomeCreditsBack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Resident memory at home after the tour (name, home, credits, Back,
 // credits, Home).
@@ -134,15 +134,15 @@ void BM_ResidentMemoryAfterTheTour(benchmark::State& state) {
     }
     state.counters["rss_MB"] = kb / 1024.0;
 }
-BENCHMARK(BM_ResidentMemoryAfterTheTour)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_ResidentMemoryAfterTheTour)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // From the close command to the process's end (the step script says when
 // it asked, the bench sees the end), with each shut-down step's share.
-void Closing(benchmark::State& state, const std::string& environment) {
+void Closing(benchmark::State& state, const std::vector<std::string>& steps, const std::string& environment) {
     std::map<int, double> shares;
     int runs = 0;
     for (auto _ : state) {
-        const auto lines = run_program({"name Anna", "key 13", "close"}, environment);
+        const auto lines = run_program(steps, environment);
         long long asked = 0;
         for (const std::string& l : lines) {
             if (l.rfind("close asked at ", 0) == 0) asked = std::atoll(l.c_str() + 15);
@@ -164,14 +164,16 @@ void Closing(benchmark::State& state, const std::string& environment) {
         ++runs;
     }
     for (const auto& [step, ms] : shares)
-        if (runs && ms / runs >= 0.5) state.counters["step" + std::to_string(step) + "_ms"] = ms / runs;
+        if (runs) state.counters["step" + std::to_string(step) + "_ms"] = ms / runs;
 }
 
-void BM_ClosingHeadless(benchmark::State& state) { Closing(state, ""); }
-BENCHMARK(BM_ClosingHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_ClosingHeadless(benchmark::State& state) { Closing(state, {"name Anna", "key 13", "close"}, ""); }
+BENCHMARK(BM_ClosingHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Under SDL, on the display $DISPLAY names (skipped without one), with
-// SDL's dummy sound device and with none at all.
+// SDL's dummy sound device and with none at all. The step script cannot
+// type into an SDL window, so the close comes once start-up has shown the
+// home screen, with the new student's name box up.
 void ClosingSdl(benchmark::State& state, const std::string& audio) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
@@ -180,12 +182,12 @@ void ClosingSdl(benchmark::State& state, const std::string& audio) {
         }
         return;
     }
-    Closing(state, "KESTROVA_BACKEND=sdl SDL_AUDIODRIVER=" + audio);
+    Closing(state, {"startup", "close"}, "KESTROVA_BACKEND=sdl SDL_AUDIODRIVER=" + audio);
 }
 void BM_ClosingSdlDummyAudio(benchmark::State& state) { ClosingSdl(state, "dummy"); }
 void BM_ClosingSdlNoAudioDevice(benchmark::State& state) { ClosingSdl(state, "none-there"); }
-BENCHMARK(BM_ClosingSdlDummyAudio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ClosingSdlNoAudioDevice)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ClosingSdlDummyAudio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ClosingSdlNoAudioDevice)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // From the course choice's open command to the other course's home screen,
 // real time, the waiting dialog and its animation included. The sample
@@ -208,7 +210,7 @@ void BM_CourseSwitch(benchmark::State& state) {
         state.SetIterationTime((took[1] + took[2]) / 1000.0);
     }
 }
-BENCHMARK(BM_CourseSwitch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CourseSwitch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
