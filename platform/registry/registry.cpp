@@ -361,6 +361,8 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
     ensure_current(s);
     return change_key(s, hKey, [&](Key& key, const Location&, bool& modified) -> LONG {
         if (Value* existing = find_value(key, name)) {
+            // The same value again changes nothing: the hive is not rewritten.
+            if (existing->type == dwType && existing->data == data) return ERROR_SUCCESS;
             existing->type = dwType;
             existing->data = std::move(data);
         } else {
