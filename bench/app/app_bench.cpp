@@ -32,11 +32,15 @@ std::chrono::steady_clock::time_point g_ended;
 
 // Runs the program once on a fresh home with the steps; its report lines.
 // `environment` goes before the command ("NAME=value ...").
-std::vector<std::string> run_program(const std::vector<std::string>& steps, const std::string& environment = "") {
+// `again`: on the home the last run left, as a student's later start is.
+std::vector<std::string> run_program(const std::vector<std::string>& steps, const std::string& environment = "",
+                                     bool again = false) {
     const fs::path work = kBuild / "bench-app";
-    fs::remove_all(work);
-    fs::create_directories(work);
-    kestrova::kit::seed_hive(work / "home", kBuild / "courses");
+    if (!again) {
+        fs::remove_all(work);
+        fs::create_directories(work);
+        kestrova::kit::seed_hive(work / "home", kBuild / "courses");
+    }
     {
         std::ofstream out(work / "steps.txt");
         for (const std::string& s : steps) out << s << "\n";
@@ -58,11 +62,19 @@ double number_after(const std::string& line, const std::string& prefix) {
     return std::strtod(line.c_str() + prefix.size(), nullptr);
 }
 
+// state.range(0): 0 the first start on a fresh home, 1 a later start of
+// the same student on the home the first one left.
 void BM_StartupToHomeFirstFrame(benchmark::State& state) {
     std::map<int, double> shares;
     int runs = 0;
     for (auto _ : state) {
-        const auto lines = run_program({"startup", "name Anna", "key 13", "close"});
+        const bool again = state.range(0) != 0;
+        if (again) {
+            state.PauseTiming();
+            run_program({"name Anna", "key 13", "close"});
+            state.ResumeTiming();
+        }
+        const auto lines = run_program({"startup", "name Anna", "key 13", "close"}, "", again);
         double first = 0;
         for (const std::string& l : lines) {
             if (l.rfind("startup first-frame ", 0) == 0) first = number_after(l, "startup first-frame ");
@@ -82,7 +94,7 @@ void BM_StartupToHomeFirstFrame(benchmark::State& state) {
     for (const auto& [step, ms] : shares)
         state.counters["step" + std::to_string(step) + "_ms"] = ms / runs;
 }
-BENCHMARK(BM_StartupToHomeFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartupToHomeFirstFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Home -> credits and credits -> Back, each until the program is idle again
 // (the new screen laid out, drawn and presented).
