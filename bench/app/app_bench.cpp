@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/registry/app_profile.h"
 #include "tools/kit/kit_build.h"
 
 namespace {
@@ -29,6 +30,8 @@ const fs::path kBuild(KESTROVA_BINARY_DIR);
 
 // When the last run_program's process had ended, on the steady clock.
 std::chrono::steady_clock::time_point g_ended;
+// Whether a fresh home plays the synchronous intro sound at start-up.
+bool g_intro = true;
 
 // Runs the program once on a fresh home with the steps; its report lines.
 // `environment` goes before the command ("NAME=value ...").
@@ -40,6 +43,7 @@ std::vector<std::string> run_program(const std::vector<std::string>& steps, cons
         fs::remove_all(work);
         fs::create_directories(work);
         kestrova::kit::seed_hive(work / "home", kBuild / "courses");
+        if (!g_intro) kestrova::profile_write_int("Ver40\\MAIN", "IntroEnable", 0);
     }
     {
         std::ofstream out(work / "steps.txt");
@@ -63,10 +67,13 @@ double number_after(const std::string& line, const std::string& prefix) {
 }
 
 // state.range(0): 0 the first start on a fresh home, 1 a later start of
-// the same student on the home the first one left.
+// the same student on the home the first one left; state.range(1): 1 with
+// the synchronous intro sound of step 22, 0 without it (the figure the
+// aim is for; the sound's own length is step 22's share with it).
 void BM_StartupToHomeFirstFrame(benchmark::State& state) {
     std::map<int, double> shares;
     int runs = 0;
+    g_intro = state.range(1) != 0;
     for (auto _ : state) {
         const bool again = state.range(0) != 0;
         if (again) {
@@ -90,11 +97,12 @@ void BM_StartupToHomeFirstFrame(benchmark::State& state) {
         state.SetIterationTime(first / 1000.0);
         ++runs;
     }
+    g_intro = true;
     // Each step's share of the time to the first frame (ms, mean).
     for (const auto& [step, ms] : shares)
         state.counters["step" + std::to_string(step) + "_ms"] = ms / runs;
 }
-BENCHMARK(BM_StartupToHomeFirstFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartupToHomeFirstFrame)->Args({0, 0})->Args({1, 0})->Args({0, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Home -> credits and credits -> Back, each until the program is idle again
 // (the new screen laid out, drawn and presented).
