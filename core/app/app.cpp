@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <cstring>
 #include <unistd.h>
 
@@ -305,6 +306,8 @@ BOOL CPravettoApp::InitInstance() {
         g_marks.clear();
     }
     kestrova::trace_streams();
+    // The settings start-up writes are saved once, after the first frame.
+    std::optional<kestrova::DeferredSaves> heldSettings(std::in_place);
     // 1
     if (!CheckSingleInstance()) return FALSE;
     kestrova::app::StartInstanceListener();
@@ -450,6 +453,7 @@ BOOL CPravettoApp::InitInstance() {
     frame->StartFirstView();
     DoWaitCursor(-1);
     MarkStep(32);
+    heldSettings.reset();
     // 33
     int level = 0;
     CString folder;

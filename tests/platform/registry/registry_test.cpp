@@ -312,6 +312,44 @@ TEST_F(RegistryTest, AValueSetAgainUnchangedLeavesTheHiveFileAlone) {
     RegCloseKey(key);
 }
 
+// Start-up's changes are held back and saved once: nothing reaches the disk
+// until the last holder ends (or a flush), and then all of it does.
+TEST_F(RegistryTest, ChangesHeldBackAreSavedOnceTheLastHolderEnds) {
+    HKEY key = create(HKEY_CURRENT_USER, "Held");
+    set_string(key, "A", "1");
+    auto file_id = [this] {
+        struct stat st {};
+        EXPECT_EQ(::stat(hive_path().c_str(), &st), 0);
+        return st.st_ino;
+    };
+    const auto before = file_id();
+    {
+        DeferredSaves outer;
+        {
+            DeferredSaves inner;
+            set_string(key, "A", "2");
+            set_dword(key, "B", 5);
+        }
+        EXPECT_EQ(file_id(), before) << "an outer holder still holds the changes back";
+        EXPECT_EQ(query(key, "A"), std::string("2", 2));
+    }
+    EXPECT_NE(file_id(), before) << "saved when the last holder ended";
+    {
+        DeferredSaves held;
+        set_string(key, "A", "3");
+        const auto kept = file_id();
+        EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+        EXPECT_NE(file_id(), kept) << "a flush saves what is held back";
+    }
+    RegCloseKey(key);
+
+    registry_reset_for_tests();  // as a new process would
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Held", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(query(key, "A"), std::string("3", 2));
+    EXPECT_EQ(query(key, "B"), std::string("\x05\0\0\0", 4));
+    RegCloseKey(key);
+}
+
 TEST_F(RegistryTest, AChangeThatCannotBeSavedIsUndoneAndFails) {
     HKEY key = create(HKEY_CURRENT_USER, "Kept");
     set_string(key, "Old", "old");
