@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <cstring>
 #include <unistd.h>
 
@@ -99,11 +100,30 @@ void MarkStep(int step) {
     g_marks.push_back({step, ns});
 }
 
+std::vector<kestrova::app::StartupMark> g_shutdownMarks;
+std::chrono::steady_clock::time_point g_shutdownBegan;
+
 }  // namespace
 
 std::vector<kestrova::app::StartupMark> kestrova::app::StartupMarks() {
     std::lock_guard g(g_marksLock);
     return g_marks;
+}
+
+void kestrova::app::MarkShutdownStep(int step) {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard g(g_marksLock);
+    if (step == 0) {
+        g_shutdownMarks.clear();
+        g_shutdownBegan = now;
+    }
+    g_shutdownMarks.push_back(
+        {step, std::chrono::duration_cast<std::chrono::nanoseconds>(now - g_shutdownBegan).count()});
+}
+
+std::vector<kestrova::app::StartupMark> kestrova::app::ShutdownMarks() {
+    std::lock_guard g(g_marksLock);
+    return g_shutdownMarks;
 }
 
 CPravettoApp* GetPravettoApp() { return g_pApp; }
@@ -284,6 +304,8 @@ BOOL CPravettoApp::InitInstance() {
         g_marks.clear();
     }
     kestrova::trace_streams();
+    // The settings start-up writes are saved once, after the first frame.
+    std::optional<kestrova::DeferredSaves> heldSettings(std::in_place);
     // 1
     if (!CheckSingleInstance()) return FALSE;
     kestrova::app::StartInstanceListener();
@@ -429,6 +451,7 @@ BOOL CPravettoApp::InitInstance() {
     frame->StartFirstView();
     DoWaitCursor(-1);
     MarkStep(32);
+    heldSettings.reset();
     // 33
     int level = 0;
     CString folder;
@@ -577,12 +600,14 @@ int CPravettoApp::ExitInstance() {
         m_pSavedMode = nullptr;
     }
     StopSplash();
+    kestrova::app::MarkShutdownStep(1);
     // 2
     if (g_pReco) {
         g_pReco->DestroyEngine();
         delete g_pReco;
         g_pReco = nullptr;
     }
+    kestrova::app::MarkShutdownStep(2);
     // 3: the student record saves its course records as it closes, the
     // exercise progress through the catalogue: it stays reachable until then.
     delete m_pSuiviEleve;
@@ -604,14 +629,17 @@ int CPravettoApp::ExitInstance() {
     m_pLanguageCourse = nullptr;
     delete m_pCredits;
     m_pCredits = nullptr;
+    kestrova::app::MarkShutdownStep(3);
     // 4, 5
     PlayTone(2);
     if (g_pTraceFile) {
         fclose(g_pTraceFile);
         g_pTraceFile = nullptr;
     }
+    kestrova::app::MarkShutdownStep(5);
     // 6
     if (m_bMixerSaved) g_Mixer.RestoreUserSettings(g_Parametres.GetWritableFolder() + "MIXER.SER");
+    kestrova::app::MarkShutdownStep(6);
     // 7
     if (m_hProgramCursor) DestroyCursor(m_hProgramCursor);
     m_hProgramCursor = nullptr;
@@ -624,5 +652,6 @@ int CPravettoApp::ExitInstance() {
     kestrova::app::StopInstanceListener();
     if (m_hosts) m_hosts->Uninstall();
     m_hosts.reset();
+    kestrova::app::MarkShutdownStep(7);
     return CWinApp::ExitInstance();
 }

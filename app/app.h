@@ -49,6 +49,10 @@ struct StartupMark {
 };
 // A copy, safe from any thread.
 std::vector<StartupMark> StartupMarks();
+// Shut-down's steps the same way, from the frame's close (step 0) to the
+// display's end; the step script's run prints them once the program ends.
+void MarkShutdownStep(int step);
+std::vector<StartupMark> ShutdownMarks();
 }  // namespace kestrova::app
 
 // The recognition front object, made by start-up and deleted at shut-down.

@@ -162,10 +162,22 @@ int main(int argc, char** argv) {
             CloseOnSignals signals;
             CPravettoApp application;
             result = AfxWinMain(argc, argv);
+            kestrova::app::MarkShutdownStep(8);
         }
+        kestrova::app::MarkShutdownStep(9);
         if (probe) probe->mark_ended();
         if (driver.joinable()) driver.join();
     }
     kestrova::ui::stop_display();
+    kestrova::app::MarkShutdownStep(10);
+    if (scripted) {
+        // Shut-down's steps, as the startup step reports start-up's.
+        long long previous = 0;
+        for (const kestrova::app::StartupMark& m : kestrova::app::ShutdownMarks()) {
+            std::printf("shutdown step %d %.3f ms\n", m.step, (m.ns - previous) / 1e6);
+            previous = m.ns;
+        }
+        std::fflush(stdout);
+    }
     return stepsResult != 0 ? 2 : result;
 }

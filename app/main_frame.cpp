@@ -453,6 +453,7 @@ void CMainFrame::OnClose() {
         return;
     }
     m_bClosing = TRUE;
+    kestrova::app::MarkShutdownStep(0);
     if (CVueBase* top = GetTopScreen()) {
         top->Deactivate();
         top->Leave();

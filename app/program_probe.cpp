@@ -598,6 +598,12 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
             report(probe.wait_idle(), line, "");
         } else if (verb == "advance") {
             report(probe.advance(static_cast<unsigned>(std::strtoul(rest.c_str(), nullptr, 10))), line, "");
+        } else if (verb == "until") {
+            // The clock moved on in small steps until the screen is there,
+            // for at most ten seconds of program time (a course switch).
+            bool there = probe.top_screen() == rest;
+            for (int i = 0; i < 1000 && !there && probe.advance(10); ++i) there = probe.top_screen() == rest;
+            report(there, line, there ? "" : probe.top_screen());
         } else if (verb == "screen") {
             const std::string top = probe.top_screen();
             report(top == rest, line, top);
@@ -636,6 +642,13 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
             if (status) std::fclose(status);
             report(true, line, "");
         } else if (verb == "close") {
+            // When the close was asked for, on the steady clock, so that the
+            // one who waits for the process can time the shut-down.
+            std::fprintf(log, "close asked at %lld ns\n",
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                    std::chrono::steady_clock::now().time_since_epoch())
+                                                    .count()));
+            std::fflush(log);
             probe.close_program();
             report(true, line, "");
             break;

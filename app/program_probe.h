@@ -119,9 +119,12 @@ private:
 //   type <text>            characters typed
 //   command <id>           a frame command posted to the main window
 //   advance <ms>           the manual clock moved on
+//   until <class>          the clock moved on in 10 ms steps until that is
+//                          the top screen (at most 10 s)
 //   screen <class>         checks the top screen
 //   shot <file>            saves a screenshot
-//   close                  closes the program (the script ends there)
+//   close                  closes the program (the script ends there);
+//                          reports when, on the steady clock
 //   time <step>            the step, then how long it took
 //   page <w> <h>           later points are on a page of w x h pixels laid
 //                          over the main window's client area, whatever the

@@ -1,9 +1,12 @@
 // The media file names of a course and the probe that finds out what the
 // course folder really holds.
 #include <atomic>
+#include <string>
+#include <unordered_set>
 
 #include "core/config/file_utils.h"
 #include "core/course/course_file.h"
+#include "platform/fs/find.h"
 
 namespace {
 
@@ -12,6 +15,26 @@ namespace {
 std::atomic<bool> g_probeRunning{false};
 
 const char* const kPictureSuffix[3] = {"_320", "", "_512"};
+
+std::string Folded(const CString& name) {
+    std::string out(static_cast<LPCSTR>(name));
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// The names of what a folder holds, folded; none when it is missing.
+std::unordered_set<std::string> NamesIn(const CString& folder) {
+    std::unordered_set<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(folder + "*", &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        names.insert(Folded(data.cFileName));
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return names;
+}
 
 }  // namespace
 
@@ -203,16 +226,19 @@ int CBaseCours::ProbeMedia(BOOL force) {
     }
     set_bits(kestrova::course_file::kOffMediaFlags, 2, 3, static_cast<DWORD>(kind));
 
-    // Step 9: video and pictures of every lesson.
+    // Step 9: video and pictures of every lesson, from each folder's names
+    // read once (names match in either case, as the file lookups do).
+    const std::unordered_set<std::string> videos = NamesIn(m_strFolder + "VIDEO\\");
+    const std::unordered_set<std::string> pictures = NamesIn(m_strFolder + "IMAGE\\");
     for (WORD l = 1; l <= GetLessonCount(); ++l) {
         CString base;
         base.Format("%03d", l);
-        const bool video = FileFound(m_strFolder + "VIDEO\\" + base + ".AVI");
+        const bool video = videos.count(Folded(base + ".AVI")) != 0;
         SetLessonFlag(m_video, l, video);
         found = found || video;
         std::vector<BYTE>* flags[3] = {&m_picture1, &m_picture2, &m_picture3};
         for (int c = 0; c < 3; ++c) {
-            const bool picture = FileFound(m_strFolder + "IMAGE\\" + base + kPictureSuffix[c] + ".PCX");
+            const bool picture = pictures.count(Folded(base + kPictureSuffix[c] + ".PCX")) != 0;
             SetLessonFlag(*flags[c], l, picture);
             found = found || picture;
         }

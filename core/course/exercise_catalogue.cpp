@@ -102,11 +102,13 @@ BOOL CListeExercice::Load(const CString& path) {
     m_strFolder = path.Left(std::max(0, path.GetLength() - 12));
     crt_srand(time_seed());
 
-    // The exercises of each type as the catalogue and their files describe them.
+    // The exercises of each type as the catalogue and their files describe
+    // them; each file is read once for all the values asked of it.
+    const kestrova::IniText catalogue = kestrova::read_profile_file(path);
     std::vector<std::vector<ExoRecord>> records(kExerciseTypes);
     std::vector<bool> any(kExerciseTypes, false);
     for (int t = 1; t <= kExerciseTypes; ++t) {
-        const int n = std::min(static_cast<int>(GetPrivateProfileIntA(section_of(t), "Nb", 0, path)),
+        const int n = std::min(static_cast<int>(kestrova::profile_int(catalogue, section_of(t), "Nb", 0)),
                                kMaxExercisesOfType);
         std::vector<ExoRecord>& list = records[t - 1];
         if (n <= 0) {
@@ -118,14 +120,19 @@ BOOL CListeExercice::Load(const CString& path) {
         for (int i = 0; i < n; ++i) {
             const CString file = GetExerciseFileName(t, i);
             ExoRecord& r = list[static_cast<size_t>(i)];
-            r.reco = static_cast<int>(GetPrivateProfileIntA(section_of(t), "RECO", 0, file)) > 0 ? 1 : 0;
+            const kestrova::IniText exercise = kestrova::read_profile_file(file);
+            r.reco = static_cast<int>(kestrova::profile_int(exercise, section_of(t), "RECO", 0)) > 0 ? 1 : 0;
             r.results.assign(1, ExoResult{});
             if (t == kDictationType) {
                 int parts = 0;
+                std::vector<char> value(kIniBuffer, '\0');
                 for (;;) {
                     CString key;
                     key.Format("PART%d", parts + 1);
-                    if (ReadIniString(file, section_of(t), key).IsEmpty()) break;
+                    if (kestrova::profile_string(exercise, section_of(t), key, "", value.data(),
+                                                 static_cast<DWORD>(value.size())) == 0 ||
+                        value[0] == '\0')
+                        break;
                     ++parts;
                 }
                 r.results.assign(static_cast<size_t>(parts), ExoResult{});
@@ -146,17 +153,17 @@ BOOL CListeExercice::Load(const CString& path) {
             }
         }
     }
-    ReadSteps(path);
+    ReadSteps(catalogue);
     return TRUE;
 }
 
-void CListeExercice::ReadSteps(const CString& path) {
+void CListeExercice::ReadSteps(const kestrova::IniText& catalogue) {
     for (int q = 1; q <= kLessonSteps; ++q) {
         CString section;
         section.Format("Q%d", q);
         for (int t = 1; t <= kExerciseTypes; ++t) {
             char text[128] = {};
-            GetPrivateProfileStringA(section, section_of(t), "", text, sizeof text, path);
+            kestrova::profile_string(catalogue, section, section_of(t), "", text, sizeof text);
             std::vector<ExoRecord>& list = m_courseGroup[t - 1].records;
             int number = 0;
             bool digits = false;

@@ -17,6 +17,9 @@
 
 class CContexte;
 class CContexteExercice;
+namespace kestrova {
+class IniText;
+}
 
 // The state of one part of an exercise: 1 idle, 2 loaded, 3 answering,
 // 5 solution shown, 6 solved; the highest state is the largest reached.
@@ -106,7 +109,7 @@ public:
 private:
     BOOL PassesFilter(int type, const ExoRecord& record) const;
     int Choose(int type, int index, CContexteExercice* context);
-    void ReadSteps(const CString& path);
+    void ReadSteps(const kestrova::IniText& catalogue);
 
     CString m_strFolder;
     std::vector<ExoTypeEntry> m_courseGroup;

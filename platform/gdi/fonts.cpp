@@ -127,20 +127,30 @@ void ensure_fontconfig() {
     (void)ready;
 }
 
+// What fontconfig matched for each request (family, bold, italic,
+// language): a match costs more than the rest of a font's making, and
+// screens make the same fonts again and again. Emptied when a font is added.
+std::map<std::tuple<std::string, bool, bool, std::string>, Resolved>& resolved_cache() {
+    static std::map<std::tuple<std::string, bool, bool, std::string>, Resolved> c;
+    return c;
+}
+
 Resolved resolve(const LOGFONTA& lf) {
     Resolved r;
     ensure_fontconfig();
-    FcPattern* pat = FcPatternCreate();
     char face[LF_FACESIZE + 1] = {};
     std::memcpy(face, lf.lfFaceName, LF_FACESIZE);
     const char* family = mapped_family(face, lf.lfPitchAndFamily);
-    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     bool bold = lf.lfWeight >= FW_SEMIBOLD;
+    const char* lang = language_for_charset(lf.lfCharSet);
+    const auto request = std::make_tuple(std::string(family), bold, lf.lfItalic != 0, std::string(lang ? lang : ""));
+    if (auto it = resolved_cache().find(request); it != resolved_cache().end()) return it->second;
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pat, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-    if (const char* lang = language_for_charset(lf.lfCharSet))
-        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+    if (lang) FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult res;
@@ -156,6 +166,7 @@ Resolved resolve(const LOGFONTA& lf) {
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pat);
+    resolved_cache()[request] = r;
     return r;
 }
 
@@ -202,15 +213,38 @@ void fill_metrics(FontFace& f, FT_Face face, const LOGFONTA& lf) {
     f.strike_offset = os2 && os2->yStrikeoutPosition ? scale(os2->yStrikeoutPosition, f.ppem, upem) : tm.tmAscent / 3;
 }
 
+// The sizes of a font file that a face's pixel size is worked out from,
+// kept so that a face already made is found without opening the file.
+struct FileSizes {
+    int upem;
+    long cell;
+    int average_width;  // OS/2 units, 0 when the file has none
+};
+std::map<std::pair<std::string, int>, FileSizes>& file_sizes() {
+    static std::map<std::pair<std::string, int>, FileSizes> c;
+    return c;
+}
+
 std::shared_ptr<FontFace> realise(const LOGFONTA& lf) {
     Resolved r = resolve(lf);
     if (r.face.file.empty()) return nullptr;
     FT_Face face = nullptr;
-    if (FT_New_Face(library(), r.face.file.c_str(), r.face.index, &face) != 0) return nullptr;
-    int upem = face->units_per_EM ? face->units_per_EM : 2048;
-    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-    long cell = os2 && os2->usWinAscent ? os2->usWinAscent + os2->usWinDescent : face->ascender - face->descender;
-    if (cell <= 0) cell = upem;
+    auto open_face = [&] { return FT_New_Face(library(), r.face.file.c_str(), r.face.index, &face) == 0; };
+    auto sizes = file_sizes().find({r.face.file, r.face.index});
+    if (sizes == file_sizes().end()) {
+        if (!open_face()) return nullptr;
+        const int units = face->units_per_EM ? face->units_per_EM : 2048;
+        auto* table = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        long height = table && table->usWinAscent ? table->usWinAscent + table->usWinDescent
+                                                  : face->ascender - face->descender;
+        if (height <= 0) height = units;
+        sizes = file_sizes()
+                    .emplace(std::make_pair(r.face.file, r.face.index),
+                             FileSizes{units, height, table && table->xAvgCharWidth > 0 ? table->xAvgCharWidth : 0})
+                    .first;
+    }
+    const int upem = sizes->second.upem;
+    const long cell = sizes->second.cell;
     int ppem;
     if (lf.lfHeight < 0) ppem = -lf.lfHeight;  // the em size
     else if (lf.lfHeight > 0) ppem = static_cast<int>(std::lround(static_cast<double>(lf.lfHeight) * upem / cell));  // the cell
@@ -220,7 +254,8 @@ std::shared_ptr<FontFace> realise(const LOGFONTA& lf) {
     int x_ppem = ppem;
     if (lf.lfWidth > 0) {
         // lfWidth asks for an average character width.
-        double avg = os2 && os2->xAvgCharWidth > 0 ? static_cast<double>(os2->xAvgCharWidth) * ppem / upem : ppem / 2.0;
+        const int average = sizes->second.average_width;
+        double avg = average > 0 ? static_cast<double>(average) * ppem / upem : ppem / 2.0;
         x_ppem = static_cast<int>(std::lround(ppem * lf.lfWidth / (avg > 0 ? avg : 1)));
         if (x_ppem < 1) x_ppem = 1;
         if (x_ppem > 1000) x_ppem = 1000;
@@ -230,9 +265,10 @@ std::shared_ptr<FontFace> realise(const LOGFONTA& lf) {
     auto& cache = face_cache();
     if (auto it = cache.find(key); it != cache.end())
         if (auto live = it->second.lock()) {
-            FT_Done_Face(face);
+            if (face) FT_Done_Face(face);
             return live;
         }
+    if (!face && !open_face()) return nullptr;
     FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(x_ppem), static_cast<FT_UInt>(ppem));
     auto f = std::make_shared<FontFace>();
     f->ft_face = face;
@@ -462,6 +498,8 @@ int AddFontResourceExA(LPCSTR path, DWORD, PVOID) {
     // Registered for this process only: the fonts are never installed.
     if (!FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(native.c_str()))) return 0;
     face_cache().clear();
+    resolved_cache().clear();
+    file_sizes().clear();
     return 1;
 }
 

@@ -235,7 +235,10 @@ bool start_locked(Engine& e) {
         want.freq = static_cast<int>(e.settings.mix_rate);
         want.format = AUDIO_S16SYS;
         want.channels = 1;
-        want.samples = 1024;
+        // About 23 ms a buffer whatever the rate: closing the device waits
+        // for the buffer in hand, and a sound is heard that much sooner.
+        want.samples = 256;
+        while (want.samples < 4096 && want.samples * 2 * 40 <= want.freq) want.samples *= 2;
         want.callback = sdl_output_callback;
         // No allowed changes: SDL converts our mono mix to what the card takes.
         e.sdl_out = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);

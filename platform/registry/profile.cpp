@@ -487,23 +487,39 @@ std::vector<std::string> split_list(LPCSTR list) {
 }  // namespace
 }  // namespace kestrova
 
+namespace kestrova {
+
+IniText read_profile_file(LPCSTR file) { return load(file); }
+
+DWORD profile_string(const IniText& text, LPCSTR section, LPCSTR key, LPCSTR default_value, LPSTR out,
+                     DWORD size) {
+    if (!out || size == 0) return 0;
+    if (!section) return copy_list(text.section_names(), out, size);
+    if (!key) return copy_list(text.keys(section), out, size);
+    if (auto v = text.value(section, key)) return copy_value(*v, out, size);
+    std::string fallback = default_value ? default_value : "";
+    while (!fallback.empty() && fallback.back() == ' ') fallback.pop_back();
+    return copy_value(fallback, out, size);
+}
+
+UINT profile_int(const IniText& text, LPCSTR section, LPCSTR key, INT default_value) {
+    if (!section || !key) return static_cast<UINT>(default_value);
+    const auto v = text.value(section, key);
+    if (!v || v->empty()) return static_cast<UINT>(default_value);
+    return parse_profile_int(*v);
+}
+
+}  // namespace kestrova
+
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value, LPSTR out, DWORD size,
                                LPCSTR file) {
     if (!out || size == 0) return 0;
-    const kestrova::IniText text = kestrova::load(file);
-    if (!section) return kestrova::copy_list(text.section_names(), out, size);
-    if (!key) return kestrova::copy_list(text.keys(section), out, size);
-    if (auto v = text.value(section, key)) return kestrova::copy_value(*v, out, size);
-    std::string fallback = default_value ? default_value : "";
-    while (!fallback.empty() && fallback.back() == ' ') fallback.pop_back();
-    return kestrova::copy_value(fallback, out, size);
+    return kestrova::profile_string(kestrova::load(file), section, key, default_value, out, size);
 }
 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT default_value, LPCSTR file) {
     if (!section || !key) return static_cast<UINT>(default_value);
-    const auto v = kestrova::load(file).value(section, key);
-    if (!v || v->empty()) return static_cast<UINT>(default_value);
-    return kestrova::parse_profile_int(*v);
+    return kestrova::profile_int(kestrova::load(file), section, key, default_value);
 }
 
 DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR out, DWORD size, LPCSTR file) {

@@ -109,4 +109,12 @@ private:
 // in either case (ASCII and code page 1252).
 bool ini_names_equal(std::string_view a, std::string_view b);
 
+// A file read once for a reader that asks it many values: its text as the
+// profile calls read it (empty when it cannot be read), then the answers
+// GetPrivateProfileStringA and GetPrivateProfileIntA give from that text.
+IniText read_profile_file(LPCSTR file);
+DWORD profile_string(const IniText& text, LPCSTR section, LPCSTR key, LPCSTR default_value, LPSTR out,
+                     DWORD size);
+UINT profile_int(const IniText& text, LPCSTR section, LPCSTR key, INT default_value);
+
 }  // namespace kestrova

@@ -45,6 +45,8 @@ struct State {
     bool distrusted = false;  // the config folder is not private: the hive there is never read
     std::unordered_map<uintptr_t, Location> handles;
     uintptr_t next_handle = kFirstHandle;
+    int deferring = 0;     // DeferredSaves alive
+    bool pending = false;  // changes in memory not saved yet
 };
 
 State& state() {
@@ -125,7 +127,7 @@ void ensure_current(State& s, bool locked = false) {
             return;
         }
         load_from_disk(s, locked);
-    } else if (!s.distrusted && !(identify(s.hive_path) == s.on_disk)) {
+    } else if (!s.distrusted && !s.pending && !(identify(s.hive_path) == s.on_disk)) {
         load_from_disk(s, locked);
     }
 }
@@ -221,9 +223,23 @@ LONG change_key(State& s, HKEY handle, Op op) {
     }
     if (!key) return ERROR_KEY_DELETED;
     LONG r = op(*key, loc, modified);
-    if (r == ERROR_SUCCESS && modified && !write_hive_file(s.hive_path, s.hive, s.on_disk)) r = ERROR_CANTWRITE;
+    if (r == ERROR_SUCCESS && modified) {
+        if (s.deferring > 0)
+            s.pending = true;
+        else if (!write_hive_file(s.hive_path, s.hive, s.on_disk))
+            r = ERROR_CANTWRITE;
+    }
     if (r != ERROR_SUCCESS) s.hive = std::move(backup);
     return r;
+}
+
+// Writes the changes DeferredSaves held back, under the writers' lock.
+void save_pending(State& s) {
+    if (!s.pending) return;
+    s.pending = false;
+    WriterLock lock(s.hive_path);
+    if (!lock.held() || !s.writable || !write_hive_file(s.hive_path, s.hive, s.on_disk))
+        report(s, "the settings changed since start-up could not be saved to " + s.hive_path);
 }
 
 LONG copy_data(const std::vector<BYTE>& data, LPBYTE out, LPDWORD size) {
@@ -336,8 +352,12 @@ LONG RegCloseKey(HKEY hKey) {
 }
 
 LONG RegFlushKey(HKEY hKey) {
-    // Every change is already on disk when its call returns.
-    return read_key(hKey, [](Key&, State&, const Location&) -> LONG { return ERROR_SUCCESS; });
+    // Every change is already on disk when its call returns, but for those
+    // DeferredSaves holds back.
+    return read_key(hKey, [](Key&, State& s, const Location&) -> LONG {
+        save_pending(s);
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
@@ -361,6 +381,8 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
     ensure_current(s);
     return change_key(s, hKey, [&](Key& key, const Location&, bool& modified) -> LONG {
         if (Value* existing = find_value(key, name)) {
+            // The same value again changes nothing: the hive is not rewritten.
+            if (existing->type == dwType && existing->data == data) return ERROR_SUCCESS;
             existing->type = dwType;
             existing->data = std::move(data);
         } else {
@@ -485,9 +507,22 @@ std::string registry_load_problem() {
     return s.problem;
 }
 
+DeferredSaves::DeferredSaves() {
+    State& s = state();
+    std::lock_guard guard(s.mutex);
+    ++s.deferring;
+}
+
+DeferredSaves::~DeferredSaves() {
+    State& s = state();
+    std::lock_guard guard(s.mutex);
+    if (--s.deferring == 0) save_pending(s);
+}
+
 void registry_reset_for_tests() {
     State& s = state();
     std::lock_guard guard(s.mutex);
+    s.pending = false;
     s.loaded = false;
     s.writable = true;
     s.hive = Hive{};

@@ -8,7 +8,8 @@
 // Sub-keys enumerate in case-insensitive alphabetical order, values in the
 // order they were first set, as Windows NT does.
 //
-// Every change is written to disk before the call returns: the whole hive is
+// Every change is written to disk before the call returns (but for those
+// DeferredSaves, below, holds back): the whole hive is
 // written to a temporary file in the same folder, synced and renamed over the
 // old one, so a killed program leaves either the old or the new hive. Writers
 // of several processes are serialised by an flock on "registry.hive.lock",
@@ -101,5 +102,17 @@ std::string registry_load_problem();
 // Forgets the hive in memory and every open key, so that the next call loads
 // the hive of the current user_config_folder() again.
 void registry_reset_for_tests();
+
+// While one lives, changes are made in memory only and saved once, when the
+// last one ends or at RegFlushKey (start-up sets several values in a row,
+// and each save is two disk syncs). Meanwhile the hive is not read again
+// from disk, and a save that fails is reported on stderr, not to the call.
+class DeferredSaves {
+public:
+    DeferredSaves();
+    ~DeferredSaves();
+    DeferredSaves(const DeferredSaves&) = delete;
+    DeferredSaves& operator=(const DeferredSaves&) = delete;
+};
 
 }  // namespace kestrova

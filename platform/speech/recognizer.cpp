@@ -170,16 +170,27 @@ void Recognizer::post(UINT msg, WPARAM w, LPARAM l) {
 
 void Recognizer::run() {
     Worker& wk = *worker_;
-    if (use_model_ && !is_scripted()) {
-        wk.decoder = std::make_unique<SphinxDecoder>(english_model());
-        if (wk.decoder->ok() && !extra_words_.empty()) wk.decoder->add_pronunciations(extra_words_);
-    }
+    // The model is loaded at the first listening, not with the recognizer:
+    // a run that never listens never pays for it (its time, its memory, its
+    // freeing at the close), and the samples heard meanwhile wait in the
+    // queue.
+    bool model_loaded = !use_model_ || is_scripted();
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return quit_ || !queue_.empty(); });
         if (quit_) return;
         std::vector<int16_t> block = std::move(queue_.front());
         queue_.pop_front();
+        if (block.empty() && !model_loaded) {
+            model_loaded = true;
+            in_hand_ = 1;  // still being heard: the samples must wait for it
+            lock.unlock();
+            wk.decoder = std::make_unique<SphinxDecoder>(english_model());
+            if (wk.decoder->ok() && !extra_words_.empty()) wk.decoder->add_pronunciations(extra_words_);
+            lock.lock();
+            in_hand_ = 0;
+            if (quit_) return;
+        }
         if (block.empty()) {
             // A new listening: settings and phrases as they are now.
             wk.vad.reset(static_cast<int32_t>(params_[kParamNoiseFloor]), params_[kParamTsCount]);

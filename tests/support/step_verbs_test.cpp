@@ -1,7 +1,8 @@
 // The step script's pointer verbs (move, down, up, drag, button) through the
 // running program: a hover lights a button of the home screen and leaves it
 // again, the association exercise's members are paired by dragging and not
-// by passing over them, and a press on a place the probe names reaches it.
+// by passing over them, a press on a place the probe names reaches it, and
+// a step waits until a screen is on top.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -112,6 +113,20 @@ TEST(StepVerbs, AButtonStepPressesAPlaceTheScreenOffers) {
         if (left_home) break;
     }
     EXPECT_TRUE(left_home);
+    EXPECT_EQ(run.close(), 0);
+}
+
+// `until` moves the clock on until the screen is on top, and fails once ten
+// seconds of program time have gone by without it.
+TEST(StepVerbs, AnUntilStepWaitsForTheScreenAndFailsWhenItNeverComes) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run;
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name());
+    EXPECT_EQ(Steps(run, {"until CPravettoView"}), 0) << "already there";
+    EXPECT_EQ(Steps(run, {"click 392 388", "until CVueCredit", "screen CVueCredit"}), 0);
+    EXPECT_EQ(Steps(run, {"until CNoSuchScreen"}), 1);
+    EXPECT_EQ(run.top_screen(), "CVueCredit");
     EXPECT_EQ(run.close(), 0);
 }
 

@@ -206,6 +206,21 @@ TEST_F(CourseModelTest, ProbeFindsTheSoundExtensionThatExists) {
     EXPECT_EQ(course.GetVideoPath(1), "");
 }
 
+// The lessons' videos and pictures are found from each folder's listing:
+// names and folders in any case count, other lessons' files do not.
+TEST_F(CourseModelTest, ProbeFindsLessonFilesWrittenInEitherCase) {
+    Touch("video/003.avi");
+    Touch("Image/004_512.Pcx");
+    Touch("IMAGE/006.PCX");
+    Touch("IMAGE/009.PCX");  // past the last lesson
+    Load(seven_lessons());
+    EXPECT_EQ(course.ProbeMedia(FALSE), 1);
+    for (WORD l = 1; l <= 7; ++l) EXPECT_EQ(course.GetVideoPath(l).IsEmpty(), l != 3) << "lesson " << l;
+    EXPECT_FALSE(course.GetPicturePath(4, 3).IsEmpty());
+    EXPECT_EQ(course.GetPicturePath(6, 2), InCourse("IMAGE\\006.PCX"));
+    EXPECT_EQ(course.GetPicturePath(7, 2), InCourse("IMAGE\\006.PCX"));
+}
+
 TEST_F(CourseModelTest, ProbeSwitchesTheNamingWhenOnlyPartSoundsExist) {
     Touch("LOCU/00111.BM1");
     CourseSource s = seven_lessons();

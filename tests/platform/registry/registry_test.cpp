@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -274,6 +276,78 @@ TEST_F(RegistryTest, EveryChangeIsOnDiskWhenTheCallReturns) {
     RegCloseKey(lm);
     EXPECT_EQ(std::filesystem::status(hive_path()).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// Start-up sets the same values at every run: only a change rewrites the
+// hive (a new file renamed into place).
+TEST_F(RegistryTest, AValueSetAgainUnchangedLeavesTheHiveFileAlone) {
+    HKEY key = create(HKEY_CURRENT_USER, "Software\\Talvesk\\Kestrova\\Ver40\\MAIN");
+    set_string(key, "StudentLang", "ANG");
+    set_dword(key, "Volume", 80);
+    auto file_id = [this] {
+        struct stat st {};
+        EXPECT_EQ(::stat(hive_path().c_str(), &st), 0);
+        return st.st_ino;
+    };
+    const auto written = file_id();
+    set_string(key, "StudentLang", "ANG");
+    set_dword(key, "Volume", 80);
+    EXPECT_EQ(file_id(), written) << "nothing changed, nothing written";
+    set_dword(key, "Volume", 81);
+    EXPECT_NE(file_id(), written) << "a changed value is saved";
+    const std::string ang("ANG", 3);  // the same text without its NUL reads back the same
+    EXPECT_EQ(RegSetValueExA(key, "StudentLang", 0, REG_SZ, reinterpret_cast<const BYTE*>(ang.data()), 3),
+              ERROR_SUCCESS);
+    const auto again = file_id();
+    EXPECT_EQ(RegSetValueExA(key, "StudentLang", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>("ANG"), 4),
+              ERROR_SUCCESS);
+    EXPECT_NE(file_id(), again) << "another type is a change";
+    RegCloseKey(key);
+
+    registry_reset_for_tests();
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Talvesk\\Kestrova\\Ver40\\MAIN", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    EXPECT_EQ(query(key, "StudentLang"), std::string("ANG", 4));
+    EXPECT_EQ(query(key, "Volume"), std::string("\x51\0\0\0", 4));
+    RegCloseKey(key);
+}
+
+// Start-up's changes are held back and saved once: nothing reaches the disk
+// until the last holder ends (or a flush), and then all of it does.
+TEST_F(RegistryTest, ChangesHeldBackAreSavedOnceTheLastHolderEnds) {
+    HKEY key = create(HKEY_CURRENT_USER, "Held");
+    set_string(key, "A", "1");
+    auto file_id = [this] {
+        struct stat st {};
+        EXPECT_EQ(::stat(hive_path().c_str(), &st), 0);
+        return st.st_ino;
+    };
+    const auto before = file_id();
+    {
+        DeferredSaves outer;
+        {
+            DeferredSaves inner;
+            set_string(key, "A", "2");
+            set_dword(key, "B", 5);
+        }
+        EXPECT_EQ(file_id(), before) << "an outer holder still holds the changes back";
+        EXPECT_EQ(query(key, "A"), std::string("2", 2));
+    }
+    EXPECT_NE(file_id(), before) << "saved when the last holder ended";
+    {
+        DeferredSaves held;
+        set_string(key, "A", "3");
+        const auto kept = file_id();
+        EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+        EXPECT_NE(file_id(), kept) << "a flush saves what is held back";
+    }
+    RegCloseKey(key);
+
+    registry_reset_for_tests();  // as a new process would
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Held", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(query(key, "A"), std::string("3", 2));
+    EXPECT_EQ(query(key, "B"), std::string("\x05\0\0\0", 4));
+    RegCloseKey(key);
 }
 
 TEST_F(RegistryTest, AChangeThatCannotBeSavedIsUndoneAndFails) {
