@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -19,6 +18,7 @@
 #include "core/storage/storage_stack.h"
 #include "display/bitmaps/dib.h"
 #include "display/screens/reco_screen.h"
+#include "display/text/text_checks.h"
 #include "display/text/text_window_list.h"
 #include "platform/base/clock.h"
 #include "platform/base/message_box.h"
@@ -55,17 +55,10 @@ constexpr COLORREF kPanelGrey = RGB(0xc0, 0xc0, 0xc0);
 constexpr COLORREF kRingGrey = RGB(0x80, 0x80, 0x80);
 constexpr COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kRed = RGB(255, 0, 0);
 
-// The reading-contrast ratio of two colours (relative luminances, sRGB).
+// The reading-contrast ratio of two colours.
 double Contrast(COLORREF a, COLORREF b) {
-    auto channel = [](int v) {
-        const double c = v / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    auto luminance = [&](COLORREF c) {
-        return 0.2126 * channel(GetRValue(c)) + 0.7152 * channel(GetGValue(c)) + 0.0722 * channel(GetBValue(c));
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    auto rgb = [](COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); };
+    return display::contrast_ratio(rgb(a), rgb(b));
 }
 
 // The kit maps the file's colours to the nearest of its palette.

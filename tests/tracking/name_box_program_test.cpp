@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "tests/platform/backend/scene.h"
 #include "tests/support/program_driver.h"
@@ -23,12 +24,16 @@ int dark_pixels(const display::RgbFrame& f, int left, int top, int right, int bo
     return n;
 }
 
-TEST(NameBoxInTheProgram, ShowsItsPromptAboveTheNameField) {
-    // Identification obligatory: Enter on an empty name leaves the box up,
-    // so that the shot is sure to find it (a step script's first shot could
-    // come before start-up shows it).
+// The real program's name box, shot as start-up shows it with the given
+// interface language ("" keeps the default). Identification obligatory: Enter
+// on an empty name leaves the box up, so that the shot is sure to find it (a
+// step script's first shot could come before start-up shows it).
+display::RgbFrame NameBoxShot(const std::string& language) {
     ProgramOptions options;
-    options.prepare = [](ProgramRun&) { ProgramRun::write_setting_int("Pro", "IdentificationObligatory", 1); };
+    options.prepare = [language](ProgramRun&) {
+        ProgramRun::write_setting_int("Pro", "IdentificationObligatory", 1);
+        if (!language.empty()) ProgramRun::write_setting("MAIN", "StudentLang", language);
+    };
     ProgramRun run(options);
     const auto shot = run.root() / "name-box.png";
     std::string report;
@@ -37,7 +42,13 @@ TEST(NameBoxInTheProgram, ShowsItsPromptAboveTheNameField) {
         << report;
     std::ifstream in(shot, std::ios::binary);
     const auto frame = decode_png(std::string(std::istreambuf_iterator<char>(in), {}));
-    ASSERT_EQ(frame.width, 640) << report;
+    EXPECT_EQ(frame.width, 640) << report;
+    return frame;
+}
+
+TEST(NameBoxInTheProgram, ShowsItsPromptAboveTheNameField) {
+    const auto frame = NameBoxShot("");
+    ASSERT_EQ(frame.width, 640);
     // The box is centred on the 640 x 480 page: 220 x 90 dialog units of
     // its 8-point font make its client area (153, 183) - (487, 323); the
     // prompt's place is its upper part, above the name field (from row
@@ -63,21 +74,8 @@ class NameBoxButtons : public ::testing::TestWithParam<const char*> {};
 // The Cancel button reads as a word of the interface language, as the
 // printer dialog's does, not as a one-letter mark ("X").
 TEST_P(NameBoxButtons, CancelIsWrittenInTheInterfaceLanguage) {
-    ProgramOptions options;
-    const std::string language = GetParam();
-    options.prepare = [language](ProgramRun&) {
-        ProgramRun::write_setting_int("Pro", "IdentificationObligatory", 1);
-        ProgramRun::write_setting("MAIN", "StudentLang", language);
-    };
-    ProgramRun run(options);
-    const auto shot = run.root() / "name-box.png";
-    std::string report;
-    EXPECT_EQ(run.run_real_program({"name ", "shot " + shot.string(), "type Anna", "key 13", "key 13", "close"}, &report),
-              0)
-        << report;
-    std::ifstream in(shot, std::ios::binary);
-    const auto frame = decode_png(std::string(std::istreambuf_iterator<char>(in), {}));
-    ASSERT_EQ(frame.width, 640) << report;
+    const auto frame = NameBoxShot(GetParam());
+    ASSERT_EQ(frame.width, 640);
     // Cancel's face: 62 x 32 from (335, 283), inside its 2-pixel edges.
     const int width = ink_width(frame, 337, 285, 395, 313);
     EXPECT_GT(width, 24) << "Cancel's face holds " << width << " columns of ink";

@@ -4,31 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 
+#include "display/text/text_checks.h"
 #include "lessons/register_lessons.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
 namespace {
 
-double luminance(uint32_t c) {
-    auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c >> 16 & 255) + 0.7152 * channel(c >> 8 & 255) + 0.0722 * channel(c & 255);
-}
-
-double contrast(uint32_t a, uint32_t b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The strip's texts lie in rows 6 to 28 from x 60 to 580 of the 640 x 480
-// page (a screen's own heading may start below): the part's commonest
-// colour is the ground, and the pixel farthest from it the ink.
 double title_contrast(const display::RgbFrame& f) {
     std::map<uint32_t, int> counts;
     for (int y = 6; y < 28; ++y)
@@ -36,7 +20,7 @@ double title_contrast(const display::RgbFrame& f) {
     const uint32_t ground =
         std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
     double best = 1;
-    for (const auto& [c, n] : counts) best = std::max(best, contrast(c, ground));
+    for (const auto& [c, n] : counts) best = std::max(best, display::contrast_ratio(c, ground));
     return best;
 }
 
