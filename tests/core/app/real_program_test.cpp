@@ -52,12 +52,15 @@ TEST(SecondInstance, EndsSilentlyAndBringsTheFirstBack) {
     run.run_real_program({"close"}, &report);
     // No box waits for an answer: the child ends at once.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << report;
+    // The first instance's listener thread restores it once it took the
+    // second's call, which may be after the second has ended.
     ASSERT_TRUE(run.probe().wait_idle());
-    for (int i = 0; i < 100 && ::IsIconic(main); ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::IsIconic(main) && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         run.probe().wait_idle();
     }
-    EXPECT_FALSE(::IsIconic(main));
+    EXPECT_FALSE(::IsIconic(main)) << "the first instance was not restored within a minute";
     EXPECT_EQ(run.top_screen(), "CPravettoView");
     EXPECT_EQ(run.close(), 0);
 }
