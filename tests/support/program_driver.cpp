@@ -158,9 +158,10 @@ ChildProgram::ChildProgram(const fs::path& program, const std::vector<std::strin
         (void)written;
         ::_exit(127);
     }
+    const int fork_error = errno;
     ::close(report[1]);
     if (pid < 0) {
-        failure_ = "no fork: " + std::string(std::strerror(errno));
+        failure_ = "no fork: " + std::string(std::strerror(fork_error));
         ::close(report[0]);
         return;
     }
