@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "exercises/ordering.h"
+#include "platform/afx/ui_thread_call.h"
 #include "platform/backend/headless_backend.h"
 #include "platform/registry/app_profile.h"
 #include "platform/ui/display.h"
@@ -63,8 +64,12 @@ TEST(OrderingRoad, FramedAreasAndADraggedPartStayDrawn) {
     };
     const int drawn = blue_in_zone(run.probe().screenshot());
     EXPECT_GT(drawn, 0) << "the part is not drawn in the row";
-    two->AddDirtyRect(&zone);
-    two->Refresh(nullptr);
+    // Marked and refreshed on the interface thread, whose own deferred
+    // refresh walks the same list of rectangles.
+    ASSERT_TRUE(afx::run_on_ui_thread([&] {
+        two->AddDirtyRect(&zone);
+        two->Refresh(nullptr);
+    }));
     ASSERT_TRUE(run.probe().wait_idle());
     EXPECT_EQ(blue_in_zone(run.probe().screenshot()), drawn);
     EXPECT_EQ(run.close(), 0);

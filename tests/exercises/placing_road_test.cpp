@@ -7,6 +7,7 @@
 #include <string>
 
 #include "exercises/ordering.h"
+#include "platform/afx/ui_thread_call.h"
 #include "platform/backend/headless_backend.h"
 #include "platform/ui/display.h"
 #include "platform/registry/app_profile.h"
@@ -129,9 +130,13 @@ TEST(PlacingRoad, FramesDottedLinesAndADraggedLabelStayDrawn) {
     shot = run.probe().screenshot();
     const int drawn = blue_in_zone(shot);
     EXPECT_GT(drawn, 0) << "the label is not drawn on its gap";
-    // The area blitted again from the buffer, as any refresh over it does.
-    three->AddDirtyRect(&zone);
-    three->Refresh(nullptr);
+    // The area blitted again from the buffer, as any refresh over it does:
+    // on the interface thread, whose own deferred refresh walks the same
+    // list of rectangles.
+    ASSERT_TRUE(afx::run_on_ui_thread([&] {
+        three->AddDirtyRect(&zone);
+        three->Refresh(nullptr);
+    }));
     ASSERT_TRUE(run.probe().wait_idle());
     EXPECT_EQ(blue_in_zone(run.probe().screenshot()), drawn);
     EXPECT_EQ(run.close(), 0);
