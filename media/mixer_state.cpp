@@ -1,5 +1,6 @@
 #include "media/mixer_state.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -29,6 +30,13 @@ kestrova::HostSlot<MixerHost> g_mixer_host;
 int ReadVolume() { return GetMixerHost().GetVolume(); }
 void WriteVolume(int v) { GetMixerHost().SetVolume(v); }
 BOOL LineInEnabled() { return GetMixerHost().LineInEnable(); }
+
+// A switch or selector keeps a value per item, as restoring writes them back.
+void KeepItems(CElementMixer& e, DWORD items, const std::vector<DWORD>& values) {
+    e.m_dwKind = 1;
+    e.m_dwItems = items;
+    for (DWORD v : values) e.m_values.Add(v);
+}
 
 void FreeElements(CObArray& elements) {
     for (INT_PTR i = 0; i < elements.GetSize(); ++i) delete elements[i];
@@ -71,26 +79,33 @@ BOOL CMixer::ReadControls(const MIXERLINEA& line, std::vector<MIXERCONTROLA>& co
     return m_nLastResult == MMSYSERR_NOERROR;
 }
 
-BOOL CMixer::ReadValue(DWORD controlId, DWORD& value) {
-    MIXERCONTROLDETAILS d{};
-    d.cbStruct = sizeof d;
-    d.dwControlID = controlId;
-    d.cChannels = 1;
-    d.cbDetails = sizeof(DWORD);
-    d.paDetails = &value;
-    m_nLastResult = mixerGetControlDetailsA(Obj(), &d, MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE);
-    return m_nLastResult == MMSYSERR_NOERROR;
-}
+namespace {
 
-BOOL CMixer::ReadValues(DWORD controlId, DWORD items, std::vector<DWORD>& values) {
-    values.assign(items ? items : 1, 0);
+// A control's details on one channel: `items` entries of `size` bytes at
+// `data` (one for a plain control, `items` 0).
+MIXERCONTROLDETAILS ItemDetails(DWORD controlId, DWORD items, void* data, DWORD size) {
     MIXERCONTROLDETAILS d{};
     d.cbStruct = sizeof d;
     d.dwControlID = controlId;
     d.cChannels = 1;
     d.cMultipleItems = items;
-    d.cbDetails = sizeof(DWORD);
-    d.paDetails = values.data();
+    d.cbDetails = size;
+    d.paDetails = data;
+    return d;
+}
+
+}  // namespace
+
+BOOL CMixer::ReadValue(DWORD controlId, DWORD& value) {
+    std::vector<DWORD> values;
+    if (!ReadValues(controlId, 0, values)) return FALSE;
+    value = values[0];
+    return TRUE;
+}
+
+BOOL CMixer::ReadValues(DWORD controlId, DWORD items, std::vector<DWORD>& values) {
+    values.assign(items ? items : 1, 0);
+    MIXERCONTROLDETAILS d = ItemDetails(controlId, items, values.data(), sizeof(DWORD));
     m_nLastResult = mixerGetControlDetailsA(Obj(), &d, MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE);
     return m_nLastResult == MMSYSERR_NOERROR;
 }
@@ -100,20 +115,11 @@ BOOL CMixer::ReadSelector(const MIXERCONTROLA& control, std::vector<MIXERCONTROL
     DWORD items = control.cMultipleItems;
     if (items == 0) return FALSE;
     texts.assign(items, MIXERCONTROLDETAILS_LISTTEXTA{});
-    values.assign(items, 0);
-    MIXERCONTROLDETAILS d{};
-    d.cbStruct = sizeof d;
-    d.dwControlID = control.dwControlID;
-    d.cChannels = 1;
-    d.cMultipleItems = items;
-    d.cbDetails = sizeof(MIXERCONTROLDETAILS_LISTTEXTA);
-    d.paDetails = texts.data();
+    MIXERCONTROLDETAILS d =
+        ItemDetails(control.dwControlID, items, texts.data(), sizeof(MIXERCONTROLDETAILS_LISTTEXTA));
     m_nLastResult = mixerGetControlDetailsA(Obj(), &d, MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_LISTTEXT);
     if (m_nLastResult != MMSYSERR_NOERROR) return FALSE;
-    d.cbDetails = sizeof(DWORD);
-    d.paDetails = values.data();
-    m_nLastResult = mixerGetControlDetailsA(Obj(), &d, MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE);
-    return m_nLastResult == MMSYSERR_NOERROR;
+    return ReadValues(control.dwControlID, items, values);
 }
 
 BOOL CMixer::WriteValues(DWORD controlId, DWORD items, const std::vector<DWORD>& values) {
@@ -121,15 +127,18 @@ BOOL CMixer::WriteValues(DWORD controlId, DWORD items, const std::vector<DWORD>&
     // per item.
     if (values.size() < (items ? items : 1)) return FALSE;
     std::vector<DWORD> copy(values);
-    MIXERCONTROLDETAILS d{};
-    d.cbStruct = sizeof d;
-    d.dwControlID = controlId;
-    d.cChannels = 1;
-    d.cMultipleItems = items;
-    d.cbDetails = sizeof(DWORD);
-    d.paDetails = copy.data();
+    MIXERCONTROLDETAILS d = ItemDetails(controlId, items, copy.data(), sizeof(DWORD));
     m_nLastResult = mixerSetControlDetails(Obj(), &d, MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE);
     return m_nLastResult == MMSYSERR_NOERROR;
+}
+
+BOOL CMixer::OpenFor(const CElementMixer& element, DWORD& openDevice) {
+    if (element.m_dwMixer != openDevice) {
+        Close();
+        openDevice = element.m_dwMixer;
+        Open(element.m_dwMixer);
+    }
+    return m_hMixer != nullptr;
 }
 
 BOOL CMixer::Init() {
@@ -184,14 +193,10 @@ void CMixer::Collect(CObArray& elements, UINT device, const MIXERLINEA& line, DW
             e->m_dwSteps = c.Metrics.cSteps;
             e->m_values.Add(v);
         } else if (c.dwControlType == MIXERCONTROL_CONTROLTYPE_MUTE || c.dwControlType == MIXERCONTROL_CONTROLTYPE_ONOFF) {
-            // A switch of several items keeps a value per item, which is
-            // what restoring writes back.
             std::vector<DWORD> values;
             if (!ReadValues(c.dwControlID, c.cMultipleItems, values))
                 values.assign(values.size(), 0);  // as a plain switch: 0 when the read fails
-            e->m_dwKind = 1;
-            e->m_dwItems = c.cMultipleItems;
-            for (DWORD v : values) e->m_values.Add(v);
+            KeepItems(*e, c.cMultipleItems, values);
         } else if (c.dwControlType == MIXERCONTROL_CONTROLTYPE_MUX &&
                    destinationType == MIXERLINE_COMPONENTTYPE_DST_WAVEIN) {
             std::vector<MIXERCONTROLDETAILS_LISTTEXTA> texts;
@@ -200,13 +205,8 @@ void CMixer::Collect(CObArray& elements, UINT device, const MIXERLINEA& line, DW
                 delete e;
                 continue;
             }
-            e->m_dwKind = 1;
-            e->m_dwItems = c.cMultipleItems;
-            bool anySelected = false;
-            for (DWORD v : values) {
-                e->m_values.Add(v);
-                anySelected = anySelected || v != 0;
-            }
+            KeepItems(*e, c.cMultipleItems, values);
+            const bool anySelected = std::any_of(values.begin(), values.end(), [](DWORD v) { return v != 0; });
             if (!(LineInEnabled() && anySelected)) {
                 for (size_t i = 0; i < texts.size(); ++i)
                     values[i] = texts[i].dwParam2 == MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE ? 1 : 0;
@@ -229,11 +229,7 @@ void CMixer::ApplyLevels(CObArray& elements) {
     DWORD openDevice = 0xFFFFFFFFu;
     for (INT_PTR i = 0; i < elements.GetSize(); ++i) {
         auto* e = static_cast<CElementMixer*>(elements[i]);
-        if (e->m_dwMixer != openDevice) {
-            Close();
-            if (!Open(e->m_dwMixer)) return;
-            openDevice = e->m_dwMixer;
-        }
+        if (!OpenFor(*e, openDevice)) return;
         std::vector<DWORD> values;
         if (e->m_dwDestinationType == MIXERLINE_COMPONENTTYPE_DST_SPEAKERS &&
             (e->m_dwLineType == MIXERLINE_COMPONENTTYPE_DST_SPEAKERS ||
@@ -356,12 +352,8 @@ BOOL CMixer::RestoreUserSettings(const CString& path) {
     DWORD openDevice = 0xFFFFFFFFu;
     for (INT_PTR i = 0; i < elements.GetSize(); ++i) {
         auto* e = static_cast<CElementMixer*>(elements[i]);
-        if (e->m_dwMixer != openDevice) {
-            Close();
-            openDevice = e->m_dwMixer;
-            if (!Open(e->m_dwMixer)) continue;
-        }
-        if (!m_hMixer || (e->m_dwKind != 1 && e->m_dwKind != 4)) continue;
+        // A mixer that cannot be opened is passed over with all its controls.
+        if (!OpenFor(*e, openDevice) || (e->m_dwKind != 1 && e->m_dwKind != 4)) continue;
         std::vector<DWORD> values(e->m_values.GetData(), e->m_values.GetData() + e->m_values.GetSize());
         WriteValues(e->m_dwControlID, e->m_dwItems, values);
     }

@@ -73,6 +73,9 @@ private:
     BOOL WriteValues(DWORD controlId, DWORD items, const std::vector<DWORD>& values);
     void Collect(CObArray& elements, UINT device, const MIXERLINEA& line, DWORD destinationType);
     void ApplyLevels(CObArray& elements);
+    // Opens the element's mixer unless it is `openDevice` (the one open);
+    // whether a mixer is open for it.
+    BOOL OpenFor(const CElementMixer& element, DWORD& openDevice);
     // The recording source of mixer 0 the flags name, with its first volume.
     BOOL FindRecordVolume(MIXERCONTROLA& volume);
     BOOL SetFirstVolume(const MIXERLINEA& line, UINT level, UINT outOf);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench/support/bench_display.h"
 #include "core/config/context.h"
@@ -68,17 +70,18 @@ void OnPage(benchmark::State& state, Run&& run) {
     kestrova::clock::use_real();
 }
 
-void BM_TabSwitchAndNextExercise(benchmark::State& state) {
-    OnPage(state, [](benchmark::State& s, CWinApp& app, Page* page) {
-        const fs::path folder = fs::path(KESTROVA_BINARY_DIR) / "bench-tmp" / "exercises";
+// The exercise screen shown on the page over a folder of its own below the
+// build's bench-tmp (the course's exercise resources and `files`, named
+// below EXERCICE), without recognition; `run` timed over it.
+template <class Run>
+void OnExerciseScreen(benchmark::State& state, const std::string& name,
+                      const std::vector<std::pair<std::string, std::string>>& files, Run&& run) {
+    OnPage(state, [&](benchmark::State& s, CWinApp& app, Page* page) {
+        const fs::path folder = fs::path(KESTROVA_BINARY_DIR) / "bench-tmp" / name;
         fs::create_directories(folder);
         fs::copy_file(fs::path(KESTROVA_BINARY_DIR) / "bundle" / "L06Exo.ECR", folder / "L06Exo.ECR",
                       fs::copy_options::overwrite_existing);
-        write(folder / "EXERCICE" / "EXERCICE.INI", "[Type1]\nNb=1\n[Type2]\nNb=3\n");
-        write(folder / "EXERCICE" / "Type1.001", "[Type1]\nSRC1=a\nSRC2=b\nSRC3=c\nDEST1=x\nDEST2=y\nDEST3=z\n");
-        for (int i = 1; i <= 3; ++i)
-            write(folder / "EXERCICE" / ("Type2.00" + std::to_string(i)),
-                  "[Type2]\nPART1=The train\nPART2=leaves\nPART3=from platform two\nPART4=at ten.\n");
+        for (const auto& [file, text] : files) write(folder / "EXERCICE" / file, text);
         app.m_pszHelpFilePath = strdup((folder.string() + "/KESTROVA.HLP").c_str());
         g_CourseConfig.RefreshFolder();
         g_Parametres.RecoEnable = 0;
@@ -93,6 +96,23 @@ void BM_TabSwitchAndNextExercise(benchmark::State& state) {
         CRect out;
         screen->Layout(&out, &page->buffer, 0, 0, 640, 480, 0, 0);
         screen->Activate();
+        run(s, screen);
+        screen->Deactivate();
+        screen->Leave();
+        screen->DestroyWindow();
+        SetTrackingHost(nullptr);
+        g_Parametres.RecoEnable = 1;
+    });
+}
+
+void BM_TabSwitchAndNextExercise(benchmark::State& state) {
+    std::vector<std::pair<std::string, std::string>> files{
+        {"EXERCICE.INI", "[Type1]\nNb=1\n[Type2]\nNb=3\n"},
+        {"Type1.001", "[Type1]\nSRC1=a\nSRC2=b\nSRC3=c\nDEST1=x\nDEST2=y\nDEST3=z\n"}};
+    for (int i = 1; i <= 3; ++i)
+        files.emplace_back("Type2.00" + std::to_string(i),
+                           "[Type2]\nPART1=The train\nPART2=leaves\nPART3=from platform two\nPART4=at ten.\n");
+    OnExerciseScreen(state, "exercises", files, [](benchmark::State& s, CExercice* screen) {
         int tab = 3799;
         for (auto _ : s) {
             if (s.range(0) == 0) {
@@ -103,11 +123,6 @@ void BM_TabSwitchAndNextExercise(benchmark::State& state) {
             }
             screen->UpdateWindow();
         }
-        screen->Deactivate();
-        screen->Leave();
-        screen->DestroyWindow();
-        SetTrackingHost(nullptr);
-        g_Parametres.RecoEnable = 1;
     });
 }
 BENCHMARK(BM_TabSwitchAndNextExercise)->Arg(0)->Arg(1)->ArgNames({"next"})->Unit(benchmark::kMillisecond);
@@ -115,28 +130,10 @@ BENCHMARK(BM_TabSwitchAndNextExercise)->Arg(0)->Arg(1)->ArgNames({"next"})->Unit
 // The right-click menu built on a selected word of the label-placing text
 // (the context, the glossary's lookups, the entries).
 void BM_ContextMenuOnAWord(benchmark::State& state) {
-    OnPage(state, [](benchmark::State& s, CWinApp& app, Page* page) {
-        const fs::path folder = fs::path(KESTROVA_BINARY_DIR) / "bench-tmp" / "exercise-menu";
-        fs::create_directories(folder);
-        fs::copy_file(fs::path(KESTROVA_BINARY_DIR) / "bundle" / "L06Exo.ECR", folder / "L06Exo.ECR",
-                      fs::copy_options::overwrite_existing);
-        write(folder / "EXERCICE" / "EXERCICE.INI", "[Type3]\nNb=1\n");
-        write(folder / "EXERCICE" / "Type3.001",
-              "[Type3]\nTEXT1=A return _ticket to _London, please.\nPART1=ticket\nPART2=London\n");
-        app.m_pszHelpFilePath = strdup((folder.string() + "/KESTROVA.HLP").c_str());
-        g_CourseConfig.RefreshFolder();
-        g_Parametres.RecoEnable = 0;
-        CatalogueHost host;
-        host.catalogue.Load(CString((folder.string() + "/EXERCICE/EXERCICE.INI").c_str()));
-        SetTrackingHost(&host);
-        auto* screen = static_cast<CExercice*>(RUNTIME_CLASS(CExercice)->CreateObject());
-        screen->Create(nullptr, nullptr, 0, CRect(0, 0, 0, 0), page, 0, nullptr);
-        CContexte context;
-        screen->SetContext(&context);
-        screen->Enter();
-        CRect out;
-        screen->Layout(&out, &page->buffer, 0, 0, 640, 480, 0, 0);
-        screen->Activate();
+    const std::vector<std::pair<std::string, std::string>> files{
+        {"EXERCICE.INI", "[Type3]\nNb=1\n"},
+        {"Type3.001", "[Type3]\nTEXT1=A return _ticket to _London, please.\nPART1=ticket\nPART2=London\n"}};
+    OnExerciseScreen(state, "exercise-menu", files, [](benchmark::State& s, CExercice* screen) {
         CTypeBase* tab = screen->GetCurrentExercise();
         CFenTexte* text = nullptr;
         for (INT_PTR i = 0; tab && i < tab->GetTextWindows().GetCount(); ++i)
@@ -159,11 +156,6 @@ void BM_ContextMenuOnAWord(benchmark::State& state) {
         }
         s.counters["items"] = items;
         s.counters["word_selected"] = tab && tab->GetTextWindows().m_pSelected ? 1 : 0;
-        screen->Deactivate();
-        screen->Leave();
-        screen->DestroyWindow();
-        SetTrackingHost(nullptr);
-        g_Parametres.RecoEnable = 1;
     });
 }
 BENCHMARK(BM_ContextMenuOnAWord)->Unit(benchmark::kMillisecond);

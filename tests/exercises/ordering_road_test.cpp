@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "exercises/ordering.h"
+#include "platform/afx/ui_thread_call.h"
 #include "tests/exercises/support/exercise_road.h"
 #include "tests/support/program_driver.h"
 
@@ -30,8 +31,12 @@ TEST(OrderingRoad, FramedAreasAndADraggedPartStayDrawn) {
     const CRect zone = two->Zones().Zone(k).m_rect;
     const int drawn = CountOf(run.probe().screenshot(), 0x0000FFu, OnScreen(two, zone));
     EXPECT_GT(drawn, 0) << "the part is not drawn in the row";
-    two->AddDirtyRect(&zone);
-    two->Refresh(nullptr);
+    // Marked and refreshed on the interface thread, whose own deferred
+    // refresh walks the same list of rectangles.
+    ASSERT_TRUE(afx::run_on_ui_thread([&] {
+        two->AddDirtyRect(&zone);
+        two->Refresh(nullptr);
+    }));
     ASSERT_TRUE(run.probe().wait_idle());
     EXPECT_EQ(CountOf(run.probe().screenshot(), 0x0000FFu, OnScreen(two, zone)), drawn);
     EXPECT_EQ(run.close(), 0);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "exercises/ordering.h"
+#include "platform/afx/ui_thread_call.h"
 #include "tests/exercises/support/exercise_road.h"
 #include "tests/support/program_driver.h"
 
@@ -84,9 +85,13 @@ TEST(PlacingRoad, FramesDottedLinesAndADraggedLabelStayDrawn) {
     const CRect zone = three->Zones().Zone(k).m_rect;
     const int drawn = CountOf(run.probe().screenshot(), 0x0000FFu, OnScreen(three, zone));
     EXPECT_GT(drawn, 0) << "the label is not drawn on its gap";
-    // The area blitted again from the buffer, as any refresh over it does.
-    three->AddDirtyRect(&zone);
-    three->Refresh(nullptr);
+    // The area blitted again from the buffer, as any refresh over it does:
+    // on the interface thread, whose own deferred refresh walks the same
+    // list of rectangles.
+    ASSERT_TRUE(afx::run_on_ui_thread([&] {
+        three->AddDirtyRect(&zone);
+        three->Refresh(nullptr);
+    }));
     ASSERT_TRUE(run.probe().wait_idle());
     EXPECT_EQ(CountOf(run.probe().screenshot(), 0x0000FFu, OnScreen(three, zone)), drawn);
     EXPECT_EQ(run.close(), 0);

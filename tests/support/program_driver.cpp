@@ -10,10 +10,12 @@
 #include <iterator>
 #include <optional>
 #include <csignal>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <stdexcept>
 #include <unistd.h>
+#include <utility>
+#include <cerrno>
 
 #include "app/app.h"
 #include "app/main_frame.h"
@@ -107,11 +109,9 @@ std::string read_text(const fs::path& file) {
 }
 }  // namespace
 
-ChildRun run_program_child(const fs::path& program, const std::vector<std::string>& set_env,
-                           const std::vector<std::string>& unset_env, const fs::path& output, int limit_s,
-                           const std::string& hang_marker, const std::vector<std::string>& arguments,
-                           int close_limit_s) {
-    ChildRun result;
+ChildProgram::ChildProgram(const fs::path& program, const std::vector<std::string>& set_env,
+                           const std::vector<std::string>& unset_env, const fs::path& output,
+                           const std::vector<std::string>& arguments) {
     std::vector<std::string> env;
     auto named = [](const std::string& entry, const std::string& name) {
         return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=';
@@ -132,16 +132,101 @@ ChildRun run_program_child(const fs::path& program, const std::vector<std::strin
     std::vector<char*> argv{path.data()};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        result.output = "the program could not be started: " + std::string(std::strerror(spawned)) + "\n";
+    const std::string out = output.string();
+    // Everything the child needs is made before the fork: between it and
+    // the exec the child makes only system calls.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        failure_ = "no pipe: " + std::string(std::strerror(errno));
+        return;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        int error = 0;
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) error = ESRCH;
+        const int fd = error ? -1 : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int none = fd < 0 ? -1 : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (!error && (fd < 0 || none < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0 || ::dup2(none, 0) < 0))
+            error = errno;
+        if (!error) {
+            ::execve(path.c_str(), argv.data(), envp.data());
+            error = errno;
+        }
+        ssize_t written = ::write(report[1], &error, sizeof error);
+        (void)written;
+        ::_exit(127);
+    }
+    const int fork_error = errno;
+    ::close(report[1]);
+    if (pid < 0) {
+        failure_ = "no fork: " + std::string(std::strerror(fork_error));
+        ::close(report[0]);
+        return;
+    }
+    pid_ = pid;
+    // The pipe closes at the exec; a number on it is the child's failure.
+    int error = 0;
+    ssize_t got;
+    do got = ::read(report[0], &error, sizeof error);
+    while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got == sizeof error) {
+        failure_ = std::string(std::strerror(error));
+        ::waitpid(pid_, &status_, 0);
+        reaped_ = true;
+        pid_ = -1;
+    }
+}
+
+ChildProgram::~ChildProgram() { kill(); }
+
+ChildProgram::ChildProgram(ChildProgram&& other) noexcept { *this = std::move(other); }
+
+ChildProgram& ChildProgram::operator=(ChildProgram&& other) noexcept {
+    if (this != &other) {
+        kill();
+        pid_ = std::exchange(other.pid_, -1);
+        status_ = other.status_;
+        reaped_ = std::exchange(other.reaped_, false);
+        failure_ = std::move(other.failure_);
+    }
+    return *this;
+}
+
+bool ChildProgram::ended() {
+    if (pid_ <= 0) return true;
+    if (!reaped_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+    return reaped_;
+}
+
+bool ChildProgram::wait_end(int limit_ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    while (!ended()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+bool ChildProgram::signal(int number) { return !ended() && ::kill(pid_, number) == 0; }
+
+void ChildProgram::kill() {
+    if (ended()) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status_, 0);
+    reaped_ = true;
+}
+
+ChildRun run_program_child(const fs::path& program, const std::vector<std::string>& set_env,
+                           const std::vector<std::string>& unset_env, const fs::path& output, int limit_s,
+                           const std::string& hang_marker, const std::vector<std::string>& arguments,
+                           int close_limit_s) {
+    ChildRun result;
+    ChildProgram child(program, set_env, unset_env, output, arguments);
+    if (!child.started()) {
+        result.output = "the program could not be started: " + child.failure() + "\n";
         return result;
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(limit_s);
@@ -150,8 +235,10 @@ ChildRun run_program_child(const fs::path& program, const std::vector<std::strin
     size_t looked = 0;
     std::optional<std::chrono::steady_clock::time_point> closed_at;
     for (int turn = 0;; ++turn) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
+        if (child.ended()) {
+            status = child.status();
+            break;
+        }
         if (std::chrono::steady_clock::now() >= until) {
             why = "the program did not end within " + std::to_string(limit_s) + " s";
         } else if (closed_at && std::chrono::steady_clock::now() >= *closed_at) {
@@ -167,9 +254,9 @@ ChildRun run_program_child(const fs::path& program, const std::vector<std::strin
             looked = text.size();
         }
         if (!why.empty()) {
-            const std::string stacks = thread_stacks(pid);
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
+            const std::string stacks = thread_stacks(child.pid());
+            child.kill();
+            status = child.status();
             std::ofstream(output, std::ios::app) << "\n=== " << why << "; killed. Every thread's stack:\n"
                                                  << stacks << "=== end of the stacks\n";
             result.killed = true;
@@ -185,6 +272,20 @@ ChildRun run_program_child(const fs::path& program, const std::vector<std::strin
 // The run's own copy of the program folder: the program makes lock files
 // beside the files it opens, which other tests copying the shared bundle
 // would meet half made.
+ChildProgram ProgramRun::start_real_program(const std::vector<std::string>& steps,
+                                           const std::string& report_name) const {
+    const fs::path script = folder_.path() / (report_name + ".steps");
+    {
+        std::ofstream out(script);
+        for (const std::string& s : steps) out << s << "\n";
+    }
+    fs::create_directories(folder_.path() / "shots");
+    return ChildProgram(program() / "kestrova",
+                        {"KESTROVA_HOME=" + home().string(), "KESTROVA_BACKEND=headless",
+                         "KESTROVA_STEPS=" + script.string(), "KESTROVA_SHOTS=" + (folder_.path() / "shots").string()},
+                        {"KESTROVA_MIC"}, folder_.path() / report_name);
+}
+
 int ProgramRun::run_real_program(const std::vector<std::string>& steps, std::string* report) const {
     const fs::path script = folder_.path() / "steps.txt";
     {

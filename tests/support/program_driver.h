@@ -34,6 +34,46 @@ namespace kestrova::test {
             GTEST_SKIP() << "the program runs once per process; run this test alone (ctest does)"; \
     } while (0)
 
+// A program started as a child of the test process: its standard output
+// and error into `output`, its input empty, its environment the test's with
+// `unset_env` dropped and `set_env` ("NAME=value") set. It never outlives
+// the test: it is killed when this object goes while it still runs (a test
+// that fails before the child's close returns early), and by the kernel
+// when the thread that started it ends (the test process killed at its
+// time limit or crashed).
+class ChildProgram {
+public:
+    ChildProgram() = default;
+    ChildProgram(const std::filesystem::path& program, const std::vector<std::string>& set_env,
+                 const std::vector<std::string>& unset_env, const std::filesystem::path& output,
+                 const std::vector<std::string>& arguments = {});
+    ~ChildProgram();
+    ChildProgram(ChildProgram&& other) noexcept;
+    ChildProgram& operator=(ChildProgram&& other) noexcept;
+    ChildProgram(const ChildProgram&) = delete;
+    ChildProgram& operator=(const ChildProgram&) = delete;
+
+    // Whether it was started; when not, why.
+    bool started() const { return pid_ > 0; }
+    const std::string& failure() const { return failure_; }
+    int pid() const { return pid_; }
+    // Whether it has ended (reaped); `status()` is then as waitpid gives it.
+    bool ended();
+    int status() const { return status_; }
+    // Waits up to `limit_ms` for its end; whether it ended.
+    bool wait_end(int limit_ms);
+    // Sends it a signal; false when it has ended or was never started.
+    bool signal(int number);
+    // SIGKILL and reaped, when it still runs.
+    void kill();
+
+private:
+    int pid_ = -1;
+    int status_ = -1;
+    bool reaped_ = false;
+    std::string failure_;
+};
+
 // A program run as a child process with a limit of real time: its standard
 // output and error into `output`. When it has not ended within the limit, or
 // its output shows `hang_marker`, every thread's stack (gdb) is appended to
@@ -78,6 +118,10 @@ public:
     // root, headless, under a step script ("tour" or lines of steps); its
     // report lines go to `report`. Its exit code.
     int run_real_program(const std::vector<std::string>& steps, std::string* report = nullptr) const;
+    // The same started and not waited for; its report lines go to
+    // `root() / report_name`, its script is `root() / (report_name + ".steps")`.
+    ChildProgram start_real_program(const std::vector<std::string>& steps,
+                                    const std::string& report_name = "child-steps.out") const;
 
     // Starts the program thread and waits until start-up shows something to
     // answer (the name dialog) or has ended. False when the program ended.

@@ -2,7 +2,6 @@
 // while the first runs, and a run killed on the spot.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <fcntl.h>
@@ -53,12 +52,15 @@ TEST(SecondInstance, EndsSilentlyAndBringsTheFirstBack) {
     run.run_real_program({"close"}, &report);
     // No box waits for an answer: the child ends at once.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << report;
+    // The first instance's listener thread restores it once it took the
+    // second's call, which may be after the second has ended.
     ASSERT_TRUE(run.probe().wait_idle());
-    for (int i = 0; i < 100 && ::IsIconic(main); ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::IsIconic(main) && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         run.probe().wait_idle();
     }
-    EXPECT_FALSE(::IsIconic(main));
+    EXPECT_FALSE(::IsIconic(main)) << "the first instance was not restored within a minute";
     EXPECT_EQ(run.top_screen(), "CPravettoView");
     EXPECT_EQ(run.close(), 0);
 }
@@ -68,39 +70,14 @@ std::string read_all(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-extern "C" char** environ;
-
-// The real program on the run's home under `steps`, not waited for.
-pid_t spawn_real_program(const ProgramRun& run, const std::vector<std::string>& steps) {
-    const fs::path script = run.root() / "kill-steps.txt";
-    {
-        std::ofstream out(script);
-        for (const std::string& s : steps) out << s << "\n";
+// Waits (up to a minute) until the child's step report holds `line`.
+bool await_report_line(const fs::path& report, const std::string& line) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (read_all(report).find(line) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    fs::create_directories(run.root() / "shots");
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        if (v.rfind("KESTROVA_", 0) != 0) env.push_back(v);
-    }
-    env.push_back("KESTROVA_HOME=" + run.home().string());
-    env.push_back("KESTROVA_BACKEND=headless");
-    env.push_back("KESTROVA_STEPS=" + script.string());
-    env.push_back("KESTROVA_SHOTS=" + (run.root() / "shots").string());
-    std::vector<char*> envp;
-    for (std::string& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::string program = (fs::path(KESTROVA_BINARY_DIR) / "bundle" / "kestrova").string();
-    char* argv[] = {program.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string output = (run.root() / "kill-steps.out").string();
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return false;
 }
 
 TEST(RealProgram, AKillMidRunLosesNothingSavedAndTheNextStartOpensIt) {
@@ -117,18 +94,17 @@ TEST(RealProgram, AKillMidRunLosesNothingSavedAndTheNextStartOpensIt) {
 
     // The second session is killed on the statistics screen, its tracking
     // file open and its student's events on the way.
-    const pid_t pid = spawn_real_program(run, {"name Anna", "key 13", "screen CPravettoView", "command 3794",
-                                               "screen CDialogueStatistiques", "shot killed.png"});
-    ASSERT_GT(pid, 0);
+    ChildProgram child = run.start_real_program({"name Anna", "key 13", "screen CPravettoView", "command 3794",
+                                                 "screen CDialogueStatistiques", "shot killed.png"},
+                                                "kill-steps.out");
+    ASSERT_TRUE(child.started()) << child.failure();
     const fs::path shot = run.root() / "shots" / "killed.png";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(shot) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the screenshot written out
-    ASSERT_EQ(::kill(pid, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << read_all(run.root() / "kill-steps.out");
+    // Its report says the screenshot was written out.
+    ASSERT_TRUE(await_report_line(run.root() / "kill-steps.out", "ok shot"))
+        << read_all(run.root() / "kill-steps.out");
+    ASSERT_TRUE(child.signal(SIGKILL)) << "the program ended before its kill\n" << read_all(run.root() / "kill-steps.out");
+    ASSERT_TRUE(child.wait_end(60000));
+    ASSERT_TRUE(WIFSIGNALED(child.status())) << read_all(run.root() / "kill-steps.out");
     ASSERT_TRUE(fs::exists(shot)) << read_all(run.root() / "kill-steps.out");
 
     // What the first session saved is there as it was; the hive is whole.
@@ -148,31 +124,6 @@ TEST(RealProgram, AKillMidRunLosesNothingSavedAndTheNextStartOpensIt) {
     const std::string after = read_all(fupPath);
     EXPECT_EQ(after.substr(0, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
     EXPECT_EQ(ProgramRun::setting("MAIN", "KST_Course"), "ANG10001");
-}
-
-// Waits (up to a minute) until the child's step report holds `line`.
-bool await_report_line(const fs::path& report, const std::string& line) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (read_all(report).find(line) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-// The child's end, waited for up to two minutes; -1 when it does not end.
-int await_end(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) return status;
-        if (r < 0) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    return -1;
 }
 
 // The course title the tracking file keeps for the course, which only a
@@ -219,13 +170,14 @@ TEST(RealProgram, TermAndInterruptSignalsCloseItAsTheCloseCommandDoes) {
         const fs::path report = run.root() / "kill-steps.out";
         fs::remove(report);  // the last session's
         // On the statistics screen, the home screen kept in the history.
-        const pid_t pid = spawn_real_program(run, {"name Anna", "key 13", "screen CPravettoView", "command 3794",
-                                                   "screen CDialogueStatistiques"});
-        ASSERT_GT(pid, 0);
+        ChildProgram child = run.start_real_program(
+            {"name Anna", "key 13", "screen CPravettoView", "command 3794", "screen CDialogueStatistiques"},
+            "kill-steps.out");
+        ASSERT_TRUE(child.started()) << child.failure();
         ASSERT_TRUE(await_report_line(report, "ok screen CDialogueStatistiques")) << what << "\n" << read_all(report);
-        ASSERT_EQ(::kill(pid, signal), 0);
-        const int status = await_end(pid);
-        ASSERT_NE(status, -1) << what << ": the program did not end\n" << read_all(report);
+        ASSERT_TRUE(child.signal(signal)) << what << ": the program ended before the signal\n" << read_all(report);
+        ASSERT_TRUE(child.wait_end(120000)) << what << ": the program did not end\n" << read_all(report);
+        const int status = child.status();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << what << ": "
             << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))

@@ -269,14 +269,20 @@ TEST_F(Splash, ShowsThePictureInItsPaletteWithTheVersionIntroAndStatusTexts) {
     EXPECT_FALSE(thread->m_wnd.GetMessageText().IsEmpty()) << "the status set before the window was lost";
     // Painted whole: UpdateWindow returns at once while the splash thread is
     // in a paint of its own, and that paint may take a sent message midway
-    // (realising its palette sends messages), so the screen is looked at
-    // until the last text drawn, the intro, is there, or given up.
-    const auto painted = [&](const std::function<bool(const display::RgbFrame&)>& done) {
+    // (realising its palette sends messages); a paint under way has already
+    // emptied the update region, and until it draws the screen still shows
+    // the paint before. So the screen is looked at until one screenshot
+    // shows what `done` asks, and that screenshot is the one looked at.
+    const auto painted = [&](const std::function<bool(const display::RgbFrame&)>& done,
+                             display::RgbFrame& shown) {
         for (int i = 0; i < 2000; ++i) {
             UpdateWindow(w);
             ::SendMessageA(w, WM_NULL, 0, 0);
             RECT dirty{};
-            if (!GetUpdateRect(w, &dirty, FALSE) && done(screen().screenshot())) return true;
+            if (!GetUpdateRect(w, &dirty, FALSE)) {
+                shown = screen().screenshot();
+                if (done(shown)) return true;
+            }
             std::this_thread::yield();
         }
         return false;
@@ -291,9 +297,16 @@ TEST_F(Splash, ShowsThePictureInItsPaletteWithTheVersionIntroAndStatusTexts) {
         return n;
     };
     InvalidateRect(w, nullptr, TRUE);
-    EXPECT_TRUE(painted([&](const display::RgbFrame& frame) { return ink_at(frame, 40, 120, 200, 40, 0) > 0; }))
-        << "the intro text never showed";
-    const display::RgbFrame f = screen().screenshot();
+    // The picture is drawn first, then the status, the version and the
+    // intro: a screenshot holding all three texts shows one whole paint.
+    display::RgbFrame f;
+    EXPECT_TRUE(painted(
+        [&](const display::RgbFrame& frame) {
+            return ink_at(frame, 40, 220, 200, 30, 0) > 0 && ink_at(frame, 40, 20, 200, 40, 0x39426B) > 0 &&
+                   ink_at(frame, 40, 120, 200, 40, 0) > 0;
+        },
+        f))
+        << "the splash was never painted whole";
 
     // Centred on the 640 x 480 screen.
     EXPECT_EQ(at.left, (640 - kWidth) / 2);
@@ -324,9 +337,10 @@ TEST_F(Splash, ShowsThePictureInItsPaletteWithTheVersionIntroAndStatusTexts) {
 
     // A status of 0 clears the line.
     thread->SetStatus(0);
-    EXPECT_TRUE(painted([&](const display::RgbFrame& frame) { return ink_at(frame, 40, 220, 200, 30, 0) == 0; }))
+    display::RgbFrame cleared;
+    EXPECT_TRUE(painted([&](const display::RgbFrame& frame) { return ink_at(frame, 40, 220, 200, 30, 0) == 0; },
+                        cleared))
         << "the status line was never cleared";
-    const display::RgbFrame cleared = screen().screenshot();
     int left = 0;
     for (int yy = at.top + 220; yy < at.top + 250; ++yy)
         for (int xx = at.left + 40; xx < at.left + 240; ++xx)

@@ -13,7 +13,6 @@
 #include "app/main_frame.h"
 #include "core/config/interface_texts.h"
 #include "core/course/glossary.h"
-#include "display/text/owner_menu.h"
 #include "display/text/text_window.h"
 #include "lessons/dialogue.h"
 #include "lessons/register_lessons.h"
@@ -21,34 +20,10 @@
 #include "platform/ui/menu.h"
 #include "tests/lessons/road/support/dialogue_road.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/tracked_menu.h"
 
 namespace kestrova::test {
 namespace {
-
-struct Item {
-    UINT command;
-    std::string text, inserted;
-};
-
-// The items of the menu being tracked for the main window, in order.
-std::vector<Item> TrackedItems(ProgramRun& run) {
-    std::vector<Item> items;
-    HMENU menu = ui::tracked_popup_menu(run.probe().main_window());
-    CMonMenu* own = menu ? CMonMenu::FromMenuHandle(menu) : nullptr;
-    if (!own) return items;
-    for (int i = 0; i < GetMenuItemCount(menu); ++i)
-        items.push_back({GetMenuItemID(menu, i), own->GetItemText(i).GetString(), own->GetInsertedText(i).GetString()});
-    return items;
-}
-
-// A word's centre in screen coordinates.
-CPoint WordCentre(CFenTexte* text, INT_PTR line, INT_PTR word) {
-    const auto& l = text->m_Lignes[line];
-    const auto& w = l.m_Mots[word];
-    CPoint p(w.m_nX + w.m_nWidth / 2, l.m_nTop + text->GetLineHeight() / 2);
-    text->ClientToScreen(&p);
-    return p;
-}
 
 TEST(DialogueMenuRoad, GlossaryItemsOfAWordAndADoubleClickToPronunciation) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
@@ -65,7 +40,7 @@ TEST(DialogueMenuRoad, GlossaryItemsOfAWordAndADoubleClickToPronunciation) {
 
     // The first word of a part whose menu offers the glossary.
     const HWND main = run.probe().main_window();
-    std::vector<Item> items;
+    std::vector<MenuItem> items;
     CPoint at;
     std::string word;
     for (CFenTexte* part : dialogue->GetPartTexts()) {
@@ -73,11 +48,9 @@ TEST(DialogueMenuRoad, GlossaryItemsOfAWordAndADoubleClickToPronunciation) {
             for (INT_PTR k = 0; k < part->m_Lignes[l].m_Mots.GetSize(); ++k) {
                 at = WordCentre(part, l, k);
                 ASSERT_TRUE(run.probe().right_click(at.x, at.y));
-                auto offered = TrackedItems(run);
+                auto offered = TrackedMenuItems(run);
                 ASSERT_FALSE(offered.empty()) << "no menu at " << at.x << "," << at.y;
-                bool glossary = false;
-                for (const Item& item : offered) glossary = glossary || item.command == 3789;
-                if (glossary) {
+                if (FindMenuItem(offered, 3789)) {
                     items = offered;
                     word = part->m_Lignes[l].m_Mots[k].m_strText.GetString();
                     break;
@@ -99,7 +72,7 @@ TEST(DialogueMenuRoad, GlossaryItemsOfAWordAndADoubleClickToPronunciation) {
         return std::string(t.GetString());
     };
     std::vector<UINT> commands;
-    for (const Item& item : items) {
+    for (const MenuItem& item : items) {
         commands.push_back(item.command);
         if (item.command == 3789) {
             EXPECT_EQ(item.text, text(4891));
@@ -120,11 +93,7 @@ TEST(DialogueMenuRoad, GlossaryItemsOfAWordAndADoubleClickToPronunciation) {
     // The glossary item, chosen by the keys, reaches the frame: the reference
     // screen, or where the program holds none, 4746 and the dialogue stays.
     const size_t boxesBefore = run.box_ids().size();
-    size_t index = 0;
-    while (items[index].command != 3789) ++index;
-    for (size_t i = 0; i <= index; ++i) ASSERT_TRUE(run.probe().press_key(VK_DOWN));
-    ASSERT_TRUE(run.probe().press_key(VK_RETURN));
-    EXPECT_EQ(ui::tracked_popup_menu(main), nullptr);
+    ChooseMenuItem(run, items, 3789);
     const std::vector<UINT> boxes = run.box_ids();
     const std::vector<UINT> after(boxes.begin() + static_cast<std::ptrdiff_t>(boxesBefore), boxes.end());
     if (run.top_screen() == "CVueGramDico") {

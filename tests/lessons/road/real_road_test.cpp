@@ -30,6 +30,7 @@
 #include "platform/speech/asr_api.h"
 #include "tests/platform/speech/spoken_fixtures.h"
 #include "tests/lessons/road/support/dialogue_road.h"
+#include "tests/support/played_sound.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/shown_words.h"
 #include "platform/fs/archive.h"
@@ -98,36 +99,6 @@ std::vector<std::unique_ptr<EvtSuivi>> Journal(const fs::path& fup) {
         break;
     }
     return events;
-}
-
-
-// Samples of a 16-bit mono WAV file (the data after its 44-byte header).
-std::vector<int16_t> WaveSamples(const fs::path& file) {
-    const std::string b = ReadAll(file);
-    std::vector<int16_t> s(b.size() > 44 ? (b.size() - 44) / 2 : 0);
-    if (!s.empty()) std::memcpy(s.data(), b.data() + 44, s.size() * 2);
-    return s;
-}
-
-// Whether `heard` holds, somewhere, the 1024 samples from the middle of
-// `played`, scaled by whatever gain the mix applies (the program sets the
-// output's volume): a normalised correlation of 0.999 or more (its square
-// 0.998).
-bool Holds(const std::vector<int16_t>& heard, const std::vector<int16_t>& played) {
-    constexpr size_t kRun = 1024;
-    if (played.size() < kRun * 2 || heard.size() < kRun) return false;
-    const int16_t* want = played.data() + played.size() / 2 - kRun / 2;
-    double ww = 0;
-    for (size_t i = 0; i < kRun; ++i) ww += double(want[i]) * want[i];
-    for (size_t at = 0; at + kRun <= heard.size(); ++at) {
-        double hw = 0, hh = 0;
-        for (size_t i = 0; i < kRun; ++i) {
-            hw += double(heard[at + i]) * want[i];
-            hh += double(heard[at + i]) * heard[at + i];
-        }
-        if (hw > 0 && hw * hw >= 0.998 * hh * ww) return true;
-    }
-    return false;
 }
 
 // The clock in small steps; after each, real time until the decoder has
@@ -246,9 +217,10 @@ TEST(RealRoad, TheMainRoadWithTheRealDecoder) {
     media::shutdown_audio();
     // The computer's answer to answer 2 of question 1 was played, not the
     // one to answer 1.
-    const std::vector<int16_t> played = WaveSamples(run.root() / "played.wav");
-    EXPECT_TRUE(Holds(played, WaveSamples(run.courses() / "ANG10001/REPONSE/0012.WAV")));
-    EXPECT_FALSE(Holds(played, WaveSamples(run.courses() / "ANG10001/REPONSE/0011.WAV")));
+    // The program sets the output's volume: the mix scales what it plays.
+    const std::vector<int16_t> played = WaveSamplesOf(run.root() / "played.wav");
+    EXPECT_TRUE(HoldsSound(played, WaveSamplesOf(run.courses() / "ANG10001/REPONSE/0012.WAV")));
+    EXPECT_FALSE(HoldsSound(played, WaveSamplesOf(run.courses() / "ANG10001/REPONSE/0011.WAV")));
 
     fs::path script, fup;
     std::vector<fs::path> recordings;

@@ -49,4 +49,35 @@ void AfxTest::click(HWND hwnd) {
     screen().click(p.x, p.y);
 }
 
+kestrova::afx::DialogTemplate small_dialog() {
+    kestrova::afx::DialogTemplate t;
+    t.style = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    t.x = 10;
+    t.y = 10;
+    t.cx = 120;
+    t.cy = 60;
+    t.point_size = 8;
+    kestrova::afx::DialogItem ok;
+    ok.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
+    ok.x = 10;
+    ok.y = 40;
+    ok.cx = 40;
+    ok.cy = 14;
+    ok.id = IDOK;
+    ok.class_name = "Button";
+    ok.text = "OK";
+    t.items.push_back(ok);
+    return t;
+}
+
+CFrameWnd* new_frame(DWORD style) {
+    auto* frame = new CFrameWnd;
+    if (!frame->Create(nullptr, "Main", style, CRect(0, 0, 300, 200))) {
+        delete frame;
+        ADD_FAILURE() << "the frame window could not be made";
+        return nullptr;
+    }
+    return frame;
+}
+
 }  // namespace kestrova::test

@@ -3,6 +3,7 @@
 // application object, and helpers that drive it by injected input only.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 #include "platform/afx/afx.h"
@@ -30,6 +31,28 @@ protected:
     virtual std::unique_ptr<CWinApp> make_app() { return std::make_unique<CWinApp>("AfxTest"); }
     InstalledDrawingHost drawing_;
     std::unique_ptr<CWinApp> app_;
+};
+
+// A small modal dialog with one default OK button.
+kestrova::afx::DialogTemplate small_dialog();
+
+// A frame window standing for the program's main window (deletes itself
+// when destroyed).
+CFrameWnd* new_frame(DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+
+// A dialog that presses its own OK button once shown and ends with 42; it
+// says how often and on which thread it was shown.
+class SelfEndingDialog : public CDialog {
+public:
+    std::atomic<int> shown{0};
+    std::atomic<DWORD> shown_on{0};
+    BOOL OnInitDialog() override {
+        ++shown;
+        shown_on = GetCurrentThreadId();
+        PostMessage(WM_COMMAND, IDOK, 0);
+        return TRUE;
+    }
+    void OnOK() override { EndDialog(42); }
 };
 
 }  // namespace kestrova::test

@@ -12,29 +12,7 @@
 namespace kestrova::test {
 namespace {
 
-using kestrova::afx::DialogItem;
 using kestrova::afx::DialogTemplate;
-
-DialogTemplate small_dialog() {
-    DialogTemplate t;
-    t.style = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    t.x = 10;
-    t.y = 10;
-    t.cx = 120;
-    t.cy = 60;
-    t.point_size = 8;
-    DialogItem ok;
-    ok.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
-    ok.x = 10;
-    ok.y = 40;
-    ok.cx = 40;
-    ok.cy = 14;
-    ok.id = IDOK;
-    ok.class_name = "Button";
-    ok.text = "OK";
-    t.items.push_back(ok);
-    return t;
-}
 
 constexpr UINT kPosted = WM_USER + 1;
 constexpr UINT kSent = WM_USER + 2;
@@ -103,23 +81,11 @@ TEST_F(Dialogs, TheModalLoopServesTimersPostedAndCrossThreadSentMessages) {
     EXPECT_EQ(dlg.m_hWnd, nullptr);
 }
 
-class EndingDialog : public CDialog {
-public:
-    int result = IDOK;
-    DWORD shown_on = 0;
-    BOOL OnInitDialog() override {
-        shown_on = GetCurrentThreadId();
-        PostMessage(WM_COMMAND, IDCANCEL == result ? IDCANCEL : IDOK, 0);
-        return TRUE;
-    }
-    void OnOK() override { EndDialog(42); }
-};
-
 TEST_F(Dialogs, ADialogAskedForByAWorkerIsShownByTheUiThreadWhileTheWorkerWaits) {
-    CFrameWnd* frame = new CFrameWnd;
-    ASSERT_TRUE(frame->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 300, 200)));
+    CFrameWnd* frame = new_frame();
+    ASSERT_NE(frame, nullptr);
     app_->m_pMainWnd = frame;
-    EndingDialog dlg;
+    SelfEndingDialog dlg;
     dlg.InitModalIndirect(small_dialog());
     std::atomic<INT_PTR> result{0};
     std::atomic<bool> done{false};
@@ -134,7 +100,7 @@ TEST_F(Dialogs, ADialogAskedForByAWorkerIsShownByTheUiThreadWhileTheWorkerWaits)
     }
     worker.join();
     EXPECT_EQ(result.load(), 42);
-    EXPECT_EQ(dlg.shown_on, GetCurrentThreadId());
+    EXPECT_EQ(dlg.shown_on.load(), GetCurrentThreadId());
 }
 
 TEST_F(Dialogs, AQuitRequestInsideTheModalLoopEndsItAndStaysForTheOuterLoop) {
@@ -171,8 +137,8 @@ TEST_F(Dialogs, EndDialogInsideOnInitDialogNeverShowsTheDialog) {
 }
 
 TEST_F(Dialogs, TheOwnerIsDisabledWhileTheDialogRunsAndEnabledAfter) {
-    CFrameWnd* frame = new CFrameWnd;
-    ASSERT_TRUE(frame->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 300, 200)));
+    CFrameWnd* frame = new_frame();
+    ASSERT_NE(frame, nullptr);
     app_->m_pMainWnd = frame;
     class Probe : public CDialog {
     public:

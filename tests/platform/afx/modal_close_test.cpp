@@ -14,42 +14,6 @@
 namespace kestrova::test {
 namespace {
 
-using kestrova::afx::DialogItem;
-using kestrova::afx::DialogTemplate;
-
-DialogTemplate small_dialog() {
-    DialogTemplate t;
-    t.style = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    t.x = 10;
-    t.y = 10;
-    t.cx = 120;
-    t.cy = 60;
-    t.point_size = 8;
-    DialogItem ok;
-    ok.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
-    ok.x = 10;
-    ok.y = 40;
-    ok.cx = 40;
-    ok.cy = 14;
-    ok.id = IDOK;
-    ok.class_name = "Button";
-    ok.text = "OK";
-    t.items.push_back(ok);
-    return t;
-}
-
-// A dialog that says whether it was ever shown and ends itself with 42.
-class CountingDialog : public CDialog {
-public:
-    std::atomic<int> shown{0};
-    BOOL OnInitDialog() override {
-        ++shown;
-        PostMessage(WM_COMMAND, IDOK, 0);
-        return TRUE;
-    }
-    void OnOK() override { EndDialog(42); }
-};
-
 // Stands for the frame: a window whose messages say "close" (inside a
 // loop: end the loops and keep a message for afterwards) and "after".
 constexpr UINT kClose = WM_USER + 40;
@@ -108,7 +72,7 @@ public:
     HWND closer = nullptr;
     BOOL menu_returned = -1;
     INT_PTR nested = 0;
-    CountingDialog inner;
+    SelfEndingDialog inner;
     BOOL OnInitDialog() override {
         PostMessage(WM_USER + 1, 0, 0);
         return TRUE;
@@ -151,7 +115,7 @@ TEST_F(ModalClose, ACloseInsideAMenuInsideADialogEndsBothAndComesBackAfterTheOut
 
 TEST_F(ModalClose, WhileClosingADialogEndsAtOnceAndRunsAgainOnceClosingIsDeclined) {
     ui::end_modal_loops();
-    CountingDialog refused;
+    SelfEndingDialog refused;
     refused.InitModalIndirect(small_dialog());
     EXPECT_EQ(refused.DoModal(), IDCANCEL);
     EXPECT_EQ(refused.shown.load(), 0);
@@ -161,15 +125,15 @@ TEST_F(ModalClose, WhileClosingADialogEndsAtOnceAndRunsAgainOnceClosingIsDecline
     EXPECT_EQ(record_.loops_at_after, std::vector<int>{0});
 
     ui::resume_modal_loops();
-    CountingDialog shown;
+    SelfEndingDialog shown;
     shown.InitModalIndirect(small_dialog());
     EXPECT_EQ(shown.DoModal(), 42);
     EXPECT_EQ(shown.shown.load(), 1);
 }
 
 TEST_F(ModalClose, TheHelpModeEndsOnACloseAndChoosesNothing) {
-    auto* frame = new CFrameWnd;
-    ASSERT_TRUE(frame->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 300, 200)));
+    auto* frame = new_frame();
+    ASSERT_NE(frame, nullptr);
     app_->m_pMainWnd = frame;
     PostMessageA(closer_, kClose, 0, 0);
     EXPECT_EQ(frame->DoHelpMode(), 0u);
@@ -179,8 +143,8 @@ TEST_F(ModalClose, TheHelpModeEndsOnACloseAndChoosesNothing) {
 }
 
 TEST_F(ModalClose, AFrameDestroyedInsideItsHelpModeIsNotTouchedAfterwards) {
-    auto* frame = new CFrameWnd;
-    ASSERT_TRUE(frame->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 300, 200)));
+    auto* frame = new_frame();
+    ASSERT_NE(frame, nullptr);
     record_.frame = frame->m_hWnd;
     PostMessageA(closer_, kDestroyFrame, 0, 0);
     // The frame deletes itself inside the loop (a sanitiser build sees any
@@ -203,8 +167,8 @@ const NoUiCase kNoUi[] = {
     {"NoMainWindow", [](CWinApp& app) { app.m_pMainWnd = nullptr; }},
     {"MainWindowGone",
      [](CWinApp& app) {
-         auto* frame = new CFrameWnd;
-         ASSERT_TRUE(frame->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200)));
+         auto* frame = new_frame(WS_OVERLAPPEDWINDOW);
+         ASSERT_NE(frame, nullptr);
          app.m_pMainWnd = frame;
          frame->DestroyWindow();
      }},
@@ -214,8 +178,8 @@ const NoUiCase kNoUi[] = {
          // go with it).
          std::thread ui([&app] {
              app.m_nThreadID = GetCurrentThreadId();
-             auto* frame = new CFrameWnd;
-             ASSERT_TRUE(frame->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200)));
+             auto* frame = new_frame(WS_OVERLAPPEDWINDOW);
+             ASSERT_NE(frame, nullptr);
              app.m_pMainWnd = frame;
          });
          ui.join();
@@ -227,7 +191,7 @@ class WorkerDialogWithoutUi : public ModalClose, public ::testing::WithParamInte
 TEST_P(WorkerDialogWithoutUi, AnswersCancelAtOnce) {
     const DWORD own_thread = app_->m_nThreadID;
     GetParam().make_ui(*app_);
-    CountingDialog dlg;
+    SelfEndingDialog dlg;
     dlg.InitModalIndirect(small_dialog());
     std::atomic<INT_PTR> result{0};
     std::thread worker([&] { result = dlg.DoModal(); });
