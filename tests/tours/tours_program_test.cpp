@@ -27,9 +27,6 @@ struct Tour {
 std::set<std::string> KnownFaults(const std::string& language) {
     const bool french = language == "FRA";
     std::set<std::string> known = {
-        // The course choice: the open course's title in its green
-        // RGB(0, 128, 0) straight on the light sky (2.9:1).
-        "text fault: contrast under 4.5:1 \"English 1\"",
         // The dialogue's parts not yet expected, in the grey 0xA0A0A0 the
         // dialogue's colour table gives them, on the light panel (1.9:1).
         "text fault: contrast under 4.5:1 \"with milk, please.\"",
