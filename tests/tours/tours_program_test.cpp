@@ -23,7 +23,11 @@ struct Tour {
 };
 
 // The faults known and not yet mended, as display::text_fault_key names
-// them, the same at both sizes.
+// them, the same at both sizes. Both greys stay until the grey itself
+// changes: it shares its ground with black texts (other parts, enabled
+// labels) and turns black on the same ground, and no ground reads both at
+// 4.5:1 (black asks for a ground lighter than about 0.18 of white's
+// luminance, the grey for one darker than about 0.04).
 std::set<std::string> KnownFaults(const std::string& language) {
     const bool french = language == "FRA";
     std::set<std::string> known = {
