@@ -29,8 +29,6 @@ END_MESSAGE_MAP()
 namespace {
 
 constexpr UINT kNextButton = 1433;
-// The title strip's window of the screen's title.
-constexpr UINT kTitleWindow = 2052;
 constexpr UINT kFirstTab = 3798;
 constexpr int kTypes = 11;
 
@@ -113,19 +111,8 @@ int CExercice::CreateTab(int tab) {
 
 BOOL CExercice::SelectTab(int tab) {
     if (CTypeBase* current = GetCurrentExercise()) current->StopChrono();
-    const CString title = GetTitle();
     const BOOL shown = CVueAOnglet::SelectTab(tab);
     if (CTypeBase* current = GetCurrentExercise()) current->StartChrono();
-    // The title strip names the current tab: its title window is drawn
-    // again whole, since the strip takes a new title in whatever part of
-    // the screen is drawn first.
-    if (GetTitle() != title && m_hWnd)
-        if (CWnd* strip = GetDlgItem(kTitleWindow)) {
-            CRect r;
-            strip->GetWindowRect(&r);
-            ScreenToClient(&r);
-            AddDirtyRect(&r);
-        }
     return shown;
 }
 

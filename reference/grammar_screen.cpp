@@ -260,7 +260,10 @@ void CVueGrammaire::LoadPage() {
     if (CFenTexte* t = GetTextWindows().CreateFenTexte(&titleRect, 0, this, 1, FALSE, FALSE, TRUE))
         t->SetText(GetChapterTitle(m_nChapter, FALSE), &TableFont(IsTranslationShown() ? 5 : 7), 0, TRUE, nullptr,
                    FALSE, FALSE);
-    const CRect statusRect(a.left, a.bottom - m_statusFont.GetHeight(), a.right, a.bottom);
+    // One line of the status font, its leading included: the text window
+    // lays a line out at that height and drops a line it cannot hold.
+    const int statusLine = m_statusFont.GetHeight() + m_statusFont.GetExternalLeading();
+    const CRect statusRect(a.left, a.bottom - statusLine, a.right, a.bottom);
     GetTextWindows().CreateFenTexte(&statusRect, kStatusWindow, this, 1, FALSE, FALSE, FALSE);
 
     // The text: the translated page when asked for and present, else the

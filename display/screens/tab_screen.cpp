@@ -5,6 +5,7 @@
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
 #include "display/widgets/information.h"
+#include "display/widgets/title_strip.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/message_map.h"
 #include "platform/afx/win_thread.h"
@@ -195,13 +196,25 @@ BOOL CVueAOnglet::SelectTab(int tab) {
         old->ShowWindow(SW_HIDE);
         MarkButton(m_nCurrent, FALSE);
     }
+    const CString title = GetTitle();
     MarkButton(index, TRUE);
     m_nCurrent = index;
     CVueBase* shown = m_Tabs[index];
     shown->ShowWindow(SW_SHOW);
     AddDirtyRect(&m_rcButtonBand);
     LayoutTab(shown);
-    return shown->Activate();
+    const BOOL active = shown->Activate();
+    // The title strip names the current tab: its title window is drawn
+    // again whole, since the strip takes a new title in whatever part of
+    // the screen is drawn first.
+    if (GetTitle() != title && m_hWnd)
+        if (CWnd* strip = GetDlgItem(CTitreVue::kTitle)) {
+            CRect r;
+            strip->GetWindowRect(&r);
+            ScreenToClient(&r);
+            AddDirtyRect(&r);
+        }
+    return active;
 }
 
 int CVueAOnglet::CreateTab(int tab) {

@@ -23,20 +23,17 @@ struct Tour {
 };
 
 // The faults known and not yet mended, as display::text_fault_key names
-// them, the same at both sizes.
+// them, the same at both sizes. Both greys stay until the grey itself
+// changes: it shares its ground with black texts (other parts, enabled
+// labels) and turns black on the same ground, and no ground reads both at
+// 4.5:1 (black asks for a ground lighter than about 0.18 of white's
+// luminance, the grey for one darker than about 0.04).
 std::set<std::string> KnownFaults(const std::string& language) {
     const bool french = language == "FRA";
     std::set<std::string> known = {
-        // The course choice: the open course's title in its green
-        // RGB(0, 128, 0) straight on the light sky (2.9:1).
-        "text fault: contrast under 4.5:1 \"English 1\"",
         // The dialogue's parts not yet expected, in the grey 0xA0A0A0 the
         // dialogue's colour table gives them, on the light panel (1.9:1).
         "text fault: contrast under 4.5:1 \"with milk, please.\"",
-        // The reference corner draws no title strip: its course title and
-        // screen name are not on the screen.
-        "text fault: ink not seen \"English 1\"",
-        french ? "text fault: ink not seen \"Grammaire\"" : "text fault: ink not seen \"Grammar\"",
         // The options' disabled labels, in their grey RGB(160, 160, 160) on
         // the page's cream (2.5:1).
         french ? "text fault: contrast under 4.5:1 \"Mauvaises r\xE9" "ponses propos\xE9" "es\""

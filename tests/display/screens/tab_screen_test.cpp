@@ -161,8 +161,9 @@ TEST_F(TabScreen, TabButtonsSelectTheirTabsOnce) {
     EXPECT_EQ(calls(), (std::vector<std::string>{"grammar create", "grammar context", "grammar enter",
                                                  "grammar layout shown", "grammar activate"}));
     EXPECT_EQ(corner->GetCurrentTab(), 0);
-    // The tab area leaves the page buttons below it to the container.
-    EXPECT_EQ(corner->m_rcTabArea, CRect(40, 0, 640, 400));
+    // The tab area leaves the title strip above it and the page buttons
+    // below it to the container.
+    EXPECT_EQ(corner->m_rcTabArea, CRect(40, 40, 640, 400));
     EXPECT_EQ(corner->m_rcButtonBand, CRect(0, 0, 40, 440));
 
     // A first selection creates, enters, shows, lays out and activates.
@@ -217,14 +218,16 @@ TEST_F(TabScreen, TheGrammarTabDrawsOverTheContainersBackground) {
     CDib* background = corner->GetBackground();
     ASSERT_NE(background, nullptr);
     // Page points of the tab area that no text or sprite of the tab covers.
-    for (POINT p : {POINT{300, 200}, POINT{45, 5}, POINT{630, 430}, POINT{100, 420}}) {
+    for (POINT p : {POINT{300, 200}, POINT{45, 45}, POINT{630, 430}, POINT{100, 420}}) {
         SCOPED_TRACE(::testing::Message() << p.x << "," << p.y);
         EXPECT_EQ(buffer_index(p.x, p.y), *background->GetPixelAddress(p.x, p.y));
     }
-    // The tab's sprite lands at its place in the page: tab (520, 12) is page (560, 12).
+    // The tab's sprite lands at its place in the page: the tab area starts
+    // below the title strip, so tab (520, 12) is page (560, 52).
     CSprite* sprite = tab->FindSprite(2140);
     EXPECT_EQ(sprite->GetX(), 520);
-    EXPECT_NE(buffer_index(560 + 20, 12 + 20), *background->GetPixelAddress(580, 32));
+    // Its brown frame (its centre is the page's cream).
+    EXPECT_NE(buffer_index(560 + 7, 52 + 20), *background->GetPixelAddress(567, 72));
 }
 
 TEST_F(TabScreen, WithoutACurrentTabTheContainerAsksToGoBack) {
