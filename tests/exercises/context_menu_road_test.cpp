@@ -26,24 +26,10 @@
 #include "reference/reference_screen.h"
 #include "tests/exercises/support/exercise_road.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/tracked_menu.h"
 
 namespace kestrova::test {
 namespace {
-
-struct Item {
-    UINT command;
-    std::string text, inserted;
-};
-
-std::vector<Item> TrackedItems(ProgramRun& run) {
-    std::vector<Item> items;
-    HMENU menu = ui::tracked_popup_menu(run.probe().main_window());
-    CMonMenu* own = menu ? CMonMenu::FromMenuHandle(menu) : nullptr;
-    if (!own) return items;
-    for (int i = 0; i < GetMenuItemCount(menu); ++i)
-        items.push_back({GetMenuItemID(menu, i), own->GetItemText(i).GetString(), own->GetInsertedText(i).GetString()});
-    return items;
-}
 
 std::string UiText(UINT id) {
     CString t;
@@ -51,47 +37,29 @@ std::string UiText(UINT id) {
     return t.GetString();
 }
 
-const Item* Find(const std::vector<Item>& items, UINT command) {
-    for (const Item& i : items)
-        if (i.command == command) return &i;
-    return nullptr;
-}
-
 // The menu on the word `wanted` of the window, opened by a right click on
 // its centre; the window then has that word selected.
-std::vector<Item> MenuOnWord(ProgramRun& run, CFenTexte* window, const std::string& wanted) {
+std::vector<MenuItem> MenuOnWord(ProgramRun& run, CFenTexte* window, const std::string& wanted) {
     for (INT_PTR l = 0; l < window->m_Lignes.GetSize(); ++l)
         for (INT_PTR k = 0; k < window->m_Lignes[l].m_Mots.GetSize(); ++k) {
             const auto& w = window->m_Lignes[l].m_Mots[k];
             if (std::string(w.m_strText.GetString()) != wanted) continue;
-            CPoint p(w.m_nX + w.m_nWidth / 2, window->m_Lignes[l].m_nTop + window->GetLineHeight() / 2);
-            window->ClientToScreen(&p);
+            const CPoint p = WordCentre(window, l, k);
             if (!run.probe().right_click(p.x, p.y)) return {};
-            return TrackedItems(run);
+            return TrackedMenuItems(run);
         }
     ADD_FAILURE() << "no word \"" << wanted << "\" in the window";
     return {};
 }
 
-// The menu's entry with this command chosen by the keys.
-void Choose(ProgramRun& run, const std::vector<Item>& items, UINT command) {
-    size_t index = 0;
-    while (index < items.size() && items[index].command != command) ++index;
-    ASSERT_LT(index, items.size());
-    for (size_t i = 0; i <= index; ++i) ASSERT_TRUE(run.probe().press_key(VK_DOWN));
-    ASSERT_TRUE(run.probe().press_key(VK_RETURN));
-    ASSERT_TRUE(run.probe().wait_idle());
-    EXPECT_EQ(ui::tracked_popup_menu(run.probe().main_window()), nullptr);
-}
-
 // The glossary item names the word's neutral form, the pronunciation item
 // the word itself.
-void ExpectWordItems(const std::vector<Item>& items, const std::string& word) {
-    const Item* glossary = Find(items, 3789);
+void ExpectWordItems(const std::vector<MenuItem>& items, const std::string& word) {
+    const MenuItem* glossary = FindMenuItem(items, 3789);
     ASSERT_NE(glossary, nullptr) << "no glossary entry for " << word;
     EXPECT_EQ(glossary->text, UiText(4891));
     EXPECT_EQ(glossary->inserted, word);
-    const Item* pronunciation = Find(items, 3790);
+    const MenuItem* pronunciation = FindMenuItem(items, 3790);
     ASSERT_NE(pronunciation, nullptr) << "no pronunciation entry for " << word;
     EXPECT_EQ(pronunciation->text, UiText(4889));
     EXPECT_EQ(pronunciation->inserted, word);
@@ -168,9 +136,9 @@ TEST_P(ExerciseTypeMenu, AWordOfTheTabOpensTheReferenceOrPronunciationOnIt) {
     } else {
         CFenTexte* window = WindowWithWord(view, c.word);
         ASSERT_NE(window, nullptr) << "no window shows \"" << c.word << "\"";
-        const std::vector<Item> items = MenuOnWord(run, window, c.word);
-        EXPECT_EQ(Find(items, 3789), nullptr) << "the reference screen is offered before the end";
-        const Item* pronunciation = Find(items, 3790);
+        const std::vector<MenuItem> items = MenuOnWord(run, window, c.word);
+        EXPECT_EQ(FindMenuItem(items, 3789), nullptr) << "the reference screen is offered before the end";
+        const MenuItem* pronunciation = FindMenuItem(items, 3790);
         ASSERT_NE(pronunciation, nullptr);
         EXPECT_EQ(pronunciation->inserted, c.word);
         ASSERT_TRUE(run.probe().press_key(VK_ESCAPE));
@@ -180,10 +148,10 @@ TEST_P(ExerciseTypeMenu, AWordOfTheTabOpensTheReferenceOrPronunciationOnIt) {
     ASSERT_TRUE(c.answer(run, view));
     CFenTexte* window = WindowWithWord(view, c.word);
     ASSERT_NE(window, nullptr) << "no window shows \"" << c.word << "\" after the answer";
-    const std::vector<Item> items = MenuOnWord(run, window, c.word);
+    const std::vector<MenuItem> items = MenuOnWord(run, window, c.word);
     EXPECT_EQ(view->GetTextWindows().m_pSelected, window);
     ExpectWordItems(items, c.word);
-    Choose(run, items, c.chosen);
+    ChooseMenuItem(run, items, c.chosen);
     if (c.chosen == 3789) {
         EXPECT_EQ(run.top_screen(), "CVueGramDico");
         EXPECT_EQ(SelectedGlossaryEntry(run), c.word);
@@ -221,8 +189,8 @@ TEST(ExerciseMenuRoad, AssociationWordOpensTheReferenceScreenOnIt) {
                 word = m.m_strText.GetString();
             }
     ASSERT_NE(member, nullptr) << "no left text of the exercise is in the glossary";
-    std::vector<Item> items = MenuOnWord(run, member, word);
-    EXPECT_EQ(Find(items, 3789), nullptr);
+    std::vector<MenuItem> items = MenuOnWord(run, member, word);
+    EXPECT_EQ(FindMenuItem(items, 3789), nullptr);
     ASSERT_TRUE(run.probe().press_key(VK_ESCAPE));
     ASSERT_TRUE(run.probe().wait_idle());
 
@@ -232,7 +200,7 @@ TEST(ExerciseMenuRoad, AssociationWordOpensTheReferenceScreenOnIt) {
     items = MenuOnWord(run, member, word);
     EXPECT_EQ(one->GetTextWindows().m_pSelected, member);
     ExpectWordItems(items, word);
-    Choose(run, items, 3789);
+    ChooseMenuItem(run, items, 3789);
     EXPECT_EQ(run.top_screen(), "CVueGramDico");
     EXPECT_EQ(SelectedGlossaryEntry(run), word);
     EXPECT_EQ(run.close(), 0);
@@ -248,7 +216,7 @@ TEST(ExerciseMenuRoad, LabelPlacingTextWordOpensPronunciationOnIt) {
     CFenTexte* text = ShownWindow(three->GetTextWindows(), 1352);
     ASSERT_NE(text, nullptr);
     // The text's words are pressable while the student answers.
-    std::vector<Item> items = MenuOnWord(run, text, "platform");
+    std::vector<MenuItem> items = MenuOnWord(run, text, "platform");
     ExpectWordItems(items, "platform");
     std::unique_ptr<CContexte> context(three->GetContext());
     ASSERT_NE(context, nullptr);
@@ -258,7 +226,7 @@ TEST(ExerciseMenuRoad, LabelPlacingTextWordOpensPronunciationOnIt) {
     EXPECT_EQ(context->GetColumn(), 0);
     EXPECT_EQ(context->GetSentence(), 2);
     EXPECT_EQ(context->GetWord(), 5);
-    Choose(run, items, 3790);
+    ChooseMenuItem(run, items, 3790);
     const std::string top = run.top_screen();
     EXPECT_TRUE(top == "CEntraineDlg" || top == "CVueChoixPronon") << top;
     EXPECT_EQ(run.close(), 0);
