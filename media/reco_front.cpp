@@ -581,6 +581,7 @@ BOOL CRecoQv::GetRecordedSamples(short*& samples, DWORD& count, DWORD& rate, WOR
 BOOL CRecoQv::LoadExerciseVocabulary(const CString& name) {
     return m_pReco ? m_pReco->LoadExerciseVocabulary(name) : FALSE;
 }
+CString CRecoQv::GetExerciseVocabulary() { return m_pReco ? m_pReco->GetExerciseVocabulary() : CString(); }
 BOOL CRecoQv::StartExerciseRecognition(BOOL single) {
     ShowPanelReady();
     return m_pReco ? m_pReco->StartExerciseRecognition(single) : FALSE;

@@ -90,6 +90,7 @@ public:
     int GetResult(WORD& phrase);
     BOOL GetRecordedSamples(short*& samples, DWORD& count, DWORD& rate, WORD& bytesPerSample);
     BOOL LoadExerciseVocabulary(const CString& name);
+    CString GetExerciseVocabulary();
     BOOL StartExerciseRecognition(BOOL single);
     BOOL StartExerciseRecognitionOn(const CStringArray& texts, BOOL single);
     CString GetAcceptedText(int level);

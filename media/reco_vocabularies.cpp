@@ -317,6 +317,7 @@ BOOL CReco2::LoadExerciseVocabulary(const CString& name) {
     AsrHandle v = AsrApi().openVocabulary(m_hEngine, courseId, lower, 0);
     if (!CheckLH(OpenError(v), __LINE__)) return FALSE;
     m_hExercise = v;
+    m_strExercise = lower;
     return TRUE;
 }
 

@@ -131,6 +131,8 @@ public:
     void ClearCurrentPhrase() { m_wCurrentPhrase = 0; }
     BOOL PrepareWord(const CString& grammarText, int ignored);
     BOOL LoadExerciseVocabulary(const CString& name);
+    // The name of the exercise vocabulary loaded now, empty when none is.
+    CString GetExerciseVocabulary() const { return m_hExercise ? m_strExercise : CString(); }
     BOOL StartExerciseRecognition(BOOL single);
     BOOL StartExerciseRecognitionOn(const CStringArray& texts, BOOL single);
     BOOL StopExerciseRecognition();
@@ -226,6 +228,7 @@ private:
     kestrova::speech::AsrHandle m_hDialogue = 0;
     kestrova::speech::AsrHandle m_hWord = 0;
     kestrova::speech::AsrHandle m_hExercise = 0;
+    CString m_strExercise;  // the name m_hExercise was opened by
     DWORD m_nStartMode = 2;
     WORD m_wQuestion = 0;
     WORD m_wCurrentPhrase = 0;

@@ -105,6 +105,22 @@ TEST_F(RecoDatabases, ExerciseVocabularyNamesSetTheBonusWithoutRegardToCase) {
     EXPECT_EQ(reco->GetExerciseBonus(), 0);
 }
 
+// An exercise paused with its vocabulary loaded asks, when it listens again,
+// whether that vocabulary is still the one loaded: its name until it is
+// unloaded, replaced or the engine closed.
+TEST_F(RecoDatabases, TheLoadedExerciseVocabularyIsNamedUntilItGoes) {
+    OpenCourse();
+    EXPECT_EQ(reco->GetExerciseVocabulary(), CString());
+    ASSERT_TRUE(reco->LoadExerciseVocabulary("Type9.001"));
+    EXPECT_EQ(reco->GetExerciseVocabulary(), CString("type9.001"));
+    reco->UnloadExerciseVocabulary();
+    EXPECT_EQ(reco->GetExerciseVocabulary(), CString());
+    ASSERT_TRUE(reco->LoadExerciseVocabulary("type2.001"));
+    EXPECT_EQ(reco->GetExerciseVocabulary(), CString("type2.001"));
+    ASSERT_TRUE(reco->InitDatabases(course.get(), nullptr));
+    EXPECT_EQ(reco->GetExerciseVocabulary(), CString());
+}
+
 TEST_F(RecoDatabases, ACourseWithoutItsDatabaseLeavesTheEngineClosed) {
     WriteCourse(SmallCourse(), {{"00111", "a cup of tea"}});
     stdfs::remove(Native(courseDir + "ASR32.RES"));
