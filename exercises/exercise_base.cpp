@@ -329,6 +329,12 @@ void CTypeBase::StartRecognition(BYTE mode, const CStringArray* texts) {
         m_nRecoState = 0;
         return;
     }
+    // Paused, the exercise kept its vocabulary loaded; an exercise of another
+    // tab listening since has put its own in its place, whose phrases are
+    // not this one's.
+    if (m_nRecoState == 1 &&
+        g_pReco->GetExerciseVocabulary().CompareNoCase(exo::VocabularyNameOf(m_strPath, GetRecoSubIndex())) != 0)
+        m_nRecoState = 0;
     if (m_nRecoState == 0) LoadRecoVocabulary();
     if (m_nRecoState == 2) return;
     if (texts)

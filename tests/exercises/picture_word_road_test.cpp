@@ -1,7 +1,9 @@
 // Picture and word in the running program: Type9.001 answered by clicks
 // without recognition (a wrong word, then the right one), and by voice in
 // mode 1 with the scripted engine (a wrong word marked, a word outside the
-// shown ones rejected, the right one solving); the results recorded.
+// shown ones rejected, the right one solving); the results recorded. Back
+// from the tabs of other exercises answered by voice, the picture listens
+// for its own words.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -200,6 +202,64 @@ TEST(PictureWordRoad, InModeTwoTheLastWordSaidIsJudgedAtFinish) {
     run.probe().post_command(ID_FRAME_HOME);
     ASSERT_TRUE(run.probe().wait_idle());
     ExpectRecorded(run);
+}
+
+// The ordering (Type2.001: phrases 1, 2, 3 and 123) and the gap filling
+// (Type7.002: phrases 1, 2, 3) answered by voice in turn between two visits
+// of the picture, which shows its four words: each tab left pauses its
+// listening and keeps its vocabulary, the next tab loads its own in its
+// place. Back on the picture, its words 1 to 4 are listened for in its own
+// vocabulary: no engine error box, and the right word said solves it.
+TEST(PictureWordRoad, BackFromOtherTabsAnsweredByVoiceItListensForItsOwnWords) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    setenv("KESTROVA_ASR", "scripted", 1);
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun&) {
+        ProgramRun::write_setting("MAIN", "RecoEnable", "1");
+        profile_write_int("Ver40\\EXERCISES", "ImageWordNbActif", 4);
+        profile_write_int("Ver40\\EXERCISES", "ImageWordMode", 1);
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(StartOnExerciseTab(run, kPictureWordTab));
+    ASSERT_TRUE(speech::is_scripted());
+    CType9* view = CurrentExercise<CType9>(run);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->Shown().size(), 4u);
+    // The boxes shown since the picture first listened (the new student's
+    // question comes before).
+    const size_t greeted = run.boxes().size();
+    const auto boxes = [&] {
+        std::string texts;
+        const auto all = run.boxes();
+        for (size_t i = greeted; i < all.size(); ++i)
+            texts += "[" + std::to_string(all[i].text_id) + " \"" + all[i].text + "\"] ";
+        return texts;
+    };
+    struct Detour {
+        UINT tab;
+        const char* exercise;
+    };
+    for (const Detour& detour : {Detour{3799, "Type2.001"}, Detour{3804, "Type7.002"}}) {
+        SCOPED_TRACE(detour.exercise);
+        run.probe().post_command(detour.tab);
+        ASSERT_TRUE(run.probe().wait_idle());
+        CTypeBase* other = CurrentExercise<CTypeBase>(run);
+        ASSERT_NE(other, nullptr);
+        ASSERT_EQ(other->GetExercisePath().Right(9), CString(detour.exercise));
+        run.probe().post_command(kPictureWordTab);
+        ASSERT_TRUE(run.probe().wait_idle());
+        EXPECT_EQ(boxes(), "");
+        ASSERT_EQ(CurrentExercise<CType9>(run), view) << "the picture's tab is not shown";
+    }
+    speech::script_outcome(Said("1"));
+    ASSERT_TRUE(run.advance_until([&] { return view->IsFinished(); }, 30000))
+        << "the right word said was not taken; selected: " << view->GetSelected();
+    EXPECT_EQ(view->GetState(), 6);
+    EXPECT_EQ(boxes(), "");
+    run.probe().post_command(ID_FRAME_HOME);
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_EQ(run.close(), 0);
 }
 
 }  // namespace
