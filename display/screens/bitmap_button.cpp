@@ -98,9 +98,11 @@ void CBouton256::WriteName(const CString& name, const RECT& band, CFont* font) {
         CFont* old = mem.SelectObject(font);
         const CSize extent = mem.GetTextExtent(name);
         const bool disabled = k == kDisabled || k == kDisabled2;
+        // The pressed looks draw their icons 2 px lower and to the right.
+        const int shift = k == kDown || k == kDown2 ? 2 : 0;
         mem.SetTextColor(disabled ? RGB(128, 128, 128) : RGB(0, 0, 0));
-        mem.TextOut(band.left + (band.right - band.left - extent.cx) / 2,
-                    band.top + (band.bottom - band.top - extent.cy) / 2, name);
+        mem.TextOut(band.left + (band.right - band.left - extent.cx) / 2 + shift,
+                    band.top + (band.bottom - band.top - extent.cy) / 2 + shift, name);
         if (old) mem.SelectObject(old);
     }
     if (m_hWnd) Invalidate(TRUE);

@@ -29,7 +29,8 @@ public:
     void UseFirstImages();
     CString* GetToolTipText(CString* out);
     // Writes `name` centred in `band` (button coordinates) of every picture
-    // loaded, in `font`: black, grey on the disabled looks.
+    // loaded, in `font`: black, grey on the disabled looks, moved with the
+    // icon on the pressed looks.
     void WriteName(const CString& name, const RECT& band, CFont* font);
     void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
 
