@@ -1,12 +1,17 @@
 // The task bar.
 #include "app/task_bar.h"
 
+#include <cstring>
+#include <vector>
+
 #include "app/app.h"
 #include "core/config/course_config.h"
 #include "core/config/language_table.h"
 #include "display/bitmaps/dib_dc.h"
 #include "display/screens/bitmap_button.h"
+#include "display/text/font_install.h"
 #include "display/text/tooltip.h"
+#include "platform/base/exception_owner.h"
 #include "platform/afx/afx_constants.h"
 
 IMPLEMENT_DYNAMIC(CBarreDesTaches, CDialogBar)
@@ -83,6 +88,7 @@ CRect* CBarreDesTaches::Layout(CRect* out, CDibDC*, RECT page, int, int) {
         StorageStack language(root);
         if (app && language.OpenStorage(LanguageCodeFromIndex(app->m_nInterfaceLanguage), FALSE, FALSE))
             AddButtons(language, TRUE);
+        WriteButtonNames(root);
         m_strScreenFile = name;
         int height = 0;
         if (m_buttons.GetSize() > 0) {
@@ -97,6 +103,61 @@ CRect* CBarreDesTaches::Layout(CRect* out, CDibDC*, RECT page, int, int) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
     *out = CRect(page.left, page.top, page.right, page.bottom - m_sizeDefault.cy);
     return out;
+}
+
+namespace {
+// The band of each button's pictures that holds its name (button
+// coordinates), a layout rectangle of the "Barre" file; a file without it
+// gets no names.
+constexpr int kNameBand = 3780;
+constexpr int kSmallestNameHeight = 7;
+}  // namespace
+
+// Writes each button's name, its tooltip text in the interface language,
+// under its icon: one font size for the whole bar, the largest at which
+// every name fits its band.
+void CBarreDesTaches::WriteButtonNames(StorageStack& root) {
+    CRect band;
+    try {
+        band = root.GetLayoutRect(kNameBand);
+    } catch (CException* raw) {
+        CaughtException<CException> e(raw);
+        return;
+    }
+    if (band.IsRectEmpty() || m_buttons.GetSize() == 0 || !m_buttons[0]->GetNormalLook()->IsLoaded()) return;
+    std::vector<CString> names;
+    for (INT_PTR i = 0; i < m_buttons.GetSize(); ++i) {
+        CString text;
+        m_buttons[i]->GetToolTipText(&text);
+        names.push_back(text);
+    }
+    CPravettoApp* app = GetPravettoApp();
+    const FontDescription& d = GetInstallFont().GetDescriptions(app ? app->m_nInterfaceLanguage : 0)[3];
+    LOGFONTA lf{};
+    lf.lfWeight = FW_NORMAL;
+    std::strncpy(lf.lfFaceName, d.face, LF_FACESIZE - 1);
+    lf.lfCharSet = d.charset;
+    lf.lfOutPrecision = OUT_TT_PRECIS;
+    CFont font;
+    {
+        // Measured on the first picture, released before the names are written.
+        CMemoryDC measure(m_buttons[0]->GetNormalLook()->m_pBitmap.get());
+        if (!measure.m_hDC) return;
+        for (int height = band.Height(); height >= kSmallestNameHeight; --height) {
+            if (font.m_hObject) font.DeleteObject();
+            lf.lfHeight = -height;
+            if (!font.CreateFontIndirect(&lf)) return;
+            CFont* old = measure.SelectObject(&font);
+            bool fits = true;
+            for (const CString& name : names) {
+                const CSize extent = measure.GetTextExtent(name);
+                fits = fits && extent.cx <= band.Width() - 4 && extent.cy <= band.Height();
+            }
+            if (old) measure.SelectObject(old);
+            if (fits) break;
+        }
+    }
+    for (INT_PTR i = 0; i < m_buttons.GetSize(); ++i) m_buttons[i]->WriteName(names[static_cast<size_t>(i)], band, &font);
 }
 
 void CBarreDesTaches::SetTranslationPressed() {

@@ -39,6 +39,7 @@ public:
 protected:
     void DeleteButtons();
     void AddButtons(StorageStack& storage, BOOL twoSets);
+    void WriteButtonNames(StorageStack& root);
 
     afx_msg void OnPaint();
     afx_msg void OnSetFocus(CWnd* pOldWnd);

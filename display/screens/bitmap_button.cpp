@@ -87,6 +87,27 @@ CString* CBouton256::GetToolTipText(CString* out) {
     return out;
 }
 
+void CBouton256::WriteName(const CString& name, const RECT& band, CFont* font) {
+    if (name.IsEmpty() || !font) return;
+    for (int k = 0; k < kPictureCount; ++k) {
+        CImage& image = m_images[k];
+        if (!image.IsLoaded()) continue;
+        CMemoryDC mem(image.m_pBitmap.get());
+        if (!mem.m_hDC) continue;
+        mem.SetBkMode(TRANSPARENT);
+        CFont* old = mem.SelectObject(font);
+        const CSize extent = mem.GetTextExtent(name);
+        const bool disabled = k == kDisabled || k == kDisabled2;
+        // The pressed looks draw their icons 2 px lower and to the right.
+        const int shift = k == kDown || k == kDown2 ? 2 : 0;
+        mem.SetTextColor(disabled ? RGB(128, 128, 128) : RGB(0, 0, 0));
+        mem.TextOut(band.left + (band.right - band.left - extent.cx) / 2 + shift,
+                    band.top + (band.bottom - band.top - extent.cy) / 2 + shift, name);
+        if (old) mem.SelectObject(old);
+    }
+    if (m_hWnd) Invalidate(TRUE);
+}
+
 void CBouton256::DrawItem(LPDRAWITEMSTRUCT dis) {
     if (!dis) return;
     CImage* look = m_pNormal;

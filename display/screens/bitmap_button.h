@@ -28,6 +28,10 @@ public:
     void UseSecondImages();
     void UseFirstImages();
     CString* GetToolTipText(CString* out);
+    // Writes `name` centred in `band` (button coordinates) of every picture
+    // loaded, in `font`: black, grey on the disabled looks, moved with the
+    // icon on the pressed looks.
+    void WriteName(const CString& name, const RECT& band, CFont* font);
     void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
 
     BOOL IsHovered() const { return (m_nFlags & kHover) != 0; }

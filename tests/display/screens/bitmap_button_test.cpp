@@ -111,16 +111,18 @@ TEST_F(BitmapButtonTest, AReleaseInsidePostsOnceOutsideOrAfterADisableNothing) {
 TEST_F(BitmapButtonTest, TheTranslationButtonSwitchesBetweenItsTwoSets) {
     auto two = make("ANG/Bouton1", TRUE);
     EXPECT_EQ(two->GetControlId(), 3793u);
-    EXPECT_EQ(shown(two.get(), 30, 20), image_pixel(two->m_images[CBouton256::kUp], 30, 20));
+    // (30, 26): on the pressed set's mark under the flag (its looks drawn
+    // 2 px lower when pressed).
+    EXPECT_EQ(shown(two.get(), 30, 26), image_pixel(two->m_images[CBouton256::kUp], 30, 26));
     two->UseSecondImages();
     two->Invalidate();
     pump();
-    EXPECT_EQ(shown(two.get(), 30, 20), image_pixel(two->m_images[CBouton256::kDown2], 30, 20));
-    EXPECT_NE(image_pixel(two->m_images[CBouton256::kDown2], 30, 20), image_pixel(two->m_images[CBouton256::kUp], 30, 20));
+    EXPECT_EQ(shown(two.get(), 30, 26), image_pixel(two->m_images[CBouton256::kDown2], 30, 26));
+    EXPECT_NE(image_pixel(two->m_images[CBouton256::kDown2], 30, 26), image_pixel(two->m_images[CBouton256::kUp], 30, 26));
     two->UseFirstImages();
     two->Invalidate();
     pump();
-    EXPECT_EQ(shown(two.get(), 30, 20), image_pixel(two->m_images[CBouton256::kUp], 30, 20));
+    EXPECT_EQ(shown(two.get(), 30, 26), image_pixel(two->m_images[CBouton256::kUp], 30, 26));
     // One set: the second looks are the first set swapped (pressed when idle).
     auto one = make("Bouton1", FALSE);
     one->UseSecondImages();

@@ -158,30 +158,74 @@ bool label_on(const nlohmann::json& button, const nlohmann::json& part, const st
     return r[0] >= x && r[1] >= y && r[2] <= x + w && r[3] <= y + h;
 }
 
-// "screen[/storage...] command" of every button lacking a name or a tooltip.
-void collect_unnamed_buttons(const nlohmann::json& part, const std::string& where, std::set<std::string>& unnamed) {
-    if (!part.is_object()) return;
-    for (const auto& button : part.value("buttons", nlohmann::json::array()))
-        if (!button.value("tooltip", 0u) || !(label_beside(button, part) || label_on(button, part, where)))
-            unnamed.insert(where + " " + std::to_string(button.value("command", 0u)));
-    if (const auto storages = part.find("storages"); storages != part.end())
-        for (const auto& [name, sub] : storages->items()) collect_unnamed_buttons(sub, where + "/" + name, unnamed);
+// A slider's thumb (the options pages' 10352 to 10355) lies on its track, a
+// layout rectangle of the page, and is named by the slider's label: a text
+// record just above the track (at most 8 px), overlapping it horizontally.
+// The thumb moves along the track, so no text can stand beside it.
+UINT slider_label(const nlohmann::json& button, const nlohmann::json& part, const std::string& where) {
+    const UINT command = button.value("command", 0u);
+    if (where.rfind("Opt/", 0) != 0 || command < 10352 || command > 10355) return 0;
+    const int x = button["at"][0], y = button["at"][1];
+    const auto tracks = part.value("rects", nlohmann::json::object());
+    for (const auto& [name, track] : tracks.items()) {
+        const int tl = track[0], tt = track[1], tr = track[2], tb = track[3];
+        if (x < tl || x >= tr || y < tt || y >= tb) continue;
+        for (const auto& text : part.value("texts", nlohmann::json::array())) {
+            const UINT id = text.value("text", 0u);
+            const int l = text["rect"][0], r = text["rect"][2], b = text["rect"][3];
+            if (id && tt - b >= 0 && tt - b <= 8 && l < tr && r > tl) return id;
+        }
+    }
+    return 0;
 }
 
-// Every button of the sample's screens shows its name beside it and has a
-// tooltip (their strings are checked by the test above). The buttons below
-// are still to be named; the list may only shrink: a button named since
-// must leave it.
+// Buttons named by a choice their screen writes beside them. The gap-filling
+// and picture-and-word tabs remove their marker 3101 and copy it beside each
+// choice they write; the video questions place the first answer's button
+// 1831 beside text window 1820, where each question writes its first answer
+// (its record has no text of its own).
+bool named_by_its_choice(const nlohmann::json& button, const nlohmann::json& part, const std::string& where) {
+    const UINT command = button.value("command", 0u);
+    if ((where == "Exo/Type7" || where == "Exo/Type9") && command == 3101) return true;
+    if (where != "VidEx" || command != 1831) return false;
+    const int x = button["at"][0], y = button["at"][1];
+    const int w = button["look"]["size"][0], h = button["look"]["size"][1];
+    for (const auto& text : part.value("texts", nlohmann::json::array())) {
+        const int l = text["rect"][0], t = text["rect"][1], b = text["rect"][3];
+        if (text.value("id", 0u) == 1820 && l - (x + w) >= 0 && l - (x + w) <= 12 && t < y + h && b > y) return true;
+    }
+    return false;
+}
+
+// The task bar writes each button's name, its tooltip's text, into the band
+// of the button's pictures that rectangle 3780 of the "Barre" file gives
+// (button coordinates, below the icons).
+bool named_in_band(const nlohmann::json& button, const nlohmann::json& root, const std::string& where) {
+    if (where.rfind("Barre", 0) != 0) return false;
+    const auto rects = root.value("rects", nlohmann::json::object());
+    if (!rects.contains("3780")) return false;
+    const auto& r = rects["3780"];
+    const int w = button["look"]["size"][0], h = button["look"]["size"][1];
+    return r[0] >= 0 && r[1] >= 0 && r[2] <= w && r[3] <= h && int(r[3]) - int(r[1]) >= 12;
+}
+
+// "screen[/storage...] command" of every button lacking a name or a tooltip.
+void collect_unnamed_buttons(const nlohmann::json& part, const nlohmann::json& root, const std::string& where,
+                             std::set<std::string>& unnamed) {
+    if (!part.is_object()) return;
+    for (const auto& button : part.value("buttons", nlohmann::json::array()))
+        if (!button.value("tooltip", 0u) ||
+            !(label_beside(button, part) || label_on(button, part, where) || slider_label(button, part, where) ||
+              named_by_its_choice(button, part, where) || named_in_band(button, root, where)))
+            unnamed.insert(where + " " + std::to_string(button.value("command", 0u)));
+    if (const auto storages = part.find("storages"); storages != part.end())
+        for (const auto& [name, sub] : storages->items()) collect_unnamed_buttons(sub, root, where + "/" + name, unnamed);
+}
+
+// Every button of the sample's screens shows its name beside it (or has it
+// written on it) and has a tooltip (their strings are checked by the test
+// above).
 TEST(LanguageLibrary, EverySampleButtonHasANameAndATooltip) {
-    const std::set<std::string> still_unnamed = {
-        "Barre 3784", "Barre 3785", "Barre 3787", "Barre 3789", "Barre 3790", "Barre 3791", "Barre 3794",
-        "Barre 3795", "Barre 3796", "Barre/ANG 3793", "Barre/FRA 3793", "ChoC 10460", "ChoC 10461",
-        "Exo 1433", "Exo/Type11 3058", "Exo/Type5 1402",
-        "Exo/Type7 3101", "Exo/Type9 3101", "Opt 10365", "Opt 10366",
-        "Opt/OptAV 10352", "Opt/OptAV 10353", "Opt/OptAV 10354", "Opt/OptDl 10353", "Opt/OptDl 10354",
-        "Opt/OptDl 10355", "Opt/OptRe 10353", "Opt/OptRe 10354", "Pron 1114", "Pron 1121", "Pron 1122",
-        "Pron 1133", "Pron 1134", "Pron 1135", "Pron 1137", "VidEx 1291",
-        "VidEx 1292", "VidEx 1433", "VidEx 1434", "VidEx 1810", "VidEx 1831"};
     std::set<std::string> unnamed;
     size_t buttons = 0;
     for (const auto& entry :
@@ -189,13 +233,11 @@ TEST(LanguageLibrary, EverySampleButtonHasANameAndATooltip) {
         if (entry.path().extension() != ".json") continue;
         std::ifstream in(entry.path());
         const auto screen = nlohmann::json::parse(in);
-        collect_unnamed_buttons(screen, entry.path().stem().string(), unnamed);
+        collect_unnamed_buttons(screen, screen, entry.path().stem().string(), unnamed);
         buttons += screen.value("buttons", nlohmann::json::array()).size();
     }
     EXPECT_GT(buttons, 50u);
-    for (const auto& button : unnamed) EXPECT_TRUE(still_unnamed.count(button)) << button << " has no name or no tooltip";
-    for (const auto& button : still_unnamed)
-        EXPECT_TRUE(unnamed.count(button)) << button << " is named now: take it off the list";
+    for (const auto& button : unnamed) ADD_FAILURE() << button << " has no name or no tooltip";
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include "core/config/interface_texts.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_screen.h"
+#include "display/text/text_window_list.h"
 #include "lessons/register_lessons.h"
+#include "reference/course_choice_screen.h"
 #include "reference/register_options.h"
 #include "reference/register_reference.h"
 #include "tests/support/program_driver.h"
@@ -74,7 +76,7 @@ struct NamedButtons {
 void PrintTo(const NamedButtons& c, std::ostream* out) { *out << c.name; }
 
 const NamedButtons kNamedButtons[] = {
-    {"Options", {3795}, {{10285, 10307}, {10286, 10303}, {10287, 5004}}},
+    {"Options", {3795}, {{10285, 10307}, {10286, 10303}, {10287, 5004}, {10366, 5013}, {10365, 5112}}},
     {"Video", {3792}, {{1801, 5089}, {1802, 5091}, {1800, 5090}, {1803, 5092}}},
     {"PronunciationChoice", {3790}, {{1180, 4257}, {1181, 4258}, {1182, 5087}, {1187, 5088}}},
     {"SlideShow", {3787, 3787}, {{2150, 5089}, {2151, 5090}}},
@@ -82,13 +84,15 @@ const NamedButtons kNamedButtons[] = {
     {"Reference", {3789}, {{2111, 5157}, {2110, 5156}}},
     {"Results", {3794}, {{3130, 5097}, {3131, 5098}}},
     {"Dialogue", {3787}, {{1053, 5089}, {1052, 5090}, {1056, 5091}, {1071, 5010}}},
+    {"VideoQuestions", {3792, 3902}, {{1434, 5089}, {1291, 5094}, {1292, 5096}, {1433, 5090}, {1810, 5008}}},
 };
 
 class SampleButtonNames : public ::testing::TestWithParam<std::tuple<const char*, NamedButtons>> {};
 
-// Each button has a text window just right of it holding its name whole,
-// and that name's ink is on the screen: these buttons were bare pictures
-// (the options' tabs coloured strips in a column too narrow for a name).
+// Each button has a text window just right of it or just below it holding
+// its name whole, and that name's ink is on the screen: these buttons were
+// bare pictures (the options' tabs coloured strips in a column too narrow
+// for a name, the video questions' row too full for names).
 TEST_P(SampleButtonNames, EachButtonShowsItsNameBesideIt) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     reference::RegisterOptionsClasses();
@@ -117,11 +121,13 @@ TEST_P(SampleButtonNames, EachButtonShowsItsNameBesideIt) {
         for (INT_PTR i = 0; i < texts.GetCount(); ++i) {
             CFenTexte* w = texts.GetAt(i);
             const CRect r = w ? w->GetRectInParent() : CRect();
-            if (w && r.left >= button.right && r.left - button.right <= 12 && r.top < button.bottom &&
-                r.bottom > button.top)
-                label = w;
+            const bool right = r.left >= button.right && r.left - button.right <= 12 && r.top < button.bottom &&
+                               r.bottom > button.top;
+            const bool below = r.top >= button.bottom && r.top - button.bottom <= 8 && r.left < button.right &&
+                               r.right > button.left;
+            if (w && (right || below)) label = w;
         }
-        ASSERT_NE(label, nullptr) << "no text beside the button";
+        ASSERT_NE(label, nullptr) << "no text beside or below the button";
         CString name;
         g_TexteLangue.GetText(text, &name);
         std::string want = name.GetString();
@@ -141,6 +147,76 @@ TEST_P(SampleButtonNames, EachButtonShowsItsNameBesideIt) {
     }
     EXPECT_EQ(run.close(), 0);
 }
+
+// The task bar's ten buttons (60 x 40 from x 2, one every 64 px, along the
+// bottom of the 640 x 480 page) carry their names under their icons, in the
+// band y 25 to 40 of each: black ink, grey on a disabled button (the icons
+// draw neither), in every band,
+// none in its two outer columns on each side (the name is not cut), none
+// in the icon's part above it.
+class TaskBarNames : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TaskBarNames, EachButtonCarriesItsNameUnderItsIcon) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    ProgramOptions options;
+    const std::string language = GetParam();
+    options.prepare = [language](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", language); };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandOptions);
+    ASSERT_EQ(run.top_screen(), "CVueOptions");
+    const display::RgbFrame shot = run.probe().screenshot();
+    ASSERT_EQ(shot.width, 640);
+    auto black = [&](int left, int top, int right, int bottom) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const uint32_t c = shot.at(x, y) & 0xFFFFFF;
+                n += c == 0 || c == 0x808080;
+            }
+        return n;
+    };
+    for (int k = 0; k < 10; ++k) {
+        SCOPED_TRACE(k);
+        const int x = 2 + 64 * k, y = 440;
+        EXPECT_GT(black(x, y + 25, x + 60, y + 40), 10) << "no name under the icon";
+        EXPECT_EQ(black(x, y + 25, x + 2, y + 40) + black(x + 58, y + 25, x + 60, y + 40), 0) << "the name is cut";
+        EXPECT_EQ(black(x, y, x + 60, y + 25), 0) << "the name runs into the icon";
+    }
+    EXPECT_EQ(run.close(), 0);
+}
+
+// The course choice's page buttons are removed when one page holds every
+// course (the sample has two); their names beside them go with them.
+TEST(CoursePageNames, LeaveWithTheButtonsWhenOnePageHoldsEveryCourse) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    ProgramRun run;
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(3786);
+    ASSERT_EQ(run.top_screen(), "CVueXCours");
+    auto* choice = dynamic_cast<CVueXCours*>(run.top());
+    ASSERT_NE(choice, nullptr);
+    ASSERT_LE(choice->m_nTotal, 6);
+    EXPECT_EQ(choice->FindButton(10460), nullptr);
+    EXPECT_EQ(choice->FindButton(10461), nullptr);
+    int names = 0, shown = 0;
+    CListeFenTexte& texts = choice->GetTextWindows();
+    for (INT_PTR i = 0; i < texts.GetCount(); ++i)
+        if (CFenTexte* w = texts.GetAt(i); w && w->m_hWnd && (w->GetDlgCtrlID() == 10460 || w->GetDlgCtrlID() == 10461)) {
+            ++names;
+            shown += w->m_bShown ? 1 : 0;
+        }
+    EXPECT_EQ(names, 2) << "the sample's screen file names both page buttons";
+    EXPECT_EQ(shown, 0) << "a name stays without its button";
+    EXPECT_EQ(run.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, TaskBarNames, ::testing::Values("ANG", "FRA"),
+                         [](const auto& info) { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, SampleButtonNames,
                          ::testing::Combine(::testing::Values("ANG", "FRA"), ::testing::ValuesIn(kNamedButtons)),
