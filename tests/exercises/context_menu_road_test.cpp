@@ -210,10 +210,7 @@ TEST(ExerciseMenuRoad, LabelPlacingTextWordOpensPronunciationOnIt) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     lessons::RegisterLessonClasses();
     ProgramRun run(OneCourseWithoutVoice());
-    ASSERT_TRUE(StartOnExerciseTab(run, 3800));
-    auto* three = CurrentExercise<CType3>(run);
-    ASSERT_NE(three, nullptr);
-    CFenTexte* text = ShownWindow(three->GetTextWindows(), 1352);
+    const auto [three, text] = StartOnLabelPlacing(run);
     ASSERT_NE(text, nullptr);
     // The text's words are pressable while the student answers.
     std::vector<MenuItem> items = MenuOnWord(run, text, "platform");
@@ -236,10 +233,7 @@ TEST(ExerciseMenuRoad, AnyOtherChoiceDropsTheKeptContext) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     lessons::RegisterLessonClasses();
     ProgramRun run(OneCourseWithoutVoice());
-    ASSERT_TRUE(StartOnExerciseTab(run, 3800));
-    auto* three = CurrentExercise<CType3>(run);
-    ASSERT_NE(three, nullptr);
-    CFenTexte* text = ShownWindow(three->GetTextWindows(), 1352);
+    const auto [three, text] = StartOnLabelPlacing(run);
     ASSERT_NE(text, nullptr);
     MenuOnWord(run, text, "return");
     // The menu closed without a choice: the screen's context is the selected
