@@ -127,8 +127,7 @@ TEST_P(ExerciseTypeMenu, AWordOfTheTabOpensTheReferenceOrPronunciationOnIt) {
     lessons::RegisterLessonClasses();
     const MenuCase& c = GetParam();
     ProgramRun run(OneCourseWithoutVoice());
-    ASSERT_TRUE(StartOnExerciseTab(run, c.tab));
-    CTypeBase* view = CurrentExercise<CTypeBase>(run);
+    CTypeBase* view = StartOnExercise<CTypeBase>(run, c.tab);
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->GetTypeNumber(), static_cast<int>(c.tab) - 3797);
     if (c.before == MenuCase::kNotShown) {
@@ -174,8 +173,7 @@ TEST(ExerciseMenuRoad, AssociationWordOpensTheReferenceScreenOnIt) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     lessons::RegisterLessonClasses();
     ProgramRun run(OneCourseWithoutVoice());
-    ASSERT_TRUE(StartOnExerciseTab(run, 3798));
-    auto* one = CurrentExercise<CType1>(run);
+    auto* one = StartOnExercise<CType1>(run, 3798);
     ASSERT_NE(one, nullptr);
     // Before the end the members' words are not pressable: no word, no
     // glossary entries.

@@ -173,8 +173,7 @@ ProgramOptions Options(bool reco) {
 TEST(ExercisesRoad, TheHiddenWordTypedRightThenLost) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run(Options(false));
-    ASSERT_TRUE(StartOnExerciseTab(run, kTabHiddenWord));
-    CType4* word = CurrentExercise<CType4>(run);
+    CType4* word = StartOnExercise<CType4>(run, kTabHiddenWord);
     ASSERT_NE(word, nullptr);
     ASSERT_EQ(word->GetExercisePath().Right(9), CString("Type4.001"));
     // "ticket" lost with seven letters it does not hold; a letter after
@@ -237,8 +236,7 @@ TEST(ExercisesRoad, TheHiddenWordTypedRightThenLost) {
 TEST(ExercisesRoad, TheDictationHeardTypedCheckedAndFinished) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run(Options(false));
-    ASSERT_TRUE(StartOnExerciseTab(run, kTabDictation));
-    CType5* dictation = CurrentExercise<CType5>(run);
+    CType5* dictation = StartOnExercise<CType5>(run, kTabDictation);
     ASSERT_NE(dictation, nullptr);
     const int count = static_cast<int>(dictation->Sentences().size());
     ASSERT_EQ(count, 5);
@@ -353,8 +351,7 @@ int IndexOf(CType7* gap, const char* text) {
 TEST(ExercisesRoad, GapFillingByClicksWrongThenRight) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run(Options(false));
-    ASSERT_TRUE(StartOnExerciseTab(run, kTabGapFilling));
-    CType7* gap = CurrentExercise<CType7>(run);
+    CType7* gap = StartOnExercise<CType7>(run, kTabGapFilling);
     ASSERT_NE(gap, nullptr);
     EXPECT_FALSE(gap->IsAnsweredByVoice());
     const CString correct = gap->GetCorrect();
@@ -481,8 +478,7 @@ TEST(ExercisesRoad, TheDictationResultRowsShareAFontTheirLinesFit) {
         std::ofstream(file, std::ios::binary) << body;
     };
     ProgramRun run(options);
-    ASSERT_TRUE(StartOnExerciseTab(run, kTabDictation));
-    CType5* dictation = CurrentExercise<CType5>(run);
+    CType5* dictation = StartOnExercise<CType5>(run, kTabDictation);
     ASSERT_NE(dictation, nullptr);
     const int count = static_cast<int>(dictation->Sentences().size());
     ASSERT_EQ(count, 5);

@@ -77,14 +77,11 @@ const std::vector<int> kStationNumbers = {3, 2, 1};
 // The program started on the picture and word tab, its four words shown;
 // null, with the step that failed said, when a step fails.
 CType9* StartOnThePictureOfFourWords(ProgramRun& run) {
-    if (!StartOnExerciseTab(run, kTabPictureWord)) {
-        ADD_FAILURE() << "the picture and word tab did not open";
-        return nullptr;
-    }
-    CType9* picture = CurrentExercise<CType9>(run);
-    if (!picture) ADD_FAILURE() << "the picture and word tab is not shown";
-    else if (picture->Shown().size() != 4u) ADD_FAILURE() << picture->Shown().size() << " words shown, not 4";
-    return picture && picture->Shown().size() == 4u ? picture : nullptr;
+    CType9* picture = StartOnExercise<CType9>(run, kTabPictureWord);
+    if (!picture) return nullptr;
+    if (picture->Shown().size() == 4u) return picture;
+    ADD_FAILURE() << picture->Shown().size() << " words shown, not 4";
+    return nullptr;
 }
 
 // The answers said in turn, each taken (`taken(n)`: the n first taken)
@@ -113,8 +110,7 @@ TEST(VoiceAnswersRoad, AWordOrderSaidInThreePiecesPlacesEachPiece) {
     if (!speech_tools_present()) GTEST_SKIP() << "espeak-ng and sox are needed to speak the answers";
     const std::vector<std::string> pieces = {"A cup of tea,", "with milk,", "please."};
     ProgramRun run(SaidInTurn(pieces));
-    ASSERT_TRUE(StartOnExerciseTab(run, kTabOrdering));
-    CType2* order = CurrentExercise<CType2>(run);
+    CType2* order = StartOnExercise<CType2>(run, kTabOrdering);
     ASSERT_NE(order, nullptr);
     ASSERT_EQ(order->GetExercisePath().Right(9), CString("Type2.001"));
     const auto placed = [&] {
@@ -141,8 +137,7 @@ TEST(VoiceAnswersRoad, AGapFilledWithTwoWrongWordsThenTheRightOne) {
     // Type7.002, "A return _ to London, please.": ticket, train, platform.
     const std::vector<std::string> words = {"platform", "train", "ticket"};
     ProgramRun run(SaidInTurn(words));
-    ASSERT_TRUE(StartOnExerciseTab(run, kTabGapFilling));
-    CType7* gap = CurrentExercise<CType7>(run);
+    CType7* gap = StartOnExercise<CType7>(run, kTabGapFilling);
     ASSERT_NE(gap, nullptr);
     ASSERT_EQ(gap->GetExercisePath().Right(9), CString("Type7.002"));
     ASSERT_TRUE(gap->IsAnsweredByVoice());

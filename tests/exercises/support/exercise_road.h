@@ -56,6 +56,19 @@ inline bool StartOnExerciseTab(ProgramRun& run, UINT tab) {
     return run.start() && run.enter_name("Anna") && OpenExerciseTab(run, tab);
 }
 
+// Start-up, the student's name, then the exercises screen on this tab: its
+// exercise, as T; null, with the step that failed said, otherwise.
+template <class T>
+T* StartOnExercise(ProgramRun& run, UINT tab) {
+    if (!StartOnExerciseTab(run, tab)) {
+        ADD_FAILURE() << "tab " << tab << " of the exercises screen did not open";
+        return nullptr;
+    }
+    T* exercise = CurrentExercise<T>(run);
+    if (!exercise) ADD_FAILURE() << "tab " << tab << " shows no exercise of the kind expected";
+    return exercise;
+}
+
 // Home again, then the close: the program's exit code (-1, said as a
 // failure, when home does not settle).
 inline int HomeThenClose(ProgramRun& run) {
@@ -75,15 +88,8 @@ struct LabelPlacing {
 };
 inline LabelPlacing StartOnLabelPlacing(ProgramRun& run) {
     LabelPlacing placing;
-    if (!StartOnExerciseTab(run, 3800)) {
-        ADD_FAILURE() << "the label-placing tab did not open";
-        return placing;
-    }
-    placing.tab = CurrentExercise<CType3>(run);
-    if (!placing.tab) {
-        ADD_FAILURE() << "the label-placing tab is not shown";
-        return placing;
-    }
+    placing.tab = StartOnExercise<CType3>(run, 3800);
+    if (!placing.tab) return placing;
     placing.text = ShownWindow(placing.tab->GetTextWindows(), 1352);
     if (!placing.text) ADD_FAILURE() << "the label-placing tab shows no text (1352)";
     return placing;
