@@ -11,11 +11,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/main_frame.h"
@@ -25,7 +23,9 @@
 #include "platform/fs/drive_table.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/window.h"
+#include "platform/base/clock.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/real_time.h"
 #include "tests/support/temp_folder.h"
 
 namespace kestrova::test {
@@ -33,20 +33,26 @@ namespace {
 
 namespace sfs = std::filesystem;
 
-// Polls a condition in real time.
-bool eventually(const std::function<bool()>& condition, int ms = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 std::string read(const sfs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// The tutor's worker waits on the program clock for its check due at `due`
+// (it looks at the tutor only when the clock gets there); false, said as a
+// failure, when no wait ending then comes within the limit.
+bool WaitsForTheCheckAt(uint64_t due) {
+    const bool waits = clock::await_waiters(
+        [due](const std::vector<uint64_t>& deadlines) {
+            return std::find(deadlines.begin(), deadlines.end(), due) != deadlines.end();
+        },
+        std::chrono::seconds(30));
+    if (!waits) ADD_FAILURE() << "the tutor's worker never waited for its check at " << due << " ms";
+    return waits;
+}
+
+// The process has ended and been reaped (its number is free again).
+bool Reaped(long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
 
 // A tutor that records its process number, its argument count and its own
 // path, then runs until a "release" file appears beside it.
@@ -139,7 +145,7 @@ TEST_F(TutorTest, NoTutorSays10562AndKeepsTheWindow) {
 TEST_F(TutorTest, ATutorThatCannotStartSays10563) {
     first_.write("tutor/ang.exe", "not a program");  // not executable
     LaunchTutor(nullptr);
-    ASSERT_TRUE(eventually([&] { return !boxes().empty(); }));
+    ASSERT_TRUE(HoldsWithin([&] { return !boxes().empty(); }, "the box saying the tutor did not start"));
     EXPECT_EQ(boxes()[0].text_id, kTextTutorNotStarted);
     EXPECT_EQ(boxes()[0].help_id, 1u);
 }
@@ -162,7 +168,7 @@ TEST(TutorRun, TheFrameHidesWhileTheTutorRunsAndComesBackAtTheFirstCheckAfterIts
 
     run.probe().post_command(kCommandPresentation);
     const sfs::path args = tutor.parent_path() / "args";
-    ASSERT_TRUE(eventually([&] { return sfs::exists(args); }));
+    ASSERT_TRUE(HoldsWithin([&] { return sfs::exists(args); }, "the tutor to start"));
     std::istringstream lines(read(args));
     long pid = 0;
     int count = -1;
@@ -173,19 +179,25 @@ TEST(TutorRun, TheFrameHidesWhileTheTutorRunsAndComesBackAtTheFirstCheckAfterIts
     EXPECT_EQ(sfs::canonical(self), sfs::canonical(tutor));
     EXPECT_FALSE(IsWindowVisible(main));
 
-    // Still running at a check: still hidden.
+    // Still running at a check: still hidden. The check has been made once
+    // the worker waits for the next one.
+    const uint64_t first = clock::monotonic_ms() + kTutorCheckMs;
+    ASSERT_TRUE(WaitsForTheCheckAt(first));
     ASSERT_TRUE(run.probe().advance(kTutorCheckMs));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(WaitsForTheCheckAt(first + kTutorCheckMs));
+    ASSERT_TRUE(run.probe().wait_idle());
     EXPECT_FALSE(IsWindowVisible(main));
 
-    // Ended (and reaped), but no check yet: still hidden.
+    // Ended (and reaped), but no check yet: the worker still waits for it,
+    // and the frame stays hidden.
     std::ofstream(tutor.parent_path() / "release") << "";
-    ASSERT_TRUE(eventually([&] { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(HoldsWithin([&] { return Reaped(pid); }, "the released tutor to end"));
+    ASSERT_TRUE(WaitsForTheCheckAt(first + kTutorCheckMs));
+    ASSERT_TRUE(run.probe().wait_idle());
     EXPECT_FALSE(IsWindowVisible(main));
 
     ASSERT_TRUE(run.probe().advance(kTutorCheckMs));
-    EXPECT_TRUE(eventually([&] { return IsWindowVisible(main) != FALSE; }, 5000));
+    EXPECT_TRUE(HoldsWithin([&] { return IsWindowVisible(main) != FALSE; }, "the frame back after the check", 5000));
     EXPECT_EQ(run.top_screen(), "CPravettoView");
     EXPECT_EQ(run.close(), 0);
     EXPECT_EQ(run.boxes().size(), 1u);  // only the new-student question
@@ -198,10 +210,12 @@ TEST(Tutor, HidesTheFrameWhileTheTutorRunsAndShowsItAfter) {
     options.prepare = [](ProgramRun& r) {
         // No presentation pages: the home screen's button starts the tutor.
         sfs::remove_all(r.courses() / "Marketin");
-        // A tutor that notes how it was started.
+        // A tutor that notes how it was started, then its process number.
         const sfs::path tutor = r.courses() / "tutor" / "ang.exe";
         sfs::create_directories(tutor.parent_path());
-        std::ofstream(tutor) << "#!/bin/sh\necho \"$0|$#\" > '" << (r.root() / "tutor-ran.txt").string() << "'\n";
+        const std::string ran = (r.root() / "tutor-ran.txt").string(), pid = (r.root() / "tutor-pid").string();
+        std::ofstream(tutor) << "#!/bin/sh\necho \"$0|$#\" > '" << ran << "'\necho $$ > '" << pid << ".tmp' && mv '"
+                             << pid << ".tmp' '" << pid << "'\n";
         sfs::permissions(tutor, sfs::perms::owner_all);
     };
     ProgramRun run(options);
@@ -211,17 +225,18 @@ TEST(Tutor, HidesTheFrameWhileTheTutorRunsAndShowsItAfter) {
     // The home screen's presentation button (344... row 3, column 1).
     run.probe().click(104, 388);
     EXPECT_FALSE(::IsWindowVisible(main));
-    // The tutor runs in real time; the program looks every 2 s of its clock.
-    for (int i = 0; i < 500 && !sfs::exists(run.root() / "tutor-ran.txt"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The tutor runs in real time and ends at once; the program looks every
+    // 2 s of its clock, so until then the frame stays hidden.
+    const uint64_t due = clock::monotonic_ms() + kTutorPollMs;
+    ASSERT_TRUE(WaitsForTheCheckAt(due));
+    const sfs::path pid = run.root() / "tutor-pid";
+    ASSERT_TRUE(HoldsWithin([&] { return sfs::exists(pid); }, "the tutor to run"));
+    ASSERT_TRUE(HoldsWithin([&] { return Reaped(std::stol(read(pid))); }, "the tutor to end"));
+    ASSERT_TRUE(run.probe().wait_idle());
     EXPECT_FALSE(::IsWindowVisible(main));
-    run.probe().advance(kTutorPollMs);
-    for (int i = 0; i < 200 && !::IsWindowVisible(main); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        run.probe().wait_idle();
-    }
-    EXPECT_TRUE(::IsWindowVisible(main));
+    ASSERT_TRUE(run.probe().advance(kTutorPollMs));
+    EXPECT_TRUE(HoldsWithin([&] { return ::IsWindowVisible(main) != FALSE; }, "the frame back after the check", 5000));
+    ASSERT_TRUE(run.probe().wait_idle());
     std::ifstream ran(run.root() / "tutor-ran.txt");
     std::string line;
     std::getline(ran, line);

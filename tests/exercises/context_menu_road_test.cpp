@@ -127,8 +127,7 @@ TEST_P(ExerciseTypeMenu, AWordOfTheTabOpensTheReferenceOrPronunciationOnIt) {
     lessons::RegisterLessonClasses();
     const MenuCase& c = GetParam();
     ProgramRun run(OneCourseWithoutVoice());
-    ASSERT_TRUE(StartOnExerciseTab(run, c.tab));
-    CTypeBase* view = CurrentExercise<CTypeBase>(run);
+    CTypeBase* view = StartOnExercise<CTypeBase>(run, c.tab);
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->GetTypeNumber(), static_cast<int>(c.tab) - 3797);
     if (c.before == MenuCase::kNotShown) {
@@ -174,8 +173,7 @@ TEST(ExerciseMenuRoad, AssociationWordOpensTheReferenceScreenOnIt) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     lessons::RegisterLessonClasses();
     ProgramRun run(OneCourseWithoutVoice());
-    ASSERT_TRUE(StartOnExerciseTab(run, 3798));
-    auto* one = CurrentExercise<CType1>(run);
+    auto* one = StartOnExercise<CType1>(run, 3798);
     ASSERT_NE(one, nullptr);
     // Before the end the members' words are not pressable: no word, no
     // glossary entries.
@@ -210,10 +208,7 @@ TEST(ExerciseMenuRoad, LabelPlacingTextWordOpensPronunciationOnIt) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     lessons::RegisterLessonClasses();
     ProgramRun run(OneCourseWithoutVoice());
-    ASSERT_TRUE(StartOnExerciseTab(run, 3800));
-    auto* three = CurrentExercise<CType3>(run);
-    ASSERT_NE(three, nullptr);
-    CFenTexte* text = ShownWindow(three->GetTextWindows(), 1352);
+    const auto [three, text] = StartOnLabelPlacing(run);
     ASSERT_NE(text, nullptr);
     // The text's words are pressable while the student answers.
     std::vector<MenuItem> items = MenuOnWord(run, text, "platform");
@@ -236,10 +231,7 @@ TEST(ExerciseMenuRoad, AnyOtherChoiceDropsTheKeptContext) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     lessons::RegisterLessonClasses();
     ProgramRun run(OneCourseWithoutVoice());
-    ASSERT_TRUE(StartOnExerciseTab(run, 3800));
-    auto* three = CurrentExercise<CType3>(run);
-    ASSERT_NE(three, nullptr);
-    CFenTexte* text = ShownWindow(three->GetTextWindows(), 1352);
+    const auto [three, text] = StartOnLabelPlacing(run);
     ASSERT_NE(text, nullptr);
     MenuOnWord(run, text, "return");
     // The menu closed without a choice: the screen's context is the selected

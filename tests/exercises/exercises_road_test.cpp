@@ -55,6 +55,25 @@ bool ClickText(ProgramRun& run, CVueSprite* view, UINT id) {
     return false;
 }
 
+// The association shown, its Finish clicked: the association, finished;
+// null, with the step that failed said, otherwise.
+CTypeBase* FinishTheAssociation(ProgramRun& run) {
+    CTypeBase* one = CurrentExercise<CTypeBase>(run);
+    if (!one || one->GetTypeNumber() != 1) {
+        ADD_FAILURE() << "the association is not shown";
+        return nullptr;
+    }
+    if (!ClickButton(run, one, 1292) || !run.probe().wait_idle()) {
+        ADD_FAILURE() << "its Finish was not clicked";
+        return nullptr;
+    }
+    if (!one->IsFinished()) {
+        ADD_FAILURE() << "the association is not finished";
+        return nullptr;
+    }
+    return one;
+}
+
 // An exercise's results: in the course group, or the day's.
 const ExoRecord* Record(int type, int number, BOOL day = FALSE) {
     CListeExercice* list = GetTrackingHost().GetCatalogue();
@@ -154,10 +173,7 @@ ProgramOptions Options(bool reco) {
 TEST(ExercisesRoad, TheHiddenWordTypedRightThenLost) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run(Options(false));
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenExerciseTab(run, kTabHiddenWord));
-    CType4* word = CurrentExercise<CType4>(run);
+    CType4* word = StartOnExercise<CType4>(run, kTabHiddenWord);
     ASSERT_NE(word, nullptr);
     ASSERT_EQ(word->GetExercisePath().Right(9), CString("Type4.001"));
     // "ticket" lost with seven letters it does not hold; a letter after
@@ -196,9 +212,7 @@ TEST(ExercisesRoad, TheHiddenWordTypedRightThenLost) {
     ASSERT_NE(Record(4, 1), nullptr);
     EXPECT_EQ(Record(4, 1)->results.front().state, 5u);
 
-    run.probe().post_command(ID_FRAME_HOME);
-    ASSERT_TRUE(run.probe().wait_idle());
-    EXPECT_EQ(run.close(), 0);
+    EXPECT_EQ(HomeThenClose(run), 0);
     // Only the question whether to make the new student.
     for (const auto& box : run.boxes()) EXPECT_EQ(box.text_id, 4793u) << box.text;
     const std::string fup = TrackingFile(run);
@@ -222,10 +236,7 @@ TEST(ExercisesRoad, TheHiddenWordTypedRightThenLost) {
 TEST(ExercisesRoad, TheDictationHeardTypedCheckedAndFinished) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run(Options(false));
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenExerciseTab(run, kTabDictation));
-    CType5* dictation = CurrentExercise<CType5>(run);
+    CType5* dictation = StartOnExercise<CType5>(run, kTabDictation);
     ASSERT_NE(dictation, nullptr);
     const int count = static_cast<int>(dictation->Sentences().size());
     ASSERT_EQ(count, 5);
@@ -313,9 +324,7 @@ TEST(ExercisesRoad, TheDictationHeardTypedCheckedAndFinished) {
         EXPECT_FLOAT_EQ(record->last, dictation->ComputeFinalScore());
     }
 
-    run.probe().post_command(ID_FRAME_HOME);
-    ASSERT_TRUE(run.probe().wait_idle());
-    EXPECT_EQ(run.close(), 0);
+    EXPECT_EQ(HomeThenClose(run), 0);
     // Only the question whether to make the new student.
     for (const auto& box : run.boxes()) EXPECT_EQ(box.text_id, 4793u) << box.text;
     EXPECT_NE(TrackingFile(run).find(Wide("Exercice05")), std::string::npos);
@@ -342,10 +351,7 @@ int IndexOf(CType7* gap, const char* text) {
 TEST(ExercisesRoad, GapFillingByClicksWrongThenRight) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run(Options(false));
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenExerciseTab(run, kTabGapFilling));
-    CType7* gap = CurrentExercise<CType7>(run);
+    CType7* gap = StartOnExercise<CType7>(run, kTabGapFilling);
     ASSERT_NE(gap, nullptr);
     EXPECT_FALSE(gap->IsAnsweredByVoice());
     const CString correct = gap->GetCorrect();
@@ -374,9 +380,7 @@ TEST(ExercisesRoad, GapFillingByClicksWrongThenRight) {
     EXPECT_EQ(solved.GetColumn(), 1);
     EXPECT_EQ(solved.GetSentence(), 2);
 
-    run.probe().post_command(ID_FRAME_HOME);
-    ASSERT_TRUE(run.probe().wait_idle());
-    EXPECT_EQ(run.close(), 0);
+    EXPECT_EQ(HomeThenClose(run), 0);
     // Only the question whether to make the new student.
     for (const auto& box : run.boxes()) EXPECT_EQ(box.text_id, 4793u) << box.text;
     EXPECT_NE(TrackingFile(run).find(Wide("Exercice07")), std::string::npos);
@@ -423,17 +427,10 @@ TEST(ExercisesRoad, GapFillingByVoice) {
     EXPECT_EQ(gap->GetChecks(), 2);
     EXPECT_FLOAT_EQ(gap->GetScore(), 1.0f);
 
-    run.probe().post_command(ID_FRAME_HOME);
-    ASSERT_TRUE(run.probe().wait_idle());
-    EXPECT_EQ(run.close(), 0);
+    EXPECT_EQ(HomeThenClose(run), 0);
     EXPECT_NE(TrackingFile(run).find(Wide("Exercice07")), std::string::npos);
 }
 
-}  // namespace
-}  // namespace kestrova::test
-
-namespace kestrova::test {
-namespace {
 
 // A click on the association's Finish makes the tab the frame's active
 // view; the ordering tab's command still goes to the exercise screen, which
@@ -441,17 +438,11 @@ namespace {
 TEST(ExercisesRoad, ATabCommandAfterFinishShowsThatTab) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run(Options(false));
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenExerciseTab(run, 3798));
+    ASSERT_TRUE(StartOnExerciseTab(run, 3798));
     auto* screen = run.top<CExercice>();
     ASSERT_NE(screen, nullptr);
-    CTypeBase* one = CurrentExercise<CTypeBase>(run);
+    CTypeBase* one = FinishTheAssociation(run);
     ASSERT_NE(one, nullptr);
-    ASSERT_EQ(one->GetTypeNumber(), 1);
-    ASSERT_TRUE(ClickButton(run, one, 1292));
-    ASSERT_TRUE(run.probe().wait_idle());
-    ASSERT_TRUE(one->IsFinished());
     run.probe().post_command(3799);
     ASSERT_TRUE(run.probe().wait_idle());
     EXPECT_EQ(run.top<CExercice>(), screen);
@@ -465,11 +456,6 @@ TEST(ExercisesRoad, ATabCommandAfterFinishShowsThatTab) {
     EXPECT_EQ(run.close(), 0);
 }
 
-}  // namespace
-}  // namespace kestrova::test
-
-namespace kestrova::test {
-namespace {
 
 // A sentence far longer than its result row: every row shows its line in
 // one font, made smaller until the longest line fits its row.
@@ -492,10 +478,7 @@ TEST(ExercisesRoad, TheDictationResultRowsShareAFontTheirLinesFit) {
         std::ofstream(file, std::ios::binary) << body;
     };
     ProgramRun run(options);
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenExerciseTab(run, kTabDictation));
-    CType5* dictation = CurrentExercise<CType5>(run);
+    CType5* dictation = StartOnExercise<CType5>(run, kTabDictation);
     ASSERT_NE(dictation, nullptr);
     const int count = static_cast<int>(dictation->Sentences().size());
     ASSERT_EQ(count, 5);
@@ -528,28 +511,15 @@ TEST(ExercisesRoad, TheDictationResultRowsShareAFontTheirLinesFit) {
     EXPECT_EQ(run.close(), 0);
 }
 
-}  // namespace
-}  // namespace kestrova::test
-
-namespace kestrova::test {
-namespace {
 
 // The association's solution records the answer, then its check records it
 // again; the journal holds both, then the end.
 TEST(ExercisesRoad, TheAssociationSolutionRecordsTheAnswerTwice) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run(Options(false));
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenExerciseTab(run, 3798));
-    CTypeBase* one = CurrentExercise<CTypeBase>(run);
-    ASSERT_NE(one, nullptr);
-    ASSERT_EQ(one->GetTypeNumber(), 1);
-    ASSERT_TRUE(ClickButton(run, one, 1292));
-    ASSERT_TRUE(one->IsFinished());
-    run.probe().post_command(ID_FRAME_HOME);
-    ASSERT_TRUE(run.probe().wait_idle());
-    EXPECT_EQ(run.close(), 0);
+    ASSERT_TRUE(StartOnExerciseTab(run, 3798));
+    ASSERT_NE(FinishTheAssociation(run), nullptr);
+    EXPECT_EQ(HomeThenClose(run), 0);
     std::vector<int> codes;
     for (const auto& e : Journal(run))
         if (dynamic_cast<const EvtBaseExo*>(e.get()) && e->GetType() >= 50 && e->GetType() <= 52)

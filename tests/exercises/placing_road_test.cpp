@@ -23,10 +23,7 @@ int Count(const std::string& text, const std::string& word) {
 TEST(PlacingRoad, TheTextHidesItsAnswersAndTheSolutionShowsEachLabelOnce) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run(OneCourseWithoutVoice());
-    ASSERT_TRUE(StartOnExerciseTab(run, 3800));
-    auto* three = CurrentExercise<CType3>(run);
-    ASSERT_NE(three, nullptr);
-    CFenTexte* text = ShownWindow(three->GetTextWindows(), 1352);
+    const auto [three, text] = StartOnLabelPlacing(run);
     ASSERT_NE(text, nullptr);
     // The longest label, "London", makes gaps of eight underscores.
     const std::string gap(8, '_');
@@ -50,10 +47,7 @@ TEST(PlacingRoad, TheTextHidesItsAnswersAndTheSolutionShowsEachLabelOnce) {
 TEST(PlacingRoad, FramesDottedLinesAndADraggedLabelStayDrawn) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run(OneCourseWithoutVoice());
-    ASSERT_TRUE(StartOnExerciseTab(run, 3800));
-    auto* three = CurrentExercise<CType3>(run);
-    ASSERT_NE(three, nullptr);
-    CFenTexte* text = ShownWindow(three->GetTextWindows(), 1352);
+    const auto [three, text] = StartOnLabelPlacing(run);
     ASSERT_NE(text, nullptr);
     const display::RgbFrame shot = run.probe().screenshot();
 

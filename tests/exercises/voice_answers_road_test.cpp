@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "tests/exercises/support/exercise_road.h"
 #include "tests/platform/speech/spoken_fixtures.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/said_answers.h"
 
 namespace kestrova::test {
 namespace {
@@ -30,20 +32,8 @@ namespace fs = std::filesystem;
 constexpr UINT kTabOrdering = 3799;
 constexpr UINT kTabGapFilling = 3804;
 constexpr UINT kTabPictureWord = 3806;
-// A voice kept apart from the calibration, at the recogniser's rate.
-constexpr const char* kVoice = "en-gb-scotland";
-constexpr uint32_t kRate = 11025;
 // Program time a student waits for one answer to be taken.
 constexpr int kAnswerMs = 20000;
-
-void WriteSaid(const fs::path& file, const std::string& text) {
-    const std::vector<int16_t> samples = spoken(text, kVoice, kRate);
-    ASSERT_FALSE(samples.empty()) << text;
-    std::string wav(44, '\0');
-    CReco2::WriteWaveHeader(reinterpret_cast<BYTE*>(wav.data()), static_cast<DWORD>(samples.size() * 2));
-    wav.append(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
-    std::ofstream(file, std::ios::binary) << wav;
-}
 
 // Recognition on, the real decoder, and the answers the student will say,
 // one microphone file each in the order said.
@@ -79,15 +69,48 @@ int SelectedNumber(const CType9* picture) {
     return s < 0 ? 0 : picture->Shown()[static_cast<size_t>(s)].number;
 }
 
+// Type9.001, the station: the words said in turn (two wrong, then train,
+// the right one) and the numbers of the words they select.
+const std::vector<std::string> kStationWords = {"platform", "ticket", "train"};
+const std::vector<int> kStationNumbers = {3, 2, 1};
+
+// The program started on the picture and word tab, its four words shown;
+// null, with the step that failed said, when a step fails.
+CType9* StartOnThePictureOfFourWords(ProgramRun& run) {
+    CType9* picture = StartOnExercise<CType9>(run, kTabPictureWord);
+    if (!picture) return nullptr;
+    if (picture->Shown().size() == 4u) return picture;
+    ADD_FAILURE() << picture->Shown().size() << " words shown, not 4";
+    return nullptr;
+}
+
+// The answers said in turn, each taken (`taken(n)`: the n first taken)
+// within the time a student waits, `shown` saying what the exercise holds
+// when one is not; `then(n)` checks the exercise after the n-th (from 0).
+void TakeInTurn(ProgramRun& run, const std::vector<std::string>& said, const std::function<bool(size_t)>& taken,
+                const std::function<std::string()>& shown, const std::function<void(size_t)>& then) {
+    for (size_t n = 0; n < said.size(); ++n) {
+        SCOPED_TRACE("answer " + std::to_string(n + 1) + ": " + said[n]);
+        ASSERT_TRUE(run.advance_until([&] { return taken(n + 1); }, kAnswerMs))
+            << "the answer said was not taken; the exercise holds " << shown();
+        then(n);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// The station's words said in turn to the picture: each selects its word.
+void NameTheStationInTurn(ProgramRun& run, CType9* picture, const std::function<void(size_t)>& then) {
+    TakeInTurn(
+        run, kStationWords, [&](size_t n) { return SelectedNumber(picture) == kStationNumbers[n - 1]; },
+        [&] { return "word " + std::to_string(SelectedNumber(picture)) + " selected"; }, then);
+}
+
 TEST(VoiceAnswersRoad, AWordOrderSaidInThreePiecesPlacesEachPiece) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     if (!speech_tools_present()) GTEST_SKIP() << "espeak-ng and sox are needed to speak the answers";
     const std::vector<std::string> pieces = {"A cup of tea,", "with milk,", "please."};
     ProgramRun run(SaidInTurn(pieces));
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenExerciseTab(run, kTabOrdering));
-    CType2* order = CurrentExercise<CType2>(run);
+    CType2* order = StartOnExercise<CType2>(run, kTabOrdering);
     ASSERT_NE(order, nullptr);
     ASSERT_EQ(order->GetExercisePath().Right(9), CString("Type2.001"));
     const auto placed = [&] {
@@ -97,18 +120,15 @@ TEST(VoiceAnswersRoad, AWordOrderSaidInThreePiecesPlacesEachPiece) {
                 texts.emplace_back(order->Parts()[static_cast<size_t>(k)].GetString());
         return texts;
     };
-    for (size_t n = 1; n <= pieces.size(); ++n) {
-        SCOPED_TRACE("piece " + std::to_string(n) + ": " + pieces[n - 1]);
-        ASSERT_TRUE(run.advance_until([&] { return placed().size() >= n; }, kAnswerMs))
-            << "the piece said was not taken; placed: " << placed().size();
-        EXPECT_EQ(placed(), std::vector<std::string>(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(n)));
-    }
+    const auto placedInOrder = [&](size_t n) {
+        EXPECT_EQ(placed(), std::vector<std::string>(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(n + 1)));
+    };
+    const auto taken = [&](size_t n) { return placed().size() >= n; };
+    const auto shown = [&] { return std::to_string(placed().size()) + " pieces placed"; };
+    ASSERT_NO_FATAL_FAILURE(TakeInTurn(run, pieces, taken, shown, placedInOrder));
     EXPECT_EQ(order->GetState(), 6);
     EXPECT_FLOAT_EQ(order->GetScore(), 1.0f);
-
-    run.probe().post_command(ID_FRAME_HOME);
-    ASSERT_TRUE(run.probe().wait_idle());
-    EXPECT_EQ(run.close(), 0);
+    EXPECT_EQ(HomeThenClose(run), 0);
 }
 
 TEST(VoiceAnswersRoad, AGapFilledWithTwoWrongWordsThenTheRightOne) {
@@ -117,10 +137,7 @@ TEST(VoiceAnswersRoad, AGapFilledWithTwoWrongWordsThenTheRightOne) {
     // Type7.002, "A return _ to London, please.": ticket, train, platform.
     const std::vector<std::string> words = {"platform", "train", "ticket"};
     ProgramRun run(SaidInTurn(words));
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenExerciseTab(run, kTabGapFilling));
-    CType7* gap = CurrentExercise<CType7>(run);
+    CType7* gap = StartOnExercise<CType7>(run, kTabGapFilling);
     ASSERT_NE(gap, nullptr);
     ASSERT_EQ(gap->GetExercisePath().Right(9), CString("Type7.002"));
     ASSERT_TRUE(gap->IsAnsweredByVoice());
@@ -128,48 +145,31 @@ TEST(VoiceAnswersRoad, AGapFilledWithTwoWrongWordsThenTheRightOne) {
         const int s = gap->GetSelected();
         return s < 0 ? std::string() : std::string(gap->Choices()[static_cast<size_t>(s)].text.GetString());
     };
-    for (size_t n = 0; n < words.size(); ++n) {
-        SCOPED_TRACE("word " + std::to_string(n + 1) + ": " + words[n]);
-        ASSERT_TRUE(run.advance_until([&] { return gap->GetChecks() > static_cast<int>(n); }, kAnswerMs))
-            << "the word said was not taken; selected: \"" << selected() << "\"";
+    const auto checked = [&](size_t n) {
         EXPECT_EQ(selected(), words[n]);
         EXPECT_EQ(gap->GetChecks(), static_cast<int>(n + 1));
         EXPECT_EQ(gap->GetState(), n + 1 < words.size() ? 3 : 6);
-    }
+    };
+    const auto taken = [&](size_t n) { return gap->GetChecks() >= static_cast<int>(n); };
+    const auto shown = [&] { return "\"" + selected() + "\" selected"; };
+    ASSERT_NO_FATAL_FAILURE(TakeInTurn(run, words, taken, shown, checked));
     EXPECT_FLOAT_EQ(gap->GetScore(), 1.0f);
-
-    run.probe().post_command(ID_FRAME_HOME);
-    ASSERT_TRUE(run.probe().wait_idle());
-    EXPECT_EQ(run.close(), 0);
+    EXPECT_EQ(HomeThenClose(run), 0);
 }
 
 TEST(VoiceAnswersRoad, APictureNamedWithTwoWrongWordsThenTheRightOne) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     if (!speech_tools_present()) GTEST_SKIP() << "espeak-ng and sox are needed to speak the answers";
-    // Type9.001, the station: train is right; all four words shown, a wrong
-    // one said is marked.
-    const std::vector<std::string> words = {"platform", "ticket", "train"};
-    ProgramRun run(PictureWordsSaidInTurn(words, TRUE));
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenExerciseTab(run, kTabPictureWord));
-    CType9* picture = CurrentExercise<CType9>(run);
+    // All four words shown: a wrong one said is marked.
+    ProgramRun run(PictureWordsSaidInTurn(kStationWords, TRUE));
+    CType9* picture = StartOnThePictureOfFourWords(run);
     ASSERT_NE(picture, nullptr);
-    ASSERT_EQ(picture->Shown().size(), 4u);
-    // The words' numbers: train 1, ticket 2, platform 3, bag 4.
-    const std::vector<int> numbers = {3, 2, 1};
-    const auto selected = [&] { return SelectedNumber(picture); };
-    for (size_t n = 0; n < words.size(); ++n) {
-        SCOPED_TRACE("word " + std::to_string(n + 1) + ": " + words[n]);
-        ASSERT_TRUE(run.advance_until([&] { return selected() == numbers[n]; }, kAnswerMs))
-            << "the word said was not taken; selected: " << selected();
-        EXPECT_EQ(picture->GetState(), n + 1 < words.size() ? 3 : 6);
-    }
+    const auto markedUntilTheRightOne = [&](size_t n) {
+        EXPECT_EQ(picture->GetState(), n + 1 < kStationWords.size() ? 3 : 6);
+    };
+    ASSERT_NO_FATAL_FAILURE(NameTheStationInTurn(run, picture, markedUntilTheRightOne));
     EXPECT_FLOAT_EQ(picture->GetScore(), 1.0f);
-
-    run.probe().post_command(ID_FRAME_HOME);
-    ASSERT_TRUE(run.probe().wait_idle());
-    EXPECT_EQ(run.close(), 0);
+    EXPECT_EQ(HomeThenClose(run), 0);
 }
 
 // The words hidden (mode 2): each word said is shown alone in the spoken
@@ -178,29 +178,22 @@ TEST(VoiceAnswersRoad, APictureNamedWithTwoWrongWordsThenTheRightOne) {
 TEST(VoiceAnswersRoad, APictureWithHiddenWordsShowsEachWordSaidAndFinishJudgesTheLast) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     if (!speech_tools_present()) GTEST_SKIP() << "espeak-ng and sox are needed to speak the answers";
-    const std::vector<std::string> words = {"platform", "ticket", "train"};
-    ProgramRun run(PictureWordsSaidInTurn(words, FALSE));
-    ASSERT_TRUE(StartOnExerciseTab(run, kTabPictureWord));
-    CType9* picture = CurrentExercise<CType9>(run);
+    ProgramRun run(PictureWordsSaidInTurn(kStationWords, FALSE));
+    CType9* picture = StartOnThePictureOfFourWords(run);
     ASSERT_NE(picture, nullptr);
     ASSERT_EQ(picture->GetMode(), 2);
-    ASSERT_EQ(picture->Shown().size(), 4u);
-    const std::vector<int> numbers = {3, 2, 1};
-    const auto selected = [&] { return SelectedNumber(picture); };
-    for (size_t n = 0; n < words.size(); ++n) {
-        SCOPED_TRACE("word " + std::to_string(n + 1) + ": " + words[n]);
-        ASSERT_TRUE(run.advance_until([&] { return selected() == numbers[n]; }, kAnswerMs))
-            << "the word said was not taken; selected: " << selected();
+    const auto shownAloneAndNotJudged = [&](size_t n) {
         ASSERT_TRUE(run.probe().wait_idle());
         CFenTexte* spoken = ShownWindow(picture->GetTextWindows(), 50099);
         ASSERT_NE(spoken, nullptr);
         EXPECT_TRUE(spoken->IsWindowVisible());
-        EXPECT_EQ(LaidOutWords(spoken, " "), words[n]);
+        EXPECT_EQ(LaidOutWords(spoken, " "), kStationWords[n]);
         EXPECT_EQ(picture->GetState(), 3);
         EXPECT_EQ(picture->GetChecks(), 0) << "judged before Finish";
         for (size_t i = 0; i < picture->Shown().size(); ++i)
             EXPECT_FALSE(picture->WordWindow(static_cast<int>(i))->IsWindowVisible()) << "word row " << i << " shown";
-    }
+    };
+    ASSERT_NO_FATAL_FAILURE(NameTheStationInTurn(run, picture, shownAloneAndNotJudged));
 
     run.probe().post_command(1292);
     ASSERT_TRUE(run.probe().wait_idle());
@@ -208,10 +201,7 @@ TEST(VoiceAnswersRoad, APictureWithHiddenWordsShowsEachWordSaidAndFinishJudgesTh
     EXPECT_FLOAT_EQ(picture->GetScore(), 1.0f);
     EXPECT_EQ(picture->WordText(picture->GetSelected()), "a train");
     EXPECT_TRUE(picture->WordWindow(picture->GetSelected())->IsWindowVisible());
-
-    run.probe().post_command(ID_FRAME_HOME);
-    ASSERT_TRUE(run.probe().wait_idle());
-    EXPECT_EQ(run.close(), 0);
+    EXPECT_EQ(HomeThenClose(run), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // What the headless audio output wrote (its WAV file), and whether a
 // course sound is in it.
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -8,7 +9,30 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/audio_engine.h"
+#include "tests/support/program_driver.h"
+
 namespace kestrova::test {
+
+// What the program plays written into `file` by the headless audio output,
+// at `rate` (the course sounds' rate).
+inline void RecordWhatIsPlayed(const std::filesystem::path& file, uint32_t rate = 11025) {
+    media::AudioSettings audio;
+    audio.backend = "headless";
+    audio.mix_rate = rate;
+    audio.output_file = file.string();
+    media::configure_audio(audio);
+}
+
+// The same options, with what the program plays written into the run's
+// "played.wav".
+inline ProgramOptions RecordingWhatIsPlayed(ProgramOptions options) {
+    options.prepare = [prepare = options.prepare](ProgramRun& r) {
+        if (prepare) prepare(r);
+        RecordWhatIsPlayed(r.root() / "played.wav");
+    };
+    return options;
+}
 
 // Samples of a 16-bit mono WAV file (the data after its 44-byte header).
 inline std::vector<int16_t> WaveSamplesOf(const std::filesystem::path& file) {

@@ -13,6 +13,7 @@
 #include "core/storage/storage_stack.h"
 
 #include "tests/support/program_driver.h"
+#include "tests/support/screen_labels.h"
 #include "tracking/statistics.h"
 #include "tracking/tracking_register.h"
 
@@ -33,10 +34,7 @@ bool is_dark(Rgb c) { return c.r < 90 && c.g < 90 && c.b < 90; }
 // Whether a part of the page holds a pixel that passes `test`.
 template <class Test>
 bool has(const display::RgbFrame& f, int left, int top, int right, int bottom, Test test) {
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            if (test(rgb(f.at(x, y)))) return true;
-    return false;
+    return HasInk(f, RECT{left, top, right, bottom}, [&](uint32_t c) { return test(rgb(c)); });
 }
 
 // The sample's "Synth" at 640 x 480, below the title strip (the "Titre"
@@ -110,14 +108,8 @@ class StatisticsLabels : public ::testing::TestWithParam<const char*> {};
 TEST_P(StatisticsLabels, StayInsideTheirColumns) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     tracking::RegisterTrackingClasses();
-    ProgramOptions options;
-    const std::string language = GetParam();
-    options.prepare = [language](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", language); };
-    ProgramRun run(options);
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    run.probe().post_command(kCommandStatistics);
-    ASSERT_EQ(run.top_screen(), "CDialogueStatistiques");
+    ProgramRun run(InInterfaceLanguage(GetParam()));
+    ASSERT_EQ(StartOnScreen(run, kCommandStatistics), "CDialogueStatistiques");
     const auto shot = run.probe().screenshot();
     for (int i = 0; i + 1 < 13; ++i) {
         const int meet = kBarLeft + kBarStep * i + 12 + kBarStep / 2;

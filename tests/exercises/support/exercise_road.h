@@ -3,6 +3,8 @@
 // one course, opening a tab of the screen, the tab shown, its score line,
 // the student's tracking file, points of a tab on the screen, pixels of a
 // screenshot and the mouse dragging on the headless display.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -13,11 +15,13 @@
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
 #include "exercises/exercise_screen.h"
+#include "exercises/ordering.h"
 #include "platform/backend/headless_backend.h"
 #include "platform/registry/app_profile.h"
 #include "platform/ui/display.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/shown_words.h"
+#include "tests/support/sprite_buttons.h"
 
 namespace kestrova::test {
 
@@ -50,6 +54,45 @@ inline ProgramOptions OneCourseWithoutVoice() {
 // false when a step fails.
 inline bool StartOnExerciseTab(ProgramRun& run, UINT tab) {
     return run.start() && run.enter_name("Anna") && OpenExerciseTab(run, tab);
+}
+
+// Start-up, the student's name, then the exercises screen on this tab: its
+// exercise, as T; null, with the step that failed said, otherwise.
+template <class T>
+T* StartOnExercise(ProgramRun& run, UINT tab) {
+    if (!StartOnExerciseTab(run, tab)) {
+        ADD_FAILURE() << "tab " << tab << " of the exercises screen did not open";
+        return nullptr;
+    }
+    T* exercise = CurrentExercise<T>(run);
+    if (!exercise) ADD_FAILURE() << "tab " << tab << " shows no exercise of the kind expected";
+    return exercise;
+}
+
+// Home again, then the close: the program's exit code (-1, said as a
+// failure, when home does not settle).
+inline int HomeThenClose(ProgramRun& run) {
+    run.probe().post_command(ID_FRAME_HOME);
+    if (!run.probe().wait_idle()) {
+        ADD_FAILURE() << "home did not settle";
+        return -1;
+    }
+    return run.close();
+}
+
+// The label-placing tab (3800) and its text window (1352), the program
+// started on it; a null, with the step that failed said, when a step fails.
+struct LabelPlacing {
+    CType3* tab = nullptr;
+    CFenTexte* text = nullptr;
+};
+inline LabelPlacing StartOnLabelPlacing(ProgramRun& run) {
+    LabelPlacing placing;
+    placing.tab = StartOnExercise<CType3>(run, 3800);
+    if (!placing.tab) return placing;
+    placing.text = ShownWindow(placing.tab->GetTextWindows(), 1352);
+    if (!placing.text) ADD_FAILURE() << "the label-placing tab shows no text (1352)";
+    return placing;
 }
 
 // A point or a rectangle of a window's client area, on the screen.
@@ -103,11 +146,8 @@ inline bool DragOnScreen(ProgramRun& run, CPoint from, CPoint to) {
 // goes to a bare corner of the view: a button takes a press only once the
 // pointer has moved onto it.
 inline bool ClickButton(ProgramRun& run, CVueSprite* view, UINT command) {
-    CBoutonDeSprite* b = view->FindButton(command);
-    if (!b || !b->GetSprite()) return false;
-    CRect r;
-    b->GetSprite()->GetRect(&r, FALSE);
-    view->ClientToScreen(&r);
+    const CRect r = ButtonOnScreen(view, command);
+    if (r.IsRectEmpty()) return false;
     CPoint corner(2, 2);
     view->ClientToScreen(&corner);
     return run.probe().click(corner.x, corner.y) && run.probe().click(r.CenterPoint().x, r.CenterPoint().y);

@@ -30,6 +30,7 @@
 #include "tests/support/played_sound.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/scripted_said.h"
+#include "tests/support/sprite_buttons.h"
 
 namespace kestrova::test {
 namespace {
@@ -37,7 +38,9 @@ namespace {
 namespace fs = std::filesystem;
 constexpr UINT kCommandLesson = 3787;
 
+// By voice, the scripted engine hears what a test says.
 ProgramOptions CompreOptions(int wrongSetting, bool removeAnswers = false, bool byVoice = false) {
+    if (byVoice) setenv("KESTROVA_ASR", "scripted", 1);
     ProgramOptions options;
     options.one_course = true;
     options.prepare = [=](ProgramRun& run) {
@@ -49,6 +52,27 @@ ProgramOptions CompreOptions(int wrongSetting, bool removeAnswers = false, bool 
     return options;
 }
 
+// The comprehension dialogue on top once it waits for an answer; null,
+// with what is on top said, otherwise.
+CDialogueCompre* CompreAwaitingAnswer(ProgramRun& run) {
+    auto* screen = dynamic_cast<CDialogueCompre*>(DialogueAwaitingAnswer(run, 30000, 50));
+    if (!screen) ADD_FAILURE() << "no comprehension dialogue waits for an answer (top screen " << run.top_screen() << ")";
+    return screen;
+}
+
+// The lesson classes registered, start-up, the student's name, then the
+// comprehension dialogue (the lesson's command) once it waits for the
+// answer to its first question.
+CDialogueCompre* StartOnCompre(ProgramRun& run) {
+    lessons::RegisterLessonClasses();
+    if (!run.start() || !run.enter_name("Anna")) {
+        ADD_FAILURE() << "start-up or the student's name failed";
+        return nullptr;
+    }
+    run.probe().post_command(kCommandLesson);
+    return CompreAwaitingAnswer(run);
+}
+
 struct WrongCase {
     int setting;  // -1: absent
     size_t proposals;
@@ -57,16 +81,9 @@ struct WrongCase {
 class CompreRoad : public ::testing::TestWithParam<WrongCase> {};
 
 TEST_P(CompreRoad, QuestionOneProposesTheRightAnswerAmongTheWrongOnes) {
-    lessons::RegisterLessonClasses();
     ProgramRun run(CompreOptions(GetParam().setting));
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    run.probe().post_command(kCommandLesson);
-    ASSERT_EQ(run.top_screen(), "CDialogueCompre");
-    CDialogueCompre* screen = run.top<CDialogueCompre>();
+    CDialogueCompre* screen = StartOnCompre(run);
     ASSERT_NE(screen, nullptr);
-    for (int t = 0; t < 30000 && screen->Flow().m_step != lessons::kStepAnswer; t += 100)
-        ASSERT_TRUE(run.probe().advance(100));
     ASSERT_EQ(screen->Flow().m_question, 1);
     const std::vector<WORD>& proposals = screen->GetProposals();
     EXPECT_EQ(proposals.size(), GetParam().proposals);
@@ -102,27 +119,14 @@ std::vector<int16_t> CourseSound(const CString& path) {
 
 // Clicks the middle of a screen's sprite button.
 bool ClickButton(ProgramRun& run, CVueSprite* screen, UINT command) {
-    CBoutonDeSprite* button = screen ? screen->FindButton(command) : nullptr;
-    if (!button || !button->GetSprite()) return false;
-    RECT r;
-    button->GetSprite()->GetRect(&r, FALSE);
-    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    ::ClientToScreen(screen->m_hWnd, &p);
-    return run.probe().click(p.x, p.y);
+    const CRect r = ButtonOnScreen(screen, command);
+    return !r.IsRectEmpty() && run.probe().click(r.CenterPoint().x, r.CenterPoint().y);
 }
 
 bool ClickMiddle(ProgramRun& run, CWnd* window) {
     RECT r;
     ::GetWindowRect(window->m_hWnd, &r);
     return run.probe().click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-}
-
-CDialogueCompre* CompreAwaitingAnswer(ProgramRun& run) {
-    run.probe().post_command(kCommandLesson);
-    auto* screen = run.top<CDialogueCompre>();
-    if (!screen) return nullptr;
-    const bool waits = run.advance_until([&] { return screen->Flow().m_step == lessons::kStepAnswer; }, 30000, 50);
-    return waits ? screen : nullptr;
 }
 
 // Back to waiting for the answer once an interruption's sound is over.
@@ -133,21 +137,8 @@ bool ResumedAfterSound(ProgramRun& run, CDialogueCompre* screen) {
 
 TEST(CompreSpeakers, EachSpeakerPlaysItsOwnProposal) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    lessons::RegisterLessonClasses();
-    ProgramOptions options = CompreOptions(2);
-    const auto prepare = options.prepare;
-    options.prepare = [prepare](ProgramRun& r) {
-        prepare(r);
-        media::AudioSettings audio;
-        audio.backend = "headless";
-        audio.mix_rate = 11025;
-        audio.output_file = (r.root() / "played.wav").string();
-        media::configure_audio(audio);
-    };
-    ProgramRun run(options);
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    CDialogueCompre* screen = CompreAwaitingAnswer(run);
+    ProgramRun run(RecordingWhatIsPlayed(CompreOptions(2)));
+    CDialogueCompre* screen = StartOnCompre(run);
     ASSERT_NE(screen, nullptr);
     CBaseCours* course = GetPravettoApp()->CurrentCourseFile;
     ASSERT_NE(course, nullptr);
@@ -180,11 +171,8 @@ TEST(CompreSpeakers, EachSpeakerPlaysItsOwnProposal) {
 
 TEST(CompreClicks, AWrongProposalTurnsRedThenTheRightOneIsTaken) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    lessons::RegisterLessonClasses();
     ProgramRun run(CompreOptions(2));
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    CDialogueCompre* screen = CompreAwaitingAnswer(run);
+    CDialogueCompre* screen = StartOnCompre(run);
     ASSERT_NE(screen, nullptr);
     CBaseCours* course = GetPravettoApp()->CurrentCourseFile;
     const auto parts = screen->GetProposalParts();
@@ -212,11 +200,8 @@ TEST(CompreClicks, AWrongProposalTurnsRedThenTheRightOneIsTaken) {
 
 TEST(CompreHistory, TheProposalsComeBackWithTheScreen) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    lessons::RegisterLessonClasses();
     ProgramRun run(CompreOptions(3));
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    CDialogueCompre* screen = CompreAwaitingAnswer(run);
+    CDialogueCompre* screen = StartOnCompre(run);
     ASSERT_NE(screen, nullptr);
     const std::vector<WORD> shown = screen->GetProposals();
     ASSERT_EQ(shown.size(), 4u);
@@ -227,8 +212,8 @@ TEST(CompreHistory, TheProposalsComeBackWithTheScreen) {
     ASSERT_TRUE(run.probe().advance(7000));
     run.probe().post_command(ID_FRAME_BACK);
     ASSERT_EQ(run.top_screen(), "CDialogueCompre");
-    screen = run.top<CDialogueCompre>();
-    ASSERT_TRUE(run.advance_until([&] { return screen->Flow().m_step == lessons::kStepAnswer; }, 30000, 50));
+    screen = CompreAwaitingAnswer(run);
+    ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->GetProposals(), shown);
     EXPECT_EQ(screen->GetPartTexts().size(), screen->GetProposalParts().size());
     run.probe().post_command(ID_FRAME_HOME);
@@ -246,12 +231,8 @@ class CompreVoice : public ::testing::TestWithParam<VoiceCase> {};
 
 TEST_P(CompreVoice, AWrongProposalSaidTurnsRedAndTheRightOneIsTaken) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    setenv("KESTROVA_ASR", "scripted", 1);
-    lessons::RegisterLessonClasses();
     ProgramRun run(CompreOptions(2, false, true));
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    CDialogueCompre* screen = CompreAwaitingAnswer(run);
+    CDialogueCompre* screen = StartOnCompre(run);
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(screen->Flow().m_recognition);
     const auto parts = screen->GetProposalParts();
@@ -303,12 +284,8 @@ INSTANTIATE_TEST_SUITE_P(Choices, CompreVoice, ::testing::Values(VoiceCase{false
 
 TEST(CompreTexts, EveryProposalPartHasItsSpeakerAndPressableWordsFromQuestionToQuestion) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    setenv("KESTROVA_ASR", "scripted", 1);
-    lessons::RegisterLessonClasses();
     ProgramRun run(CompreOptions(4, false, true));
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    CDialogueCompre* screen = CompreAwaitingAnswer(run);
+    CDialogueCompre* screen = StartOnCompre(run);
     ASSERT_NE(screen, nullptr);
     CBaseCours* course = GetPravettoApp()->CurrentCourseFile;
     ASSERT_NE(course, nullptr);
@@ -352,8 +329,8 @@ TEST(CompreRoadMissing, ACourseWithoutItsAnswerFileGoesHome) {
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     run.probe().post_command(kCommandLesson);
-    for (int t = 0; t < 3000 && run.top_screen() != "CPravettoView"; t += 100) ASSERT_TRUE(run.probe().advance(100));
-    EXPECT_EQ(run.top_screen(), "CPravettoView");
+    EXPECT_TRUE(run.advance_until([&] { return run.top_screen() == "CPravettoView"; }, 3000))
+        << "still on " << run.top_screen();
     EXPECT_EQ(run.close(), 0);
 }
 

@@ -32,6 +32,7 @@
 #include "tests/lessons/road/support/dialogue_road.h"
 #include "tests/support/played_sound.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/said_answers.h"
 #include "tests/support/shown_words.h"
 #include "platform/fs/archive.h"
 #include "platform/fs/mem_file.h"
@@ -42,18 +43,6 @@ namespace kestrova::test {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr const char* kVoice = "en-gb-scotland";
-constexpr uint32_t kRate = 11025;
-
-void WriteSaid(const fs::path& file, const std::string& text) {
-    const std::vector<int16_t> samples = spoken(text, kVoice, kRate);
-    ASSERT_FALSE(samples.empty()) << text;
-    std::string wav(44, '\0');
-    CReco2::WriteWaveHeader(reinterpret_cast<BYTE*>(wav.data()), static_cast<DWORD>(samples.size() * 2));
-    wav.append(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
-    std::ofstream(file, std::ios::binary) << wav;
-}
-
 std::string ReadAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -135,11 +124,7 @@ TEST(RealRoad, TheMainRoadWithTheRealDecoder) {
         WriteSaid(r.root() / "mic" / "3.wav", "with milk, please.");
         WriteSaid(r.root() / "mic" / "4.wav", "Yes, a croissant, please.");
         // What the program plays, written at the course sounds' rate.
-        media::AudioSettings audio;
-        audio.backend = "headless";
-        audio.mix_rate = kRate;
-        audio.output_file = (r.root() / "played.wav").string();
-        media::configure_audio(audio);
+        RecordWhatIsPlayed(r.root() / "played.wav", kSaidRate);
     };
     ProgramRun run(options);
     ASSERT_TRUE(run.start());

@@ -21,6 +21,7 @@
 #include "reference/register_options.h"
 #include "reference/register_reference.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/screen_labels.h"
 #include "tests/support/shown_words.h"
 
 namespace kestrova::test {
@@ -29,15 +30,15 @@ namespace {
 constexpr UINT kCommandOptions = 3795;
 constexpr UINT kCommandRecognitionTab = 10285;
 
-// The ink of a label's row of the page: each pixel far from the page's
-// cream, as one string, so that two labels compare.
+// A pixel far from the page's cream.
+bool far_from_cream(uint32_t c) { return (c >> 16 & 255) + (c >> 8 & 255) + (c & 255) < 450; }
+
+// The ink of a label's row of the page: each pixel far from the cream, as
+// one string, so that two labels compare.
 std::string ink(const display::RgbFrame& f, int left, int top, int right, int bottom) {
     std::string out;
     for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            const uint32_t c = f.at(x, y);
-            out += (c >> 16 & 255) + (c >> 8 & 255) + (c & 255) < 450 ? '#' : '.';
-        }
+        for (int x = left; x < right; ++x) out += far_from_cream(f.at(x, y)) ? '#' : '.';
     return out;
 }
 
@@ -46,17 +47,11 @@ class OptionsVoiceLabels : public ::testing::TestWithParam<const char*> {};
 TEST_P(OptionsVoiceLabels, NameTheirOwnSettings) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     reference::RegisterOptionsClasses();
-    ProgramOptions options;
-    const std::string language = GetParam();
-    options.prepare = [language](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", language); };
-    ProgramRun run(options);
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
+    ProgramRun run(InInterfaceLanguage(GetParam()));
     // From home the options open on the dialogues page; its voice switch's
     // label stands at (130, 42) - (400, 60) of the 640 x 480 page, the
     // recognition page's 20 rows lower (under the page's heading).
-    run.probe().post_command(kCommandOptions);
-    ASSERT_EQ(run.top_screen(), "CVueOptions");
+    ASSERT_EQ(StartOnScreen(run, kCommandOptions), "CVueOptions");
     const std::string dialogues = ink(run.probe().screenshot(), 130, 42, 400, 60);
     run.probe().post_command(kCommandRecognitionTab);
     const std::string recognition = ink(run.probe().screenshot(), 130, 62, 400, 80);
@@ -98,11 +93,8 @@ TEST_P(SampleButtonNames, EachButtonShowsItsNameBesideIt) {
     reference::RegisterOptionsClasses();
     reference::RegisterReferenceClasses();
     lessons::RegisterLessonClasses();
-    const auto& [language_code, c] = GetParam();
-    ProgramOptions options;
-    const std::string language = language_code;
-    options.prepare = [language](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", language); };
-    ProgramRun run(options);
+    const auto& [language, c] = GetParam();
+    ProgramRun run(InInterfaceLanguage(language));
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     for (UINT command : c.commands) run.probe().post_command(command);
@@ -143,7 +135,7 @@ TEST_P(SampleButtonNames, EachButtonShowsItsNameBesideIt) {
         EXPECT_LE(right, label->GetRectInParent().Width()) << "the name runs out of its box";
         CRect r = label->GetRectInParent();
         screen->ClientToScreen(&r);
-        EXPECT_NE(ink(shot, r.left, r.top, r.right, r.bottom).find('#'), std::string::npos) << "its name is not drawn";
+        EXPECT_TRUE(HasInk(shot, r, far_from_cream)) << "its name is not drawn";
     }
     EXPECT_EQ(run.close(), 0);
 }

@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "app/app.h"
 #include "app/main_frame.h"
@@ -43,6 +41,8 @@
 #include "platform/media/audio_engine.h"
 #include "tests/support/played_sound.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/real_time.h"
+#include "tests/support/sprite_buttons.h"
 
 namespace kestrova::test {
 namespace {
@@ -65,12 +65,8 @@ POINT ToDisplay(CWnd* window, POINT client) {
 
 // Clicks a screen's button on its face, left of its icon, as the student would.
 bool ClickButton(ProgramRun& run, CVueSprite* screen, UINT command) {
-    CBoutonDeSprite* button = screen ? screen->FindButton(command) : nullptr;
-    if (!button || !button->GetSprite()) return false;
-    RECT r;
-    button->GetSprite()->GetRect(&r, FALSE);
-    const POINT p = ToDisplay(screen, {r.left + 8, (r.top + r.bottom) / 2});
-    return run.probe().click(p.x, p.y);
+    const CRect r = ButtonOnScreen(screen, command);
+    return !r.IsRectEmpty() && run.probe().click(r.left + 8, r.CenterPoint().y);
 }
 
 // The text window of a screen with the id, or null.
@@ -80,28 +76,22 @@ CFenTexte* TextWindow(CVueSprite* screen, UINT id) {
     return nullptr;
 }
 
-// Clicks a window's middle while another thread moves the clock on, for a
-// click that waits on a sound's end; the clock time the click took.
+// Clicks a window's middle with the clock kept running, for a click that
+// waits on a sound's end; the clock time the click took.
 long long ClickWhileTheClockRuns(ProgramRun& run, CWnd* window) {
     RECT r;
     ::GetWindowRect(window->m_hWnd, &r);
-    std::atomic<bool> done{false};
     const long long start = static_cast<long long>(clock::monotonic_ms());
-    std::thread clicker([&] {
-        run.probe().click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        done = true;
-    });
-    for (int i = 0; i < 2000 && !done; ++i) {
-        clock::advance_ms(10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        const ClockKeptRunning running;
+        EXPECT_TRUE(run.probe().click((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     }
-    clicker.join();
     return static_cast<long long>(clock::monotonic_ms()) - start;
 }
 
 // Right-clicks a window's middle and picks the command from the menu that
 // opens, with the clock running (the click may play a sound first). The
-// menu's commands, in order; empty when no menu came.
+// menu's commands, in order; empty (said as a failure) when no menu came.
 std::vector<UINT> PickFromRightClickMenuAt(ProgramRun& run, POINT at, UINT command);
 std::vector<UINT> PickFromRightClickMenu(ProgramRun& run, CWnd* window, UINT command) {
     RECT r;
@@ -111,22 +101,14 @@ std::vector<UINT> PickFromRightClickMenu(ProgramRun& run, CWnd* window, UINT com
 
 // The same with a right-click at a display point.
 std::vector<UINT> PickFromRightClickMenuAt(ProgramRun& run, POINT at, UINT command) {
-    std::atomic<bool> done{false};
-    std::thread mover([&] {
-        while (!done) {
-            clock::advance_ms(10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-    const HWND main = run.probe().main_window();
-    ui::headless_display()->click(at.x, at.y, display::MouseButton::right);
-    HMENU menu = nullptr;
-    for (int i = 0; i < 10000 && !menu; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        menu = ui::tracked_popup_menu(main);
-    }
     std::vector<UINT> offered;
-    if (menu) {
+    {
+        const ClockKeptRunning running;
+        const HWND main = run.probe().main_window();
+        ui::headless_display()->click(at.x, at.y, display::MouseButton::right);
+        HMENU menu = nullptr;
+        if (!HoldsWithin([&] { return (menu = ui::tracked_popup_menu(main)) != nullptr; }, "the right-click menu"))
+            return offered;
         const int n = GetMenuItemCount(menu);
         int index = -1;
         for (int i = 0; i < n; ++i) {
@@ -141,11 +123,8 @@ std::vector<UINT> PickFromRightClickMenuAt(ProgramRun& run, POINT at, UINT comma
         const UINT last = index >= 0 ? VK_RETURN : VK_ESCAPE;
         ui::headless_display()->key_down(last);
         ui::headless_display()->key_up(last);
-        for (int i = 0; i < 10000 && ui::tracked_popup_menu(main); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        HoldsWithin([&] { return ui::tracked_popup_menu(main) == nullptr; }, "the menu to close");
     }
-    done = true;
-    mover.join();
     run.probe().wait_idle();
     return offered;
 }
@@ -223,6 +202,34 @@ ProgramOptions FrenchStudent() {
     // The translations (and the dictionary's first language) are French.
     options.prepare = [](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", "FRA"); };
     return options;
+}
+
+// Start-up, the student's name, then the home screen's reference button:
+// the reference screen; null, with the step that failed said, otherwise.
+CVueGramDico* StartOnReference(ProgramRun& run) {
+    if (!run.start() || !run.enter_name("Anna")) {
+        ADD_FAILURE() << "start-up or the student's name failed";
+        return nullptr;
+    }
+    if (!ClickButton(run, run.top<CVueSprite>(), ID_FRAME_REFERENCE)) {
+        ADD_FAILURE() << "no reference button on " << run.top_screen();
+        return nullptr;
+    }
+    CVueGramDico* corner = run.top<CVueGramDico>();
+    if (!corner) ADD_FAILURE() << "the reference screen did not open: " << run.top_screen() << ", boxes "
+                               << testing::PrintToString(run.box_ids());
+    return corner;
+}
+
+// The same, then a tab of the reference screen chosen by its button: the
+// tab, as T; null, with the step that failed said, otherwise.
+template <class T>
+T* StartOnReferenceTab(ProgramRun& run, UINT button) {
+    CVueGramDico* corner = StartOnReference(run);
+    if (!corner) return nullptr;
+    T* tab = ClickButton(run, corner, button) ? CurrentTab<T>(corner) : nullptr;
+    if (!tab) ADD_FAILURE() << "tab " << button << " is not shown";
+    return tab;
 }
 
 TEST(ReferenceRoad, GrammarPagesRunOnTheClockAndTheGlossaryWordLeadsToItsArticle) {
@@ -373,13 +380,7 @@ std::vector<int16_t> WordSamples(int word) {
 TEST(ReferenceRoad, TheLetterTabsKeepTheirLettersFromOneLetterToTheNext) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run(FrenchStudent());
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(ClickButton(run, run.top<CVueSprite>(), ID_FRAME_REFERENCE));
-    CVueGramDico* corner = run.top<CVueGramDico>();
-    ASSERT_NE(corner, nullptr);
-    ASSERT_TRUE(ClickButton(run, corner, kGlossaryTab));
-    auto* glossary = CurrentTab<CVueGlossaire>(corner);
+    auto* glossary = StartOnReferenceTab<CVueGlossaire>(run, kGlossaryTab);
     ASSERT_NE(glossary, nullptr);
     ASSERT_GE(g_Glossaire.m_letters.size(), 2u);
     const auto tabRect = [&](UINT command) {
@@ -415,25 +416,10 @@ TEST(ReferenceRoad, TheLetterTabsKeepTheirLettersFromOneLetterToTheNext) {
 
 TEST(ReferenceRoad, TheArticleMenuPlaysTheWordAndOffersItsPronunciation) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    ProgramOptions options = FrenchStudent();
-    const auto prepare = options.prepare;
-    options.prepare = [prepare](ProgramRun& r) {
-        prepare(r);
-        media::AudioSettings audio;
-        audio.backend = "headless";
-        audio.mix_rate = 11025;
-        audio.output_file = (r.root() / "played.wav").string();
-        media::configure_audio(audio);
-    };
-    ProgramRun run(options);
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(ClickButton(run, run.top<CVueSprite>(), ID_FRAME_REFERENCE));
-    CVueGramDico* corner = run.top<CVueGramDico>();
-    ASSERT_NE(corner, nullptr);
-    ASSERT_TRUE(ClickButton(run, corner, kGlossaryTab));
-    auto* glossary = CurrentTab<CVueGlossaire>(corner);
+    ProgramRun run(RecordingWhatIsPlayed(FrenchStudent()));
+    auto* glossary = StartOnReferenceTab<CVueGlossaire>(run, kGlossaryTab);
     ASSERT_NE(glossary, nullptr);
+    CVueGramDico* corner = run.top<CVueGramDico>();
     // "card", chosen by a click (heard once), then its article.
     int card = -1;
     for (int i = 0; i < static_cast<int>(g_Glossaire.m_forms.size()); ++i)
@@ -470,14 +456,9 @@ TEST(ReferenceRoad, TheArticleMenuPlaysTheWordAndOffersItsPronunciation) {
 TEST(ReferenceRoad, TheGrammarMenuLeadsToPageOneAndToTheChapterList) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run(FrenchStudent());
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(ClickButton(run, run.top<CVueSprite>(), ID_FRAME_REFERENCE));
-    CVueGramDico* corner = run.top<CVueGramDico>();
-    ASSERT_NE(corner, nullptr);
-    ASSERT_TRUE(ClickButton(run, corner, kGrammarTab));
-    auto* grammar = CurrentTab<CVueGrammaire>(corner);
+    auto* grammar = StartOnReferenceTab<CVueGrammaire>(run, kGrammarTab);
     ASSERT_NE(grammar, nullptr);
+    CVueGramDico* corner = run.top<CVueGramDico>();
     ASSERT_EQ(grammar->m_nMode, 0);
     // Over chapter 1's title: its first page.
     CFenTexte* title = TextWindow(grammar, 1);

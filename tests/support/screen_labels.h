@@ -1,0 +1,39 @@
+#pragma once
+// Labels as the student sees them, in either interface language: the
+// program started in a language and on a screen, and whether a part of a
+// screenshot holds ink, so that a label can be checked inside its box.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/backend/present.h"
+#include "platform/base/win_types.h"
+#include "tests/support/program_driver.h"
+
+namespace kestrova::test {
+
+// The program with its interface in this language ("ANG", "FRA").
+inline ProgramOptions InInterfaceLanguage(const std::string& language) {
+    ProgramOptions options;
+    options.prepare = [language](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", language); };
+    return options;
+}
+
+// Start-up, the student's name, then the frame command: the top screen then
+// ("" when start-up or the name failed).
+inline std::string StartOnScreen(ProgramRun& run, UINT command) {
+    if (!run.start() || !run.enter_name("Anna")) return "";
+    run.probe().post_command(command);
+    return run.top_screen();
+}
+
+// Whether some pixel of the rectangle (left, top, right, bottom) of the
+// screenshot is ink, as `is_ink` tells from its colour (0xRRGGBB).
+inline bool HasInk(const display::RgbFrame& shot, const RECT& area, const std::function<bool(uint32_t)>& is_ink) {
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            if (is_ink(shot.at(x, y))) return true;
+    return false;
+}
+
+}  // namespace kestrova::test
