@@ -44,10 +44,12 @@ class ElementObject {
 protected:
     ElementObject(std::shared_ptr<Docfile> doc, Element* element, DWORD mode)
         : doc_(std::move(doc)), element_(element), mode_(mode), generation_(doc_->generation) {
-        ++element_->open_count;
+        // Open counts only matter where something may change the tree; a
+        // shared tree is read by other opens, on other threads too.
+        if (!doc_->shared) ++element_->open_count;
     }
     virtual ~ElementObject() {
-        if (!reverted()) --element_->open_count;
+        if (!doc_->shared && !reverted()) --element_->open_count;
     }
     ULONG add_ref() { return ++refs_; }
 
