@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/storage/docfile.h"
+#include "platform/storage/storage_api.h"
 #include "platform/storage/element_name.h"
 #include "platform/storage/storage_interfaces.h"
 #include "platform/storage/task_memory.h"
@@ -132,6 +133,11 @@ public:
     HRESULT Stat(STATSTG* st, DWORD flag) override {
         if (reverted()) return STG_E_REVERTED;
         return fill_stat(st, element_->name, STGTY_STREAM, element_->data.size(), mode_, flag);
+    }
+
+    std::shared_ptr<const std::vector<BYTE>> unchanging_bytes() const {
+        if (!doc_->shared) return nullptr;
+        return std::shared_ptr<const std::vector<BYTE>>(doc_->root, &element_->data);
     }
 
 private:
@@ -346,6 +352,11 @@ private:
 };
 
 }  // namespace
+
+std::shared_ptr<const std::vector<BYTE>> unchanging_bytes(IStream* stream) {
+    const auto* object = dynamic_cast<const StreamObject*>(stream);
+    return object ? object->unchanging_bytes() : nullptr;
+}
 
 IStorage* make_root_storage(std::shared_ptr<Docfile> doc, DWORD mode) {
     Element* root = doc->root.get();
