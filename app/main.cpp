@@ -10,6 +10,7 @@
 // SIGTERM and SIGINT close the program as its close command does, so that
 // the session is saved as on any close; a second one ends it at once.
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -129,9 +130,23 @@ private:
     std::thread m_reader;
 };
 
+// A screen switch frees one screen's file and pictures (some megabytes) and
+// makes the next one's at once. By default the allocator maps each large
+// block afresh and gives the heap's top back to the system on the free, so
+// every switch paid again for zero-filled pages; the heap now keeps what the
+// program has used (bounded by the trim threshold) for the next screen.
+void KeepHeapBetweenScreens() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+    mallopt(M_TOP_PAD, 4 << 20);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepHeapBetweenScreens();
     kestrova::trace_streams();
     kestrova::app::InstallPlatformHosts();
     kestrova::speech::register_asr_engine();

@@ -1,5 +1,7 @@
 // Compound files at the sizes the program meets: reading a screen-layout
-// sized file whole, and committing a tracking file.
+// sized file whole (read and parsed, and again from the tree kept for the
+// unchanged file, as a screen shown again is), and committing a tracking
+// file.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/storage/ole_storage.h"
+#include "platform/storage/tree_cache.h"
 
 namespace {
 
@@ -59,8 +62,10 @@ size_t read_all(IStorage* stg) {
 }
 
 // A 1 MB screen-layout-like file: 40 sprite storages, each with a few
-// rectangles, a bitmap header and a frame of pixels.
+// rectangles, a bitmap header and a frame of pixels. state.range(0): 1 when
+// the tree read at the first open is kept for the others.
 void BM_OpenAndReadOneMegabyte(benchmark::State& state) {
+    const bool kept = state.range(0) != 0;
     fs::path file = bench_folder() / "layout.ecr";
     {
         IStorage* root = nullptr;
@@ -76,6 +81,9 @@ void BM_OpenAndReadOneMegabyte(benchmark::State& state) {
         }
         root->Release();
     }
+    // The file was just written: trust its times so that it may be kept.
+    const time_t age = kestrova::storage::set_trusted_file_age(kept ? 0 : 1000000);
+    kestrova::storage::forget_cached_trees();
     size_t bytes = 0;
     for (auto _ : state) {
         IStorage* root = nullptr;
@@ -83,11 +91,13 @@ void BM_OpenAndReadOneMegabyte(benchmark::State& state) {
         bytes = read_all(root);
         root->Release();
     }
+    kestrova::storage::set_trusted_file_age(age);
+    kestrova::storage::forget_cached_trees();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     state.counters["file_bytes"] = static_cast<double>(fs::file_size(file));
     fs::remove_all(file.parent_path());
 }
-BENCHMARK(BM_OpenAndReadOneMegabyte)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndReadOneMegabyte)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A tracking file of 100 streams, 200 KB, changed and committed.
 void BM_CommitTrackingFile(benchmark::State& state) {

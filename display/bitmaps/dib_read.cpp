@@ -4,8 +4,11 @@
 // against what is there before it is used: a bad picture is refused, never
 // read past.
 #include <algorithm>
+#include <iterator>
+#include <list>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "platform/fs/mem_file.h"
 #include "platform/resources/resource.h"
 #include "platform/storage/ole_stream_file.h"
+#include "platform/storage/storage_api.h"
 
 namespace {
 
@@ -503,7 +507,74 @@ CDib* CreateDibFromStream(IStream* stream) {
     return nullptr;
 }
 
-CDib* CreateDibFromImage(CFile* file) {
+namespace {
+
+// A picture decoded from a stream whose bytes never change, kept with a weak
+// reference to those bytes: it serves while they live (the same screen
+// shown again), and goes with them.
+struct KeptPicture {
+    std::weak_ptr<const std::vector<BYTE>> bytes;
+    std::vector<BYTE> header;  // the header and table, as the picture's class reads them
+    CString path;
+    std::vector<BYTE> rows;    // as stored, before the rows are turned
+};
+
+constexpr size_t kKeptPictures = 6;
+constexpr size_t kKeptRowBytes = 8 << 20;
+
+std::mutex g_keptMutex;
+std::list<KeptPicture> g_kept;  // most recently used first
+
+bool same_bytes(const KeptPicture& k, const std::shared_ptr<const std::vector<BYTE>>& bytes) {
+    return !k.bytes.owner_before(bytes) && !bytes.owner_before(k.bytes) && k.bytes.lock() == bytes;
+}
+
+// The picture made from a header and stored rows, as a bitmap file's.
+CDib* picture_from(const std::vector<BYTE>& header, const CString& path, const std::vector<BYTE>& stored) {
+    std::vector<BYTE> read = header;
+    CMemFile info(read.data(), static_cast<UINT>(read.size()));
+    info.SetFilePath(path);
+    std::unique_ptr<CDib> d(CreateDibForBitCount(&info));
+    if (!d) return nullptr;
+    auto rows = std::make_unique_for_overwrite<BYTE[]>(stored.size());
+    std::memcpy(rows.get(), stored.data(), stored.size());
+    d->AdoptBits(rows.release(), stored.size());
+    d->FlipRows();
+    return d.release();
+}
+
+CDib* kept_picture(const std::shared_ptr<const std::vector<BYTE>>& bytes) {
+    std::lock_guard lock(g_keptMutex);
+    for (auto it = g_kept.begin(); it != g_kept.end();) {
+        if (it->bytes.expired()) {
+            it = g_kept.erase(it);
+        } else if (same_bytes(*it, bytes)) {
+            g_kept.splice(g_kept.begin(), g_kept, it);
+            return picture_from(it->header, it->path, it->rows);
+        } else {
+            ++it;
+        }
+    }
+    return nullptr;
+}
+
+void keep_picture(KeptPicture kept) {
+    if (kept.rows.size() > kKeptRowBytes) return;
+    std::lock_guard lock(g_keptMutex);
+    g_kept.push_front(std::move(kept));
+    size_t total = 0;
+    for (auto it = g_kept.begin(); it != g_kept.end();) {
+        total += it->rows.size();
+        if (it != g_kept.begin() && (total > kKeptRowBytes || it->bytes.expired() ||
+                                     static_cast<size_t>(std::distance(g_kept.begin(), it)) >= kKeptPictures))
+            it = g_kept.erase(it);
+        else
+            ++it;
+    }
+}
+
+// CreateDibFromImage; a bitmap file's header and rows also go to `keep`.
+CDib* decode_image(CFile* file, KeptPicture* keep) {
     std::unique_ptr<CDib> d;
     try {
         file->SeekToBegin();
@@ -516,30 +587,29 @@ CDib* CreateDibFromImage(CFile* file) {
             return d.release();
         }
         if (!two || magic[0] != 'B' || magic[1] != 'M') throw_picture(file, ": File type unknown");
-        const std::vector<BYTE> bytes = read_rest(file);
         kestrova::bmp::Picture picture;
-        switch (kestrova::bmp::read(bytes.data(), bytes.size(), picture)) {
-            case kestrova::bmp::Fault::none: break;
-            case kestrova::bmp::Fault::unknown_depth: throw_picture(file, ": Unknown number of colors");
-            case kestrova::bmp::Fault::unsupported:
-            case kestrova::bmp::Fault::bad_runs: throw_picture(file, ": Format not supported");
-            case kestrova::bmp::Fault::truncated:
-            case kestrova::bmp::Fault::bad_header: return nullptr;
+        {
+            const std::vector<BYTE> bytes = read_rest(file);
+            switch (kestrova::bmp::read(bytes.data(), bytes.size(), picture)) {
+                case kestrova::bmp::Fault::none: break;
+                case kestrova::bmp::Fault::unknown_depth: throw_picture(file, ": Unknown number of colors");
+                case kestrova::bmp::Fault::unsupported:
+                case kestrova::bmp::Fault::bad_runs: throw_picture(file, ": Format not supported");
+                case kestrova::bmp::Fault::truncated:
+                case kestrova::bmp::Fault::bad_header: return nullptr;
+            }
         }
         // The picture's class reads the header and table as a picture stream's
         // (room for a whole table: a class may read more entries than are stored).
         std::vector<BYTE> header(40 + 4 * std::max<size_t>(picture.table.size(), 256));
         std::memcpy(header.data(), &picture.header, 40);
         if (!picture.table.empty()) std::memcpy(header.data() + 40, picture.table.data(), 4 * picture.table.size());
-        CMemFile info(header.data(), static_cast<UINT>(header.size()));
-        info.SetFilePath(file->GetFilePath());
-        d.reset(CreateDibForBitCount(&info));
-        if (!d) return nullptr;
-        const size_t need = picture.rows.size();
-        auto rows = std::make_unique<BYTE[]>(need);
-        std::memcpy(rows.get(), picture.rows.data(), need);
-        d->AdoptBits(rows.release(), need);
-        d->FlipRows();
+        d.reset(picture_from(header, file->GetFilePath(), picture.rows));
+        if (d && keep) {
+            keep->header = std::move(header);
+            keep->path = file->GetFilePath();
+            keep->rows = std::move(picture.rows);
+        }
         return d.release();
     } catch (CFileException* raw) {
         CaughtException<CFileException> e(raw);
@@ -550,11 +620,33 @@ CDib* CreateDibFromImage(CFile* file) {
     return nullptr;
 }
 
+}  // namespace
+
+CDib* CreateDibFromImage(CFile* file) { return decode_image(file, nullptr); }
+
+// A stream of a file opened read-only is decoded once while its bytes live.
 CDib* CreateDibFromImageStream(IStream* stream) {
     if (!stream) return nullptr;
+    std::shared_ptr<const std::vector<BYTE>> bytes = kestrova::storage::unchanging_bytes(stream);
+    if (bytes) {
+        try {
+            if (CDib* kept = kept_picture(bytes)) return kept;
+        } catch (CMemoryException* raw) {
+            CaughtException<CMemoryException> e(raw);
+            return nullptr;
+        } catch (std::bad_alloc&) {
+            return nullptr;
+        }
+    }
     stream->AddRef();  // the wrapper releases it; the caller keeps its own
     COleStreamFile f(stream);
-    return CreateDibFromImage(&f);
+    KeptPicture keep;
+    CDib* d = decode_image(&f, bytes ? &keep : nullptr);
+    if (d && bytes && !keep.rows.empty()) {
+        keep.bytes = bytes;
+        keep_picture(std::move(keep));
+    }
+    return d;
 }
 
 CDib* CreateDibFromFile(LPCTSTR path) {

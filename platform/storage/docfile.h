@@ -15,11 +15,14 @@ struct Docfile {
     std::u16string path;       // as the caller gave it (the root's Stat name)
     std::string native_path;   // where it lives
     std::unique_ptr<LockFile> lock;
-    std::unique_ptr<Element> root;
+    // Shared with the read-only cache and other read-only opens when
+    // `shared`: then nothing changes it, its opens are not counted on it.
+    std::shared_ptr<Element> root;
     std::unique_ptr<Element> committed;  // transacted: the content of the last commit
     bool writable = false;
     bool transacted = false;
     bool dirty = false;        // changes not yet on disk
+    bool shared = false;       // read-only over a tree others read too
     // Objects opened under an older generation are reverted (a Revert, or
     // the release of a transacted root, made their elements unreachable).
     unsigned generation = 0;

@@ -1,6 +1,7 @@
 #include "platform/storage/storage_api.h"
 
 #include <cerrno>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include "platform/fs/native_file.h"
 #include "platform/storage/compound_reader.h"
 #include "platform/storage/docfile.h"
+#include "platform/storage/tree_cache.h"
 
 namespace kestrova::storage {
 
@@ -45,30 +47,58 @@ HRESULT check_exists(const std::string& native) {
     return S_OK;
 }
 
-HRESULT read_whole_file(const std::string& ansi, std::vector<BYTE>& out) {
-    fs::OpenResult f = fs::open_file(ansi.c_str(), fs::Access::read, fs::Share::deny_none, fs::Disposition::open_existing);
-    if (f.fd < 0) return hresult_from_win32(f.error ? f.error : ERROR_FILE_NOT_FOUND);
-    HRESULT hr = S_OK;
+HRESULT stamp_of(int fd, FileStamp& out) {
     struct stat st {};
-    if (::fstat(f.fd, &st) != 0) {
-        hr = hresult_from_errno(errno);
-    } else {
-        out.resize(static_cast<size_t>(st.st_size));
-        size_t done = 0;
-        while (done < out.size()) {
-            ssize_t n = ::read(f.fd, out.data() + done, out.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                hr = STG_E_READFAULT;
-                break;
-            }
-            if (n == 0) break;
-            done += static_cast<size_t>(n);
-        }
-        out.resize(done);
+    if (::fstat(fd, &st) != 0) return hresult_from_errno(errno);
+    out = FileStamp::of(st);
+    return S_OK;
+}
+
+HRESULT read_bytes(int fd, size_t size, std::unique_ptr<BYTE[]>& out, size_t& got) {
+    out = std::make_unique_for_overwrite<BYTE[]>(size ? size : 1);
+    got = 0;
+    while (got < size) {
+        ssize_t n = ::read(fd, out.get() + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return STG_E_READFAULT;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
     }
+    return S_OK;
+}
+
+// Fills doc's tree from its file. An open that only reads shares the tree
+// kept for the unchanged file, or keeps the one it reads for the next.
+HRESULT read_tree(Docfile& doc, bool share) {
+    fs::OpenResult f = fs::open_native_file(doc.native_path, fs::Access::read, fs::Share::deny_none,
+                                            fs::Disposition::open_existing);
+    if (f.fd < 0) return hresult_from_win32(f.error ? f.error : ERROR_FILE_NOT_FOUND);
+    FileStamp before;
+    HRESULT hr = stamp_of(f.fd, before);
+    if (hr == S_OK && share) {
+        if (std::shared_ptr<const Element> kept = cached_tree(doc.native_path, before)) {
+            fs::close_file(f.fd);
+            // Read only: no object of a shared doc changes its tree.
+            doc.root = std::const_pointer_cast<Element>(kept);
+            doc.shared = true;
+            return S_OK;
+        }
+    }
+    std::unique_ptr<BYTE[]> bytes;
+    size_t got = 0;
+    if (hr == S_OK) hr = read_bytes(f.fd, static_cast<size_t>(before.size), bytes, got);
+    FileStamp after;
+    const bool unchanged = hr == S_OK && stamp_of(f.fd, after) == S_OK && after == before;
     fs::close_file(f.fd);
-    return hr;
+    if (hr != S_OK) return hr;
+    ReadResult r = read_compound_file(bytes.get(), got);
+    if (r.hr != S_OK) return r.hr;
+    doc.root = std::move(r.root);
+    if (share) {
+        doc.shared = true;
+        if (unchanged && got == static_cast<size_t>(before.size)) keep_tree(doc.native_path, before, doc.root);
+    }
+    return S_OK;
 }
 
 }  // namespace
@@ -102,11 +132,7 @@ HRESULT StgOpenStorage(const WCHAR* pwcsName, IStorage*, DWORD grfMode, SNB, DWO
     if (HRESULT hr = LockFile::acquire(doc->native_path, exclusive_lock(grfMode), doc->writable, &doc->lock); hr != S_OK) {
         return hr;
     }
-    std::vector<BYTE> bytes;
-    if (HRESULT hr = read_whole_file(ansi, bytes); hr != S_OK) return hr;
-    ReadResult r = read_compound_file(bytes.data(), bytes.size());
-    if (r.hr != S_OK) return r.hr;
-    doc->root = std::move(r.root);
+    if (HRESULT hr = read_tree(*doc, !doc->writable && !doc->transacted); hr != S_OK) return hr;
     if (doc->transacted) doc->committed = doc->root->deep_copy();
     *ppstgOpen = make_root_storage(std::move(doc), grfMode);
     return S_OK;

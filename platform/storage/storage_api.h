@@ -7,6 +7,9 @@
 // stay behind on the old copy. Write opens create the lock file and lock it
 // exclusively; read-only opens lock it shared when it exists (so they never
 // leave files in read-only program folders).
+#include <memory>
+#include <vector>
+
 #include "platform/storage/storage_interfaces.h"
 #include "platform/storage/task_memory.h"
 
@@ -23,3 +26,13 @@ HRESULT StgCreateDocfile(const WCHAR* pwcsName, DWORD grfMode, DWORD reserved, I
 // S_OK for a compound file, S_FALSE for another file, an error when it
 // cannot be read.
 HRESULT StgIsStorageFile(const WCHAR* pwcsName);
+
+namespace kestrova::storage {
+
+// The bytes of a stream opened from a file opened read-only: such a tree is
+// never changed (tree_cache.h), so the bytes stay as they are for as long as
+// the result is held, and what is made from them may be kept beside a weak
+// reference to them. Null for any other stream.
+std::shared_ptr<const std::vector<BYTE>> unchanging_bytes(::IStream* stream);
+
+}  // namespace kestrova::storage

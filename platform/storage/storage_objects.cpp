@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/storage/docfile.h"
+#include "platform/storage/storage_api.h"
 #include "platform/storage/element_name.h"
 #include "platform/storage/storage_interfaces.h"
 #include "platform/storage/task_memory.h"
@@ -44,10 +45,12 @@ class ElementObject {
 protected:
     ElementObject(std::shared_ptr<Docfile> doc, Element* element, DWORD mode)
         : doc_(std::move(doc)), element_(element), mode_(mode), generation_(doc_->generation) {
-        ++element_->open_count;
+        // Open counts only matter where something may change the tree; a
+        // shared tree is read by other opens, on other threads too.
+        if (!doc_->shared) ++element_->open_count;
     }
     virtual ~ElementObject() {
-        if (!reverted()) --element_->open_count;
+        if (!doc_->shared && !reverted()) --element_->open_count;
     }
     ULONG add_ref() { return ++refs_; }
 
@@ -130,6 +133,11 @@ public:
     HRESULT Stat(STATSTG* st, DWORD flag) override {
         if (reverted()) return STG_E_REVERTED;
         return fill_stat(st, element_->name, STGTY_STREAM, element_->data.size(), mode_, flag);
+    }
+
+    std::shared_ptr<const std::vector<BYTE>> unchanging_bytes() const {
+        if (!doc_->shared) return nullptr;
+        return std::shared_ptr<const std::vector<BYTE>>(doc_->root, &element_->data);
     }
 
 private:
@@ -344,6 +352,11 @@ private:
 };
 
 }  // namespace
+
+std::shared_ptr<const std::vector<BYTE>> unchanging_bytes(IStream* stream) {
+    const auto* object = dynamic_cast<const StreamObject*>(stream);
+    return object ? object->unchanging_bytes() : nullptr;
+}
 
 IStorage* make_root_storage(std::shared_ptr<Docfile> doc, DWORD mode) {
     Element* root = doc->root.get();

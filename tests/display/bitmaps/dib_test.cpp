@@ -9,6 +9,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/fs/mem_file.h"
 #include "platform/storage/storage_api.h"
+#include "platform/storage/tree_cache.h"
 #include "tests/platform/storage/storage_test_util.h"
 #include "tests/support/temp_folder.h"
 
@@ -457,6 +458,67 @@ TEST(PictureStreams, TheFactoriesGiveTheStreamBackAsTheyFoundIt) {
         Ref<IStorage> writer;
         EXPECT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0, writer.out()), S_OK);
     }
+}
+
+// A bitmap file of 2 x 2 pixels of 8 bits, its two rows of 4 bytes as given
+// (top-down when `height` is negative).
+std::string bitmap_file(int height, const std::string& rows) {
+    BITMAPINFOHEADER h{40, 2, height, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+    std::string file = "BM" + std::string(12, '\0') + std::string(reinterpret_cast<const char*>(&h), 40) +
+                       std::string(1024, '\0') + rows;
+    const uint32_t size = static_cast<uint32_t>(file.size()), offset = 14 + 40 + 1024;
+    std::memcpy(&file[2], &size, 4);
+    std::memcpy(&file[10], &offset, 4);
+    return file;
+}
+
+// A screen's picture is decoded once while its file is unchanged; each
+// caller gets its own copy, and a changed file is decoded again.
+TEST(PictureStreams, AKeptPictureIsACopyAndAChangedFileIsDecodedAgain) {
+    kestrova::test::TempFolder folder;
+    kestrova::storage::forget_cached_trees();
+    const time_t age = kestrova::storage::set_trusted_file_age(0);  // keep the files just written
+    const std::u16string path = W((folder.path() / "screen.cfb").string());
+    auto write_screen = [&](const std::string& image) {
+        Ref<IStorage> root;
+        ASSERT_EQ(StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, root.out()), S_OK);
+        ASSERT_EQ(kestrova::test::write_stream(root.get(), "IMAGE", image), S_OK);
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    };
+    // The picture's rows, bottom row first as a picture holds them.
+    auto decode = [&]() -> std::string {
+        Ref<IStorage> root;
+        if (StgOpenStorage(path.c_str(), nullptr, STGM_PRIORITY, nullptr, 0, root.out()) != S_OK) return "<open>";
+        Ref<IStream> stream;
+        if (root->OpenStream(u"IMAGE", nullptr, STGM_SHARE_EXCLUSIVE, 0, stream.out()) != S_OK) return "<stream>";
+        std::unique_ptr<CDib> d(CreateDibFromImageStream(stream.get()));
+        if (!d || !d->m_pBits || d->GetHeight() != 2) return "<picture>";
+        EXPECT_GT(d->m_pInfo->bmiHeader.biHeight, 0);
+        std::string rows(reinterpret_cast<const char*>(d->m_pBits), 8);
+        std::memset(d->m_pBits, 0xEE, 8);  // drawn on by its screen
+        return rows;
+    };
+    const struct {
+        int height;
+        const char* rows;
+        const char* changed;
+        const char* held;  // bottom row first
+        const char* held_changed;
+    } cases[] = {
+        {2, "ABCDEFGH", "abcdefgh", "ABCDEFGH", "abcdefgh"},
+        {-2, "ABCDEFGH", "abcdefgh", "EFGHABCD", "efghabcd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        write_screen(bitmap_file(c.height, c.rows));
+        EXPECT_EQ(decode(), c.held);
+        EXPECT_EQ(decode(), c.held);
+        write_screen(bitmap_file(c.height, c.changed));
+        EXPECT_EQ(decode(), c.held_changed);
+        EXPECT_EQ(decode(), c.held_changed);
+    }
+    kestrova::storage::set_trusted_file_age(age);
+    kestrova::storage::forget_cached_trees();
 }
 
 }  // namespace
