@@ -33,7 +33,9 @@ public:
     static constexpr UINT kFirstPartButton = 1080;
     // Part text colours.
     static constexpr COLORREF kBlack = 0x000000;
-    static constexpr COLORREF kGrey = 0xA0A0A0;
+    // Dark enough to be read on the light panel (4.5:1 or more) while still
+    // telling the parts not yet expected from the black ones.
+    static constexpr COLORREF kGrey = 0x404040;
     static constexpr COLORREF kMagenta = 0xFF00FF;
     static constexpr COLORREF kGreen = 0x00FF00;
 

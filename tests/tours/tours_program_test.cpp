@@ -31,9 +31,6 @@ struct Tour {
 std::set<std::string> KnownFaults(const std::string& language) {
     const bool french = language == "FRA";
     std::set<std::string> known = {
-        // The dialogue's parts not yet expected, in the grey 0xA0A0A0 the
-        // dialogue's colour table gives them, on the light panel (1.9:1).
-        "text fault: contrast under 4.5:1 \"with milk, please.\"",
         // The options' disabled labels, in their grey RGB(160, 160, 160) on
         // the page's cream (2.5:1).
         french ? "text fault: contrast under 4.5:1 \"Mauvaises r\xE9" "ponses propos\xE9" "es\""
