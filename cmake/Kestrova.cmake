@@ -68,10 +68,11 @@ endfunction()
 # [LABEL <label> <gtest filter>] [COST <weight>]): a GoogleTest program run by
 # ctest; TIMEOUT replaces ctest's default for each of its tests; the tests the
 # filter matches carry the ctest label (ctest -L <label> runs them, -LE leaves
-# them out), the others none. COST goes to the labelled tests: a parallel ctest
-# starts the costliest first, so that a few long tests do not begin late and
-# keep the run going after the rest is done (ctest replaces it by the timings
-# of the last run in the tree, which a fresh tree has none of).
+# them out), the others none. COST goes to the labelled tests (to all of them
+# without LABEL): a parallel ctest starts the costliest first, so that a few
+# long tests do not begin late and keep the run going after the rest is done
+# (ctest replaces it by the timings of the last run in the tree, which a fresh
+# tree has none of).
 function(kestrova_test name)
   if(NOT KESTROVA_TESTS)
     return()
@@ -94,6 +95,9 @@ function(kestrova_test name)
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}" PROPERTIES ${properties} LABELS ${label})
   else()
+    if(K_COST)
+      list(APPEND properties COST ${K_COST})
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
   endif()
 endfunction()
