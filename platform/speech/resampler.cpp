@@ -49,8 +49,8 @@ void Resampler::push(const int16_t* in, size_t count, std::vector<int16_t>& out)
     while (position_ + kHalfTaps < static_cast<double>(history_.size())) {
         const int centre = static_cast<int>(std::floor(position_));
         const double frac = position_ - centre;
-        // Angles at the first tap's distance d = frac + kHalfTaps - 1 are
-        // turned tap by tap: sin(a - o*s) and cos(b + (half - o)*w).
+        // The angles at the position itself; a tap o samples on has the sinc
+        // sine sin(a - o*s) and the window cosine cos(b + (half - o)*w).
         const double a = kPi * 2.0 * cutoff_ * frac;
         const double b = kPi / kHalfTaps * frac;
         const double sa = std::sin(a), ca = std::cos(a);
