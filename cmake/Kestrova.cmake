@@ -65,15 +65,19 @@ function(kestrova_library name)
 endfunction()
 
 # kestrova_test(<name> SOURCES ... [DEPS ...] [TIMEOUT <seconds>]
-# [LABEL <label> <gtest filter>]): a GoogleTest program run by ctest; TIMEOUT
-# replaces ctest's default for each of its tests; the tests the filter
-# matches carry the ctest label (ctest -L <label> runs them, -LE leaves them
-# out), the others none.
+# [LABEL <label> <gtest filter>] [COST <weight>]): a GoogleTest program run by
+# ctest; TIMEOUT replaces ctest's default for each of its tests; the tests the
+# filter matches carry the ctest label (ctest -L <label> runs them, -LE leaves
+# them out), the others none. COST goes to the labelled tests (to all of them
+# without LABEL): a parallel ctest starts the costliest first, so that a few
+# long tests do not begin late and keep the run going after the rest is done
+# (ctest replaces it by the timings of the last run in the tree, which a fresh
+# tree has none of).
 function(kestrova_test name)
   if(NOT KESTROVA_TESTS)
     return()
   endif()
-  cmake_parse_arguments(K "" "TIMEOUT" "SOURCES;DEPS;LABEL" ${ARGN})
+  cmake_parse_arguments(K "" "TIMEOUT;COST" "SOURCES;DEPS;LABEL" ${ARGN})
   find_package(GTest REQUIRED)
   add_executable(${name} ${K_SOURCES})
   target_link_libraries(${name} PRIVATE kestrova_options test_support ${K_DEPS} GTest::gmock GTest::gtest_main)
@@ -86,8 +90,14 @@ function(kestrova_test name)
     list(GET K_LABEL 0 label)
     list(GET K_LABEL 1 filter)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${filter}" PROPERTIES ${properties})
+    if(K_COST)
+      list(APPEND properties COST ${K_COST})
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}" PROPERTIES ${properties} LABELS ${label})
   else()
+    if(K_COST)
+      list(APPEND properties COST ${K_COST})
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
   endif()
 endfunction()
@@ -126,11 +136,11 @@ function(kestrova_area name)
 endfunction()
 
 # kestrova_area_tests(<area library> [PROGRAM <name>] [DEPS ...]
-# [TIMEOUT <seconds>] [LABEL <label> <gtest filter>]): one test program,
+# [TIMEOUT <seconds>] [LABEL <label> <gtest filter>] [COST <weight>]): one test program,
 # test_<library> unless PROGRAM names it, from every .cpp of the current
 # folder; TIMEOUT and LABEL as for kestrova_test.
 function(kestrova_area_tests name)
-  cmake_parse_arguments(K "" "TIMEOUT;PROGRAM" "DEPS;LABEL" ${ARGN})
+  cmake_parse_arguments(K "" "TIMEOUT;PROGRAM;COST" "DEPS;LABEL" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -144,6 +154,9 @@ function(kestrova_area_tests name)
   endif()
   if(K_LABEL)
     list(APPEND options LABEL ${K_LABEL})
+  endif()
+  if(K_COST)
+    list(APPEND options COST ${K_COST})
   endif()
   kestrova_test(${K_PROGRAM} SOURCES ${sources} DEPS ${name} ${K_DEPS} ${options})
 endfunction()

@@ -3,6 +3,7 @@
 // wave input records to the 16000 Hz the acoustic model was trained on.
 // A windowed-sinc interpolator: every output sample is computed from the
 // input around its exact position, so no rate pair needs a rational table.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,11 +18,19 @@ public:
     // Forgets the history (a new utterance).
     void reset();
 
+    static constexpr int kTaps = 24;  // input samples each output is made from
+
 private:
+    struct Turn {
+        double cos, sin;
+    };
     uint32_t in_rate_, out_rate_;
     double cutoff_;               // of the input band, 0..0.5 of the input rate
     std::vector<float> history_;  // input samples not yet fully used
     double position_ = 0.0;       // next output position, in input samples from history_[0]
+    // Per tap: the fixed angle between its sine (or window cosines) and the
+    // output position's.
+    std::array<Turn, kTaps> sinc_turn_{}, window_turn_{}, window_turn2_{};
 };
 
 }  // namespace kestrova::speech

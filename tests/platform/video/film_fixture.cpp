@@ -1,5 +1,7 @@
 #include "tests/platform/video/film_fixture.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,10 +48,21 @@ bool make_film(const std::string& path, const FilmSpec& s) {
     std::error_code ec;
     if (!std::filesystem::exists(cached)) {
         std::filesystem::create_directories(cache_dir, ec);
-        std::string part = cached + ".part" + std::to_string(getpid());
-        if (!encode_film(part, s)) return false;
-        std::filesystem::rename(part, cached, ec);
-        if (ec) return false;
+        // ctest starts a fresh tree's film tests together: one of them
+        // encodes while the others wait on its lock, instead of each
+        // encoding the same film beside the rest.
+        const int lock = ::open((cached + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (lock >= 0) ::flock(lock, LOCK_EX);
+        if (!std::filesystem::exists(cached)) {
+            std::string part = cached + ".part" + std::to_string(getpid());
+            bool made = encode_film(part, s);
+            if (made) std::filesystem::rename(part, cached, ec);
+            if (!made || ec) {
+                if (lock >= 0) ::close(lock);
+                return false;
+            }
+        }
+        if (lock >= 0) ::close(lock);  // closing lets the others in
     }
     std::filesystem::copy_file(cached, path, std::filesystem::copy_options::overwrite_existing, ec);
     return !ec;
