@@ -46,6 +46,21 @@ void ExpectRecorded(ProgramRun& run) {
     EXPECT_NE(fup.find(std::string("E\0x\0e\0r\0c\0i\0c\0e\0" "0\0" "9\0", 20)), std::string::npos);
 }
 
+// The picture answered by voice through the scripted engine, SHOWN words
+// in MODE, the records kept when TRACKED.
+ProgramOptions PictureByVoice(int shown, int mode, bool tracked) {
+    setenv("KESTROVA_ASR", "scripted", 1);
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [=](ProgramRun&) {
+        ProgramRun::write_setting("MAIN", "RecoEnable", "1");
+        if (tracked) ProgramRun::write_setting("PRO", "TrackingMode", "2");
+        profile_write_int("Ver40\\EXERCISES", "ImageWordNbActif", shown);
+        profile_write_int("Ver40\\EXERCISES", "ImageWordMode", mode);
+    };
+    return options;
+}
+
 TEST(PictureWordRoad, AWrongWordClickedThenTheRightOne) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramOptions options;
@@ -108,16 +123,7 @@ TEST(PictureWordRoad, AWrongWordClickedThenTheRightOne) {
 
 TEST(PictureWordRoad, ByVoiceAWrongWordIsMarkedAndTheRightOneSolves) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    setenv("KESTROVA_ASR", "scripted", 1);
-    ProgramOptions options;
-    options.one_course = true;
-    options.prepare = [](ProgramRun&) {
-        ProgramRun::write_setting("MAIN", "RecoEnable", "1");
-        ProgramRun::write_setting("PRO", "TrackingMode", "2");
-        profile_write_int("Ver40\\EXERCISES", "ImageWordNbActif", 2);
-        profile_write_int("Ver40\\EXERCISES", "ImageWordMode", 1);
-    };
-    ProgramRun run(options);
+    ProgramRun run(PictureByVoice(2, 1, true));
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     ASSERT_TRUE(speech::is_scripted());
@@ -162,15 +168,7 @@ TEST(PictureWordRoad, ByVoiceAWrongWordIsMarkedAndTheRightOneSolves) {
 // Finish judges it.
 TEST(PictureWordRoad, InModeTwoTheLastWordSaidIsJudgedAtFinish) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    setenv("KESTROVA_ASR", "scripted", 1);
-    ProgramOptions options;
-    options.one_course = true;
-    options.prepare = [](ProgramRun&) {
-        ProgramRun::write_setting("MAIN", "RecoEnable", "1");
-        profile_write_int("Ver40\\EXERCISES", "ImageWordNbActif", 2);
-        profile_write_int("Ver40\\EXERCISES", "ImageWordMode", 0);
-    };
-    ProgramRun run(options);
+    ProgramRun run(PictureByVoice(2, 0, false));
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     ASSERT_TRUE(OpenExerciseTab(run, kPictureWordTab));
@@ -212,15 +210,7 @@ TEST(PictureWordRoad, InModeTwoTheLastWordSaidIsJudgedAtFinish) {
 // vocabulary: no engine error box, and the right word said solves it.
 TEST(PictureWordRoad, BackFromOtherTabsAnsweredByVoiceItListensForItsOwnWords) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    setenv("KESTROVA_ASR", "scripted", 1);
-    ProgramOptions options;
-    options.one_course = true;
-    options.prepare = [](ProgramRun&) {
-        ProgramRun::write_setting("MAIN", "RecoEnable", "1");
-        profile_write_int("Ver40\\EXERCISES", "ImageWordNbActif", 4);
-        profile_write_int("Ver40\\EXERCISES", "ImageWordMode", 1);
-    };
-    ProgramRun run(options);
+    ProgramRun run(PictureByVoice(4, 1, false));
     ASSERT_TRUE(StartOnExerciseTab(run, kPictureWordTab));
     ASSERT_TRUE(speech::is_scripted());
     CType9* view = CurrentExercise<CType9>(run);

@@ -113,13 +113,7 @@ TEST(VoiceAnswersRoad, AWordOrderSaidInThreePiecesPlacesEachPiece) {
     CType2* order = StartOnExercise<CType2>(run, kTabOrdering);
     ASSERT_NE(order, nullptr);
     ASSERT_EQ(order->GetExercisePath().Right(9), CString("Type2.001"));
-    const auto placed = [&] {
-        std::vector<std::string> texts;
-        for (int k : order->Zones().Selection())
-            if (k >= 0 && static_cast<size_t>(k) < order->Parts().size())
-                texts.emplace_back(order->Parts()[static_cast<size_t>(k)].GetString());
-        return texts;
-    };
+    const auto placed = [&] { return PlacedPieces(order); };
     const auto placedInOrder = [&](size_t n) {
         EXPECT_EQ(placed(), std::vector<std::string>(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(n + 1)));
     };

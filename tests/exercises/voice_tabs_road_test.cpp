@@ -12,11 +12,11 @@
 
 #include "exercises/ordering.h"
 #include "exercises/picture_word.h"
-#include "media/reco_wrapper.h"
 #include "platform/registry/app_profile.h"
 #include "tests/exercises/support/exercise_road.h"
 #include "tests/platform/speech/spoken_fixtures.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/said_answers.h"
 
 namespace kestrova::test {
 namespace {
@@ -26,18 +26,13 @@ namespace fs = std::filesystem;
 constexpr UINT kTabOrdering = 3799;
 constexpr UINT kTabPictureWord = 3806;
 
-// One recording of the headless microphone: the text spoken, or nothing
+// One recording of the headless microphone: the text said, or nothing
 // readable (heard as the room's floor) when empty.
 void WriteRecording(const fs::path& file, const std::string& text) {
-    std::string wav = "not a wave";
-    if (!text.empty()) {
-        const std::vector<int16_t> samples = spoken(text, "en-gb-scotland", 11025);
-        ASSERT_FALSE(samples.empty()) << text;
-        wav.assign(44, '\0');
-        CReco2::WriteWaveHeader(reinterpret_cast<BYTE*>(wav.data()), static_cast<DWORD>(samples.size() * 2));
-        wav.append(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
-    }
-    std::ofstream(file, std::ios::binary) << wav;
+    if (text.empty())
+        std::ofstream(file, std::ios::binary) << "not a wave";
+    else
+        WriteSaid(file, text);
 }
 
 // The ordering (Type2.001), the picture (Type9.001, all four words listed)
@@ -72,15 +67,8 @@ TEST(VoiceTabsRoad, BackOnTheOrderingAfterThePictureItHearsItsOwnPieces) {
     ASSERT_TRUE(run.probe().wait_idle());
     ASSERT_EQ(CurrentExercise<CType2>(run), order);
 
-    const auto placed = [&] {
-        std::vector<std::string> texts;
-        for (int k : order->Zones().Selection())
-            if (k >= 0 && static_cast<size_t>(k) < order->Parts().size())
-                texts.emplace_back(order->Parts()[static_cast<size_t>(k)].GetString());
-        return texts;
-    };
-    run.advance_until([&] { return !placed().empty(); }, 20000);
-    EXPECT_EQ(placed(), std::vector<std::string>{"A cup of tea,"});
+    run.advance_until([&] { return !PlacedPieces(order).empty(); }, 20000);
+    EXPECT_EQ(PlacedPieces(order), std::vector<std::string>{"A cup of tea,"});
     EXPECT_EQ(run.boxes().size(), greeted);
     run.probe().post_command(ID_FRAME_HOME);
     ASSERT_TRUE(run.probe().wait_idle());

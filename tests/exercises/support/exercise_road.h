@@ -160,6 +160,15 @@ inline std::string ScoreLine(CTypeBase* view) {
     return line ? Squeezed(line) : "?";
 }
 
+// The texts of the ordering's pieces placed so far, in their order.
+inline std::vector<std::string> PlacedPieces(CType2* order) {
+    std::vector<std::string> texts;
+    for (int k : order->Zones().Selection())
+        if (k >= 0 && static_cast<size_t>(k) < order->Parts().size())
+            texts.emplace_back(order->Parts()[static_cast<size_t>(k)].GetString());
+    return texts;
+}
+
 // The bytes of the first course.fup below the tracking folder, empty none.
 inline std::string CourseTrackingFile(ProgramRun& run) {
     for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking"))
