@@ -71,16 +71,7 @@ CRect* CBarreDesTaches::Layout(CRect* out, CDibDC*, RECT page, int, int) {
         root.OpenFile(name, FALSE, TRUE, FALSE);
         m_controlHelp.clear();
         m_rectHelp.clear();
-        {
-            StorageStack map(root);
-            map.OpenStorage("MAPID", FALSE, TRUE);
-            CStream controls;
-            controls.OpenStream(map.GetTop(), "MCTRL", FALSE);
-            ReadControlHelpMap(controls, m_controlHelp);
-            CStream rects;
-            rects.OpenStream(map.GetTop(), "VRECT", FALSE);
-            ReadRectHelpList(rects, m_rectHelp);
-        }
+        ReadHelpMaps(root, m_controlHelp, m_rectHelp);
         DeleteButtons();
         BlackOutPalette(nullptr);
         AddButtons(root, FALSE);

@@ -67,6 +67,17 @@ void ReadRectHelpList(CFile& stream, std::vector<HelpRect>& list) {
     }
 }
 
+void ReadHelpMaps(const StorageStack& file, std::map<UINT, UINT>& controls, std::vector<HelpRect>& rects) {
+    StorageStack map(file);
+    map.OpenStorage("MAPID", FALSE, TRUE);
+    CStream controlStream;
+    controlStream.OpenStream(map.GetTop(), "MCTRL", FALSE);
+    ReadControlHelpMap(controlStream, controls);
+    CStream rectStream;
+    rectStream.OpenStream(map.GetTop(), "VRECT", FALSE);
+    ReadRectHelpList(rectStream, rects);
+}
+
 IMPLEMENT_DYNAMIC(CVueSprite, CBufferView)
 
 BEGIN_MESSAGE_MAP(CVueSprite, CBufferView)
@@ -181,14 +192,7 @@ BOOL CVueSprite::LoadScreenFrom(const CString* fileName, const StorageStack* ope
         m_nHelpHitId = 0;
         m_helpHitPoint = POINT{0, 0};
         try {
-            StorageStack map(m_screenFile);
-            map.OpenStorage("MAPID", FALSE, TRUE);
-            CStream controls;
-            controls.OpenStream(map.GetTop(), "MCTRL", FALSE);
-            ReadControlHelpMap(controls, m_controlHelp);
-            CStream rects;
-            rects.OpenStream(map.GetTop(), "VRECT", FALSE);
-            ReadRectHelpList(rects, m_rectHelp);
+            ReadHelpMaps(m_screenFile, m_controlHelp, m_rectHelp);
         } catch (CFileException* e) {
             CaughtException<CFileException> owner(e);
             m_controlHelp.clear();

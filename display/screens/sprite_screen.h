@@ -40,6 +40,9 @@ struct HelpRect {
 // help maps with the same functions.
 void ReadControlHelpMap(CFile& stream, std::map<UINT, UINT>& map);
 void ReadRectHelpList(CFile& stream, std::vector<HelpRect>& list);
+// Both, from the MAPID storage of a screen file; the file's exception passes
+// on when that storage or a stream of it is missing.
+void ReadHelpMaps(const StorageStack& file, std::map<UINT, UINT>& controls, std::vector<HelpRect>& rects);
 
 class CVueSprite : public CBufferView {
     DECLARE_DYNAMIC(CVueSprite)
