@@ -10,16 +10,12 @@
 #include "platform/base/last_error.h"
 #include "platform/fs/native_file.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/screen_labels.h"
 
 namespace kestrova::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<UINT> ids_without_new_student(const ProgramRun& run) {
     std::vector<UINT> ids = run.box_ids();
@@ -49,10 +45,7 @@ class UnreadableHistory : public ::testing::TestWithParam<Damage> {};
 TEST_P(UnreadableHistory, BackSaysSoOnceAndDropsTheEntry) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run;
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name());
-    run.probe().post_command(kCommandCredits);
-    ASSERT_EQ(run.top_screen(), "CVueCredit");
+    ASSERT_EQ(StartOnScreen(run, kCommandCredits), "CVueCredit");
     GetParam().apply(run.writable() / "undo.000");
     run.probe().post_command(ID_FRAME_BACK);
     // The credits stay; the entry is gone, so Back is now dropped.

@@ -48,11 +48,6 @@ std::vector<std::string> files_below(const sfs::path& folder) {
     return out;
 }
 
-std::string read(const sfs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class LocalCopyTest : public ::testing::Test {
 public:
     void SetUp() override {
@@ -283,7 +278,7 @@ std::map<std::string, std::pair<ino_t, std::string>> snapshot(const sfs::path& f
     for (const std::string& f : files_below(folder)) {
         struct stat st;
         ::stat((folder / f).c_str(), &st);
-        out[f] = {st.st_ino, read(folder / f)};
+        out[f] = {st.st_ino, read_all(folder / f)};
     }
     return out;
 }
@@ -315,9 +310,9 @@ TEST_F(LocalCopyTest, ASecondCopyCopiesNothingButWhatIsMissingAndTheSharedFiles)
     sfs::remove(C() / "grammar/ACC.WAV");
     copy("ANG10001");
     EXPECT_EQ(files_below(C()), kFirstCopyAt640x8);  // s2.wav: other folders only on a first copy
-    EXPECT_EQ(read(C() / "ANG10001/intro.wav"), "top ANG10001");
-    EXPECT_EQ(read(C() / "ANG10001/IMAGE/L06FOND.bmp"), "L06FOND.bmp");
-    EXPECT_EQ(read(C() / "Configur.cfg"), "ConfigKey=KST\r\nName=new\r\n");
+    EXPECT_EQ(read_all(C() / "ANG10001/intro.wav"), "top ANG10001");
+    EXPECT_EQ(read_all(C() / "ANG10001/IMAGE/L06FOND.bmp"), "L06FOND.bmp");
+    EXPECT_EQ(read_all(C() / "Configur.cfg"), "ConfigKey=KST\r\nName=new\r\n");
 }
 
 TEST_F(LocalCopyTest, AnotherCourseOfTheSameRootReplacesTheCopyAndItsVideoOnly) {
@@ -592,7 +587,7 @@ TEST(LocalCopyRun, StartUpOpensTheNetworkCourseFromItsLocalCopy) {
     EXPECT_EQ(run.top_screen(), "CPravettoView");
     const sfs::path local = run.writable() / "Course";
     EXPECT_TRUE(sfs::exists(local / "Configur.cfg"));
-    EXPECT_EQ(read(local / "ANG10001" / "cours.qv"), read(run.courses() / "ANG10001" / "cours.qv"));
+    EXPECT_EQ(read_all(local / "ANG10001" / "cours.qv"), read_all(run.courses() / "ANG10001" / "cours.qv"));
     EXPECT_TRUE(sfs::exists(local / "ANG10001" / "ASR32.RES"));
     EXPECT_EQ(ProgramRun::files_below(local / "grammar"), std::vector<std::string>{"06ACC.RTF"});
     EXPECT_TRUE(sfs::exists(local / "VIDANG" / "INTRO.AVI"));

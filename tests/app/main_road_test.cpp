@@ -12,16 +12,12 @@
 #include "core/storage/storage_stack.h"
 #include "platform/ui/display.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/screen_labels.h"
 
 namespace kestrova::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct Rgb {
     int r, g, b;
@@ -130,10 +126,7 @@ bool band_has(const display::RgbFrame& f, int top, int bottom, bool heading) {
 TEST(MainRoad, CreditsRiseOnePixelEvery50MsAndStartAgainOnceGone) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run;
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name());
-    run.probe().post_command(kCommandCredits);
-    ASSERT_EQ(run.top_screen(), "CVueCredit");
+    ASSERT_EQ(StartOnScreen(run, kCommandCredits), "CVueCredit");
     struct Step {
         unsigned advance;  // ms since the step before
         int top;           // the credits' top: 400 - elapsed / 50 in this pass
@@ -160,10 +153,7 @@ TEST(MainRoad, CreditsRiseOnePixelEvery50MsAndStartAgainOnceGone) {
 TEST(MainRoad, CreditsStandStillWhileTheProgramIsNotTheActiveApplication) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run;
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name());
-    run.probe().post_command(kCommandCredits);
-    ASSERT_EQ(run.top_screen(), "CVueCredit");
+    ASSERT_EQ(StartOnScreen(run, kCommandCredits), "CVueCredit");
     auto heading_at = [&](int top) {
         const display::RgbFrame f = run.probe().screenshot();
         return band_has(f, top, top + 20, true) && !band_has(f, top - 40, top, true);

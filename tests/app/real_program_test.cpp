@@ -65,11 +65,6 @@ TEST(SecondInstance, EndsSilentlyAndBringsTheFirstBack) {
     EXPECT_EQ(run.close(), 0);
 }
 
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Waits (up to a minute) until the child's step report holds `line`.
 bool await_report_line(const fs::path& report, const std::string& line) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

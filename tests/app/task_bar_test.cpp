@@ -8,6 +8,7 @@
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/screen_labels.h"
 
 namespace kestrova::test {
 namespace {
@@ -15,10 +16,7 @@ namespace {
 TEST(TaskBar, ButtonsHelpIdsAndThePronunciationButton) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run;
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name());
-    run.probe().post_command(kCommandCredits);
-    ASSERT_EQ(run.top_screen(), "CVueCredit");
+    ASSERT_EQ(StartOnScreen(run, kCommandCredits), "CVueCredit");
     HWND bar = ::GetDlgItem(run.probe().main_window(), kTaskBarId);
     ASSERT_NE(bar, nullptr);
     // Bouton1..9 of the file, then the interface language's (translation).

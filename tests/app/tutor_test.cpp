@@ -33,11 +33,6 @@ namespace {
 
 namespace sfs = std::filesystem;
 
-std::string read(const sfs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The tutor's worker waits on the program clock for its check due at `due`
 // (it looks at the tutor only when the clock gets there); false, said as a
 // failure, when no wait ending then comes within the limit.
@@ -169,7 +164,7 @@ TEST(TutorRun, TheFrameHidesWhileTheTutorRunsAndComesBackAtTheFirstCheckAfterIts
     run.probe().post_command(kCommandPresentation);
     const sfs::path args = tutor.parent_path() / "args";
     ASSERT_TRUE(HoldsWithin([&] { return sfs::exists(args); }, "the tutor to start"));
-    std::istringstream lines(read(args));
+    std::istringstream lines(read_all(args));
     long pid = 0;
     int count = -1;
     std::string self;
@@ -231,7 +226,7 @@ TEST(Tutor, HidesTheFrameWhileTheTutorRunsAndShowsItAfter) {
     ASSERT_TRUE(WaitsForTheCheckAt(due));
     const sfs::path pid = run.root() / "tutor-pid";
     ASSERT_TRUE(HoldsWithin([&] { return sfs::exists(pid); }, "the tutor to run"));
-    ASSERT_TRUE(HoldsWithin([&] { return Reaped(std::stol(read(pid))); }, "the tutor to end"));
+    ASSERT_TRUE(HoldsWithin([&] { return Reaped(std::stol(read_all(pid))); }, "the tutor to end"));
     ASSERT_TRUE(run.probe().wait_idle());
     EXPECT_FALSE(::IsWindowVisible(main));
     ASSERT_TRUE(run.probe().advance(kTutorPollMs));

@@ -10,7 +10,9 @@
 // The program's state is process-wide (settings, configuration, texts), so
 // one run per test process: ctest runs every test in its own process.
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -192,5 +194,11 @@ private:
     mutable std::mutex boxes_lock_;
     std::vector<MessageBoxRequest> boxes_;
 };
+
+// The whole file's bytes; empty when it cannot be read.
+inline std::string read_all(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 }  // namespace kestrova::test

@@ -172,10 +172,7 @@ inline std::vector<std::string> PlacedPieces(CType2* order) {
 // The bytes of the first course.fup below the tracking folder, empty none.
 inline std::string CourseTrackingFile(ProgramRun& run) {
     for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking"))
-        if (f.ends_with("/course.fup")) {
-            std::ifstream in(run.writable() / "Tracking" / f, std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
+        if (f.ends_with("/course.fup")) return read_all(run.writable() / "Tracking" / f);
     return std::string();
 }
 

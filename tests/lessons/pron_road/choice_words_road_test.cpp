@@ -17,11 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The index of a word in a glossary's word records (.mot, 28 bytes each,
 // starting with the text's offset u32 and length u16 in the .txt).
 int WordIndex(const std::string& mot, const std::string& txt, const std::string& word) {
@@ -54,13 +49,13 @@ TEST(PracticeChoice, TheWordListHoldsTheHeadwordOfEachNeutralForm) {
         // The neutral form of "card" is headed by "bag": "card" keeps its
         // sound and text but heads no form.
         const fs::path glossary = r.courses() / "ANG10001" / "Glossary";
-        const std::string mot = ReadAll(glossary / "Default.mot"), txt = ReadAll(glossary / "Default.txt");
+        const std::string mot = read_all(glossary / "Default.mot"), txt = read_all(glossary / "Default.txt");
         const int card = WordIndex(mot, txt, "card"), bag = WordIndex(mot, txt, "bag");
         ASSERT_GE(card, 0);
         ASSERT_GE(bag, 0);
         for (const auto& entry : fs::directory_iterator(glossary)) {
             if (entry.path().extension() != ".sup") continue;
-            std::string sup = ReadAll(entry.path());
+            std::string sup = read_all(entry.path());
             ASSERT_GE(sup.size(), static_cast<size_t>(card + 1) * 20);
             auto* record = reinterpret_cast<uint8_t*>(sup.data() + static_cast<size_t>(card) * 20);
             ASSERT_EQ(load_le16(record + 16), card);

@@ -43,11 +43,6 @@ namespace kestrova::test {
 namespace {
 
 namespace fs = std::filesystem;
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 uint32_t U32(const std::string& b, size_t at) {
     return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 | static_cast<uint8_t>(b[at + 2]) << 16 |
            static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
@@ -218,7 +213,7 @@ TEST(RealRoad, TheMainRoadWithTheRealDecoder) {
     for (const char* name : {"Q1R2P1.wav", "Q1R2P2.wav", "Q2R1P1.wav"}) {
         SCOPED_TRACE(name);
         const fs::path file = recordings.front().parent_path() / name;
-        const std::string b = ReadAll(file);
+        const std::string b = read_all(file);
         ASSERT_GT(b.size(), 44u);
         // RIFF of the rest, PCM mono 16-bit at the engine's rate, the data after 44 bytes.
         EXPECT_EQ(b.substr(0, 4), "RIFF");
@@ -233,7 +228,7 @@ TEST(RealRoad, TheMainRoadWithTheRealDecoder) {
     }
     // The script: the course id, three recordings, the two nodes.
     ASSERT_FALSE(script.empty());
-    EXPECT_EQ(ReadAll(script), std::string("\x08" "ANG10001" "\x03\0\0\0" "\x02\0" "\x01\0\x02\0" "\x02\0\x01\0", 23));
+    EXPECT_EQ(read_all(script), std::string("\x08" "ANG10001" "\x03\0\0\0" "\x02\0" "\x01\0\x02\0" "\x02\0\x01\0", 23));
     ASSERT_FALSE(fup.empty());
     // The journal: the course opening and its threshold record, then the
     // start, question 1, its two parts, question 2, its part, the end.

@@ -80,11 +80,6 @@ bool ClickTrack(ProgramRun& run, COptionPage* page, UINT track, int dx) {
     return run.probe().click(p.x, p.y);
 }
 
-std::string Bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 fs::path HiveFile(ProgramRun& run) {
     for (const std::string& f : ProgramRun::files_below(run.home()))
         if (f.ends_with("registry.hive")) return run.home() / f;
@@ -180,10 +175,10 @@ TEST(OptionsRoad, CancelWritesNothing) {
     EXPECT_EQ(dial->m_bSubtitles, 0);
     const fs::path hive = HiveFile(run);
     ASSERT_FALSE(hive.empty());
-    const std::string before = Bytes(hive);
+    const std::string before = read_all(hive);
     ASSERT_TRUE(ClickSprite(run, options, 10366));
     EXPECT_EQ(run.top_screen(), "CPravettoView");
-    EXPECT_EQ(Bytes(hive), before);
+    EXPECT_EQ(read_all(hive), before);
     EXPECT_EQ(run.close(), 0);
     EXPECT_EQ(Stored("EXERCISES", "SubTitleEnable"), -1);
 }
@@ -329,7 +324,7 @@ TEST(OptionsRoad, AnotherCourseIsChosenAndOpened) {
     // The tracking file gained the new course's storage.
     std::string tracking;
     for (const std::string& f : ProgramRun::files_below(run.writable()))
-        if (f.ends_with("course.fup")) tracking = Bytes(run.writable() / f);
+        if (f.ends_with("course.fup")) tracking = read_all(run.writable() / f);
     ASSERT_FALSE(tracking.empty());
     const std::string name16 = std::string("A\0N\0G\0" "1\0" "0\0" "0\0" "0\0" "2\0", 16);
     EXPECT_NE(tracking.find(name16), std::string::npos);
@@ -471,7 +466,7 @@ TEST(CourseChoiceRoad, ADamagedCourseSaysSoAndLeavesNoneOpen) {
     ProgramOptions settings;
     settings.prepare = [](ProgramRun& r) {
         const fs::path file = r.courses() / "ANG10002" / "cours.qv";
-        std::string bytes = Bytes(file);
+        std::string bytes = read_all(file);
         bytes.resize(bytes.size() / 2);  // the header stays: the course is listed
         std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
     };
