@@ -23,12 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<UINT> ids_without_new_student(const ProgramRun& run) {
-    std::vector<UINT> ids = run.box_ids();
-    ids.erase(std::remove(ids.begin(), ids.end(), 4793u), ids.end());
-    return ids;
-}
-
 TEST(CourseOpening, ADamagedDefaultLanguageFileSays4748AndTheCourseStaysOpen) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramOptions options;

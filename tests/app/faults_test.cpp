@@ -17,12 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<UINT> ids_without_new_student(const ProgramRun& run) {
-    std::vector<UINT> ids = run.box_ids();
-    ids.erase(std::remove(ids.begin(), ids.end(), 4793u), ids.end());
-    return ids;
-}
-
 struct Damage {
     const char* name;
     std::function<void(const fs::path&)> apply;  // to "undo.000"

@@ -247,9 +247,7 @@ TEST(Switching, ScreensComeAndGoInTheFramesOrderWithTheirHistory) {
     run.probe().post_command(kCommandVideoExercise);
     EXPECT_EQ(run.top_screen(), "CVueVideoEx");
     EXPECT_EQ(run.close(), 0);
-    std::vector<UINT> ids = run.box_ids();
-    ids.erase(std::remove(ids.begin(), ids.end(), 4793u), ids.end());
-    EXPECT_EQ(ids, std::vector<UINT>{});
+    EXPECT_EQ(ids_without_new_student(run), std::vector<UINT>{});
 }
 
 // Commands and a close reaching the frame from a screen's own message loop

@@ -251,9 +251,7 @@ TEST(Tutor, WithoutATutorSays10562) {
     run.probe().post_command(kCommandPresentation);
     EXPECT_TRUE(::IsWindowVisible(run.probe().main_window()));
     EXPECT_EQ(run.close(), 0);
-    std::vector<UINT> ids = run.box_ids();
-    ids.erase(std::remove(ids.begin(), ids.end(), 4793u), ids.end());
-    EXPECT_EQ(ids, std::vector<UINT>{10562});
+    EXPECT_EQ(ids_without_new_student(run), std::vector<UINT>{10562});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 //
 // The program's state is process-wide (settings, configuration, texts), so
 // one run per test process: ctest runs every test in its own process.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -199,6 +200,14 @@ private:
 inline std::string read_all(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The boxes' text ids but the new student's question (4793), which every
+// start on a fresh home asks.
+inline std::vector<UINT> ids_without_new_student(const ProgramRun& run) {
+    std::vector<UINT> ids = run.box_ids();
+    ids.erase(std::remove(ids.begin(), ids.end(), 4793u), ids.end());
+    return ids;
 }
 
 }  // namespace kestrova::test
