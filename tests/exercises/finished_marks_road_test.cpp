@@ -83,6 +83,21 @@ void FinishTheDictation(ProgramRun& run, CType5* dictation, std::string* asked) 
     }
 }
 
+// The tab of this type, its button in the screen's column clicked; null,
+// with the step that failed said, otherwise.
+CTypeBase* ShowTab(ProgramRun& run, CExercice* screen, int type) {
+    if (!ClickButton(run, screen, 3797 + static_cast<UINT>(type))) {
+        ADD_FAILURE() << "the tab's button was not clicked";
+        return nullptr;
+    }
+    CTypeBase* tab = CurrentExercise<CTypeBase>(run);
+    if (!tab || tab->GetTypeNumber() != type) {
+        ADD_FAILURE() << "the tab of type " << type << " is not shown";
+        return nullptr;
+    }
+    return tab;
+}
+
 // The hidden word's letters typed, each once: solved.
 void SolveTheHiddenWord(ProgramRun& run, CType4* word) {
     std::string letters;
@@ -120,10 +135,8 @@ TEST_P(FinishedExercises, MarksStandClearTheInstructionStaysTheScoreLineIsCentre
 
     for (int type : kTypes) {
         SCOPED_TRACE(type);
-        ASSERT_TRUE(ClickButton(run, screen, 3797 + static_cast<UINT>(type)));
-        CTypeBase* tab = CurrentExercise<CTypeBase>(run);
+        CTypeBase* tab = ShowTab(run, screen, type);
         ASSERT_NE(tab, nullptr);
-        ASSERT_EQ(tab->GetTypeNumber(), type);
         opened[type] = instructions[type] = Instructions(tab);
         ASSERT_NE(opened[type], "") << "the tab says nothing to do";
         if (auto* dictation = dynamic_cast<CType5*>(tab)) {
@@ -144,10 +157,8 @@ TEST_P(FinishedExercises, MarksStandClearTheInstructionStaysTheScoreLineIsCentre
     instructions[5] = opened[5];
     for (int type : kTypes) {
         SCOPED_TRACE(type);
-        ASSERT_TRUE(ClickButton(run, screen, 3797 + static_cast<UINT>(type)));
-        CTypeBase* tab = CurrentExercise<CTypeBase>(run);
+        CTypeBase* tab = ShowTab(run, screen, type);
         ASSERT_NE(tab, nullptr);
-        ASSERT_EQ(tab->GetTypeNumber(), type);
         ASSERT_TRUE(tab->IsFinished());
         look(tab, instructions[type]);
     }
