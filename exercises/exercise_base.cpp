@@ -171,7 +171,8 @@ void CTypeBase::Layout(CRect* out, CDibDC* buffer, int left, int top, int right,
     SetInstructionText(kInstructions, 1, 11);
     if (!m_rcScoreLine.IsRectEmpty()) {
         GetTextWindows().DestroyById(kScoreLine);
-        GetTextWindows().CreateFenTexte(&m_rcScoreLine, kScoreLine, this, 0, FALSE, FALSE, TRUE);
+        // Left-aligned, in the middle of its band.
+        GetTextWindows().CreateFenTexte(&m_rcScoreLine, kScoreLine, this, 0, TRUE, FALSE, TRUE);
     }
     UpdateScoreText();
     if (out) *out = GetViewRect();
@@ -223,7 +224,8 @@ void CTypeBase::UpdateButtons() {
     if (IsFinished()) {
         if (CBoutonDeSprite* b = FindButton(kFinish)) b->Enable(FALSE);
         if (CBoutonDeSprite* b = FindButton(kCheck)) b->Enable(FALSE);
-        if (CFenTexte* w = find_text_window(GetTextWindows(), kInstructions)) w->Clear(TRUE);
+        // The instruction stays: the student reads the solution against
+        // what the exercise asked; the mark has its own place.
         const UINT mark = m_bState == 5 ? kSolutionMark : kSolvedMark;
         if (!FindSprite(mark) && GetScreenFile().IsStorageOpen()) LoadSprite(&GetScreenFile(), static_cast<int>(mark));
         mark_dirty(FindSprite(mark));
@@ -238,13 +240,11 @@ void CTypeBase::UpdateButtons() {
 }
 
 void CTypeBase::ShowSolvedMark() {
-    if (CFenTexte* w = find_text_window(GetTextWindows(), kInstructions)) w->Clear(TRUE);
     if (GetScreenFile().IsStorageOpen()) LoadSprite(&GetScreenFile(), kSolvedMark);
     mark_dirty(FindSprite(kSolvedMark));
 }
 
 void CTypeBase::ShowSolutionMark() {
-    if (CFenTexte* w = find_text_window(GetTextWindows(), kInstructions)) w->Clear(TRUE);
     if (GetScreenFile().IsStorageOpen()) LoadSprite(&GetScreenFile(), kSolutionMark);
     mark_dirty(FindSprite(kSolutionMark));
 }

@@ -204,7 +204,8 @@ void CType2::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
         GetTextWindows().DestroyById(1291);
     }
     UpdateButtons();
-    if (!IsFinished()) SetTextById(1290, m_bRecoUsed ? 4586 : 4585);
+    // A finished exercise keeps its instruction too.
+    SetTextById(1290, m_bRecoUsed ? 4586 : 4585);
     Unfreeze();
 }
 

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
+
+#include <gtest/gtest.h>
 
 #include "platform/backend/present.h"
 #include "platform/base/win_types.h"
@@ -16,6 +19,26 @@ namespace kestrova::test {
 inline ProgramOptions InInterfaceLanguage(const std::string& language) {
     ProgramOptions options;
     options.prepare = [language](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", language); };
+    return options;
+}
+
+// An interface language and a display mode ("" keeps 640x480x8), for
+// tests run in both languages at both page sizes.
+using LanguageAndSize = std::tuple<const char*, const char*>;
+inline auto BothLanguagesBothSizes() {
+    return ::testing::Combine(::testing::Values("ANG", "FRA"), ::testing::Values("", "1024x768x8"));
+}
+// "ANG640", "FRA1024": a parameter's name.
+inline std::string LanguageAndSizeName(const ::testing::TestParamInfo<LanguageAndSize>& info) {
+    return std::string(std::get<0>(info.param)) + (*std::get<1>(info.param) ? "1024" : "640");
+}
+
+// The program in this interface language, on the sample course alone, its
+// display in this mode.
+inline ProgramOptions OneCourseIn(const LanguageAndSize& at) {
+    ProgramOptions options = InInterfaceLanguage(std::get<0>(at));
+    options.one_course = true;
+    options.display_mode = std::get<1>(at);
     return options;
 }
 
