@@ -11,6 +11,8 @@
 #include "core/config/settings.h"
 #include "core/course/course_summary.h"
 #include "core/course/exercise_catalogue.h"
+#include "display/screens/sprite_screen.h"
+#include "display/screens/tab_screen.h"
 #include "display/widgets/information.h"
 #include "platform/afx/afx_constants.h"
 #include "platform/base/exception_owner.h"
@@ -556,9 +558,40 @@ void CMainFrame::OnStatistics() { SwitchViewByName("CDialogueStatistiques", TRUE
 void CMainFrame::OnOptions() { SwitchViewByName("CVueOptions", TRUE); }
 void CMainFrame::OnHelpScreen() { SwitchViewByName("CVueHelp", TRUE); }
 
+namespace {
+
+// The screen the help is for: the active view, or the tab a tab container
+// shows when that tab has a topic of its own. The container stays the
+// active view until a click lands inside the tab, so without this the
+// grammar page would show the reference corner's topic until clicked. With
+// a point (screen coordinates) on the container beside the tab (its tab
+// buttons, say), the container.
+CVueSprite* HelpScreen(CView* active, const POINT* at) {
+    auto* screen = dynamic_cast<CVueSprite*>(active);
+    auto* container = dynamic_cast<CVueAOnglet*>(active);
+    if (!container || container->GetCurrentTab() < 0) return screen;
+    auto* tab = dynamic_cast<CVueSprite*>(container->GetTab(container->GetCurrentTab()));
+    if (!tab || !tab->m_hWnd || !tab->IsWindowVisible() || !tab->m_controlHelp.count(0)) return screen;
+    if (at) {
+        CRect outer, inner;
+        container->GetWindowRect(&outer);
+        tab->GetWindowRect(&inner);
+        if (outer.PtInRect(*at) && !inner.PtInRect(*at)) return screen;
+    }
+    return tab;
+}
+
+POINT CursorPosition() {
+    POINT at{};
+    ::GetCursorPos(&at);
+    return at;
+}
+
+}  // namespace
+
 void CMainFrame::OnHelpTopic() {
     DWORD context = 1;
-    if (auto* sprite = dynamic_cast<CVueSprite*>(GetActiveView())) context = sprite->GetHelpId();
+    if (CVueSprite* sprite = HelpScreen(GetActiveView(), nullptr)) context = sprite->GetHelpId();
     App().WinHelp(context, HELP_CONTEXT);
 }
 
@@ -592,11 +625,9 @@ LRESULT CMainFrame::OnCommandHelp(WPARAM, LPARAM lParam) {
     DWORD context = static_cast<DWORD>(lParam);
     UINT command = HELP_CONTEXT;
     if (context == 0)
-        if (auto* sprite = dynamic_cast<CVueSprite*>(GetActiveView())) {
+        if (POINT at = CursorPosition(); CVueSprite* sprite = HelpScreen(GetActiveView(), &at)) {
             // The screen's help hit is made where the mouse is now: without
             // it, the last one (a context menu's, say) would answer.
-            POINT at{};
-            ::GetCursorPos(&at);
             sprite->ScreenToClient(&at);
             sprite->SendMessage(WM_HELPHITTEST, 0, MAKELPARAM(at.x, at.y));
             context = sprite->GetContextHelp(&command);
@@ -614,7 +645,8 @@ void CMainFrame::OnContextHelp() {
     }
     if (context == 0) return;
     UINT command = HELP_CONTEXT;
-    if (auto* sprite = dynamic_cast<CVueSprite*>(GetActiveView()))
+    const POINT at = CursorPosition();
+    if (CVueSprite* sprite = HelpScreen(GetActiveView(), &at))
         if (context != sprite->GetHelpId()) command = HELP_CONTEXTPOPUP;
     App().WinHelp(context, command);
 }

@@ -228,12 +228,13 @@ void CVueGlossaire::FillPage() {
     if (m_pages.empty()) BuildLetterPages();
     const CRect left(a.left, a.top, a.left + a.Width() / 2, a.top + m_nRowStep);
     const CRect right(a.left + a.Width() / 2, a.top, a.right, a.top + m_nRowStep);
-    if (CFenTexte* t = GetTextWindows().CreateFenTexte(&left, 0, this, 0, FALSE, FALSE, FALSE))
+    // Both halves of the heading row are centred vertically in the row.
+    if (CFenTexte* t = GetTextWindows().CreateFenTexte(&left, 0, this, 0, TRUE, FALSE, FALSE))
         t->SetText(kestrova::reference::GetLetterChar(g_Glossaire, m_nLetter), &m_headingFont, 0, FALSE, nullptr,
                    FALSE, FALSE);
     CString indicator;
     indicator.Format("%d/%d", m_nPage + 1, static_cast<int>(m_pages.size()));
-    if (CFenTexte* t = GetTextWindows().CreateFenTexte(&right, 0, this, 2, FALSE, FALSE, FALSE))
+    if (CFenTexte* t = GetTextWindows().CreateFenTexte(&right, 0, this, 2, TRUE, FALSE, FALSE))
         t->SetText(indicator, &m_headingFont, 0, FALSE, nullptr, FALSE, FALSE);
 
     if (m_nPage >= 0 && static_cast<size_t>(m_nPage) < m_pages.size()) {
@@ -344,7 +345,7 @@ LRESULT CVueGlossaire::OnEntryClicked(WPARAM, LPARAM value) {
             if (r == row)
                 t->SetColors(RGB(255, 255, 255), kSelectedBack);
             else if (m_nSelected >= 0 && r == m_nSelected - m_pages[m_nPage].first)
-                t->SetColors(RGB(0, 0, 0), CLR_INVALID);
+                t->SetColors(RGB(0, 0, 0), CFenTexte::kNoColor);
         }
         m_nSelected = entry;
     }

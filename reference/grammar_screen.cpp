@@ -216,7 +216,8 @@ void CVueGrammaire::ShowChapterList() {
             const int row = chapter - column.firstChapter;
             const CRect cell(rect.left, rect.top + row * rowHeight, rect.left + a.Width(),
                              rect.top + (row + 1) * rowHeight);
-            if (CFenTexte* t = GetTextWindows().CreateFenTexte(&cell, 0, this, 1, FALSE, FALSE, TRUE))
+            // Centred both ways in its cell (spread lines centre vertically).
+            if (CFenTexte* t = GetTextWindows().CreateFenTexte(&cell, 0, this, 1, TRUE, FALSE, TRUE))
                 t->SetText(GetChapterTitle(chapter, FALSE), &titleFont, static_cast<UINT>(chapter), TRUE, nullptr,
                            FALSE, FALSE);
         }
@@ -257,7 +258,7 @@ void CVueGrammaire::LoadPage() {
         }
     }
     const CRect titleRect(a.left, a.top, a.right, pictureTop);
-    if (CFenTexte* t = GetTextWindows().CreateFenTexte(&titleRect, 0, this, 1, FALSE, FALSE, TRUE))
+    if (CFenTexte* t = GetTextWindows().CreateFenTexte(&titleRect, 0, this, 1, TRUE, FALSE, TRUE))
         t->SetText(GetChapterTitle(m_nChapter, FALSE), &TableFont(IsTranslationShown() ? 5 : 7), 0, TRUE, nullptr,
                    FALSE, FALSE);
     // One line of the status font, its leading included: the text window

@@ -137,8 +137,12 @@ void CVueGramDico::BuildSprites(StorageStack* screenFile) {
                 if (size.cy >= widthLimit || size.cx >= lengthLimit) fits = false;
             }
             dc.SelectObject(previous);
-            if (fits || m_labelFont.GetSize() <= kSmallestLabelPoints) break;
-            m_labelFont.SetSize(m_labelFont.GetSize() - 1, FALSE, TRUE);
+            // The font's size is in tenths of a point; the step is one point.
+            const double points = m_labelFont.GetSize() / 10.0;
+            if (fits || points <= kSmallestLabelPoints) break;
+            const int before = m_labelFont.GetSize();
+            m_labelFont.SetSize(std::max<double>(points - 1, kSmallestLabelPoints), FALSE, TRUE);
+            if (m_labelFont.GetSize() >= before) break;  // no smaller size to be had
         }
     }
     if (CBoutonDeSprite* b = FindButton(kTabGlossary)) {
@@ -277,7 +281,7 @@ void CVueDico::RenderTranslation() {
     m_nPageHeight = pages.pageHeight;
     if (!pages.article) {
         DropMetafile();
-        CFenTexte* text = GetTextWindows().CreateFenTexte(&columnA, 0, this, 1, FALSE, FALSE, TRUE);
+        CFenTexte* text = GetTextWindows().CreateFenTexte(&columnA, 0, this, 1, TRUE, FALSE, TRUE);
         if (text) text->SetText(GetUiText(kTextNoArticle), &m_font, 0, FALSE, nullptr, FALSE, FALSE);
     }
 }

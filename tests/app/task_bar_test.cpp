@@ -24,14 +24,15 @@ TEST(TaskBar, ButtonsHelpIdsAndThePronunciationButton) {
         EXPECT_NE(::GetDlgItem(bar, static_cast<int>(id)), nullptr) << id;
     const HWND back = ::GetDlgItem(bar, 3784);
 
-    // Help ids: a mapped button's, else the area's (the whole bar: 200); the
-    // translation button is disabled on the credits, and a disabled window
-    // is never the one under a point.
+    // Help ids: a mapped button's (Back its own, Home and Pronunciation
+    // their screens' topics), else the area's (the whole bar: the task bar's
+    // topic, 1106); the translation button is disabled on the credits, and
+    // a disabled window is never the one under a point.
     struct Hit {
         int x, y;  // bar client coordinates
         LRESULT help;
     };
-    for (const Hit& h : {Hit{32, 20, 201}, Hit{96, 20, 202}, Hit{288, 20, 205}, Hit{600, 20, 200}, Hit{63, 20, 200}})
+    for (const Hit& h : {Hit{32, 20, 201}, Hit{96, 20, 100}, Hit{288, 20, 920}, Hit{600, 20, 1106}, Hit{63, 20, 1106}})
         EXPECT_EQ(::SendMessageA(bar, WM_HELPHITTEST, 0, MAKELPARAM(h.x, h.y)), h.help) << h.x;
 
     // Back and the credits again: the same file, the same buttons.

@@ -83,52 +83,53 @@ void write_dictionary(const fs::path& sample, const json& source, const fs::path
 
 void write_help(const std::string& name, const json& source, const std::set<unsigned>& screen_ids,
                 const fs::path& bundle) {
-    std::map<std::string, std::string> keywords;
-    for (const auto& [context, words] : source.at("keywords").items()) keywords[context] = words;
     std::string out = "KESTROVA HELP 1\n";
-    auto topic = [&](const std::string& context, const std::string& title, const std::string& text) {
-        out += "#" + context + " " + to_1252(title) + "\n";
-        if (auto k = keywords.find(context); k != keywords.end()) out += "keywords: " + to_1252(k->second) + "\n";
-        out += to_1252(text) + "\n\n";
+    std::set<unsigned> written;
+    auto topic = [&](const json& t) {
+        const unsigned id = t.at("id");
+        if (!written.insert(id).second) throw std::runtime_error(name + ": topic " + std::to_string(id) + " twice");
+        out += "#" + std::to_string(id) + " " + to_1252(t.at("title")) + "\n";
+        if (t.contains("keywords")) out += "keywords: " + to_1252(t.at("keywords")) + "\n";
+        out += to_1252(t.at("text")) + "\n";
+        // A topic that leads on names the topics it leads to, by their titles.
+        for (const json& see : t.value("see", json::array()))
+            for (const json& other : source.at("topics"))
+                if (other.at("id") == see) out += "> " + std::to_string(see.get<unsigned>()) + " " +
+                                                  to_1252(other.at("title")) + "\n";
+        out += "\n";
     };
+    // The contents lead to every screen's topic; element topics (popups)
+    // are reached from their elements.
     const json& contents = source.at("contents");
     out += "#contents " + to_1252(contents.at(0)) + "\n" + to_1252(contents.at(1)) + "\n\n";
-    std::set<std::string> written = {"contents"};
-    for (const auto& [context, text] : source.at("topics").items()) out += "> " + context + " " + to_1252(text) + "\n";
-    out += "\n";
-    topic("helponhelp", source.at("helponhelp").at(0), source.at("helponhelp").at(1));
-    topic("1", source.at("1").at(0), source.at("1").at(1));
-    written.insert({"helponhelp", "1"});
-    for (const auto& [context, text] : source.at("topics").items()) {
-        topic(context, text.get<std::string>().substr(0, text.get<std::string>().find(':')), text);
-        written.insert(context);
-    }
-    for (unsigned id : screen_ids) {
-        const std::string context = std::to_string(id);
-        if (written.count(context)) continue;
-        topic(context, source.at("screen_topic"), source.at("screen_topic"));
-        written.insert(context);
-    }
+    for (const json& t : source.at("topics"))
+        out += "> " + std::to_string(t.at("id").get<unsigned>()) + " " + to_1252(t.at("title")) + "\n";
+    out += "\n#helponhelp " + to_1252(source.at("helponhelp").at(0)) + "\n" + to_1252(source.at("helponhelp").at(1)) +
+           "\n\n";
+    for (const json& t : source.at("topics")) topic(t);
+    for (const json& t : source.at("popups")) topic(t);
     for (unsigned id : screen_ids)
-        if (!written.count(std::to_string(id)))
-            throw std::runtime_error(name + ": help id " + std::to_string(id) + " has no topic");
+        if (!written.count(id)) throw std::runtime_error(name + ": help id " + std::to_string(id) + " has no topic");
     write_output(bundle / name, out);
+}
+
+// The help ids of one screen source's part and of the storages below it.
+void collect_help_ids(const json& part, std::set<unsigned>& ids) {
+    if (part.contains("help") && !part.at("help").is_null()) {
+        const json& help = part.at("help");
+        for (const json& row : help.value("controls", json::array())) ids.insert(row.at(1).get<unsigned>());
+        for (const json& row : help.value("areas", json::array())) ids.insert(row.at(4).get<unsigned>());
+    }
+    const json storages = part.value("storages", json::object());
+    for (const auto& [name, storage] : storages.items()) collect_help_ids(storage, ids);
 }
 
 }  // namespace
 
 std::set<unsigned> screen_help_ids(const fs::path& screens) {
     std::set<unsigned> ids;
-    for (const auto& file : fs::directory_iterator(screens)) {
-        if (file.path().extension() != ".json") continue;
-        const json screen = read(file.path());
-        if (!screen.contains("help") || screen.at("help").is_null()) continue;
-        const json& help = screen.at("help");
-        if (help.contains("controls"))
-            for (const json& row : help.at("controls")) ids.insert(row.at(1).get<unsigned>());
-        if (help.contains("areas"))
-            for (const json& row : help.at("areas")) ids.insert(row.at(4).get<unsigned>());
-    }
+    for (const auto& file : fs::directory_iterator(screens))
+        if (file.path().extension() == ".json") collect_help_ids(read(file.path()), ids);
     return ids;
 }
 

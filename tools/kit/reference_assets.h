@@ -17,7 +17,8 @@ void write_reference_assets(const std::filesystem::path& sample, const std::file
 // "Marketin2", "MarketinOrder") and the grammar pages' pictures and sound.
 void write_presentation_assets(const std::filesystem::path& courses);
 
-// The help ids of every screen source in the folder (controls and areas).
+// The help ids of every screen source in the folder (controls and areas,
+// its storages' included).
 std::set<unsigned> screen_help_ids(const std::filesystem::path& screens);
 
 // HKCU\Software\Talvesk\Dictionary ".dic" = "TXTDICO.DLL" in the hive open now.

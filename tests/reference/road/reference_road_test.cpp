@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include <nlohmann/json.hpp>
+
 #include "app/app.h"
 #include "app/main_frame.h"
 #include "core/config/course_config.h"
+#include "core/config/interface_texts.h"
 #include "core/course/glossary.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
@@ -43,6 +47,7 @@
 #include "tests/support/program_driver.h"
 #include "tests/support/real_time.h"
 #include "tests/support/sprite_buttons.h"
+#include "tests/tools/kit/sample_build.h"
 
 namespace kestrova::test {
 namespace {
@@ -69,11 +74,18 @@ bool ClickButton(ProgramRun& run, CVueSprite* screen, UINT command) {
     return !r.IsRectEmpty() && run.probe().click(r.left + 8, r.CenterPoint().y);
 }
 
-// The text window of a screen with the id, or null.
-CFenTexte* TextWindow(CVueSprite* screen, UINT id) {
+// The text windows of a screen with the id.
+std::vector<CFenTexte*> TextWindows(CVueSprite* screen, UINT id) {
+    std::vector<CFenTexte*> found;
     for (INT_PTR i = 0; i < screen->GetTextWindows().GetCount(); ++i)
-        if (CFenTexte* t = screen->GetTextWindows().GetAt(i); t && t->m_nId == id) return t;
-    return nullptr;
+        if (CFenTexte* t = screen->GetTextWindows().GetAt(i); t && t->m_nId == id) found.push_back(t);
+    return found;
+}
+
+// The first of them, or null.
+CFenTexte* TextWindow(CVueSprite* screen, UINT id) {
+    const std::vector<CFenTexte*> found = TextWindows(screen, id);
+    return found.empty() ? nullptr : found.front();
 }
 
 // Clicks a window's middle with the clock kept running, for a click that
@@ -411,6 +423,148 @@ TEST(ReferenceRoad, TheLetterTabsKeepTheirLettersFromOneLetterToTheNext) {
         EXPECT_GT(ink(a), letterA / 2) << "tab A shows its letter";
         EXPECT_GT(ink(b), letterB / 2) << "tab B shows its letter";
     }
+    EXPECT_EQ(run.close(), 0);
+}
+
+// How far the ink of a window's text sits below the window's middle, in
+// pixels of the screenshot (negative: above it); a text centred vertically
+// is within a pixel or two of 0 (its glyphs' own rise and descent).
+int InkOffsetFromMiddle(const display::RgbFrame& shot, CWnd* window) {
+    RECT r;
+    ::GetWindowRect(window->m_hWnd, &r);
+    int first = -1, last = -1;
+    for (int y = r.top; y < r.bottom; ++y)
+        if (DarkPixels(shot, CRect(r.left, y, r.right, y + 1)) > 0) {
+            if (first < 0) first = y;
+            last = y;
+        }
+    if (first < 0) return INT_MIN;  // no ink at all
+    return ((first - r.top) - (r.bottom - 1 - last)) / 2;
+}
+
+// The grammar's chapter titles and page title, the glossary's heading row
+// and the dictionary's "no article" text stand in the middle of their
+// windows; an entry selected before another loses its white on blue and
+// shows as it did before any selection. At 1024x768, where the heading row
+// is 40 pixels high (at 640x480 its 25 pixels leave a line no room to be
+// seen off the middle).
+TEST(ReferenceRoad, TitlesStandCentredAndTheEntrySelectedBeforeShowsAsUnselected) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options = FrenchStudent();
+    options.display_mode = "1024x768x8";
+    ProgramRun run(options);
+    auto* grammar = StartOnReferenceTab<CVueGrammaire>(run, kGrammarTab);
+    ASSERT_NE(grammar, nullptr);
+    CVueGramDico* corner = run.top<CVueGramDico>();
+    // Centred lines here sit 0 to 2 pixels off by their glyphs' own shape;
+    // the heading row's line, stacked from the top, sits 3 to 4 above.
+    constexpr int kNear = 2;
+    auto shot = run.probe().screenshot();
+    for (int chapter = 1; chapter <= grammar->m_nChapterCount; ++chapter) {
+        CFenTexte* title = TextWindow(grammar, static_cast<UINT>(chapter));
+        ASSERT_NE(title, nullptr) << chapter;
+        EXPECT_LE(std::abs(InkOffsetFromMiddle(shot, title)), kNear) << "chapter " << chapter << "'s title";
+    }
+    CFenTexte* chapter = TextWindow(grammar, 1);
+    RECT r;
+    ::GetWindowRect(chapter->m_hWnd, &r);
+    ASSERT_TRUE(run.probe().click((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    ASSERT_EQ(grammar->m_nMode, 1);
+    // The page's title: the window from column A's top (down to its picture).
+    const CRect columnA = corner->ColumnInTab(corner->m_rcColumnA);
+    CFenTexte* pageTitle = nullptr;
+    for (CFenTexte* t : TextWindows(grammar, 0))
+        if (t->GetRectInParent().top == columnA.top) pageTitle = t;
+    ASSERT_NE(pageTitle, nullptr);
+    Shot(run, "grammar-page-title");
+    EXPECT_LE(std::abs(InkOffsetFromMiddle(run.probe().screenshot(), pageTitle)), kNear) << "the page's title";
+
+    // The glossary's heading row: the letter, and the page indicator.
+    ASSERT_TRUE(ClickButton(run, corner, kGlossaryTab));
+    auto* glossary = CurrentTab<CVueGlossaire>(corner);
+    ASSERT_NE(glossary, nullptr);
+    const auto heading = TextWindows(glossary, 0);
+    ASSERT_EQ(heading.size(), 2u);
+    const auto unselected = run.probe().screenshot();
+    for (CFenTexte* t : heading) EXPECT_LE(std::abs(InkOffsetFromMiddle(unselected, t)), kNear) << "the heading";
+
+    // Letter B's second entry, then its first: the second's pair shows as
+    // before any selection.
+    ASSERT_TRUE(ClickButton(run, glossary, 1501));
+    ASSERT_EQ(glossary->m_nLetter, 1);
+    const auto unselectedB = run.probe().screenshot();
+    CFenTexte* second = TextWindow(glossary, 2);
+    CFenTexte* secondTranslation = TextWindow(glossary, 10002);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(secondTranslation, nullptr);
+    ClickWhileTheClockRuns(run, second);
+    ClickWhileTheClockRuns(run, TextWindow(glossary, 1));
+    ASSERT_EQ(glossary->m_nSelected, glossary->m_pages[0].first);
+    Shot(run, "glossary-selection-moved");
+    const auto moved = run.probe().screenshot();
+    for (CFenTexte* t : {second, secondTranslation}) {
+        RECT w;
+        ::GetWindowRect(t->m_hWnd, &w);
+        int differ = 0;
+        for (int y = w.top; y < w.bottom; ++y)
+            for (int x = w.left; x < w.right; ++x) differ += moved.at(x, y) != unselectedB.at(x, y);
+        EXPECT_EQ(differ, 0) << "pixels of the pair selected before, window " << t->m_nId;
+    }
+
+    // Letter A's one word, which the sample dictionary leaves out.
+    ASSERT_TRUE(ClickButton(run, glossary, 1500));
+    ClickWhileTheClockRuns(run, TextWindow(glossary, 1));
+    // Its word has no article: text 5200 in the middle of column A.
+    ASSERT_TRUE(ClickButton(run, corner, kDictionaryTab));
+    auto* dictionary = CurrentTab<CVueDico>(corner);
+    ASSERT_NE(dictionary, nullptr);
+    ASSERT_EQ(dictionary->m_hMetafile, nullptr);
+    const auto none = TextWindows(dictionary, 0);
+    ASSERT_EQ(none.size(), 1u);
+    Shot(run, "dictionary-no-article");
+    EXPECT_LE(std::abs(InkOffsetFromMiddle(run.probe().screenshot(), none[0])), kNear) << "the no-article text";
+    EXPECT_EQ(run.close(), 0);
+}
+
+// A reference screen file whose tab labels have 56 pixels where the
+// sample's have 102 (a course's own narrower tabs, or longer names): the
+// label font is made smaller a point at a time until every label fits, and
+// the screen opens.
+TEST(ReferenceRoad, TabLabelsTooLongForTheirTabsShrinkUntilTheyFit) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    constexpr int kLength = 56;
+    ProgramOptions options = FrenchStudent();
+    const auto french = options.prepare;
+    options.prepare = [french](ProgramRun& run) {
+        french(run);
+        std::ifstream in(kit::sample_screen_source("GraDi"));
+        nlohmann::json source = nlohmann::json::parse(in);
+        for (const char* label : {"2113", "2114", "2115"}) {
+            nlohmann::json& r = source["rects"][label];
+            r[3] = r[1].get<int>() + kLength;
+        }
+        const fs::path narrow = run.root() / "GraDi.json";
+        kit::write_output(narrow, source.dump());
+        kit::write_output(run.program() / kit::screen_file_name("GraDi", 640),
+                          kit::build_screen_file(narrow, 640).bytes());
+    };
+    ProgramRun run(options);
+    CVueGramDico* corner = StartOnReference(run);
+    ASSERT_NE(corner, nullptr);
+    const CPolice& font = corner->m_labelFont;
+    EXPECT_LT(font.GetSize(), TableFont(0).GetSize()) << "the labels did not fit at the table's size";
+    EXPECT_GE(font.GetSize(), 60) << "6 points at least";
+    HDC dc = ::GetDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, font.m_hObject);
+    for (UINT text : {5003u, 5059u, 5060u}) {
+        const CString label = GetUiText(text);
+        SIZE size{};
+        ::GetTextExtentPoint32A(dc, label, label.GetLength(), &size);
+        EXPECT_LT(size.cx, kLength) << label.GetString();
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    Shot(run, "reference-narrow-tabs");
     EXPECT_EQ(run.close(), 0);
 }
 
