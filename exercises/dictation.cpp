@@ -538,25 +538,9 @@ void CType5::BuildSprites(StorageStack* screenFile) {
         m_rowFont.CreateCopy(TableFont(12), TableFont(12).GetRatio());
         m_rowFont.SetSize(9, TRUE, FALSE);
         // Smaller, once for all rows, until every sentence's line fits one.
-        const CRect row(0, 0, m_rcLines.Width() - 1, h - 1);
-        CFenTexte* scratch =
-            m_hWnd && row.Width() > 0 && row.Height() > 0
-                ? GetTextWindows().CreateFenTexte(&row, 0, this, 3, TRUE, FALSE, TRUE)
-                : nullptr;
-        if (scratch) {
-            scratch->Show(0);
-            for (const auto& sentence : m_sentences) {
-                scratch->SetText(sentence->GetAcceptedLine(), &m_rowFont, 0, TRUE, nullptr, FALSE, FALSE);
-                CPolice* fitted = scratch->GetPolice();
-                if (!fitted || fitted == &m_rowFont) continue;
-                const double points =
-                    fitted->GetSize() * 0.1 / std::max(0.01, static_cast<double>(fitted->GetRatio()));
-                m_rowFont.CreateCopy(*fitted);
-                m_rowFont.SetSize(points, FALSE, TRUE);
-                scratch->Clear(FALSE);
-            }
-            GetTextWindows().Destroy(scratch);
-        }
+        std::vector<CString> lines;
+        for (const auto& sentence : m_sentences) lines.push_back(sentence->GetAcceptedLine());
+        exo::FitOneFont(GetTextWindows(), this, m_rowFont, CSize(m_rcLines.Width() - 1, h - 1), lines, 3);
     }
     for (int i = 0; i < k; ++i) {
         const int top = m_rcLines.top + i * (h + 5);

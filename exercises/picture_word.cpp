@@ -393,26 +393,16 @@ void CType9::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
 }
 
 void CType9::FitWordFont() {
-    if (!m_hWnd || m_shown.empty() || m_nTextWidth <= 0 || m_nRowHeight <= 0) return;
     // One font for every word: each word's full text in turn, in a window
     // of a row's size, shrinks it until that word fits.
-    const CRect row(0, 0, m_nTextWidth, m_nRowHeight);
-    CFenTexte* scratch = GetTextWindows().CreateFenTexte(&row, 0, this, 0, TRUE, FALSE, TRUE);
-    if (!scratch) return;
-    scratch->Show(0);
+    std::vector<CString> texts;
     for (const exo::PictureWord& w : m_shown) {
         CString full;
         full.Format("%s%s%s", static_cast<LPCSTR>(w.comment), w.comment.IsEmpty() ? "" : " ",
                     static_cast<LPCSTR>(w.word));
-        scratch->SetText(full, &m_font, 0, TRUE, nullptr, FALSE, FALSE);
-        CPolice* fitted = scratch->GetPolice();
-        if (!fitted || fitted == &m_font) continue;
-        const double points = fitted->GetSize() * 0.1 / std::max(0.01, static_cast<double>(fitted->GetRatio()));
-        m_font.CreateCopy(*fitted);
-        m_font.SetSize(points, FALSE, TRUE);
-        scratch->Clear(FALSE);
+        texts.push_back(full);
     }
-    GetTextWindows().Destroy(scratch);
+    exo::FitOneFont(GetTextWindows(), this, m_font, CSize(m_nTextWidth, m_nRowHeight), texts, 0);
 }
 
 BOOL CType9::IsCommandEnabled(UINT command) {
