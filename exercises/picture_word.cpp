@@ -136,11 +136,14 @@ void CType9::UpdateWordTexts() {
 
 void CType9::ShowSpokenWord() {
     if (m_nMode != 2) return;
-    const bool chosen = m_nPhase != 0 && m_nSelected >= 0;
+    // A word counts as selected once the display phase has left 0: Finish
+    // with no word said shows the rows and the right word too.
+    const bool chosen = m_nPhase != 0;
+    const bool said = m_nSelected >= 0;
     if (m_pSpoken) {
         auto* font = new CPolice;
         if (m_font.m_hObject) font->CreateCopy(m_font, m_font.GetRatio());
-        m_pSpoken->SetText(chosen ? m_shown[static_cast<size_t>(m_nSelected)].word : CString(), font, 0, TRUE,
+        m_pSpoken->SetText(said ? m_shown[static_cast<size_t>(m_nSelected)].word : CString(), font, 0, TRUE,
                            nullptr, TRUE, TRUE);
     }
     const BOOL rows = chosen && IsFinished();
@@ -156,8 +159,8 @@ void CType9::ShowSpokenWord() {
     };
     for (CFenTexte* w : m_words) show(w, rows);
     for (CSprite* m : m_markers) m->SetVisible(rows);
-    show(m_pSpoken, chosen && !IsFinished());
-    if (CSprite* s = FindSprite(kSpokenSprite)) s->SetVisible(!chosen);
+    show(m_pSpoken, chosen ? !IsFinished() : said);
+    if (CSprite* s = FindSprite(kSpokenSprite)) s->SetVisible(!chosen && !said);
     Refresh(nullptr);
 }
 
