@@ -39,6 +39,7 @@ BEGIN_MESSAGE_MAP(CType5, CTypeBase)
     ON_EN_VSCROLL(1400, OnEditVScroll)
     ON_COMMAND(1292, OnDictationFinish)
     ON_COMMAND_RANGE(1500, 1599, OnLetterCommand)
+    ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 namespace {
@@ -224,6 +225,11 @@ void CType5::OnTimer(UINT_PTR id) {
             return;
     }
 }
+
+// The edit box paints its own opaque background, as controls do by
+// default: over the screens' hollow brush, an emptied box would keep the
+// text and carets painted before.
+HBRUSH CType5::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) { return CWnd::OnCtlColor(pDC, pWnd, nCtlColor); }
 
 // ---- commands
 

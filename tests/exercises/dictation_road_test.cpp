@@ -1,0 +1,109 @@
+// The dictation in the running program as a student meets it: what was
+// typed while the first listening played goes when the first sentence
+// starts, and the box shows nothing of it afterwards; the Listen button's
+// name stays readable while the sentences play.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "display/text/text_checks.h"
+#include "display/widgets/chrono.h"
+#include "display/widgets/wide_controls.h"
+#include "exercises/dictation.h"
+#include "tests/exercises/support/exercise_road.h"
+#include "tests/support/program_driver.h"
+
+namespace kestrova::test {
+namespace {
+
+constexpr UINT kDictationTab = 3802;
+constexpr UINT kListen = 1402;
+
+// The edit box's client area on the screen.
+CRect EditOnScreen(CType5* dictation) {
+    CRect r;
+    dictation->Edit()->GetClientRect(&r);
+    return OnScreen(dictation->Edit(), r);
+}
+
+// Columns of an area holding dark ink: the letters typed, or a caret.
+int InkColumns(const display::RgbFrame& shot, const CRect& area) {
+    int columns = 0;
+    for (int x = area.left; x < area.right; ++x)
+        for (int y = area.top; y < area.bottom; ++y) {
+            const uint32_t p = shot.at(x, y);
+            if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 300) {
+                ++columns;
+                break;
+            }
+        }
+    return columns;
+}
+
+// Whether the ink of the Listen button's name (text window 1402) shows in
+// every word of it: nothing drawn over it.
+bool NameShown(ProgramRun& run, CType5* dictation) {
+    CFenTexte* name = ShownWindow(dictation->GetTextWindows(), kListen);
+    if (!name) return false;
+    CRect place;
+    name->GetWindowRect(&place);
+    const display::RgbFrame shot = run.probe().screenshot();
+    for (const display::ShownText& text : run.probe().shown_texts()) {
+        if (CRect(text.window) != place) continue;
+        int hidden = 0;
+        return display::text_contrast(shot, text, &hidden) > 0 && hidden == 0;
+    }
+    return false;
+}
+
+// A click in the edit box at the end of its first line (as a student puts
+// the keyboard there), then the keys typed.
+bool TypeIntoTheBox(ProgramRun& run, CType5* dictation, const std::string& keys) {
+    const CRect box = EditOnScreen(dictation);
+    return run.probe().click(box.left + 4, box.top + 6) && run.probe().press_key(VK_END) &&
+           run.probe().type_text(keys);
+}
+
+TEST(DictationRoad, TextTypedDuringTheFirstListeningGoesWhenTheFirstSentenceStarts) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(OneCourseWithoutVoice());
+    CType5* dictation = StartOnExercise<CType5>(run, kDictationTab);
+    ASSERT_NE(dictation, nullptr);
+    ASSERT_NE(dictation->Edit(), nullptr);
+    EXPECT_TRUE(NameShown(run, dictation)) << "Listen's name is not shown before it plays";
+
+    ASSERT_TRUE(ClickButton(run, dictation, kListen));
+    ASSERT_EQ(dictation->GetCurrentTimer(), 1u);
+    ASSERT_TRUE(run.probe().advance(500));
+    // The sentence's number shows beside the button, not over its name.
+    EXPECT_TRUE(NameShown(run, dictation)) << "Listen's name is covered while the sentences play";
+
+    // Typed before any sentence: the box takes it, nothing compares it.
+    ASSERT_TRUE(TypeIntoTheBox(run, dictation, "I would like a coffee, please."));
+    EXPECT_EQ(dictation->TypedText(), CString("I would like a coffee, please."));
+    EXPECT_EQ(dictation->GetCurrentSentence(), -1);
+
+    ASSERT_TRUE(run.advance_until([&] { return dictation->GetPhase() == CType5::kAllHeard; }, 60000))
+        << "index " << dictation->GetPlayAllIndex();
+    ASSERT_TRUE(ClickButton(run, dictation, kListen));
+    ASSERT_TRUE(run.advance_until([&] { return dictation->GetCurrentSentence() == 0; }, 60000));
+    // The first sentence starts on an empty box: what was typed is gone
+    // from it and from the screen, and one caret stands there.
+    EXPECT_EQ(dictation->TypedText(), CString(""));
+    const CRect box = EditOnScreen(dictation);
+    EXPECT_LE(InkColumns(run.probe().screenshot(), box), 1) << "the emptied box still shows ink";
+
+    ASSERT_TRUE(TypeIntoTheBox(run, dictation, "Welcome"));
+    EXPECT_EQ(dictation->TypedText(), CString("Welcome"));
+    // The word and its caret, nothing of the earlier text or carets: ink
+    // only as far as the word's width and a caret's.
+    CClientDC dc(dictation->Edit());
+    CFont* old = dc.SelectObject(dictation->Edit()->GetFont());
+    const int width = static_cast<int>(dc.GetTextExtent("Welcome").cx);
+    if (old) dc.SelectObject(old);
+    EXPECT_LE(InkColumns(run.probe().screenshot(), box), width + 1);
+    EXPECT_EQ(run.close(), 0);
+}
+
+}  // namespace
+}  // namespace kestrova::test
