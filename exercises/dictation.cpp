@@ -403,8 +403,10 @@ void CType5::PlaceMarker(int r) {
     if (old) dc.SelectObject(old);
     const int x = m_rcEdit.left + (part.IsEmpty() ? 0 : static_cast<int>(extent.cx));
     int y = m_rcEdit.top + 5 + static_cast<int>(extent.cy) / 2;
-    if (m_pEdit->GetLineCount() > 1 && line == m_pEdit->GetLineCount() - 1 && first > 0) {
-        m_pEdit->LineScroll(-first);
+    // On the last line of an answer of several lines the marker goes a
+    // line down, whether the box had scrolled or not.
+    if (m_pEdit->GetLineCount() > 1 && line == m_pEdit->GetLineCount() - 1) {
+        if (first > 0) m_pEdit->LineScroll(-first);
         y += static_cast<int>(extent.cy) + 5;
     }
     m_pMarker->ShowAt(x, y);

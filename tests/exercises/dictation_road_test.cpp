@@ -1,7 +1,8 @@
 // The dictation in the running program as a student meets it: what was
 // typed while the first listening played goes when the first sentence
 // starts, and the box shows nothing of it afterwards; the Listen button's
-// name stays readable while the sentences play.
+// name stays readable while the sentences play; Check on an answer of two
+// lines whose error lies on the second puts the circle a line down.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +19,7 @@ namespace {
 
 constexpr UINT kDictationTab = 3802;
 constexpr UINT kListen = 1402;
+constexpr UINT kCheck = 1291;
 
 // The edit box's client area on the screen.
 CRect EditOnScreen(CType5* dictation) {
@@ -102,6 +104,48 @@ TEST(DictationRoad, TextTypedDuringTheFirstListeningGoesWhenTheFirstSentenceStar
     const int width = static_cast<int>(dc.GetTextExtent("Welcome").cx);
     if (old) dc.SelectObject(old);
     EXPECT_LE(InkColumns(run.probe().screenshot(), box), width + 1);
+    EXPECT_EQ(run.close(), 0);
+}
+
+// The first sentence also accepts a line longer than the box is wide.
+constexpr char kLongLine[] =
+    "I would like a coffee, please, with a little milk and two sugars, and a glass of cold water beside it.";
+
+TEST(DictationRoad, AnErrorOnTheLastOfTwoLinesPutsTheCircleALineDown) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(OneCourseWithoutVoice("Type5.001", "TEXT1=I would like a coffee, please.\r\n",
+                                         std::string("TEXT1=I would like a coffee, please.\r\nTEXT2=") + kLongLine +
+                                             "\r\n"));
+    CType5* dictation = StartOnExercise<CType5>(run, kDictationTab);
+    ASSERT_NE(dictation, nullptr);
+    ASSERT_TRUE(ClickButton(run, dictation, kListen));
+    ASSERT_TRUE(run.advance_until([&] { return dictation->GetPhase() == CType5::kAllHeard; }, 60000));
+    ASSERT_TRUE(ClickButton(run, dictation, kListen));
+    ASSERT_TRUE(run.advance_until([&] { return dictation->GetCurrentSentence() == 0; }, 60000));
+    CEditW* edit = dictation->Edit();
+
+    // The short line with "coffee" misspelt: one line, the circle on it.
+    ASSERT_TRUE(TypeIntoTheBox(run, dictation, "I would like a cofee, please."));
+    ASSERT_TRUE(ClickButton(run, dictation, kCheck));
+    ASSERT_TRUE(dictation->Marker()->m_bVisible);
+    ASSERT_EQ(edit->GetLineCount(), 1);
+    const CRect oneLine = dictation->Marker()->m_rect;
+
+    // The long line with "water" misspelt: the box wraps it on two lines,
+    // has not scrolled, and the error lies on the second.
+    std::string misspelt = kLongLine;
+    misspelt.replace(misspelt.find("water"), 5, "watre");
+    ASSERT_TRUE(TypeIntoTheBox(run, dictation, std::string(40, '\b') + misspelt));
+    ASSERT_EQ(dictation->TypedText(), CString(misspelt.c_str()));
+    ASSERT_EQ(edit->GetLineCount(), 2);
+    ASSERT_TRUE(ClickButton(run, dictation, kCheck));
+    ASSERT_TRUE(dictation->Marker()->m_bVisible);
+    EXPECT_EQ(edit->GetFirstVisibleLine(), 0);
+    const int error = static_cast<int>(LOWORD(static_cast<DWORD>(edit->SendMessage(EM_GETSEL))));
+    EXPECT_EQ(edit->LineFromChar(error), 1) << "error at " << error;
+    const CRect twoLines = dictation->Marker()->m_rect;
+    EXPECT_GE(twoLines.top - oneLine.top, 10) << "the circle stayed on the first line";
+    EXPECT_EQ(dictation->Sentences()[0]->m_nWrongTries, 2);
     EXPECT_EQ(run.close(), 0);
 }
 
