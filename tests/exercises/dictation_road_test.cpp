@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "display/text/text_checks.h"
 #include "display/widgets/chrono.h"
@@ -66,9 +67,20 @@ bool TypeIntoTheBox(ProgramRun& run, CType5* dictation, const std::string& keys)
            run.probe().type_text(keys);
 }
 
-TEST(DictationRoad, TextTypedDuringTheFirstListeningGoesWhenTheFirstSentenceStarts) {
+// In each interface language, at each screen size.
+class DictationEarlyTyping : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
+
+TEST_P(DictationEarlyTyping, TextTypedDuringTheFirstListeningGoesWhenTheFirstSentenceStarts) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    ProgramRun run(OneCourseWithoutVoice());
+    const auto& [language, mode] = GetParam();
+    ProgramOptions options = OneCourseWithoutVoice();
+    const auto base = options.prepare;
+    options.prepare = [base, language = std::string(language)](ProgramRun& run) {
+        base(run);
+        ProgramRun::write_setting("MAIN", "StudentLang", language);
+    };
+    options.display_mode = mode;
+    ProgramRun run(options);
     CType5* dictation = StartOnExercise<CType5>(run, kDictationTab);
     ASSERT_NE(dictation, nullptr);
     ASSERT_NE(dictation->Edit(), nullptr);
@@ -79,6 +91,14 @@ TEST(DictationRoad, TextTypedDuringTheFirstListeningGoesWhenTheFirstSentenceStar
     ASSERT_TRUE(run.probe().advance(500));
     // The sentence's number shows beside the button, not over its name.
     EXPECT_TRUE(NameShown(run, dictation)) << "Listen's name is covered while the sentences play";
+    CSprite* number = dictation->FindSprite(1281);
+    CFenTexte* name = ShownWindow(dictation->GetTextWindows(), kListen);
+    ASSERT_NE(number, nullptr);
+    ASSERT_NE(name, nullptr);
+    CRect numberPlace, both;
+    number->GetRect(&numberPlace, FALSE);
+    const CRect namePlace = name->GetRectInParent();
+    EXPECT_FALSE(both.IntersectRect(&numberPlace, &namePlace)) << "the number lies over the name";
 
     // Typed before any sentence: the box takes it, nothing compares it.
     ASSERT_TRUE(TypeIntoTheBox(run, dictation, "I would like a coffee, please."));
@@ -106,6 +126,13 @@ TEST(DictationRoad, TextTypedDuringTheFirstListeningGoesWhenTheFirstSentenceStar
     EXPECT_LE(InkColumns(run.probe().screenshot(), box), width + 1);
     EXPECT_EQ(run.close(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothLanguagesBothSizes, DictationEarlyTyping,
+                         ::testing::Combine(::testing::Values("ANG", "FRA"), ::testing::Values("", "1024x768x8")),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)) +
+                                    (*std::get<1>(info.param) ? "1024" : "640");
+                         });
 
 // The first sentence also accepts a line longer than the box is wide.
 constexpr char kLongLine[] =
