@@ -39,6 +39,7 @@ BEGIN_MESSAGE_MAP(CType5, CTypeBase)
     ON_EN_VSCROLL(1400, OnEditVScroll)
     ON_COMMAND(1292, OnDictationFinish)
     ON_COMMAND_RANGE(1500, 1599, OnLetterCommand)
+    ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 namespace {
@@ -225,6 +226,11 @@ void CType5::OnTimer(UINT_PTR id) {
     }
 }
 
+// The edit box paints its own opaque background, as controls do by
+// default: over the screens' hollow brush, an emptied box would keep the
+// text and carets painted before.
+HBRUSH CType5::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) { return CWnd::OnCtlColor(pDC, pWnd, nCtlColor); }
+
 // ---- commands
 
 void CType5::OnEditVScroll() {
@@ -397,8 +403,10 @@ void CType5::PlaceMarker(int r) {
     if (old) dc.SelectObject(old);
     const int x = m_rcEdit.left + (part.IsEmpty() ? 0 : static_cast<int>(extent.cx));
     int y = m_rcEdit.top + 5 + static_cast<int>(extent.cy) / 2;
-    if (m_pEdit->GetLineCount() > 1 && line == m_pEdit->GetLineCount() - 1 && first > 0) {
-        m_pEdit->LineScroll(-first);
+    // On the last line of an answer of several lines the marker goes a
+    // line down, whether the box had scrolled or not.
+    if (m_pEdit->GetLineCount() > 1 && line == m_pEdit->GetLineCount() - 1) {
+        if (first > 0) m_pEdit->LineScroll(-first);
         y += static_cast<int>(extent.cy) + 5;
     }
     m_pMarker->ShowAt(x, y);
@@ -538,25 +546,9 @@ void CType5::BuildSprites(StorageStack* screenFile) {
         m_rowFont.CreateCopy(TableFont(12), TableFont(12).GetRatio());
         m_rowFont.SetSize(9, TRUE, FALSE);
         // Smaller, once for all rows, until every sentence's line fits one.
-        const CRect row(0, 0, m_rcLines.Width() - 1, h - 1);
-        CFenTexte* scratch =
-            m_hWnd && row.Width() > 0 && row.Height() > 0
-                ? GetTextWindows().CreateFenTexte(&row, 0, this, 3, TRUE, FALSE, TRUE)
-                : nullptr;
-        if (scratch) {
-            scratch->Show(0);
-            for (const auto& sentence : m_sentences) {
-                scratch->SetText(sentence->GetAcceptedLine(), &m_rowFont, 0, TRUE, nullptr, FALSE, FALSE);
-                CPolice* fitted = scratch->GetPolice();
-                if (!fitted || fitted == &m_rowFont) continue;
-                const double points =
-                    fitted->GetSize() * 0.1 / std::max(0.01, static_cast<double>(fitted->GetRatio()));
-                m_rowFont.CreateCopy(*fitted);
-                m_rowFont.SetSize(points, FALSE, TRUE);
-                scratch->Clear(FALSE);
-            }
-            GetTextWindows().Destroy(scratch);
-        }
+        std::vector<CString> lines;
+        for (const auto& sentence : m_sentences) lines.push_back(sentence->GetAcceptedLine());
+        exo::FitOneFont(GetTextWindows(), this, m_rowFont, CSize(m_rcLines.Width() - 1, h - 1), lines, 3);
     }
     for (int i = 0; i < k; ++i) {
         const int top = m_rcLines.top + i * (h + 5);

@@ -54,6 +54,7 @@ public:
     void OnEditUpdate();
     afx_msg void OnEditVScroll();
     afx_msg void OnLetterCommand(UINT id);
+    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     void ComputeScore();
 
     int GetPhase() const { return m_nPhase; }

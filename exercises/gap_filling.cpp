@@ -299,14 +299,12 @@ void CType7::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
         m_sentenceFont.CreateCopy(TableFont(9), TableFont(9).GetRatio());
         m_sentenceFont.SetSize(15, TRUE, FALSE);
     }
-    int widest = 0;
-    if (buffer && m_choiceFont.m_hObject) {
-        CFont* previous = buffer->SelectObject(&m_choiceFont);
-        for (const exo::GapChoice& c : m_choices) widest = std::max(widest, static_cast<int>(buffer->GetTextExtent(c.text).cx));
-        if (previous) buffer->SelectObject(previous);
-    }
+    // One font for every proposal, smaller until each fits a row.
     const int usable = m_rcChoices.right - m_marker.cx - m_rcChoices.left - 2;
-    m_nChoiceWidth = std::min(widest, std::max(usable, 0)) + 10;
+    std::vector<CString> texts;
+    for (const exo::GapChoice& c : m_choices) texts.push_back(c.text);
+    const int widest = exo::FitOneFont(GetTextWindows(), this, m_choiceFont, CSize(usable, m_nRowHeight), texts, 0);
+    m_nChoiceWidth = widest + 10;
     const int x0 = (m_rcChoices.Width() - m_nChoiceWidth) / 2;
     const int y0 = (m_rcChoices.Height() - (m_nRowHeight + 3) * k + 3) / 2;
     for (int i = 0; i < k && m_hWnd; ++i) {

@@ -136,11 +136,14 @@ void CType9::UpdateWordTexts() {
 
 void CType9::ShowSpokenWord() {
     if (m_nMode != 2) return;
-    const bool chosen = m_nPhase != 0 && m_nSelected >= 0;
+    // A word counts as selected once the display phase has left 0: Finish
+    // with no word said shows the rows and the right word too.
+    const bool chosen = m_nPhase != 0;
+    const bool said = m_nSelected >= 0;
     if (m_pSpoken) {
         auto* font = new CPolice;
         if (m_font.m_hObject) font->CreateCopy(m_font, m_font.GetRatio());
-        m_pSpoken->SetText(chosen ? m_shown[static_cast<size_t>(m_nSelected)].word : CString(), font, 0, TRUE,
+        m_pSpoken->SetText(said ? m_shown[static_cast<size_t>(m_nSelected)].word : CString(), font, 0, TRUE,
                            nullptr, TRUE, TRUE);
     }
     const BOOL rows = chosen && IsFinished();
@@ -156,8 +159,8 @@ void CType9::ShowSpokenWord() {
     };
     for (CFenTexte* w : m_words) show(w, rows);
     for (CSprite* m : m_markers) m->SetVisible(rows);
-    show(m_pSpoken, chosen && !IsFinished());
-    if (CSprite* s = FindSprite(kSpokenSprite)) s->SetVisible(!chosen);
+    show(m_pSpoken, chosen ? !IsFinished() : said);
+    if (CSprite* s = FindSprite(kSpokenSprite)) s->SetVisible(!chosen && !said);
     Refresh(nullptr);
 }
 
@@ -394,26 +397,16 @@ void CType9::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
 }
 
 void CType9::FitWordFont() {
-    if (!m_hWnd || m_shown.empty() || m_nTextWidth <= 0 || m_nRowHeight <= 0) return;
     // One font for every word: each word's full text in turn, in a window
     // of a row's size, shrinks it until that word fits.
-    const CRect row(0, 0, m_nTextWidth, m_nRowHeight);
-    CFenTexte* scratch = GetTextWindows().CreateFenTexte(&row, 0, this, 0, TRUE, FALSE, TRUE);
-    if (!scratch) return;
-    scratch->Show(0);
+    std::vector<CString> texts;
     for (const exo::PictureWord& w : m_shown) {
         CString full;
         full.Format("%s%s%s", static_cast<LPCSTR>(w.comment), w.comment.IsEmpty() ? "" : " ",
                     static_cast<LPCSTR>(w.word));
-        scratch->SetText(full, &m_font, 0, TRUE, nullptr, FALSE, FALSE);
-        CPolice* fitted = scratch->GetPolice();
-        if (!fitted || fitted == &m_font) continue;
-        const double points = fitted->GetSize() * 0.1 / std::max(0.01, static_cast<double>(fitted->GetRatio()));
-        m_font.CreateCopy(*fitted);
-        m_font.SetSize(points, FALSE, TRUE);
-        scratch->Clear(FALSE);
+        texts.push_back(full);
     }
-    GetTextWindows().Destroy(scratch);
+    exo::FitOneFont(GetTextWindows(), this, m_font, CSize(m_nTextWidth, m_nRowHeight), texts, 0);
 }
 
 BOOL CType9::IsCommandEnabled(UINT command) {

@@ -125,20 +125,26 @@ BOOL CTrackerArray::SameText(int zone, int expectedZone) const {
 int CTrackerArray::PlaceAtHome(CDC* pDC) {
     CFont* previous = m_font.m_hObject ? pDC->SelectObject(&m_font) : nullptr;
     int x = m_source.left, y = m_source.top, lines = 0;
+    BOOL tooWide = FALSE;
     for (CRectTrackerTest& zone : m_zones) {
         zone.m_size = pDC->GetTextExtent(zone.m_strText);
-        // A zone wider than the area starts its line rather than leaving one empty.
-        if (x + zone.m_size.cx > m_source.right && x > m_source.left) {
-            ++lines;
-            x = m_source.left;
-            y = m_source.top + zone.m_size.cy * lines;
+        if (x + zone.m_size.cx > m_source.right) {
+            // A zone wider than the area at a line's start stays there
+            // rather than leaving that line empty; it still counts as
+            // wanting a line more, so that the row's font shrinks for it.
+            if (x > m_source.left) {
+                ++lines;
+                x = m_source.left;
+                y = m_source.top + zone.m_size.cy * lines;
+            }
+            if (x + zone.m_size.cx > m_source.right) tooWide = TRUE;
         }
         zone.m_home = CPoint(x, y);
         zone.m_rect.SetRect(x, y, x + zone.m_size.cx, y + zone.m_size.cy);
         x += zone.m_size.cx + m_nSpacing;
     }
     if (previous) pDC->SelectObject(previous);
-    return lines + 1;
+    return lines + 1 + (tooWide ? 1 : 0);
 }
 
 void CTrackerArray::Layout(const CRect& source, const CRect& answer, CDC* pDC) {

@@ -94,7 +94,8 @@ protected:
     void ArrangeRow();
     // Every zone home, the selection emptied, the view invalidated.
     void SendAllHome();
-    // Lays the zones out from the source area's corner; the number of lines.
+    // Lays the zones out from the source area's corner; the number of lines
+    // they need, a zone wider than the area needing one more.
     int PlaceAtHome(CDC* pDC);
     void Invalidate(const CRect& r, BOOL erase = TRUE) const;
     void InvalidateAll(BOOL erase) const;

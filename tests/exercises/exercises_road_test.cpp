@@ -465,17 +465,9 @@ TEST(ExercisesRoad, TheDictationResultRowsShareAFontTheirLinesFit) {
     const auto base = options.prepare;
     options.prepare = [base](ProgramRun& run) {
         base(run);
-        const std::filesystem::path file = run.courses() / "ANG10001" / "EXERCICE" / "Type5.001";
-        std::ifstream in(file, std::ios::binary);
-        std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        in.close();
-        const std::string shortLine = "TEXT1=Welcome to the course.";
-        const size_t at = body.find(shortLine);
-        ASSERT_NE(at, std::string::npos);
         std::string longLine = "TEXT1=Welcome to the course";
         for (int i = 0; i < 4; ++i) longLine += ", where every lesson has its words and its sounds";
-        body.replace(at, shortLine.size(), longLine + ".");
-        std::ofstream(file, std::ios::binary) << body;
+        ChangeExerciseFile(run, "Type5.001", "TEXT1=Welcome to the course.", longLine + ".");
     };
     ProgramRun run(options);
     CType5* dictation = StartOnExercise<CType5>(run, kTabDictation);

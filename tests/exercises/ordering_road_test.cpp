@@ -4,6 +4,7 @@
 // the parts are set apart by their borders.
 #include <gtest/gtest.h>
 
+#include "display/text/font_table.h"
 #include "exercises/ordering.h"
 #include "platform/afx/ui_thread_call.h"
 #include "tests/exercises/support/exercise_road.h"
@@ -82,6 +83,31 @@ TEST(OrderingRoad, EachPartIsSetApartByItsBorder) {
     EXPECT_EQ(CountOf(after, 0x0000FFu, home), 0) << "the part left its border or text behind";
     const CRect placed = OnScreen(two, two->Zones().Zone(k).m_rect);
     EXPECT_EQ(BlueInColumn(after, placed.left - 1, placed.top - 1, placed.bottom + 1), placed.Height() + 2);
+    EXPECT_EQ(run.close(), 0);
+}
+
+// An exercise of one part longer than the parts' area is wide: the row's
+// font shrinks until the part fits, on the area's first line, and the part
+// dropped in the answer row solves it.
+TEST(OrderingRoad, APartWiderThanTheAreaShrinksTheFontUntilItFits) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(OneCourseWithoutVoice(
+        "Type2.002", "PART1=The train\r\nPART2=leaves\r\nPART3=from platform two\r\nPART4=at ten.",
+        "PART1=The train to London leaves from platform two at ten past nine, the next at noon."));
+    ASSERT_TRUE(StartOnExerciseTab(run, 3799));
+    auto* two = CurrentExercise<CType2>(run);
+    ASSERT_NE(two, nullptr);
+    ASSERT_EQ(two->GetExercisePath().Right(9), CString("Type2.002"));
+    ASSERT_EQ(two->Zones().GetZoneCount(), 1);
+    const CRect area = two->Zones().SourceArea();
+    const CRect part = two->Zones().Zone(0).m_rect;
+    EXPECT_EQ(part.TopLeft(), area.TopLeft());
+    EXPECT_LE(part.right, area.right) << "the part runs " << part.right - area.right << " px out of its area";
+    EXPECT_LT(two->Zones().GetFont().GetSize(), TableFont(13).GetSize());
+
+    ASSERT_TRUE(DragOnScreen(run, OnScreen(two, part.CenterPoint()), OnScreen(two, two->Zones().AnswerArea().CenterPoint())));
+    EXPECT_EQ(two->GetState(), 6);
+    EXPECT_LE(two->Zones().Zone(0).m_rect.right, two->Zones().AnswerArea().right);
     EXPECT_EQ(run.close(), 0);
 }
 

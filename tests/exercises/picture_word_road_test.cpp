@@ -202,6 +202,35 @@ TEST(PictureWordRoad, InModeTwoTheLastWordSaidIsJudgedAtFinish) {
     ExpectRecorded(run);
 }
 
+// Mode 2, Finish with no word said: the result shows as after a word said,
+// the rows with the right word in red, and neither the spoken word's
+// picture (3080) nor its window stays.
+TEST(PictureWordRoad, InModeTwoFinishWithNoWordSaidShowsTheRows) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(PictureByVoice(2, 0, false));
+    ASSERT_TRUE(StartOnExerciseTab(run, kPictureWordTab));
+    CType9* view = CurrentExercise<CType9>(run);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetMode(), 2);
+    ASSERT_NE(view->FindSprite(3080), nullptr);
+    EXPECT_TRUE(view->FindSprite(3080)->m_bVisible);
+    const int right = IndexOfNumber(view, 1);
+    ASSERT_GE(right, 0);
+
+    ASSERT_TRUE(ClickButton(run, view, 1292));
+    EXPECT_EQ(view->GetState(), 5);
+    EXPECT_EQ(view->GetPhase(), 2);
+    for (int i = 0; i < static_cast<int>(view->Shown().size()); ++i)
+        EXPECT_TRUE(view->WordWindow(i)->IsWindowVisible()) << "row " << i << " stays hidden";
+    EXPECT_EQ(view->WordWindow(right)->m_crText, CType9::kWrong);
+    ASSERT_NE(view->FindSprite(3080), nullptr);
+    EXPECT_FALSE(view->FindSprite(3080)->m_bVisible) << "the spoken word's picture stays";
+    CFenTexte* spoken = ShownWindow(view->GetTextWindows(), 50099);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_FALSE(spoken->IsWindowVisible());
+    EXPECT_EQ(run.close(), 0);
+}
+
 // The ordering (Type2.001: phrases 1, 2, 3 and 123) and the gap filling
 // (Type7.002: phrases 1, 2, 3) answered by voice in turn between two visits
 // of the picture, which shows its four words: each tab left pauses its

@@ -50,6 +50,34 @@ inline ProgramOptions OneCourseWithoutVoice() {
     return options;
 }
 
+// In the sample course's exercise file `name` (Type5.001, ...), the first
+// `from` replaced by `to`; said as a failure when the file lacks it. For a
+// ProgramOptions::prepare: the course then plays the changed exercise.
+inline void ChangeExerciseFile(ProgramRun& run, const std::string& name, const std::string& from,
+                               const std::string& to) {
+    const std::filesystem::path file = run.courses() / "ANG10001" / "EXERCICE" / name;
+    std::string body = read_all(file);
+    const size_t at = body.find(from);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << name << " holds no \"" << from << "\"";
+        return;
+    }
+    body.replace(at, from.size(), to);
+    std::ofstream(file, std::ios::binary) << body;
+}
+
+// The sample course alone, recognition off, its exercise file `name`
+// changed as ChangeExerciseFile does.
+inline ProgramOptions OneCourseWithoutVoice(const std::string& name, const std::string& from, const std::string& to) {
+    ProgramOptions options = OneCourseWithoutVoice();
+    const auto base = options.prepare;
+    options.prepare = [=](ProgramRun& run) {
+        base(run);
+        ChangeExerciseFile(run, name, from, to);
+    };
+    return options;
+}
+
 // Start-up, the student's name, then the exercises screen on this tab;
 // false when a step fails.
 inline bool StartOnExerciseTab(ProgramRun& run, UINT tab) {
