@@ -150,9 +150,8 @@ BOOL CTexteLangue::GetText(UINT id, CString* out) const {
     std::lock_guard lock(m_lock);
     CString text;
     BOOL ok = read_text(m_state, id, &text);
-    // A library lacks a text when its block is missing or its entry empty
-    // (a resource compiler writes an id left out of a block as an empty
-    // entry).
+    // A library lacks a text when its block is missing or its entry empty (a
+    // resource compiler writes an id left out of a block as an empty entry).
     // An added text the library lacks leaves its place as it is without it:
     // empty, or showing the text it stands in for, read as any other.
     UINT standIn = 0;
