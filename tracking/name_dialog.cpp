@@ -4,7 +4,6 @@
 #include "core/config/interface_texts.h"
 #include "display/screens/dib_button.h"
 #include "display/text/text_window.h"
-#include "display/widgets/information.h"
 #include "platform/afx/afx_constants.h"
 #include "platform/gdi/afx_dc.h"
 #include "tracking/student_list.h"
@@ -39,17 +38,9 @@ BOOL CNomEleve::OnInitDialog() {
     }
     CenterWindow();
     m_buttons[0] = std::make_unique<DibButton>();
-    if (!m_buttons[0]->CreateOverItem(IDCANCEL, this)) {
-        m_buttons[0].reset();
-    } else {
-        CString word;
-        m_buttons[0]->DrawLabel(LoadUiText(word, kTextCancelButton));
-    }
+    if (!m_buttons[0]->CreateOverItem(IDCANCEL, this)) m_buttons[0].reset();
     m_buttons[2] = std::make_unique<DibButton>();
-    if (!m_buttons[2]->CreateOverItem(IDOK, this))
-        m_buttons[2].reset();
-    else
-        m_buttons[2]->DrawLabel(kOkButtonWord);
+    if (!m_buttons[2]->CreateOverItem(IDOK, this)) m_buttons[2].reset();
     if (CWnd* help = GetDlgItem(ID_HELP)) {
         help->ShowWindow(SW_HIDE);
         help->EnableWindow(FALSE);

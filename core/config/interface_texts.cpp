@@ -3,8 +3,11 @@
 #include <strings.h>
 
 #include <array>
+#include <atomic>
+#include <set>
 #include <vector>
 
+#include "core/config/added_texts.h"
 #include "core/config/language_table.h"
 #include "platform/afx/app.h"
 #include "platform/base/code_page.h"
@@ -92,6 +95,18 @@ struct Ring {
 };
 thread_local Ring t_ring;
 
+// Test mode's record of the texts asked for that the library lacks.
+std::atomic<bool> g_noteMissing{false};
+std::mutex g_missingLock;
+std::set<UINT> g_noted;        // each id once
+std::vector<UINT> g_untaken;  // noted, not yet taken
+
+void note_missing(UINT id) {
+    if (!g_noteMissing) return;
+    std::lock_guard lock(g_missingLock);
+    if (g_noted.insert(id).second) g_untaken.push_back(id);
+}
+
 }  // namespace
 
 CTexteLangue g_TexteLangue;
@@ -121,6 +136,9 @@ void CTexteLangue::SetLanguageByIndex(int row, HMODULE module) {
         m_state = s;
     }
     t_ring.next = 0;
+    // The program's pictures that carry words (the box buttons' faces) come
+    // in the interface language's variant, as its texts do.
+    if (this == &g_TexteLangue) kestrova::set_resource_language(kestrova::module_language(module));
 }
 
 CTexteLangue::State CTexteLangue::state() const {
@@ -131,7 +149,21 @@ CTexteLangue::State CTexteLangue::state() const {
 BOOL CTexteLangue::GetText(UINT id, CString* out) const {
     std::lock_guard lock(m_lock);
     CString text;
-    const BOOL ok = read_text(m_state, id, &text);
+    BOOL ok = read_text(m_state, id, &text);
+    // A library lacks a text when its block is missing or its entry empty (a
+    // resource compiler writes an id left out of a block as an empty entry).
+    // An added text the library lacks leaves its place as it is without it:
+    // empty, or showing the text it stands in for, read as any other.
+    UINT standIn = 0;
+    if ((!ok || text.IsEmpty()) && IsAddedText(id, &standIn)) {
+        if (standIn == 0) {
+            if (out) out->Empty();
+            return FALSE;
+        }
+        id = standIn;
+        ok = read_text(m_state, id, &text);
+    }
+    if (!ok || text.IsEmpty()) note_missing(id);
     if (out) *out = ok ? text : CString("?");
     return ok;
 }
@@ -232,3 +264,22 @@ CString& LoadUiText(CString& out, UINT id) {
     g_TexteLangue.GetText(id, &out);
     return out;
 }
+
+namespace kestrova {
+
+void note_missing_texts(bool on) {
+    g_noteMissing = on;
+    if (on) return;
+    std::lock_guard lock(g_missingLock);
+    g_noted.clear();
+    g_untaken.clear();
+}
+
+std::vector<UINT> take_missing_texts() {
+    std::lock_guard lock(g_missingLock);
+    std::vector<UINT> ids;
+    ids.swap(g_untaken);
+    return ids;
+}
+
+}  // namespace kestrova

@@ -5,6 +5,7 @@
 // windows need for double-byte languages.
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "platform/base/cstring.h"
 #include "platform/base/win_types.h"
@@ -56,6 +57,8 @@ public:
 
     // Text `id` of block "#(id / 16 + 1)", entry id % 16. "?" and FALSE when
     // no library is set, the block is missing or an entry runs past it.
+    // A text this program added (core/config/added_texts.h) that the
+    // library lacks gives the text it stands in for, or "" and FALSE.
     BOOL GetText(UINT id, CString* out) const;
 
     // The character after the one at p: two bytes over a lead byte of a
@@ -113,6 +116,16 @@ extern CTexteLangue g_TexteLangue;
 LPCSTR GetUiText(UINT id);
 // Text `id` into `out`; returns `out`.
 CString& LoadUiText(CString& out, UINT id);
+
+namespace kestrova {
+// Test mode: noting the texts asked for that the library lacks ("?" or an
+// empty entry) where a text belongs, each once while noting is on; the
+// added texts' absence is provided for and not noted. Turning it off
+// forgets what was noted. take_missing_texts gives those noted since the
+// last call.
+void note_missing_texts(bool on);
+std::vector<UINT> take_missing_texts();
+}  // namespace kestrova
 
 // Text ids of the language names (the language-id table).
 constexpr UINT kTextLanguageFirst = 4001;

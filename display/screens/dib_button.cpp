@@ -90,26 +90,6 @@ BOOL DibButton::CreateOverItem(UINT id, CWnd* dialog) {
     return TRUE;
 }
 
-void DibButton::DrawLabel(const CString& text) {
-    if (text.IsEmpty()) return;
-    PaintIntoStrip(m_pPicture, [&](CDC& mem) {
-        CWnd* parent = GetParent();
-        CFont* font = parent ? parent->GetFont() : nullptr;
-        CFont* old = font ? mem.SelectObject(font) : nullptr;
-        const CSize extent = mem.GetTextExtent(text);
-        const int x = (m_nStateWidth - extent.cx) / 2, y = (m_nHeight - extent.cy) / 2;
-        // Normal, pressed (one pixel down and right), hover, disabled.
-        const COLORREF colours[4] = {RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0), kGrey};
-        for (int k = 0; k < 4; ++k) {
-            const int shift = k == kDown ? 1 : 0;
-            mem.SetTextColor(colours[k]);
-            mem.TextOut(k * m_nStateWidth + x + shift, y + shift, text);
-        }
-        if (old) mem.SelectObject(old);
-    });
-    if (m_hWnd) Invalidate(TRUE);
-}
-
 void DibButton::Blink() {
     if (!m_hWnd) return;
     SetLook(kDown);

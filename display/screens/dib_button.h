@@ -30,9 +30,6 @@ public:
     void SizeToBitmap();
     // Takes the place of a dialog's control: its text names the bitmap.
     BOOL CreateOverItem(UINT id, CWnd* dialog);
-    // Writes a word centred on each look, in the parent's font (the box
-    // buttons' faces carry the interface language's word for their action).
-    void DrawLabel(const CString& text);
     void Blink();
 
     int GetState() const { return m_nState; }

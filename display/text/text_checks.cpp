@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 
+#include "core/config/interface_texts.h"
 #include "display/text/font_table.h"
 #include "display/text/text_window.h"
 #include "platform/ui/window.h"
@@ -78,7 +79,10 @@ BOOL CollectShown(HWND hwnd, LPARAM lParam) {
 
 }  // namespace
 
-void set_text_checks(bool on) { g_on = on; }
+void set_text_checks(bool on) {
+    g_on = on;
+    note_missing_texts(on);
+}
 bool text_checks_on() { return g_on; }
 
 void report_text_fault(const char* what, const std::string& text, const RECT& window, const std::string& detail) {
@@ -95,6 +99,10 @@ std::vector<std::string> take_text_faults() {
     std::lock_guard g(g_lock);
     std::vector<std::string> out;
     out.swap(g_lines);
+    // A text asked for that the library lacks: its place shows "?" or
+    // nothing where a text belongs.
+    for (const UINT id : take_missing_texts())
+        out.push_back("text fault: missing from the library \"" + std::to_string(id) + "\"");
     return out;
 }
 

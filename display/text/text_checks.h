@@ -25,6 +25,9 @@ void report_text_fault(const char* what, const std::string& text, const RECT& wi
                        const std::string& detail = {});
 // The faults reported since the last call, one line each:
 //   text fault: <what> "<text>" at (l,t)-(r,b)[ <detail>]
+// and the texts asked for that the library lacks (core/config's record,
+// kept while the checks are on), each once:
+//   text fault: missing from the library "<text id>"
 std::vector<std::string> take_text_faults();
 // The part of a fault line that names it across runs: up to the text's
 // closing quote ("text fault: does not fit \"Ready\"").

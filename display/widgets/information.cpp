@@ -245,9 +245,6 @@ void CInformation::LayOutButtons(BOOL cancelShown, BOOL helpShown) {
             s.button->reset();
             continue;
         }
-        CString word = kOkButtonWord;
-        if (s.id != IDOK) LoadUiText(word, s.id == IDCANCEL ? kTextCancelButton : kTextHelpButton);
-        (*s.button)->DrawLabel(word);
         if (s.id == ID_HELP && !has_help_file()) (*s.button)->EnableWindow(FALSE);
         shown.push_back(s.button->get());
     }

@@ -27,11 +27,6 @@ constexpr UINT kTextErrorNumber = 4746;
 constexpr UINT kTextLoadError = 4748;
 // The box's dialog template and its controls.
 constexpr UINT kInformationTemplate = 119;
-// What the boxes write on their buttons' blank faces: "OK", which reads
-// alike in every language, and the interface texts for Cancel and Help.
-constexpr char kOkButtonWord[] = "OK";
-constexpr UINT kTextCancelButton = 5013;
-constexpr UINT kTextHelpButton = 5010;
 constexpr UINT kIconPlace = 1447;
 constexpr UINT kTextPlace = 1450;
 

@@ -2,7 +2,11 @@
 """Draws the program's own pictures into the folder given: the program icon,
 cursor 140, the message-box and menu icon bitmaps with their masks, and the
 button strips (four looks side by side: normal, pressed, hover, disabled).
+The box buttons' faces carry their words, one set for each interface-
+language library source given after the folder (the words are those
+libraries' own), with "faces.rc" naming each set in its language.
 Standard library only; the output is the same on every run."""
+import re
 import struct
 import sys
 from pathlib import Path
@@ -72,9 +76,65 @@ def centred_text(pixels, text, colour, x0, width, height):
     draw_text(pixels, text, colour, x0 + (width - text_width) // 2, (height - 7) // 2)
 
 
-def button_strip(look_width, height, label=""):
+# The bold letters of the box buttons' words, 12 rows each: rows 0-9 stand
+# on the baseline (capitals and ascenders from row 0, small letters from
+# row 3), rows 10-11 hold the descenders.
+WORD_FONT = {
+    " ": ["..."] * 12,
+    "A": ["...##...", "..####..", "..####..", ".##..##.", ".##..##.", "##....##", "########", "########",
+          "##....##", "##....##", "........", "........"],
+    "C": ["..#####.", ".#######", "###....#", "##......", "##......", "##......", "##......", "###....#",
+          ".#######", "..#####.", "........", "........"],
+    "H": ["##....##"] * 4 + ["########"] * 2 + ["##....##"] * 4 + ["........"] * 2,
+    "K": ["##....##", "##...##.", "##..##..", "##.##...", "####....", "#####...", "##.###..", "##..###.",
+          "##...###", "##....##", "........", "........"],
+    "O": ["..####..", ".######.", "###..###", "##....##", "##....##", "##....##", "##....##", "###..###",
+          ".######.", "..####..", "........", "........"],
+    "a": [".......", ".......", ".......", ".#####.", ".....##", ".######", "##...##", "##...##", "#######",
+          ".###.##", ".......", "......."],
+    "c": ["......", "......", "......", ".#####", "######", "##....", "##....", "##....", "######", ".#####",
+          "......", "......"],
+    "d": [".....##", ".....##", ".....##", ".###.##", "#######", "##..###", "##...##", "##..###", "#######",
+          ".###.##", ".......", "......."],
+    "e": [".......", ".......", ".......", ".#####.", "##...##", "#######", "#######", "##.....", "##...##",
+          ".#####.", ".......", "......."],
+    "i": ["##", "##", ".."] + ["##"] * 7 + [".."] * 2,
+    "l": ["##"] * 10 + [".."] * 2,
+    "n": [".......", ".......", ".......", "##.###.", "#######", "###..##", "##...##", "##...##", "##...##",
+          "##...##", ".......", "......."],
+    "p": [".......", ".......", ".......", "##.###.", "#######", "###..##", "##...##", "###..##", "#######",
+          "##.###.", "##.....", "##....."],
+    "r": [".....", ".....", ".....", "##.##", "#####", "###..", "##...", "##...", "##...", "##...", ".....",
+          "....."],
+    "u": [".......", ".......", ".......", "##...##", "##...##", "##...##", "##...##", "##..###", "#######",
+          ".###.##", ".......", "......."],
+}
+
+
+def word_width(word):
+    return sum(len(glyph(ch)[0]) + 1 for ch in word) - 1
+
+
+def glyph(ch):
+    if ch not in WORD_FONT:
+        sys.exit(f"make_pictures.py: no letter '{ch}' in WORD_FONT for a box button's word: draw it there")
+    return WORD_FONT[ch]
+
+
+def draw_word(pixels, word, colour, left, top):
+    for ch in word:
+        rows = glyph(ch)
+        for y, row in enumerate(rows):
+            for x, cell in enumerate(row):
+                if cell == "#":
+                    pixels[top + y][left + x] = colour
+        left += len(rows[0]) + 1
+
+
+def button_strip(look_width, height, label="", word=""):
     """Four looks of a bevelled button side by side: normal, pressed,
-    hover, disabled."""
+    hover, disabled; a word is written centred in each, one pixel down and
+    right when pressed."""
     pixels = [[GREY] * (4 * look_width) for _ in range(height)]
     looks = [(WHITE, DARK_GREY, GREY, BLACK), (DARK_GREY, WHITE, DARK_GREY, BLACK),
              (WHITE, DARK_GREY, CYAN, BLACK), (WHITE, DARK_GREY, GREY, DARK_GREY)]
@@ -92,6 +152,11 @@ def button_strip(look_width, height, label=""):
                 pixels[y][x0 + x] = colour
         if label:
             centred_text(pixels, label, ink, x0 + (1 if look == 1 else 0), look_width, height + (2 if look == 1 else 0))
+        if word:
+            shift = 1 if look == 1 else 0
+            if word_width(word) > look_width - 4:
+                sys.exit(f"make_pictures.py: the word '{word}' is wider than its {look_width}-pixel face")
+            draw_word(pixels, word, ink, x0 + (look_width - word_width(word)) // 2 + shift, (height - 10) // 2 + shift)
     return pixels
 
 
@@ -221,11 +286,52 @@ BUTTONS = [
     ("TOUCHE_CLAVIER", 24, 20, ""), ("TOUCHE_CLAVIER_L", 24, 20, ""),
     ("TOUCHE_CLAVIER10", 41, 32, ""), ("TOUCHE_CLAVIER10_L", 41, 32, ""),
     ("BTNVIDE1", 31, 32, ""), ("BTNVIDE2", 62, 32, ""), ("BTNVIDE3", 93, 32, ""),
-    # The box buttons are found by these names whatever the interface
-    # language; the boxes write their words on the blank faces, in the
-    # dialog's font and the interface language.
-    ("OK", 62, 32, ""), ("ANNULER", 62, 32, ""), ("AIDE", 62, 32, ""),
 ]
+
+# The box buttons' faces, found by these names (the dialog items' texts)
+# whatever the interface language, and the text of each library whose word
+# they carry: OK reads alike in every language.
+FACES = [("OK", None), ("ANNULER", 5013), ("AIDE", 5010)]
+FACE_SIZE = (62, 32)
+# The set taken whatever the interface language has none of its own.
+NEUTRAL_FACES = "ANG"
+
+
+def library_source(path):
+    """The language line and the texts of an interface-language library's
+    source (code page 1252)."""
+    text = Path(path).read_bytes().decode("cp1252")
+    language = re.search(r"^LANGUAGE\s+\w+\s*,\s*\w+", text, re.M)
+    if not language:
+        sys.exit(f"make_pictures.py: {path} names no LANGUAGE")
+    texts = {int(m.group(1)): m.group(2).replace('""', '"')
+             for m in re.finditer(r'^\s*(\d+)\s+"((?:[^"]|"")*)"', text, re.M)}
+    return language.group(0), texts
+
+
+def write_faces(out, sources):
+    """Each library's faces, and faces.rc naming them: the neutral set first,
+    then every other language's in its own."""
+    sets = {}
+    for path in sources:
+        code = Path(path).name[:3].upper()
+        language, texts = library_source(path)
+        for name, text_id in FACES:
+            word = "OK" if text_id is None else texts.get(text_id)
+            if not word:
+                sys.exit(f"make_pictures.py: {path} holds no text {text_id} for the {name} face")
+            (out / f"face_{name.lower()}_{code.lower()}.bmp").write_bytes(
+                bmp_file(dib_8bit(button_strip(*FACE_SIZE, word=word)), 256))
+        sets[code] = language
+    if NEUTRAL_FACES not in sets:
+        sys.exit(f"make_pictures.py: the {NEUTRAL_FACES} library source, whose faces are the neutral set, is missing")
+    lines = ["/* Written by make_pictures.py: the box buttons' faces of each interface",
+             "   language, the neutral set taken by any language without its own. */"]
+    for code in [NEUTRAL_FACES] + sorted(c for c in sets if c != NEUTRAL_FACES):
+        lines.append("LANGUAGE LANG_NEUTRAL, SUBLANG_NEUTRAL" if code == NEUTRAL_FACES else sets[code])
+        lines += [f'{name} BITMAP "face_{name.lower()}_{code.lower()}.bmp"' for name, _ in FACES]
+    lines.append("LANGUAGE LANG_NEUTRAL, SUBLANG_NEUTRAL")
+    (out / "faces.rc").write_text("\n".join(lines) + "\n")
 
 # Menu icons by resource id (each mask at the next id): colour and label.
 MENU_ICONS = {
@@ -250,6 +356,7 @@ def main():
         (out / f"icon_{name}_mask.bmp").write_bytes(bmp_file(dib_1bit(mask), 2))
     for name, look_width, height, label in BUTTONS:
         (out / f"{name.lower()}.bmp").write_bytes(bmp_file(dib_8bit(button_strip(look_width, height, label)), 256))
+    write_faces(out, sys.argv[2:])
     for number, (fill, label) in MENU_ICONS.items():
         picture, mask = menu_icon(fill, label)
         (out / f"menu_{number}.bmp").write_bytes(bmp_file(dib_8bit(picture), 256))

@@ -1,5 +1,6 @@
 #include "platform/resources/resource.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/base/code_page.h"
@@ -134,7 +135,7 @@ kestrova::StringHost& kestrova::resource_string_host() {
 }
 
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
-    return find(module, type, name, MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+    return find(module, type, name, kestrova::resource_language());
 }
 
 HRSRC FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language) {
@@ -195,6 +196,24 @@ int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int buffer_max) {
 }
 
 namespace kestrova {
+
+namespace {
+std::atomic<LANGID> g_resource_language{MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL)};
+}  // namespace
+
+void set_resource_language(LANGID language) { g_resource_language = language; }
+
+LANGID resource_language() { return g_resource_language; }
+
+LANGID module_language(HMODULE module) {
+    const auto tree = module ? resources_of(module) : nullptr;
+    if (!tree) return MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
+    for (const auto& type : tree->types()) {
+        if (!type.key.matches(ResourceKey::from_id(6)) || type.names.empty() || type.names[0].data_count == 0) continue;
+        return tree->data()[type.names[0].first_data].language;
+    }
+    return MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
+}
 
 std::optional<std::string> load_string_cp(HMODULE module, UINT id, UINT code_page) {
     std::shared_ptr<const ResourceTree> tree;

@@ -35,9 +35,11 @@ using HRSRC = struct HRSRC__*;
 #define SUBLANGID(l) (static_cast<WORD>(l) >> 10)
 
 // Finds a resource. Type and name are MAKEINTRESOURCE ids, names (any case)
-// or "#123" for id 123. FindResourceA takes the neutral language, else the
-// first present; FindResourceExA the language asked, else neutral, else the
-// first. NULL with ERROR_RESOURCE_TYPE_NOT_FOUND / _NAME_NOT_FOUND.
+// or "#123" for id 123. FindResourceExA takes the language asked, else the
+// neutral one, else the first present; FindResourceA asks so for the
+// resource language (as Windows asks for the thread's user-interface
+// language), neutral until one is set.
+// NULL with ERROR_RESOURCE_TYPE_NOT_FOUND / _NAME_NOT_FOUND.
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 HRSRC FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language);
 // The resource's bytes stay where they are as long as the module is loaded
@@ -101,6 +103,14 @@ inline BOOL VerQueryValue(LPCVOID block, LPCSTR sub_block, LPVOID* buffer, PUINT
 }
 
 namespace kestrova {
+
+// The language FindResourceA asks for, for the whole process (the program
+// sets it to its interface language); neutral at first.
+void set_resource_language(LANGID language);
+LANGID resource_language();
+// The language of a module's string tables (of its first block), neutral
+// when it has none.
+LANGID module_language(HMODULE module);
 
 // Text `id` converted to `code_page` rather than the ANSI code page: the
 // interface-language library's code page may differ from the system's.

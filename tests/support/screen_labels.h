@@ -3,6 +3,7 @@
 // program started in a language and on a screen, and whether a part of a
 // screenshot holds ink, so that a label can be checked inside its box.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -39,6 +40,20 @@ inline ProgramOptions OneCourseIn(const LanguageAndSize& at) {
     ProgramOptions options = InInterfaceLanguage(std::get<0>(at));
     options.one_course = true;
     options.display_mode = std::get<1>(at);
+    return options;
+}
+
+// The program in English with the library the kit writes without this
+// program's added texts ("without-added-texts/ANG40.LAN") in the place of
+// the sample's, as a student puts a library made before them there.
+inline ProgramOptions WithoutAddedTexts() {
+    ProgramOptions options;
+    options.prepare = [](ProgramRun& run) {
+        std::filesystem::copy_file(std::filesystem::path(KESTROVA_BINARY_DIR) / "bundle" / "without-added-texts" /
+                                       "ANG40.LAN",
+                                   run.program() / "ANG40.LAN", std::filesystem::copy_options::overwrite_existing);
+        ProgramRun::write_setting("MAIN", "StudentLang", "ANG");
+    };
     return options;
 }
 

@@ -2,16 +2,25 @@
 // the real program in test mode: every step passes, and no text window says
 // that its text does not fit it, that it drew text outside itself, or that
 // its text is covered or does not read (under 4.5:1 on the tour's screenshots)
-// beyond the faults known and listed here. The list may only shrink: a
-// fault mended must leave it, a new one fails.
+// beyond the faults known and listed here, and no text asked for is missing
+// from the library. The list may only shrink: a fault mended must leave it,
+// a new one fails. The English tour runs again with the library the kit
+// writes without this program's added texts, through the name box and the
+// new student's box: every place shows what it shows without them, and each
+// box button its own word.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "display/text/text_checks.h"
+#include "tests/platform/backend/scene.h"
+#include "tests/support/box_faces.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/screen_labels.h"
 
 namespace kestrova::test {
 namespace {
@@ -20,6 +29,8 @@ struct Tour {
     const char* name;
     const char* language;  // the interface language (StudentLang)
     const char* mode;      // the display mode ("" for 640x480x8)
+    // With the library without the added texts in the place of the sample's.
+    bool withoutAddedTexts = false;
 };
 
 // The faults known and not yet mended, as display::text_fault_key names
@@ -51,6 +62,30 @@ std::string joined(const std::set<std::string>& lines) {
     return out;
 }
 
+// The tour with the boxes of start-up shot: the name box (the name is
+// obligatory, so that Enter on an empty name leaves it up for the shot) and
+// the new student's box.
+std::vector<std::string> TourThroughTheBoxes() {
+    std::vector<std::string> steps = app::demo_tour_steps();
+    const auto name = std::find(steps.begin(), steps.end(), "name Anna");
+    if (name == steps.end()) return steps;
+    const auto at = steps.erase(name);
+    steps.insert(at, {"name ", "shot 0-name-box.png", "type Anna", "key 13", "shot 0-new-student-box.png"});
+    return steps;
+}
+
+// A box as its shot shows it: its buttons' faces (`count` of them) each
+// carry a word of their own.
+void ExpectEveryFaceNamed(const ProgramRun& run, const std::string& shot, size_t count) {
+    SCOPED_TRACE(shot);
+    const std::vector<BoxFace> faces = BoxFaces(decode_png(read_all(run.root() / "shots" / shot)));
+    ASSERT_EQ(faces.size(), count);
+    for (size_t i = 0; i < faces.size(); ++i) {
+        EXPECT_GT(faces[i].ink_pixels, 40) << "face " << i << " is blank";
+        for (size_t j = 0; j < i; ++j) EXPECT_NE(faces[i].ink, faces[j].ink) << "faces " << j << " and " << i;
+    }
+}
+
 class Tours : public ::testing::TestWithParam<Tour> {};
 
 TEST_P(Tours, EveryScreenShowsItsTextsWholeAndReadable) {
@@ -60,15 +95,25 @@ TEST_P(Tours, EveryScreenShowsItsTextsWholeAndReadable) {
     options.display_mode = tour.mode;
     const std::string language = tour.language;
     options.prepare = [language](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", language); };
+    if (tour.withoutAddedTexts)
+        options.prepare = [install = WithoutAddedTexts().prepare](ProgramRun& r) {
+            install(r);
+            ProgramRun::write_setting_int("Pro", "IdentificationObligatory", 1);
+        };
     ProgramRun run(options);
     std::string report;
-    ASSERT_EQ(run.run_real_program(app::demo_tour_steps(), &report), 0) << report;
+    ASSERT_EQ(run.run_real_program(tour.withoutAddedTexts ? TourThroughTheBoxes() : app::demo_tour_steps(), &report), 0)
+        << report;
     EXPECT_EQ(report.find("FAILED"), std::string::npos) << report;
 
     std::set<std::string> faults;
     std::istringstream in(report);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("text fault: ", 0) == 0) faults.insert(display::text_fault_key(line));
+    // A box's shot sees the texts of the screen under the box as covered.
+    bool boxShot = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("ok ", 0) == 0 || line.rfind("FAILED ", 0) == 0) boxShot = line.find("-box.png") != std::string::npos;
+        if (line.rfind("text fault: ", 0) == 0 && !boxShot) faults.insert(display::text_fault_key(line));
+    }
     const std::set<std::string> known = KnownFaults(tour.language);
     std::set<std::string> fresh, mended;
     for (const std::string& f : faults)
@@ -77,11 +122,17 @@ TEST_P(Tours, EveryScreenShowsItsTextsWholeAndReadable) {
         if (!faults.count(k)) mended.insert(k);
     EXPECT_TRUE(fresh.empty()) << "faults not known before:\n" << joined(fresh) << "the tour's report:\n" << report;
     EXPECT_TRUE(mended.empty()) << "known faults no longer seen (take them off the list):\n" << joined(mended);
+    if (tour.withoutAddedTexts) {
+        ExpectEveryFaceNamed(run, "0-name-box.png", 2);         // Cancel, OK
+        ExpectEveryFaceNamed(run, "0-new-student-box.png", 3);  // OK, Cancel, Help
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, Tours,
                          ::testing::Values(Tour{"English640", "ANG", ""}, Tour{"English1024", "ANG", "1024x768x8"},
-                                           Tour{"French640", "FRA", ""}, Tour{"French1024", "FRA", "1024x768x8"}),
+                                           Tour{"French640", "FRA", ""}, Tour{"French1024", "FRA", "1024x768x8"},
+                                           Tour{"WithoutAddedTexts640", "ANG", "", true},
+                                           Tour{"WithoutAddedTexts1024", "ANG", "1024x768x8", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

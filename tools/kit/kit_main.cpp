@@ -1,12 +1,17 @@
 // kestrova-kit: writes the sample course root and the program folder from
-// sample/, and seeds a user's settings hive for demos and end-to-end tests.
+// sample/, seeds a user's settings hive for demos and end-to-end tests, and
+// writes the source of a library without the program's added texts.
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "platform/registry/app_profile.h"
 #include "tools/kit/kit_build.h"
+#include "tools/kit/library_source.h"
+#include "tools/kit/output_files.h"
 
 namespace {
 
@@ -14,7 +19,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: kestrova-kit build <sample folder> <course root> <program folder> <speech cache> "
                  "[--require-languages]\n"
-                 "       kestrova-kit seed-hive <home> <course root> [<interface language, ANG or FRA>]\n");
+                 "       kestrova-kit seed-hive <home> <course root> [<interface language, ANG or FRA>]\n"
+                 "       kestrova-kit without-added-texts <library source> <output source>\n");
     return 2;
 }
 
@@ -39,6 +45,14 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "kestrova-kit: cannot write the interface language\n");
                 return 1;
             }
+            return 0;
+        }
+        if (argc == 4 && std::strcmp(argv[1], "without-added-texts") == 0) {
+            const auto source = kestrova::kit::read_bytes(argv[2]);
+            if (!source) throw std::runtime_error(std::string("cannot read ") + argv[2]);
+            kestrova::kit::write_output(argv[3], kestrova::kit::without_added_texts(
+                                                     std::string_view(reinterpret_cast<const char*>(source->data()),
+                                                                      source->size())));
             return 0;
         }
         return usage();

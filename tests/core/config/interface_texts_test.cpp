@@ -8,9 +8,11 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/base/code_page.h"
 #include "platform/resources/library.h"
+#include "platform/resources/resource.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ private:
 };
 
 const std::string kEnglish = std::string(BUNDLE_FOLDER) + "/ANG40.LAN";
+const std::string kFrench = std::string(BUNDLE_FOLDER) + "/FRA40.LAN";
+const std::string kWithoutAddedTexts = std::string(BUNDLE_FOLDER) + "/without-added-texts/ANG40.LAN";
 const std::string kJapanese = std::string(CONFIG_FIXTURES) + "/texts_932.dll";
 
 CString text(const CTexteLangue& t, UINT id, BOOL* ok = nullptr) {
@@ -62,6 +66,76 @@ TEST(InterfaceTexts, PresentAbsentAndGapsInABlock) {
         EXPECT_STREQ(text(t, c.id, &ok), c.text);
         EXPECT_EQ(ok, c.ok);
     }
+}
+
+// The texts this program added are optional: a library made before them
+// lacks them, and where it does their place shows what it shows without
+// them. Every other text missing reads as its reading says ("?" without a
+// block, "" for an empty entry) and is noted for the checks of test mode.
+TEST(InterfaceTexts, AnAddedTextTheLibraryLacksLeavesItsPlaceAsItIsWithoutIt) {
+    Library sample(kEnglish);
+    Library without(kWithoutAddedTexts);
+    ASSERT_NE(without.get(), nullptr);
+    struct Case {
+        UINT id;
+        const char* inSample;
+        const char* without;
+        BOOL okWithout;
+        bool noted;  // missing where a text belongs
+    };
+    const Case cases[] = {
+        {10368, "Answer dialogues by voice", "Answer exercises by voice", TRUE, false},  // stands in: 10367
+        {5013, "Cancel", "", FALSE, false},        // a name beside a button: none
+        {5110, "Choose this answer", "", FALSE, false},
+        {5010, "Help", "Help", TRUE, false},      // a text every library holds
+        {4720, "", "", TRUE, true},                // a gap in a block
+        {6000, "?", "?", FALSE, true},             // no block
+    };
+    kestrova::note_missing_texts(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        CTexteLangue t;
+        t.SetLanguage("ANG", without.get());
+        BOOL ok = !c.okWithout;
+        EXPECT_STREQ(text(t, c.id, &ok), c.without);
+        EXPECT_EQ(ok, c.okWithout);
+        EXPECT_EQ(kestrova::take_missing_texts(), c.noted ? std::vector<UINT>{c.id} : std::vector<UINT>{});
+        t.SetLanguage("ANG", sample.get());
+        EXPECT_STREQ(text(t, c.id), c.inSample);
+    }
+    // Each once while noting is on; nothing when it is off.
+    CTexteLangue t;
+    t.SetLanguage("ANG", without.get());
+    text(t, 6000);
+    EXPECT_TRUE(kestrova::take_missing_texts().empty());
+    kestrova::note_missing_texts(false);
+    text(t, 6001);
+    EXPECT_TRUE(kestrova::take_missing_texts().empty());
+}
+
+// The program's pictures that carry words (the box buttons' faces) come in
+// the interface language's variant: the language of the library the one
+// interface-text object reads.
+TEST(InterfaceTexts, TheProgramsPicturesFollowTheInterfaceLanguage) {
+    Library english(kEnglish);
+    Library french(kFrench);
+    auto face = [](WORD language) {
+        return static_cast<const void*>(FindResourceExA(nullptr, RT_BITMAP, "ANNULER", language));
+    };
+    const void* neutral = face(MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+    const void* ofFrench = face(MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH));
+    ASSERT_NE(neutral, ofFrench);
+    auto shown = [] { return static_cast<const void*>(FindResourceA(nullptr, "ANNULER", RT_BITMAP)); };
+    g_TexteLangue.SetLanguage("FRA", french.get());
+    EXPECT_EQ(shown(), ofFrench);
+    CTexteLangue other;  // any other interface-text object leaves it
+    other.SetLanguage("ANG", english.get());
+    EXPECT_EQ(shown(), ofFrench);
+    g_TexteLangue.SetLanguage("ANG", english.get());
+    EXPECT_EQ(shown(), neutral);
+    g_TexteLangue.SetLanguage("FRA", french.get());
+    g_TexteLangue.SetLanguage("ANG", nullptr);
+    EXPECT_EQ(shown(), neutral);
 }
 
 TEST(InterfaceTexts, NoLibraryGivesQuestionMarks) {

@@ -1,7 +1,9 @@
 // The system's dialogs under the headless screen, driven by injected clicks
 // and keys: the message box per type, the question dialog's button row,
 // caption painting, drag and Close, and the splash put aside meanwhile.
+#include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "core/config/course_config.h"
@@ -13,6 +15,7 @@
 #include "platform/afx/afx_constants.h"
 #include "platform/base/exceptions.h"
 #include "platform/media/mmsystem.h"
+#include "platform/resources/resource.h"
 #include "platform/ui/display_mode.h"
 #include "widgets_fixture.h"
 
@@ -198,47 +201,63 @@ TEST_F(Dialogs, TheCaptionIsDarkWhenActiveAndLightGreyWhenNot) {
     EXPECT_LT(inactiveBlack, activeBlack);
 }
 
-TEST_F(Dialogs, TheBoxShowsItsTextAndButtonsWithoutWordsOfOneLanguage) {
+TEST_F(Dialogs, TheBoxShowsItsTextAndEachButtonItsWordInTheInterfaceLanguage) {
     // Black ink in the text place (control 1450), whatever the box's owner
-    // drew before; the Cancel and Help faces are blank pictures on which the
-    // box writes the interface language's words (no French word in every
-    // language).
-    auto ink = [](const display::RgbFrame& f, const RECT& r) {
-        int n = 0;
+    // drew before; each button's face carries its own word, in the
+    // interface language's set of faces (the neutral set for English and
+    // any language without its own), so that no text of the library is
+    // needed for them.
+    auto is_ink = [](uint32_t c) { return c == 0x000000 || c == 0x808080; };  // ink, greyed ink
+    auto ink = [&](const display::RgbFrame& f, const RECT& r) {
+        std::string out;
         for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, f.height); ++y)
             for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, f.width); ++x)
-                if (f.at(x, y) == 0x000000 || f.at(x, y) == 0x808080) ++n;  // ink, greyed ink
-        return n;
+                out += is_ink(f.at(x, y)) ? '#' : '.';
+        return out;
     };
     g_CourseConfig.Parse("ContextHelp=1\r\n");
-    int textInk = -1, cancelInk = -1, helpInk = -1;
-    when_modal([&] {
-        HWND b = box();
-        // The text place painted again after the box: it must not cover
-        // the text.
-        if (HWND place = GetDlgItem(b, 1450)) {
-            InvalidateRect(place, nullptr, TRUE);
-            UpdateWindow(place);
-        }
-        const display::RgbFrame f = screen().screenshot();
-        // Inside the bevel, which is drawn in the greyed ink's colour.
-        auto screen_rect = [&](int id, int inset) {
-            RECT r{};
-            GetWindowRect(GetDlgItem(b, id), &r);
-            InflateRect(&r, -inset, -inset);
-            return r;
-        };
-        textInk = ink(f, screen_rect(1450, 0));
-        cancelInk = ink(f, screen_rect(IDCANCEL, 3));
-        helpInk = ink(f, screen_rect(ID_HELP, 3));
-        key(VK_ESCAPE, 27);
-    });
-    CInformation::ShowMessageText("A new student? Create one.", MB_OKCANCEL, FALSE, 1);
-    EXPECT_GT(textInk, 30);
-    // No interface library here: both faces show the missing text's "?",
-    // which only the interface texts give (the pictures carry no word).
-    EXPECT_GT(cancelInk, 0);
-    EXPECT_EQ(cancelInk, helpInk);
+    struct Faces {
+        std::string text, ok, cancel, help;
+    };
+    auto show = [&] {
+        Faces faces;
+        when_modal([&] {
+            HWND b = box();
+            // The text place painted again after the box: it must not cover
+            // the text.
+            if (HWND place = GetDlgItem(b, 1450)) {
+                InvalidateRect(place, nullptr, TRUE);
+                UpdateWindow(place);
+            }
+            const display::RgbFrame f = screen().screenshot();
+            // Inside the bevel, which is drawn in the greyed ink's colour.
+            auto screen_rect = [&](int id, int inset) {
+                RECT r{};
+                GetWindowRect(GetDlgItem(b, id), &r);
+                InflateRect(&r, -inset, -inset);
+                return r;
+            };
+            faces = {ink(f, screen_rect(1450, 0)), ink(f, screen_rect(IDOK, 3)), ink(f, screen_rect(IDCANCEL, 3)),
+                     ink(f, screen_rect(ID_HELP, 3))};
+            key(VK_ESCAPE, 27);
+        });
+        CInformation::ShowMessageText("A new student? Create one.", MB_OKCANCEL, FALSE, 1);
+        return faces;
+    };
+    auto ink_of = [](const std::string& face) { return std::count(face.begin(), face.end(), '#'); };
+    const Faces english = show();
+    kestrova::set_resource_language(MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH));
+    const Faces french = show();
+    kestrova::set_resource_language(MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+    for (const Faces* faces : {&english, &french}) {
+        EXPECT_GT(ink_of(faces->text), 30);
+        for (const std::string* face : {&faces->ok, &faces->cancel, &faces->help}) EXPECT_GT(ink_of(*face), 40);
+        EXPECT_NE(faces->cancel, faces->help);
+        EXPECT_NE(faces->ok, faces->cancel);
+    }
+    EXPECT_EQ(english.ok, french.ok);  // "OK" reads alike
+    EXPECT_NE(english.cancel, french.cancel);
+    EXPECT_NE(english.help, french.help);
 }
 
 TEST_F(Dialogs, DraggingTheCaptionMovesTheBox) {

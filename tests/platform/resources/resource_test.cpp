@@ -132,6 +132,33 @@ TEST_F(FixtureLibrary, FindResourceExFallsBackThroughNeutralToTheFirst) {
     }
 }
 
+// FindResource asks for the resource language (Windows: the thread's
+// user-interface language), found as FindResourceEx finds a language.
+TEST_F(FixtureLibrary, FindResourceAsksForTheResourceLanguage) {
+    struct Case {
+        LANGID language;
+        const char* ten;
+        const char* eleven;
+    } cases[] = {
+        {MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), "neutral", "fr only"},
+        {MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH), "fr", "fr only"},
+        {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_UK), "neutral", "en-gb"},
+        {MAKELANGID(LANG_JAPANESE, 1), "neutral", "fr only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        kestrova::set_resource_language(c.language);
+        EXPECT_EQ(rcdata(module(), FindResourceA(module(), MAKEINTRESOURCEA(10), RT_RCDATA)), c.ten);
+        EXPECT_EQ(rcdata(module(), FindResourceA(module(), MAKEINTRESOURCEA(11), RT_RCDATA)), c.eleven);
+    }
+    kestrova::set_resource_language(MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+    // A module's language is that of its string tables.
+    EXPECT_EQ(kestrova::module_language(module()), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+    const kestrova::test::Library french(kestrova::test::bundle_path("FRA40.LAN"));
+    EXPECT_EQ(kestrova::module_language(french.get()), MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH));
+    EXPECT_EQ(kestrova::module_language(nullptr), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+}
+
 TEST_F(FixtureLibrary, NamesAndTypesByTextIgnoreCaseAndHashNumbersAreIds) {
     HRSRC by_name = FindResourceA(module(), "greeting", "TEXTS");
     ASSERT_NE(by_name, nullptr);

@@ -61,6 +61,21 @@ TEST_P(OptionsVoiceLabels, NameTheirOwnSettings) {
     EXPECT_EQ(run.close(), 0);
 }
 
+// With a library made before the dialogues' own voice text, the dialogues'
+// switch says the recognition page's 10367 too, rather than nothing.
+TEST(OptionsVoiceLabelsWithoutAddedTexts, BothSayTheExercisesText) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    ProgramRun run(WithoutAddedTexts());
+    ASSERT_EQ(StartOnScreen(run, kCommandOptions), "CVueOptions");
+    const std::string dialogues = ink(run.probe().screenshot(), 130, 42, 400, 60);
+    run.probe().post_command(kCommandRecognitionTab);
+    const std::string recognition = ink(run.probe().screenshot(), 130, 62, 400, 80);
+    EXPECT_NE(dialogues.find('#'), std::string::npos) << "no label on the dialogues page";
+    EXPECT_EQ(dialogues, recognition);
+    EXPECT_EQ(run.close(), 0);
+}
+
 // A sample screen and the buttons on it that show their names beside them:
 // each button's command and the text of its name (its tooltip's).
 struct NamedButtons {
