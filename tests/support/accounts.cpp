@@ -31,12 +31,12 @@ std::string file_facts(const std::string& path) {
     return out;
 }
 
-int run_as(uid_t uid, const std::function<int()>& body) {
+int run_as(uid_t uid, const std::function<int()>& body, const std::vector<gid_t>& groups) {
     const pid_t pid = ::fork();
     if (pid < 0) return -1;
     if (pid == 0) {
         const gid_t gid = static_cast<gid_t>(uid);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(255);
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(255);
         ::_exit(body() & 0xff);
     }
     int status = 0;

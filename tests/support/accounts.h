@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kestrova::test {
 
@@ -21,8 +22,9 @@ uid_t unused_uid(int which);
 // compare before and after: "" when it does not exist.
 std::string file_facts(const std::string& path);
 
-// Runs body in a child process as uid (and gid = uid, no extra groups) and
-// returns what body returned; -1 when the child could not switch or died.
-int run_as(uid_t uid, const std::function<int()>& body);
+// Runs body in a child process as uid (and gid = uid, with `groups` as its
+// only supplementary groups) and returns what body returned; -1 when the
+// child could not switch or died.
+int run_as(uid_t uid, const std::function<int()>& body, const std::vector<gid_t>& groups = {});
 
 }  // namespace kestrova::test
