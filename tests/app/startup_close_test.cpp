@@ -18,30 +18,13 @@
 #include <string>
 #include <thread>
 
+#include "tests/app/support/real_runs.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-void flip_byte(const fs::path& file, std::streamoff from_end) {
-    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekg(-from_end, std::ios::end);
-    const char c = static_cast<char>(f.get());
-    f.seekp(-from_end, std::ios::end);
-    f.put(static_cast<char>(c ^ 0x5A));
-}
-
-// Waits (up to a minute of real time) until the child's step report holds `line`.
-bool await_report_line(const fs::path& report, const std::string& line) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (read_all(report).find(line) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
 
 std::string how_it_ended(int status) {
     if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));

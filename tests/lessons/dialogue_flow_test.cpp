@@ -131,6 +131,19 @@ public:
             if (stopAfter && stopAfter(flow)) return;
         }
     }
+    // A new dialogue run until it listens for question 1's answer.
+    void StartListening(DialogueFlow& flow) {
+        stopAtListening = true;
+        flow.Start({}, 0, false, 0);
+        flow.Activate();
+        Run(flow);
+    }
+    // Runs on until the flow listens again.
+    void RunUntilListening(DialogueFlow& flow) {
+        stopAtListening = false;
+        stopAfter = [](DialogueFlow& f) { return f.m_step == kStepAnswer; };
+        Run(flow);
+    }
     void Dispatch(DialogueFlow& flow, UINT message, WPARAM value) {
         switch (message) {
         case kMsgAskQuestion: flow.OnAskQuestion(); break;
@@ -347,10 +360,7 @@ TEST_F(Flow, RepeatingASoundInterruptsAndItsEndResumes) {
         SCOPED_TRACE(c.name);
         ScriptedDialogue engine;
         DialogueFlow flow(engine);
-        engine.stopAtListening = true;
-        flow.Start({}, 0, false, 0);
-        flow.Activate();
-        engine.Run(flow);
+        engine.StartListening(flow);
         ASSERT_EQ(flow.m_step, kStepAnswer);
         const int listened = engine.listenings;
         c.repeat(flow);
@@ -359,10 +369,8 @@ TEST_F(Flow, RepeatingASoundInterruptsAndItsEndResumes) {
             EXPECT_EQ(engine.Count(c.played), 1);
         }
         // The phrase's end (or the pause command) resumes listening.
-        engine.stopAtListening = false;
-        engine.stopAfter = [](DialogueFlow& f) { return f.m_step == kStepAnswer; };
         if (!c.played) flow.TogglePause();
-        engine.Run(flow);
+        engine.RunUntilListening(flow);
         EXPECT_EQ(flow.m_pause, kRunning);
         EXPECT_EQ(engine.listenings, listened + 1);
     }
@@ -390,18 +398,13 @@ TEST_F(Flow, ThePauseButtonShowsPausedWhileAnyPauseLasts) {
         SCOPED_TRACE(c.name);
         ScriptedDialogue engine;
         DialogueFlow flow(engine);
-        engine.stopAtListening = true;
-        flow.Start({}, 0, false, 0);
-        flow.Activate();
-        engine.Run(flow);
+        engine.StartListening(flow);
         ASSERT_EQ(flow.m_step, kStepAnswer);
         c.pause(flow);
         EXPECT_NE(flow.m_pause, kRunning);
         EXPECT_TRUE(engine.pausedPicture);
         if (c.resume) c.resume(flow);
-        engine.stopAtListening = false;
-        engine.stopAfter = [](DialogueFlow& f) { return f.m_step == kStepAnswer; };
-        engine.Run(flow);
+        engine.RunUntilListening(flow);
         EXPECT_EQ(flow.m_pause, kRunning);
         EXPECT_FALSE(engine.pausedPicture);
     }

@@ -362,35 +362,24 @@ TEST_F(StudentListTest, TwoStudentsOfAClassShareItsFolder) {
     // The list's lock holds between the two: while Ann's process holds
     // "LISTE.TXT", Bob's creation waits its 100 tries and gives up; once it
     // is let go, the creation goes through.
-    int held[2], release[2];
-    ASSERT_EQ(::pipe(held), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        const gid_t groups[] = {group};
-        if (::setgroups(1, groups) != 0 || ::setgid(ann) != 0 || ::setuid(ann) != 0) ::_exit(1);
-        CFile lock;
-        const char ok = lock.Open(CString((Users() / "LISTE.TXT").c_str()), CFile::modeReadWrite | CFile::shareExclusive)
-                            ? 'y' : 'n';
-        char c = 0;
-        if (::write(held[1], &ok, 1) != 1 || ::read(release[0], &c, 1) < 0) ::_exit(1);
-        ::_exit(0);
-    }
-    char ok = 0;
-    ASSERT_EQ(::read(held[0], &ok, 1), 1);
-    ASSERT_EQ(ok, 'y');
+    HeldAs holder(
+        ann,
+        [&] {
+            auto* lock = new CFile;  // open until the child ends
+            return lock->Open(CString((Users() / "LISTE.TXT").c_str()), CFile::modeReadWrite | CFile::shareExclusive)
+                       ? 0
+                       : 1;
+        },
+        {group});
+    ASSERT_EQ(holder.answer(), 0);
     const auto create = [this] {
         StudentList list(UsersFolder());
         return list.CreateStudent("Cy Ode") ? 0 : 1;
     };
     EXPECT_EQ(run_as(bob, create, {group}), 1);
-    ASSERT_EQ(::write(release[1], "x", 1), 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(holder.release());
     EXPECT_EQ(run_as(bob, create, {group}), 0);
     EXPECT_NE(Read("LISTE.TXT").find("Cy Ode=CY_ODE00\r\n"), std::string::npos);
-    for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
 }
 
 // What is no class folder stays refused, the list never written there: one

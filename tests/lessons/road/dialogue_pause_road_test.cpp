@@ -12,7 +12,6 @@
 #include "display/text/text_window.h"
 #include "lessons/dialogue.h"
 #include "lessons/register_lessons.h"
-#include "platform/registry/app_profile.h"
 #include "platform/ui/display.h"
 #include "platform/ui/menu.h"
 #include "tests/lessons/road/support/dialogue_road.h"
@@ -22,7 +21,6 @@
 namespace kestrova::test {
 namespace {
 
-constexpr UINT kCommandDialogue = 3812;
 constexpr UINT kPause = 1056;
 // The paused picture's red play triangle (the sample draws it 200, 40, 40;
 // the screen's palette gives its nearest colour).
@@ -34,14 +32,8 @@ bool IsTriangleRed(uint32_t rgb) {
 TEST(DialoguePauseRoad, ThePauseButtonShowsPausedWhileTheDialogueStandsStill) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     lessons::RegisterLessonClasses();
-    ProgramOptions options;
-    options.one_course = true;
-    options.prepare = [](ProgramRun&) { profile_write_int("Ver40\\EXERCISES", "DialogMode", 1); };
-    ProgramRun run(options);
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    run.probe().post_command(kCommandDialogue);
-    CDialogue* dialogue = DialogueAwaitingAnswer(run);
+    ProgramRun run(OneCourseAnsweredByClick());
+    CDialogue* dialogue = OpenDialogue(run);
     ASSERT_NE(dialogue, nullptr);
     CBoutonDeSprite* pause = dialogue->FindButton(kPause);
     ASSERT_NE(pause, nullptr);
