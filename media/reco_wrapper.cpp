@@ -16,6 +16,7 @@
 #include "media/reco_capture.h"
 #include "media/reco_owner.h"
 #include "platform/base/clock.h"
+#include "platform/base/exception_owner.h"
 #include "core/config/file_utils.h"
 #include "platform/fs/file.h"
 #include "platform/fs/file_ops.h"
@@ -90,15 +91,20 @@ bool SameFolder(CString a, CString b) {
     return !a.IsEmpty() && a.CompareNoCase(b) == 0;
 }
 
-// What the installed file was when the copy was made: FNV-1a of its bytes.
+// What the installed file is, to tell whether it changed: FNV-1a of its
+// bytes; empty when it cannot be read.
 CString InstalledDigest(const CString& installed) {
     std::uint64_t hash = 14695981039346656037ull;
     CFile file;
-    if (file.Open(installed, CFile::modeRead | CFile::shareDenyNone)) {
+    if (!file.Open(installed, CFile::modeRead | CFile::shareDenyNone)) return CString();
+    try {
         BYTE buffer[4096];
         for (UINT got; (got = file.Read(buffer, sizeof buffer)) > 0;)
             for (UINT i = 0; i < got; ++i) hash = (hash ^ buffer[i]) * 1099511628211ull;
         file.Close();
+    } catch (CFileException* raw) {
+        CaughtException<CFileException> e(raw);
+        return CString();
     }
     CString digest;
     digest.Format("%016llx", static_cast<unsigned long long>(hash));
@@ -123,7 +129,8 @@ CString EngineConfiguration() {
     if (own.CompareNoCase(installed) == 0) return own;
     const CString digest = InstalledDigest(installed);
     const bool exists = FileExists(own);
-    if (exists && IniValue(own, "Installed", "Digest") == digest) return own;
+    // An installed file that cannot be read now leaves the copy as it is.
+    if (exists && (digest.IsEmpty() || IniValue(own, "Installed", "Digest") == digest)) return own;
 
     std::vector<DatabaseEntry> entries;
     const CString studentFolder = GetRecoHost().AsrPath();
@@ -144,7 +151,7 @@ CString EngineConfiguration() {
     }
     section += '\0';
     // The note last: a copy cut short is made again at the next start.
-    if (WritePrivateProfileSectionA("Databases", section.data(), own))
+    if (WritePrivateProfileSectionA("Databases", section.data(), own) && !digest.IsEmpty())
         WritePrivateProfileStringA("Installed", "Digest", digest, own);
     return own;
 }
