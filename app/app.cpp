@@ -8,6 +8,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "app/close_requests.h"
 #include "app/home.h"
 #include "app/hosts.h"
 #include "app/main_frame.h"
@@ -306,6 +307,18 @@ BOOL CPravettoApp::InitInstance() {
     kestrova::trace_streams();
     // The settings start-up writes are saved once, after the first frame.
     std::optional<kestrova::DeferredSaves> heldSettings(std::in_place);
+    // A close asked for before the main window exists (close_requests.h)
+    // ends start-up after the step it came in: its box has ended with its
+    // cancel answer. The program then ends as a closed one, with code 0.
+    const auto closeAsked = [this] {
+        if (!kestrova::app::StartupCloseAsked()) return false;
+        m_msgCur.wParam = 0;
+        return true;
+    };
+    const auto carryOn = [&](int step) {
+        MarkStep(step);
+        return !closeAsked();
+    };
     // 1
     if (!CheckSingleInstance()) return FALSE;
     kestrova::app::StartInstanceListener();
@@ -319,15 +332,15 @@ BOOL CPravettoApp::InitInstance() {
         free(const_cast<char*>(m_pszHelpFilePath));
         m_pszHelpFilePath = strdup(FolderOf(program) + kestrova::app::kExecutableName + ".HLP");
     }
-    MarkStep(3);
+    if (!carryOn(3)) return FALSE;
     // 4
     CString startupCode;
     LoadStartupLanguageDll(startupCode);
-    MarkStep(4);
+    if (!carryOn(4)) return FALSE;
     // 5, 6
     if (!LoadPalettes()) return FALSE;
     Texture::LoadAll();
-    MarkStep(6);
+    if (!carryOn(6)) return FALSE;
     // 7
     SetRegistryKey(kestrova::app::kMakerKey);
     ParseCommandLine(m_cmdInfo);
@@ -339,7 +352,7 @@ BOOL CPravettoApp::InitInstance() {
                               m_cmdInfo.m_bWaitOut);
     m_hosts = std::make_unique<kestrova::app::ApplicationHosts>(*this);
     m_hosts->Install();
-    MarkStep(9);
+    if (!carryOn(9)) return FALSE;
     // 10
     CString root;
     if (g_Parametres.GetProfileBool("PRO", "LocalCopyEnable", FALSE)) {
@@ -357,7 +370,7 @@ BOOL CPravettoApp::InitInstance() {
     LoadInterfaceLanguageDll(code, m_cmdInfo.m_strLanguageFile);
     if (code.IsEmpty()) return FALSE;
     if (startupLibrary && startupLibrary != m_hLanguage) FreeLibrary(startupLibrary);
-    MarkStep(12);
+    if (!carryOn(12)) return FALSE;
     // 13
     CString fonts = "Fonts";
     if (g_Parametres.LocateFolder(fonts)) {
@@ -367,13 +380,13 @@ BOOL CPravettoApp::InitInstance() {
         }
     }
     LoadInterfaceFonts(m_nInterfaceLanguage, 17);
-    MarkStep(13);
+    if (!carryOn(13)) return FALSE;
     // 14, 15
     SetDialogBkColor(RGB(192, 192, 192), RGB(0, 0, 0));
     m_hProgramCursor = LoadCursor(140);
     m_hResizeCursor = LoadStandardCursor(IDC_SIZEWE);
     m_hArrowCursor = LoadStandardCursor(IDC_ARROW);
-    MarkStep(15);
+    if (!carryOn(15)) return FALSE;
     // 16
     const CString configFolder = WithSlash(g_CourseConfig.GetFolder());
     if (!FileExists(configFolder + "palette.bmp")) {
@@ -383,42 +396,43 @@ BOOL CPravettoApp::InitInstance() {
     m_coursePalette.LoadFile(configFolder + "palette.bmp", CString(), FALSE);
     m_coursePalette.SetSharedPalette(TRUE);
     LoadInterfaceFonts(m_nInterfaceLanguage, 17);
-    MarkStep(16);
+    if (!carryOn(16)) return FALSE;
     // 17
     if (!NegotiateDisplayMode(m_cmdInfo.m_bKeepResolution, FALSE)) return FALSE;
     LoadInterfaceFonts(m_nInterfaceLanguage, 17);
-    MarkStep(17);
+    if (!carryOn(17)) return FALSE;
     // 18, 19
     ChooseHelpFile(code);
     if (m_bSplashWanted) StartSplash(TRUE);
-    MarkStep(19);
+    if (!carryOn(19)) return FALSE;
     // 20
     OpenTrace();
-    MarkStep(20);
+    if (!carryOn(20)) return FALSE;
     // 21
     if (g_Parametres.GetAdaptMixer() && g_Mixer.SaveUserSettings(g_Parametres.GetWritableFolder() + "MIXER.SER"))
         m_bMixerSaved = 1;
-    MarkStep(21);
+    if (!carryOn(21)) return FALSE;
     // 22
     m_exos.LoadSoundLists(g_CourseConfig.GetFolder());
     m_exos.PlayIntroSound();
-    MarkStep(22);
+    if (!carryOn(22)) return FALSE;
     // 23
     if (!g_Parametres.CourseFolderAvailable) {
         StopSplash();
         CInformation::ShowMessage(11182, 0, 269);
+        if (closeAsked()) return FALSE;
         const CString again = g_Parametres.LoadCoursePaths(0);
         if (!g_Parametres.CourseFolderAvailable) return FALSE;
         g_CourseConfig.Load(again);
         StartSplash(TRUE);
     }
-    MarkStep(23);
+    if (!carryOn(23)) return FALSE;
     // 24
     if (!LoadCourses()) return FALSE;
-    MarkStep(24);
+    if (!carryOn(24)) return FALSE;
     // 25
     if (!StartRecognition()) return FALSE;
-    MarkStep(25);
+    if (!carryOn(25)) return FALSE;
     // 26
     m_pSuiviEleve = new CSuiviEleve;
     m_pListeExercice = new CListeExercice;
@@ -429,16 +443,16 @@ BOOL CPravettoApp::InitInstance() {
     m_pSuiviDialogue->SetStudentRecord(m_pSuiviEleve);
     m_pSuiviPrononciation->SetStudentRecord(m_pSuiviEleve);
     m_hosts->SetCatalogue(m_pListeExercice);
-    MarkStep(26);
+    if (!carryOn(26)) return FALSE;
     // 27
     ChooseCourse(nullptr);
-    MarkStep(27);
+    if (!carryOn(27)) return FALSE;
     // 28
     m_pBruit = new CBruit(g_bTraceOut, g_pReco);
     // 29, 30
     DoWaitCursor(0);
     MakeCredits();
-    MarkStep(30);
+    if (!carryOn(30)) return FALSE;
     // 31
     auto* docTemplate = new CSingleDocTemplate(2, RUNTIME_CLASS(CPravettoDoc), RUNTIME_CLASS(CMainFrame),
                                                RUNTIME_CLASS(CPravettoView));
@@ -446,6 +460,8 @@ BOOL CPravettoApp::InitInstance() {
     OnFileNew();
     auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
     if (!frame) return FALSE;
+    // From here a close is the frame's, which ends what start-up still shows.
+    if (kestrova::app::EndStartupCloses()) frame->PostMessage(WM_CLOSE);
     MarkStep(31);
     // 32
     frame->StartFirstView();

@@ -2,6 +2,7 @@
 // recognition databases, catalogue, glossary, grammar list, language course
 // file and fonts; the home-picture and video flags.
 #include "app/app.h"
+#include "app/close_requests.h"
 #include "app/local_copy.h"
 #include "core/config/course_config.h"
 #include "core/config/file_utils.h"
@@ -17,6 +18,7 @@
 #include "display/widgets/splash.h"
 #include "media/reco_front.h"
 #include "platform/base/clock.h"
+#include "platform/base/tick.h"
 #include "platform/registry/profile.h"
 #include "core/config/interface_texts.h"
 #include "tracking/student_record.h"
@@ -39,6 +41,19 @@ CString HomePicture(const CResumeCours& course, char colour) {
     path.Format("%s\\image\\%c%sHome.bmp", (LPCSTR)WithoutSlash(WithSlash(course.GetPath()) + course.GetFolderName()),
                 colour, g_CourseConfig.GetResolutionPrefix());
     return path;
+}
+
+// The course file, read again up to 100 times 100 ms apart while it is not
+// readable; a close asked for during start-up ends the waiting at once.
+DWORD LoadCourseFileUnlessClosing(CBaseCours& course, const CString& path) {
+    for (int attempt = 0; attempt <= 100; ++attempt) {
+        if (attempt > 0) {
+            if (kestrova::app::StartupCloseAsked()) return 0;
+            Sleep(100);
+        }
+        if (const DWORD size = LoadCourseFileWithRetry(course, path, 0)) return size;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -131,10 +146,11 @@ void CPravettoApp::ChooseCourse(HWND notifyWindow) {
     // 10, 11
     folder = WithSlash(folder);
     CurrentCourseFile = new CBaseCours(9);
-    const DWORD read = LoadCourseFileWithRetry(*CurrentCourseFile, folder + "cours.qv", 100);
+    const DWORD read = LoadCourseFileUnlessClosing(*CurrentCourseFile, folder + "cours.qv");
     if (!read || CurrentCourseFile->GetLessonCount() == 0 ||
         (g_pReco && !g_pReco->OpenCourseDatabases(CurrentCourseFile, notifyWindow))) {
-        CInformation::ShowMessageF(4719, name, 0, 269);
+        // A program closing during start-up asks nothing more.
+        if (!kestrova::app::StartupCloseAsked()) CInformation::ShowMessageF(4719, name, 0, 269);
         delete CurrentCourseFile;
         CurrentCourseFile = nullptr;
         m_pCurrentCourse = nullptr;

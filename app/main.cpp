@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "app/close_requests.h"
 #include "app/program_probe.h"
 #include "app/register.h"
 #include "core/config/trace.h"
@@ -48,11 +49,9 @@ std::vector<std::string> ReadSteps(const std::string& source) {
 }
 
 // The signal handler only writes a byte into a pipe; a thread reading it
-// posts to a hidden window of the interface thread, which closes the main
-// window there (any message loop, a modal one too, dispatches the post).
-constexpr UINT kCloseOnSignal = WM_APP + 0x52;
-constexpr UINT_PTR kRetryTimer = 1;
-constexpr const char* kSignalClass = "KestrovaSignalClose";
+// asks the program to close (close_requests.h), which is the main window's
+// close, or before that window exists the end of start-up's box and of
+// start-up.
 int g_signalPipe[2] = {-1, -1};
 
 void OnCloseSignal(int) {
@@ -62,45 +61,17 @@ void OnCloseSignal(int) {
     errno = saved;
 }
 
-// TRUE once the main window has been asked to close.
-BOOL CloseMainWindow() {
-    CWnd* main = AfxGetMainWnd();
-    if (!main || !main->m_hWnd || !::IsWindow(main->m_hWnd)) return FALSE;
-    ::PostMessageA(main->m_hWnd, WM_CLOSE, 0, 0);
-    return TRUE;
-}
-
-LRESULT SignalWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kCloseOnSignal || (message == WM_TIMER && wParam == kRetryTimer)) {
-        if (CloseMainWindow()) {
-            ::KillTimer(hwnd, kRetryTimer);
-        } else if (message == kCloseOnSignal) {
-            // Start-up has no main window yet: whatever it shows is closed as
-            // the window's own close would, and the main window once it is there.
-            kestrova::ui::GetCloseHost().OnCloseRequested();
-            ::SetTimer(hwnd, kRetryTimer, 100, nullptr);
-        }
-        return 0;
-    }
-    return ::DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
 class CloseOnSignals {
 public:
     CloseOnSignals() {
         if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) return;
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = SignalWindowProc;
-        wc.lpszClassName = kSignalClass;
-        ::RegisterClassA(&wc);
-        m_window = ::CreateWindowExA(0, kSignalClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-        m_reader = std::thread([this] {
+        m_reader = std::thread([] {
             char c = 0;
             while (true) {
                 const ssize_t n = ::read(g_signalPipe[0], &c, 1);
                 if (n < 0 && errno == EINTR) continue;
                 if (n != 1 || c == 'q') break;
-                ::PostMessageA(m_window, kCloseOnSignal, 0, 0);
+                kestrova::app::AskToClose();
             }
         });
         struct sigaction action {};
@@ -117,7 +88,6 @@ public:
         const char c = 'q';
         [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
         if (m_reader.joinable()) m_reader.join();
-        if (m_window && ::IsWindow(m_window)) ::DestroyWindow(m_window);
         ::close(g_signalPipe[0]);
         ::close(g_signalPipe[1]);
         g_signalPipe[0] = g_signalPipe[1] = -1;
@@ -126,7 +96,6 @@ public:
     CloseOnSignals& operator=(const CloseOnSignals&) = delete;
 
 private:
-    HWND m_window = nullptr;
     std::thread m_reader;
 };
 
@@ -158,7 +127,9 @@ int main(int argc, char** argv) {
     const char* stepsSource = std::getenv("KESTROVA_STEPS");
     const bool scripted = stepsSource && *stepsSource;
     if (scripted) kestrova::clock::use_manual(kestrova::clock::wall_us());
+    kestrova::app::UseProgramCloseForTheDisplay();
     kestrova::ui::start_display({});
+    kestrova::app::StartCloseRequests();
     kestrova::afx::use_dialog_message_boxes();
     int result = 0;
     int stepsResult = 0;
@@ -183,6 +154,7 @@ int main(int argc, char** argv) {
         if (probe) probe->mark_ended();
         if (driver.joinable()) driver.join();
     }
+    kestrova::app::StopCloseRequests();
     kestrova::ui::stop_display();
     kestrova::app::MarkShutdownStep(10);
     if (scripted) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/app.h"
+#include "app/close_requests.h"
 #include "app/main_frame.h"
 #include "platform/afx/afx.h"
 #include "platform/backend/headless_backend.h"
@@ -233,7 +234,10 @@ void ProgramProbe::post_command(UINT id) {
 }
 
 void ProgramProbe::close_program() {
-    if (HWND main = main_window()) ::PostMessageA(main, WM_CLOSE, 0, 0);
+    if (HWND main = main_window())
+        ::PostMessageA(main, WM_CLOSE, 0, 0);
+    else
+        AskToClose();  // start-up, before the main window: its box and start-up end
 }
 
 namespace {
@@ -565,7 +569,9 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
         std::string rest;
         std::getline(in, rest);
         if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-        if (verb == "name") {
+        if (verb == "asked") {
+            report(probe.await_startup_question(), line, "");
+        } else if (verb == "name") {
             const bool ok = probe.await_startup_question() && probe.type_text(rest) && probe.press_key(VK_RETURN);
             report(ok, line, "");
         } else if (verb == "click") {

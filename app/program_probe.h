@@ -104,6 +104,8 @@ private:
 
 // Runs a step script against the program (one step a line; '#' starts a
 // comment):
+//   asked                  waits until start-up asks for the name, or shows
+//                          a box in its place (or is over)
 //   name <text>            types a name and Enter
 //   click <x> <y>          left button pressed and released there
 //   rclick <x> <y>         the same with the right button
@@ -124,7 +126,9 @@ private:
 //   screen <class>         checks the top screen
 //   shot <file>            saves a screenshot
 //   close                  closes the program (the script ends there);
-//                          reports when, on the steady clock
+//                          reports when, on the steady clock; before the
+//                          main window exists, start-up's box and start-up
+//                          end
 //   time <step>            the step, then how long it took
 //   page <w> <h>           later points are on a page of w x h pixels laid
 //                          over the main window's client area, whatever the

@@ -145,7 +145,9 @@ void CTypeBase::ReportUnusableFile(const CString& section, const CString& key) {
     text += section;
     text += "]\n";
     text += key;
-    CInformation::ShowMessageTitled(m_strPath, text, MB_OK | MB_ICONEXCLAMATION, 0);
+    // The file's own name: a whole path does not fit the box's title.
+    const int slash = std::max(m_strPath.ReverseFind('\\'), m_strPath.ReverseFind('/'));
+    CInformation::ShowMessageTitled(m_strPath.Mid(slash + 1), text, MB_OK | MB_ICONEXCLAMATION, 0);
 }
 
 // ---- layout and drawing

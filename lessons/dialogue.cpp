@@ -250,10 +250,11 @@ void CDialogue::OnTimer(UINT_PTR id) {
 
 void CDialogue::OnPlayQuestion() { m_flow.OnPlayQuestion(); }
 void CDialogue::OnPlayResponse() { m_flow.OnPlayResponse(); }
-void CDialogue::OnTogglePause() {
-    m_flow.TogglePause();
-    if (CBoutonDeSprite* pause = FindButton(kCmdPause))
-        pause->SetState(pause->GetState(), m_flow.m_pause == kRunning ? 1 : 2);
+void CDialogue::OnTogglePause() { m_flow.TogglePause(); }
+// Picture 1 while the dialogue runs, 2 while it is paused or interrupted;
+// the button keeps its state (hovered, pressed).
+void CDialogue::ShowPausePicture(bool paused) {
+    if (CBoutonDeSprite* pause = FindButton(kCmdPause)) pause->SetState(pause->GetState(), paused ? 2 : 1);
 }
 void CDialogue::OnPreviousQuestion() { m_flow.OnPreviousQuestion(); }
 void CDialogue::OnNextQuestion() { m_flow.OnNextQuestion(); }

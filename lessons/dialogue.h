@@ -107,6 +107,7 @@ protected:
     void RecoShowRejected() override;
     void RecoShowReady() override;
     void RecoHidePanel() override;
+    void ShowPausePicture(bool paused) override;
     bool LoadQuestionSound(WORD question, bool& unreadable) override;
     bool LoadResponseSound(WORD question, WORD answer) override;
     bool LoadPhraseSound(WORD sentence, WORD question, WORD answer, WORD part, bool ownRecording) override;

@@ -353,6 +353,7 @@ void DialogueFlow::TogglePause() {
     if (!m_recognition) m_services.SetTextsPressable(m_pause != kRunning);
     if (m_pause == kRunning) {
         if (m_recognition) m_services.RecoShowReady();
+        m_services.ShowPausePicture(false);
         if (m_question != m_savedQuestion) {
             m_services.PostCommand(kCmdPlayQuestion);
             return;
@@ -369,6 +370,7 @@ void DialogueFlow::TogglePause() {
         return;
     }
     if (m_recognition) m_services.RecoHidePanel();
+    m_services.ShowPausePicture(true);
     m_savedStep = m_step;
     m_savedQuestion = m_question;
     StopCurrentStep();

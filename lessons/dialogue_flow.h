@@ -62,6 +62,9 @@ public:
     virtual void RecoShowRejected() = 0;
     virtual void RecoShowReady() = 0;
     virtual void RecoHidePanel() = 0;
+    // The pause button's picture: paused (by the student or by an
+    // interruption) or running.
+    virtual void ShowPausePicture(bool paused) = 0;
     // Sounds: loaded for a question, an answer response or a phrase; FALSE
     // when there is none or it cannot be read.
     virtual bool LoadQuestionSound(WORD question, bool& unreadable) = 0;

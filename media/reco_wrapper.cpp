@@ -2,8 +2,11 @@
 // engine, the error checks and the local message loops.
 #include "media/reco_wrapper.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/config/course_config.h"
 #include "core/config/settings.h"
@@ -13,7 +16,9 @@
 #include "media/reco_capture.h"
 #include "media/reco_owner.h"
 #include "platform/base/clock.h"
+#include "platform/base/exception_owner.h"
 #include "core/config/file_utils.h"
+#include "platform/fs/file.h"
 #include "platform/fs/file_ops.h"
 #include "platform/registry/profile.h"
 #include "platform/ui/message.h"
@@ -64,27 +69,90 @@ CString IniValue(const CString& file, LPCSTR section, const CString& key) {
     return buffer;
 }
 
+// A database entry of an engine configuration: "DBDir%d" and its name.
+struct DatabaseEntry {
+    CString folder, name;
+};
+
+std::vector<DatabaseEntry> DatabaseEntries(const CString& file) {
+    std::vector<DatabaseEntry> entries;
+    const int n = std::atoi(IniValue(file, "Databases", "NbrOfDatabases"));
+    for (int i = 1; i <= n && i < 1000; ++i) {
+        CString key;
+        key.Format("DBDir%d", i);
+        entries.push_back({IniValue(file, "Databases", key), IniValue(file, "Databases", key + "Name")});
+    }
+    return entries;
+}
+
+bool SameFolder(CString a, CString b) {
+    a = WithBackslash(a);
+    b = WithBackslash(b);
+    return !a.IsEmpty() && a.CompareNoCase(b) == 0;
+}
+
+// What the installed file is, to tell whether it changed: FNV-1a of its
+// bytes; empty when it cannot be read.
+CString InstalledDigest(const CString& installed) {
+    std::uint64_t hash = 14695981039346656037ull;
+    CFile file;
+    if (!file.Open(installed, CFile::modeRead | CFile::shareDenyNone)) return CString();
+    try {
+        BYTE buffer[4096];
+        for (UINT got; (got = file.Read(buffer, sizeof buffer)) > 0;)
+            for (UINT i = 0; i < got; ++i) hash = (hash ^ buffer[i]) * 1099511628211ull;
+        file.Close();
+    } catch (CFileException* raw) {
+        CaughtException<CFileException> e(raw);
+        return CString();
+    }
+    CString digest;
+    digest.Format("%016llx", static_cast<unsigned long long>(hash));
+    return digest;
+}
+
 // The engine's configuration for this account. The program folder's is only
 // read: a classroom install's is read-only and shared by every student, so
 // the databases the wrapper registers go into this account's own copy in
 // the writable folder, made from the installed one's list, and the engine
-// is pointed at that folder. Empty when the engine is not installed.
+// is pointed at that folder. The copy notes what the installed file was;
+// when that changes (a new engine, another course database) the copy is
+// made again from it, keeping only the entries of the student's own engine
+// folder (MAIN "AsrPath"), first, so that the student's database keeps its
+// name. Empty when the engine is not installed.
 CString EngineConfiguration() {
     const CString installed = GetRecoHost().ConfigFolder() + "ASRAPI.INI";
     if (!FileExists(installed)) return CString();
     const CString writable = WithBackslash(GetRecoHost().WritableFolder());
     if (writable.IsEmpty()) return installed;
     const CString own = writable + "ASRAPI.INI";
-    if (own.CompareNoCase(installed) == 0 || FileExists(own)) return own;
-    const CString count = IniValue(installed, "Databases", "NbrOfDatabases");
-    WritePrivateProfileStringA("Databases", "NbrOfDatabases", count.IsEmpty() ? "0" : count, own);
-    const int n = std::atoi(count);
-    for (int i = 1; i <= n && i < 1000; ++i) {
-        CString key;
-        key.Format("DBDir%d", i);
-        WritePrivateProfileStringA("Databases", key, IniValue(installed, "Databases", key), own);
-        WritePrivateProfileStringA("Databases", key + "Name", IniValue(installed, "Databases", key + "Name"), own);
+    if (own.CompareNoCase(installed) == 0) return own;
+    const CString digest = InstalledDigest(installed);
+    const bool exists = FileExists(own);
+    // An installed file that cannot be read now leaves the copy as it is.
+    if (exists && (digest.IsEmpty() || IniValue(own, "Installed", "Digest") == digest)) return own;
+
+    std::vector<DatabaseEntry> entries;
+    const CString studentFolder = GetRecoHost().AsrPath();
+    if (exists)
+        for (const DatabaseEntry& e : DatabaseEntries(own))
+            if (SameFolder(e.folder, studentFolder)) entries.push_back(e);
+    const size_t kept = entries.size();
+    for (const DatabaseEntry& e : DatabaseEntries(installed)) {
+        bool listed = false;
+        for (size_t i = 0; i < kept; ++i) listed = listed || SameFolder(entries[i].folder, e.folder);
+        if (!listed) entries.push_back(e);
     }
+    std::string section = "NbrOfDatabases=" + std::to_string(entries.size()) + '\0';
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        section += "DBDir" + n + "=" + entries[i].folder.str() + '\0';
+        section += "DBDir" + n + "Name=" + entries[i].name.str() + '\0';
+    }
+    section += '\0';
+    // The note last: a copy cut short is made again at the next start.
+    if (WritePrivateProfileSectionA("Databases", section.data(), own) && !digest.IsEmpty())
+        WritePrivateProfileStringA("Installed", "Digest", digest, own);
     return own;
 }
 

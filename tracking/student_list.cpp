@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/config/file_utils.h"
+#include "core/config/trace.h"
 #include "display/widgets/information.h"
 #include "platform/fs/archive.h"
 #include "platform/fs/archive_collections.h"
@@ -37,6 +38,30 @@ BOOL OpenWithRetries(CFile& file, const CString& path, UINT flags) {
 bool IsTrustedFolder(const CString& folder) {
     const std::string native = kestrova::fs::native_path(folder);
     return !native.empty() && kestrova::is_trusted_folder(native);
+}
+
+// A class's shared folder (trusted_folder.h): the list is kept there for
+// the whole group, each student's records in a folder of that student's.
+bool IsSharedFolder(const CString& folder) {
+    const std::string native = kestrova::fs::native_path(folder);
+    return !native.empty() && kestrova::is_shared_folder(native);
+}
+
+// Why the users folder holds no list, for the trace ("" when it may).
+std::string UsersFolderDistrust(const CString& folder) {
+    const std::string native = kestrova::fs::native_path(folder);
+    if (native.empty()) return "not found";
+    std::string own = kestrova::folder_distrust(native);
+    if (own.empty()) return {};
+    std::string shared = kestrova::shared_folder_distrust(native);
+    if (shared.empty()) return {};
+    return own + "; as a class's shared folder, " + shared;
+}
+
+// The list's files in a shared folder are the group's to read and write.
+void ShareWithTheGroup(const CString& path) {
+    const std::string native = kestrova::fs::native_path(path);
+    if (!native.empty()) kestrova::share_file_with_group(native);
 }
 
 // Every entry as the creation makes it: a folder name of the usual form and
@@ -150,11 +175,16 @@ BOOL StudentList::FindStudent(const CString& name) {
 BOOL StudentList::CreateStudent(const CString& name) {
     CString listPath = m_strUsersFolder + "LISTE.TXT";
     CString serPath = m_strUsersFolder + "SUIVI.SER";
-    if (!IsTrustedFolder(m_strUsersFolder)) return Refuse(listPath);
+    if (const std::string why = UsersFolderDistrust(m_strUsersFolder); !why.empty()) {
+        TracePrintf("Users folder %s refused: %s\n", (LPCSTR)m_strUsersFolder, why.c_str());
+        return Refuse(listPath);
+    }
+    const bool shared = !IsTrustedFolder(m_strUsersFolder);
     CFile list;
     if (!OpenWithRetries(list, listPath,
                          CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareExclusive))
         return Refuse(listPath);
+    if (shared) ShareWithTheGroup(listPath);
 
     CMapStringToString students(10);
     CFile ser;
@@ -168,6 +198,7 @@ BOOL StudentList::CreateStudent(const CString& name) {
         } else if (!OpenWithRetries(ser, serPath, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive)) {
             return Refuse(serPath);
         }
+        if (shared) ShareWithTheGroup(serPath);
     } catch (CException* e) {
         // A list that does not read is never written over.
         e->Delete();
@@ -215,6 +246,11 @@ StudentList::Answer StudentList::AcceptName(CString name, BOOL obligatory) {
     }
     CString folder = m_strTrackingFolder;
     if (!CreateDirectoryPath(folder)) return Answer::cancel;
+    // Beside the others' in a class's folder: this student's alone.
+    if (IsSharedFolder(m_strUsersFolder)) {
+        const std::string native = kestrova::fs::native_path(m_strTrackingFolder);
+        if (!native.empty()) kestrova::make_folder_private(native);
+    }
     if (!IsTrustedFolder(m_strTrackingFolder)) {
         Refuse(m_strTrackingFolder);
         return Answer::cancel;

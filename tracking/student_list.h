@@ -32,8 +32,9 @@ public:
     // shared folder can never point outside the users folder.
     BOOL FindStudent(const CString& name);
     // A new entry and its folder name. FALSE (message 4803 shown) when the
-    // users folder fails the trusted-folder rule (platform/base/
-    // trusted_folder.h), when a file stays held by another process through
+    // users folder is neither trusted nor a class's shared folder (platform/
+    // base/trusted_folder.h; in a shared one the list's files are made the
+    // group's to read and write), when a file stays held by another process through
     // 100 tries 100 ms apart, when "SUIVI.SER" cannot be read or holds an
     // entry the creation would never make (a folder name of another form, a
     // name the dialog refuses), or when all 99 folder names of the name are
@@ -43,7 +44,8 @@ public:
 
     // What the OK button does with the typed name.
     // cancel also when the student's folder fails the trusted-folder rule
-    // (message 4803 with the folder).
+    // (message 4803 with the folder); in a class's shared folder the
+    // student's folder is made the student's alone (0700) first.
     enum class Answer { stay, ok, cancel };
     Answer AcceptName(CString name, BOOL obligatory);
 

@@ -1,5 +1,6 @@
 #include "platform/base/trusted_folder.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -37,12 +38,68 @@ bool others_can_write(const struct stat& st, uid_t uid) {
     return (st.st_mode & S_IWGRP) && !is_private_group(st.st_gid, uid);
 }
 
+// The groups the kernel grants this process: the effective one and the
+// supplementary ones.
+bool is_process_group(gid_t gid) {
+    if (gid == ::getegid()) return true;
+    const int n = ::getgroups(0, nullptr);
+    if (n <= 0) return false;
+    std::vector<gid_t> groups(static_cast<size_t>(n));
+    const int got = ::getgroups(n, groups.data());
+    for (int i = 0; i < got; ++i)
+        if (groups[static_cast<size_t>(i)] == gid) return true;
+    return false;
+}
+
+// "" when a folder's status is that of a class's shared folder for this
+// process: setgid and sticky, its group this process's and able to write,
+// no one outside the group able to.
+std::string shared_status_distrust(const struct stat& st) {
+    if (!S_ISDIR(st.st_mode)) return "not a folder";
+    if (!(st.st_mode & S_ISGID) || !(st.st_mode & S_ISVTX)) return "not set up for sharing (setgid and sticky)";
+    if (st.st_mode & S_IWOTH) return "writable by accounts outside its group";
+    if (!(st.st_mode & S_IWGRP) || !is_process_group(st.st_gid)) return "not shared with a group of this account";
+    return {};
+}
+
+std::string without_trailing_slashes(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+std::string parent_of(const std::string& folder) {
+    const size_t slash = folder.find_last_of('/');
+    return slash == 0 ? "/" : folder.substr(0, slash);
+}
+
+// Whoever can write a folder above could rename the one below away and put
+// another in its place. Every folder from `parent` up, links resolved: owned
+// by this user, root or `trusted`, and writable by nobody else unless it is
+// sticky; or a class's shared folder, whose owner is then trusted above it
+// (it could change the folder anyway).
+std::string ancestors_distrust(const std::string& parent, uid_t uid, uid_t trusted) {
+    char resolved[PATH_MAX];
+    if (!::realpath(parent.c_str(), resolved)) return "its parent cannot be resolved";
+    std::string path = resolved;
+    for (;;) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return "its parent cannot be checked";
+        const bool owner = st.st_uid == uid || st.st_uid == 0 || st.st_uid == trusted;
+        if (!owner || (!(st.st_mode & S_ISVTX) && others_can_write(st, uid))) {
+            if (!shared_status_distrust(st).empty()) return "inside " + path + ", which other accounts can change";
+            trusted = st.st_uid;
+        }
+        if (path == "/") break;
+        path = parent_of(path);
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string folder_distrust(const std::string& native_folder) {
     if (native_folder.empty() || native_folder[0] != '/') return "not an absolute folder";
-    std::string folder = native_folder;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const std::string folder = without_trailing_slashes(native_folder);
     const uid_t uid = ::geteuid();
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) return "missing";
@@ -50,23 +107,37 @@ std::string folder_distrust(const std::string& native_folder) {
     if (!S_ISDIR(st.st_mode)) return "not a folder";
     if (st.st_uid != uid) return "owned by another account";
     if (others_can_write(st, uid)) return "writable by other accounts";
+    return ancestors_distrust(parent_of(folder), uid, uid);
+}
 
-    // Whoever can write a folder above could rename this one away and put
-    // another in its place.
-    const size_t slash = folder.find_last_of('/');
-    const std::string parent = slash == 0 ? "/" : folder.substr(0, slash);
-    char resolved[PATH_MAX];
-    if (!::realpath(parent.c_str(), resolved)) return "its parent cannot be resolved";
-    std::string path = resolved;
-    for (;;) {
-        if (::stat(path.c_str(), &st) != 0) return "its parent cannot be checked";
-        if ((st.st_uid != uid && st.st_uid != 0) || (!(st.st_mode & S_ISVTX) && others_can_write(st, uid)))
-            return "inside " + path + ", which other accounts can change";
-        if (path == "/") break;
-        const size_t up = path.find_last_of('/');
-        path = up == 0 ? "/" : path.substr(0, up);
-    }
-    return {};
+std::string shared_folder_distrust(const std::string& native_folder) {
+    if (native_folder.empty() || native_folder[0] != '/') return "not an absolute folder";
+    const std::string folder = without_trailing_slashes(native_folder);
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) return "missing";
+    if (S_ISLNK(st.st_mode)) return "a symbolic link";
+    if (std::string why = shared_status_distrust(st); !why.empty()) return why;
+    return ancestors_distrust(parent_of(folder), ::geteuid(), st.st_uid);
+}
+
+bool share_file_with_group(const std::string& native_file) {
+    const int fd = ::open(native_file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+    if (ok && (st.st_mode & 07777) != 0660) ok = ::fchmod(fd, 0660) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool make_folder_private(const std::string& native_folder) {
+    const int fd = ::open(native_folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid();
+    if (ok && (st.st_mode & 07777) != 0700) ok = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return ok;
 }
 
 }  // namespace kestrova

@@ -4,6 +4,13 @@
 // rule every folder the program writes its own state into must pass (the
 // per-user folders, the writable folder, the users folder, each student's
 // folder).
+//
+// A class's shared folder is the one exception for the users folder: set up
+// by root or an administrator for a group of students (setgid, so that what
+// is made there belongs to the group; sticky, so that no student can rename
+// or delete what another made), it holds the student list that its members
+// share under the list's lock, and each student's own folder, which is that
+// student's alone.
 #include <string>
 
 namespace kestrova {
@@ -12,9 +19,32 @@ namespace kestrova {
 // Trusted: a real folder (not a symbolic link), owned by the running user,
 // writable by neither others nor its group (a group that is the user's own
 // private group excepted), and every folder above it, links resolved, owned
-// by the user or root and writable by nobody else unless it is sticky.
+// by the user or root and writable by nobody else unless it is sticky. A
+// folder above that is a class's shared folder (below) counts as trusted,
+// and so does its owner for the folders above it.
 std::string folder_distrust(const std::string& native_folder);
 
 inline bool is_trusted_folder(const std::string& native_folder) { return folder_distrust(native_folder).empty(); }
+
+// "" when the folder is a class's shared folder for the running user, else
+// why not. Shared: a real folder (not a symbolic link) with the setgid and
+// sticky bits, writable by its group, which is one of the running process's
+// groups, and by no one outside it; every folder above it as folder_distrust
+// asks, its owner trusted like root.
+std::string shared_folder_distrust(const std::string& native_folder);
+
+inline bool is_shared_folder(const std::string& native_folder) {
+    return shared_folder_distrust(native_folder).empty();
+}
+
+// In a shared folder: a file of the running user there becomes readable and
+// writable by the folder's group (0660), so that the other students can
+// take its lock and write it. Opened without following a link; false when
+// it is not a plain single-named file of this user or cannot be changed.
+bool share_file_with_group(const std::string& native_file);
+
+// A folder of the running user becomes its owner's alone (0700), changed
+// through the folder itself, never through a link; false otherwise.
+bool make_folder_private(const std::string& native_folder);
 
 }  // namespace kestrova

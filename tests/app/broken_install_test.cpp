@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/base/clock.h"
+#include "tests/app/support/real_runs.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
@@ -21,14 +22,6 @@ std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> snapshot(const f
         if (e.is_regular_file())
             files[fs::relative(e.path(), folder).string()] = {e.file_size(), e.last_write_time()};
     return files;
-}
-
-void flip_byte(const fs::path& file, std::streamoff from_end) {
-    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekg(-from_end, std::ios::end);
-    const char c = static_cast<char>(f.get());
-    f.seekp(-from_end, std::ios::end);
-    f.put(static_cast<char>(c ^ 0x5A));
 }
 
 struct Case {

@@ -17,6 +17,7 @@
 
 #include "core/storage/storage_stack.h"
 #include "platform/ui/window.h"
+#include "tests/app/support/real_runs.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
@@ -63,16 +64,6 @@ TEST(SecondInstance, EndsSilentlyAndBringsTheFirstBack) {
     EXPECT_FALSE(::IsIconic(main)) << "the first instance was not restored within a minute";
     EXPECT_EQ(run.top_screen(), "CPravettoView");
     EXPECT_EQ(run.close(), 0);
-}
-
-// Waits (up to a minute) until the child's step report holds `line`.
-bool await_report_line(const fs::path& report, const std::string& line) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (read_all(report).find(line) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
 }
 
 TEST(RealProgram, AKillMidRunLosesNothingSavedAndTheNextStartOpensIt) {

@@ -52,6 +52,7 @@ public:
     void RecoShowRejected() override { log.push_back("rejected"); }
     void RecoShowReady() override {}
     void RecoHidePanel() override {}
+    void ShowPausePicture(bool paused) override { pausedPicture = paused; }
     // Sounds.
     bool LoadQuestionSound(WORD q, bool& unreadable) override {
         unreadable = false;
@@ -130,6 +131,19 @@ public:
             if (stopAfter && stopAfter(flow)) return;
         }
     }
+    // A new dialogue run until it listens for question 1's answer.
+    void StartListening(DialogueFlow& flow) {
+        stopAtListening = true;
+        flow.Start({}, 0, false, 0);
+        flow.Activate();
+        Run(flow);
+    }
+    // Runs on until the flow listens again.
+    void RunUntilListening(DialogueFlow& flow) {
+        stopAtListening = false;
+        stopAfter = [](DialogueFlow& f) { return f.m_step == kStepAnswer; };
+        Run(flow);
+    }
     void Dispatch(DialogueFlow& flow, UINT message, WPARAM value) {
         switch (message) {
         case kMsgAskQuestion: flow.OnAskQuestion(); break;
@@ -158,6 +172,7 @@ public:
     std::map<UINT, UINT> timers;
     int listenings = 0;
     std::vector<bool> pressable;  // each change, in order
+    bool pausedPicture = false;   // the pause button shows the paused picture
     WORD videoQuestion = 0;
     bool video = false;
     int videoAt = 0;
@@ -345,10 +360,7 @@ TEST_F(Flow, RepeatingASoundInterruptsAndItsEndResumes) {
         SCOPED_TRACE(c.name);
         ScriptedDialogue engine;
         DialogueFlow flow(engine);
-        engine.stopAtListening = true;
-        flow.Start({}, 0, false, 0);
-        flow.Activate();
-        engine.Run(flow);
+        engine.StartListening(flow);
         ASSERT_EQ(flow.m_step, kStepAnswer);
         const int listened = engine.listenings;
         c.repeat(flow);
@@ -357,12 +369,44 @@ TEST_F(Flow, RepeatingASoundInterruptsAndItsEndResumes) {
             EXPECT_EQ(engine.Count(c.played), 1);
         }
         // The phrase's end (or the pause command) resumes listening.
-        engine.stopAtListening = false;
-        engine.stopAfter = [](DialogueFlow& f) { return f.m_step == kStepAnswer; };
         if (!c.played) flow.TogglePause();
-        engine.Run(flow);
+        engine.RunUntilListening(flow);
         EXPECT_EQ(flow.m_pause, kRunning);
         EXPECT_EQ(engine.listenings, listened + 1);
+    }
+}
+
+// Every pause of the flow shows the paused picture until its resume, not
+// only the student's own: the button tells the student why nothing listens.
+TEST_F(Flow, ThePauseButtonShowsPausedWhileAnyPauseLasts) {
+    struct {
+        const char* name;
+        std::function<void(DialogueFlow&)> pause;
+        std::function<void(DialogueFlow&)> resume;  // null: the interruption's own end resumes
+    } cases[] = {
+        {"the student's pause", [](DialogueFlow& f) { f.TogglePause(); }, [](DialogueFlow& f) { f.TogglePause(); }},
+        {"the question repeated", [](DialogueFlow& f) { f.OnRepeatQuestion(); }, nullptr},
+        {"the response repeated (none yet)", [](DialogueFlow& f) { f.OnRepeatResponse(); },
+         [](DialogueFlow& f) { f.TogglePause(); }},
+        {"a part's speaker", [](DialogueFlow& f) { f.OnAnswerText(1080, 111); }, nullptr},
+        {"a selected text's phrase", [](DialogueFlow& f) { f.OnListenSelection(112); }, nullptr},
+        {"the right-click menu", [](DialogueFlow& f) { f.InterruptForMenu(); },
+         [](DialogueFlow& f) { f.ResumeAfterMenu(); }},
+        {"the window losing activation", [](DialogueFlow& f) { f.Deactivate(); }, [](DialogueFlow& f) { f.Activate(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogue engine;
+        DialogueFlow flow(engine);
+        engine.StartListening(flow);
+        ASSERT_EQ(flow.m_step, kStepAnswer);
+        c.pause(flow);
+        EXPECT_NE(flow.m_pause, kRunning);
+        EXPECT_TRUE(engine.pausedPicture);
+        if (c.resume) c.resume(flow);
+        engine.RunUntilListening(flow);
+        EXPECT_EQ(flow.m_pause, kRunning);
+        EXPECT_FALSE(engine.pausedPicture);
     }
 }
 

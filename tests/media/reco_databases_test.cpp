@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "media/reco_folders.h"
+#include "platform/registry/profile.h"
 #include "reco_fixture.h"
 
 namespace kestrova::test {
@@ -28,6 +29,51 @@ TEST_F(RecoDatabases, FirstOpeningInstallsIntoTheWritableFolderAndRegistersIt) {
     home.folder().write("data/ASR/kept.txt", "x");
     ASSERT_TRUE(reco->InitDatabases(course.get(), nullptr));
     EXPECT_TRUE(stdfs::exists(Native(data + "ASR/kept.txt")));
+}
+
+// The student's copy of the engine configuration follows the installed
+// one: unchanged it is kept as it is; changed (another database, another
+// engine) it is made again from it, the student's own folder kept first.
+TEST_F(RecoDatabases, TheStudentsCopyFollowsTheInstalledConfiguration) {
+    OpenCourse();
+    home.folder().write("data/ASR/kept.txt", "x");
+    const std::string made = home.folder().read("data/ASRAPI.INI");
+    const auto reopen = [&] {
+        reco = std::make_unique<CReco2>();
+        ASSERT_TRUE(reco->Init(&owner));
+        ASSERT_TRUE(reco->InitDatabases(course.get(), nullptr));
+    };
+    reopen();
+    EXPECT_EQ(home.folder().read("data/ASRAPI.INI"), made);
+
+    // A second database installed for every account.
+    home.folder().write("prog/ASRAPI.INI",
+                        "[Databases]\r\nNbrOfDatabases=1\r\nDBDir1=C:\\ASR\\FRA\\\r\nDBDir1Name=FR\r\n");
+    reopen();
+    const CString own = CString((data + "ASRAPI.INI").c_str());
+    const auto value = [&](const char* key) {
+        char buffer[512] = {};
+        GetPrivateProfileStringA("Databases", key, "", buffer, sizeof buffer, own);
+        return std::string(buffer);
+    };
+    EXPECT_EQ(value("NbrOfDatabases"), "2");
+    EXPECT_EQ(value("DBDir1"), data + "ASR\\");
+    EXPECT_EQ(value("DBDir1Name"), "QV");
+    EXPECT_EQ(value("DBDir2"), "C:\\ASR\\FRA\\");
+    EXPECT_EQ(value("DBDir2Name"), "FR");
+    // Still registered: the student's database was not extracted again.
+    EXPECT_TRUE(stdfs::exists(Native(data + "ASR/kept.txt")));
+    EXPECT_EQ(reco->GetStatus(), 0);
+
+    // A copy an earlier run left, naming folders the installed file no
+    // longer has: only the student's own entry stays.
+    home.folder().write("data/ASRAPI.INI", "[Databases]\r\nNbrOfDatabases=2\r\nDBDir1=C:\\OLD\\\r\nDBDir1Name=QV\r\n"
+                                           "DBDir2=" + data + "ASR\\\r\nDBDir2Name=QV\r\n");
+    reopen();
+    EXPECT_EQ(value("NbrOfDatabases"), "2");
+    EXPECT_EQ(value("DBDir1"), data + "ASR\\");
+    EXPECT_EQ(value("DBDir2"), "C:\\ASR\\FRA\\");
+    EXPECT_EQ(home.folder().read("data/ASRAPI.INI").find("OLD"), std::string::npos);
 }
 
 TEST_F(RecoDatabases, AFolderHoldingSomeoneElsesFilesIsNeverEmptied) {

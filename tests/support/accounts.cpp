@@ -31,12 +31,12 @@ std::string file_facts(const std::string& path) {
     return out;
 }
 
-int run_as(uid_t uid, const std::function<int()>& body) {
+int run_as(uid_t uid, const std::function<int()>& body, const std::vector<gid_t>& groups) {
     const pid_t pid = ::fork();
     if (pid < 0) return -1;
     if (pid == 0) {
         const gid_t gid = static_cast<gid_t>(uid);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(255);
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(255);
         ::_exit(body() & 0xff);
     }
     int status = 0;
@@ -45,5 +45,48 @@ int run_as(uid_t uid, const std::function<int()>& body) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
     return WEXITSTATUS(status);
 }
+
+HeldAs::HeldAs(uid_t uid, const std::function<int()>& hold, const std::vector<gid_t>& groups) {
+    int answered[2], release[2];
+    if (::pipe(answered) != 0) return;
+    if (::pipe(release) != 0) {
+        ::close(answered[0]);
+        ::close(answered[1]);
+        return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        const gid_t gid = static_cast<gid_t>(uid);
+        unsigned char answer = 255;
+        if (::setgroups(groups.size(), groups.data()) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0)
+            answer = static_cast<unsigned char>(hold() & 0xff);
+        char c = 0;
+        if (::write(answered[1], &answer, 1) != 1 || ::read(release[0], &c, 1) < 0) ::_exit(1);
+        ::_exit(answer == 255 ? 1 : 0);
+    }
+    ::close(answered[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    unsigned char answer = 255;
+    if (pid_ > 0 && ::read(answered[0], &answer, 1) == 1 && answer != 255) answer_ = answer;
+    ::close(answered[0]);
+}
+
+bool HeldAs::release() {
+    if (release_ >= 0) {
+        ssize_t written = ::write(release_, "x", 1);
+        (void)written;
+        ::close(release_);
+        release_ = -1;
+    }
+    if (pid_ <= 0) return false;
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0) {
+    }
+    pid_ = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+HeldAs::~HeldAs() { release(); }
 
 }  // namespace kestrova::test

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kestrova::test {
 
@@ -21,8 +22,30 @@ uid_t unused_uid(int which);
 // compare before and after: "" when it does not exist.
 std::string file_facts(const std::string& path);
 
-// Runs body in a child process as uid (and gid = uid, no extra groups) and
-// returns what body returned; -1 when the child could not switch or died.
-int run_as(uid_t uid, const std::function<int()>& body);
+// Runs body in a child process as uid (and gid = uid, with `groups` as its
+// only supplementary groups) and returns what body returned; -1 when the
+// child could not switch or died.
+int run_as(uid_t uid, const std::function<int()>& body, const std::vector<gid_t>& groups = {});
+
+// A child process that runs `hold` as uid (gid = uid, with `groups`) and
+// then keeps whatever it opened until release(): a lock another account
+// holds while the test tries its own way.
+class HeldAs {
+public:
+    HeldAs(uid_t uid, const std::function<int()>& hold, const std::vector<gid_t>& groups = {});
+    ~HeldAs();
+    HeldAs(const HeldAs&) = delete;
+    HeldAs& operator=(const HeldAs&) = delete;
+
+    // What `hold` returned (0 to 254); -1 when the child could not switch or died.
+    int answer() const { return answer_; }
+    // Lets the child end; true when it ended well.
+    bool release();
+
+private:
+    pid_t pid_ = -1;
+    int answer_ = -1;
+    int release_ = -1;  // the write end the child waits on
+};
 
 }  // namespace kestrova::test

@@ -1,6 +1,9 @@
 #include "tracking/student_list.h"
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -311,6 +314,116 @@ TEST_F(StudentListTest, OnASharedFolderOneAccountCannotAimAnothersPlayerAtItsFil
               0);
     EXPECT_EQ(file_facts((bob_home / ".bashrc").string()), before);
     EXPECT_TRUE(fs::exists(bob_home / "users" / "LISTE.TXT"));
+}
+
+// A class's folder set up by an administrator for a group (setgid, sticky,
+// 3770): two students of the group keep their records in it side by side,
+// share the list under its lock, and each one's folder is that student's
+// alone; the list's files stay the group's to read and write.
+TEST_F(StudentListTest, TwoStudentsOfAClassShareItsFolder) {
+    if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
+    const uid_t admin = unused_uid(0), ann = unused_uid(1), bob = unused_uid(2);
+    const gid_t group = static_cast<gid_t>(unused_uid(3));
+    ::chmod(home.folder().path().c_str(), 0755);
+    fs::create_directories(Users());
+    ASSERT_EQ(::chown(Users().c_str(), admin, group), 0);
+    ASSERT_EQ(::chmod(Users().c_str(), 03770), 0);
+    const auto accept = [&](const char* name) {
+        return [this, name] {
+            StudentList list(UsersFolder());
+            answer = IDOK;
+            return list.AcceptName(name, FALSE) == StudentList::Answer::ok ? 0 : 1;
+        };
+    };
+    EXPECT_EQ(run_as(ann, accept("Ann Lee"), {group}), 0);
+    EXPECT_EQ(run_as(bob, accept("Bob Ray"), {group}), 0);
+    // Ann finds herself in the list Bob wrote to; Bob's name does not take
+    // her into his folder, which is his alone.
+    EXPECT_EQ(run_as(ann, accept("Ann Lee"), {group}), 0);
+    EXPECT_EQ(run_as(ann, accept("Bob Ray"), {group}), 1);
+    const std::string list = Read("LISTE.TXT");
+    EXPECT_NE(list.find("Ann Lee=ANN_LE00\r\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("Bob Ray=BOB_RA00\r\n"), std::string::npos) << list;
+    struct Owned {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+    } owned[] = {{"ANN_LE00", ann, 0700}, {"BOB_RA00", bob, 0700}, {"LISTE.TXT", ann, 0660}, {"SUIVI.SER", ann, 0660}};
+    for (const Owned& o : owned) {
+        struct stat st {};
+        ASSERT_EQ(::lstat((Users() / o.name).c_str(), &st), 0) << o.name;
+        EXPECT_EQ(st.st_uid, o.owner) << o.name;
+        EXPECT_EQ(st.st_mode & 07777, o.mode) << o.name;
+        if (o.mode == 0660) {
+            EXPECT_EQ(st.st_gid, group) << o.name;
+        }
+    }
+
+    // The list's lock holds between the two: while Ann's process holds
+    // "LISTE.TXT", Bob's creation waits its 100 tries and gives up; once it
+    // is let go, the creation goes through.
+    HeldAs holder(
+        ann,
+        [&] {
+            auto* lock = new CFile;  // open until the child ends
+            return lock->Open(CString((Users() / "LISTE.TXT").c_str()), CFile::modeReadWrite | CFile::shareExclusive)
+                       ? 0
+                       : 1;
+        },
+        {group});
+    ASSERT_EQ(holder.answer(), 0);
+    const auto create = [this] {
+        StudentList list(UsersFolder());
+        return list.CreateStudent("Cy Ode") ? 0 : 1;
+    };
+    EXPECT_EQ(run_as(bob, create, {group}), 1);
+    EXPECT_TRUE(holder.release());
+    EXPECT_EQ(run_as(bob, create, {group}), 0);
+    EXPECT_NE(Read("LISTE.TXT").find("Cy Ode=CY_ODE00\r\n"), std::string::npos);
+}
+
+// What is no class folder stays refused, the list never written there: one
+// others outside the group can write, one everyone can write without the
+// sticky bit, a link to a class folder.
+TEST_F(StudentListTest, WhatIsNoClassFolderIsRefused) {
+    if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
+    const uid_t admin = unused_uid(0), ann = unused_uid(1);
+    const gid_t group = static_cast<gid_t>(unused_uid(3));
+    ::chmod(home.folder().path().c_str(), 0755);
+    const fs::path real = home.folder().path() / "class";
+    fs::create_directories(real);
+    ASSERT_EQ(::chown(real.c_str(), admin, group), 0);
+    ASSERT_EQ(::chmod(real.c_str(), 03770), 0);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"writable by others outside the group", [&] { ::chmod(Users().c_str(), 03777); }},
+        {"world-writable without the sticky bit", [&] { ::chmod(Users().c_str(), 0777); }},
+        {"a link to a class folder",
+         [&] {
+             fs::remove(Users());
+             fs::create_directory_symlink(real, Users());
+         }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(Users());
+        fs::create_directories(Users());
+        ASSERT_EQ(::chown(Users().c_str(), admin, group), 0);
+        c.make();
+        EXPECT_EQ(run_as(ann,
+                         [&] {
+                             shown.clear();
+                             StudentList list(UsersFolder());
+                             if (list.CreateStudent("Ann")) return 1;
+                             return shown.size() == 1 && shown[0].text_id == 4803u ? 0 : 2;
+                         },
+                         {group}),
+                  0)
+            << c.what;
+        EXPECT_TRUE(fs::is_empty(Users())) << c.what;
+        EXPECT_TRUE(fs::is_empty(real)) << c.what;
+    }
 }
 
 }  // namespace

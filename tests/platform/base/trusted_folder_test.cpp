@@ -2,6 +2,7 @@
 #include "platform/base/trusted_folder.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,79 @@ TEST(TrustedFolder, AnotherAccountsFolderOrGroup) {
     const std::string mine = make(dir, "mine", 0700);
     EXPECT_EQ(kestrova::test::run_as(other, [&] { return is_trusted_folder(mine) ? 1 : 0; }), 0);
     EXPECT_EQ(kestrova::test::run_as(other, [&] { return is_trusted_folder(theirs) ? 1 : 0; }), 1);
+}
+
+// A class's shared folder set up by an administrator for a group: a member
+// keeps the list there and a folder of its own inside; what others outside
+// the group can change, or what is no such folder, stays refused.
+TEST(TrustedFolder, AClassFolderSharedThroughAGroup) {
+    if (!kestrova::test::can_switch_accounts()) GTEST_SKIP() << kestrova::test::kNeedsRoot;
+    using kestrova::test::run_as;
+    using kestrova::test::unused_uid;
+    TempFolder dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const uid_t admin = unused_uid(0), student = unused_uid(1), other = unused_uid(2);
+    const gid_t group = static_cast<gid_t>(unused_uid(3)), elsewhere = static_cast<gid_t>(unused_uid(4));
+    const auto folder = [&](const std::string& rel, mode_t mode, uid_t owner, gid_t owner_group) {
+        const std::string p = make(dir, rel, 0700);
+        EXPECT_EQ(::chown(p.c_str(), owner, owner_group), 0);
+        EXPECT_EQ(::chmod(p.c_str(), mode), 0);  // after chown, which clears setgid
+        return p;
+    };
+    const std::string open_parent = folder("open", 0777, admin, admin);
+    struct Case {
+        const char* what;
+        std::string folder;
+        bool shared;  // for a member of the group
+    } cases[] = {
+        {"the administrator's", folder("class", 03770, admin, group), true},
+        {"root's", folder("roots", 03770, 0, group), true},
+        {"without the sticky bit", folder("nosticky", 02770, admin, group), false},
+        {"without setgid", folder("nosetgid", 01770, admin, group), false},
+        {"writable by others outside the group", folder("others", 03777, admin, group), false},
+        {"world-writable without the sticky bit", folder("world", 0777, admin, group), false},
+        {"of a group the student is not in", folder("elsewhere", 03770, admin, elsewhere), false},
+        {"inside a folder anyone can change", folder("open/class", 03770, admin, group), false},
+        {"a link to a class folder", (dir.path() / "link").string(), false},
+    };
+    fs::create_directory_symlink(dir.path() / "class", dir.path() / "link");
+    for (const Case& c : cases) {
+        EXPECT_EQ(run_as(student, [&] { return kestrova::is_shared_folder(c.folder) ? 1 : 0; }, {group}),
+                  c.shared ? 1 : 0)
+            << c.what << ": " << kestrova::shared_folder_distrust(c.folder);
+    }
+    // Outside the group the class folder is no shared folder.
+    EXPECT_EQ(run_as(other, [&] { return kestrova::is_shared_folder(cases[0].folder) ? 1 : 0; }), 0);
+
+    // The student's own folder in it, the student's alone: trusted for the
+    // student (the administrator above is no stranger), not for a classmate.
+    const std::string own = folder("class/STUDEN00", 0700, student, group);
+    EXPECT_EQ(run_as(student, [&] { return is_trusted_folder(own) ? 1 : 0; }, {group}), 1);
+    EXPECT_EQ(run_as(other, [&] { return is_trusted_folder(own) ? 1 : 0; }, {group}), 0);
+    // A folder of the student's below the administrator's ordinary folder stays refused.
+    const std::string plain = folder("plain", 0755, admin, admin);
+    const std::string below = folder("plain/mine", 0700, student, student);
+    EXPECT_EQ(run_as(student, [&] { return is_trusted_folder(below) ? 1 : 0; }, {group}), 0);
+    // And in the class folder, the group's files and the student's folder:
+    // the list's files shared with the group, the folder made private.
+    EXPECT_EQ(run_as(student,
+                     [&] {
+                         const std::string list = cases[0].folder + "/LISTE.TXT";
+                         const int fd = ::open(list.c_str(), O_CREAT | O_WRONLY | O_EXCL, 0600);
+                         if (fd < 0) return 1;
+                         ::close(fd);
+                         const std::string mine = cases[0].folder + "/MINE00";
+                         if (::mkdir(mine.c_str(), 0755) != 0) return 2;
+                         if (!kestrova::share_file_with_group(list) || !kestrova::make_folder_private(mine)) return 3;
+                         struct stat f {}, d {};
+                         if (::stat(list.c_str(), &f) != 0 || ::stat(mine.c_str(), &d) != 0) return 4;
+                         return (f.st_mode & 07777) == 0660 && f.st_gid == group && (d.st_mode & 07777) == 0700 ? 0 : 5;
+                     },
+                     {group}),
+              0);
+    // Neither changes what is not the student's own.
+    EXPECT_EQ(run_as(other, [&] { return kestrova::make_folder_private(own) ? 1 : 0; }, {group}), 0);
+    EXPECT_FALSE(kestrova::share_file_with_group((dir.path() / "link").string()));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "core/storage/storage_stack.h"
 #include "lessons/dialogue.h"
+#include "platform/registry/app_profile.h"
 #include "tests/support/program_driver.h"
 #include "tracking/spoken_records.h"
 
@@ -19,6 +20,23 @@ inline CDialogue* DialogueAwaitingAnswer(ProgramRun& run, int program_ms = 30000
     const bool waits =
         run.advance_until([&] { return dialogue->Flow().m_step == lessons::kStepAnswer; }, program_ms, step_ms);
     return waits ? dialogue : nullptr;
+}
+
+// The sample course alone, its dialogue answered by click (EXERCISES
+// DialogMode 1).
+inline ProgramOptions OneCourseAnsweredByClick() {
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun&) { profile_write_int("Ver40\\EXERCISES", "DialogMode", 1); };
+    return options;
+}
+
+// Start-up with the student's name, then the dialogue (frame command 3812)
+// once it waits for an answer; null when a step fails.
+inline CDialogue* OpenDialogue(ProgramRun& run, const std::string& name = "Anna") {
+    if (!run.start() || !run.enter_name(name)) return nullptr;
+    run.probe().post_command(3812);
+    return DialogueAwaitingAnswer(run);
 }
 
 // The best spoken score of a question in the stored "Dialogue" stream of

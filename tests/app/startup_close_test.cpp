@@ -1,0 +1,136 @@
+// A close before the main window exists, through the real program: the
+// step script's close, SIGTERM or SIGINT while start-up shows a box ends
+// the box and start-up, and the program ends with code 0 having asked
+// nothing more (no name, so no tracking folder) and left no half-written
+// file; a close while start-up waits for an unreadable course file ends
+// the waiting too.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "tests/app/support/real_runs.h"
+#include "tests/support/program_driver.h"
+
+namespace kestrova::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string how_it_ended(int status) {
+    if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+    return "exit " + std::to_string(WEXITSTATUS(status));
+}
+
+struct Box {
+    const char* name;
+    std::function<void(ProgramRun&)> prepare;
+};
+
+const Box kBoxes[] = {
+    // "This course cannot be opened": a course file with one byte changed.
+    {"TheRefusedCourse", [](ProgramRun& r) { flip_byte(r.courses() / "ANG10001" / "cours.qv", 40); }},
+    // No help file in the program folder (4718), before any course is read.
+    {"TheMissingHelpFile",
+     [](ProgramRun& r) {
+         fs::remove(r.program() / "ANG.HLP");
+         fs::remove(r.program() / "FRA.HLP");
+     }},
+};
+
+void PrintTo(const Box& box, std::ostream* out) { *out << box.name; }
+
+class StartupClose : public ::testing::TestWithParam<Box> {};
+
+TEST_P(StartupClose, AtAStartupBoxEndsTheBoxAndStartup) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = GetParam().prepare;
+    ProgramRun run(options);  // its folders; the program runs as a child
+    struct Close {
+        const char* what;
+        int signal;  // 0: the step script's close
+    } closes[] = {{"close", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+    for (const Close& c : closes) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string(c.what) + ".out";
+        const fs::path report = run.root() / name;
+        std::vector<std::string> steps{"asked"};
+        if (c.signal == 0) steps.push_back("close");
+        ChildProgram child = run.start_real_program(steps, name);
+        ASSERT_TRUE(child.started()) << child.failure();
+        ASSERT_TRUE(await_report_line(report, "ok asked")) << read_all(report);
+        if (c.signal) {
+            ASSERT_TRUE(child.signal(c.signal)) << "the program ended before the signal\n" << read_all(report);
+        }
+        ASSERT_TRUE(child.wait_end(60000)) << "the program is still running\n" << read_all(report);
+        EXPECT_TRUE(WIFEXITED(child.status()) && WEXITSTATUS(child.status()) == 0)
+            << how_it_ended(child.status()) << "\n" << read_all(report);
+        // Start-up went no further: the name was never asked.
+        EXPECT_FALSE(fs::exists(run.writable() / "Tracking")) << read_all(report);
+        for (const std::string& f : ProgramRun::files_below(run.home())) {
+            const std::string file = fs::path(f).filename().string();
+            EXPECT_FALSE(file.ends_with(".tmp") || file.ends_with(".new")) << "left half written: " << f;
+        }
+    }
+    EXPECT_NE(ProgramRun::setting("MAIN", "CoursePath"), "");  // the hive still reads
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, StartupClose, ::testing::ValuesIn(kBoxes),
+                         [](const ::testing::TestParamInfo<Box>& info) { return std::string(info.param.name); });
+
+// On the real clock an unreadable course file is read again 100 times, 100
+// ms apart, before the refusal: a SIGTERM meanwhile ends the waiting there.
+TEST(StartupCloseWhileReading, ASignalEndsTheRetriesOfTheCourseFile) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun& r) { flip_byte(r.courses() / "ANG10001" / "cours.qv", 40); };
+    ProgramRun run(options);
+    const fs::path course = run.courses() / "ANG10001" / "cours.qv";
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    // Its closes too: successive identical events unread would count as one.
+    ASSERT_GE(::inotify_add_watch(watch, course.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+    int opens = 0;
+    // Counts the opens seen until `enough` holds or `limit_ms` of real time passed.
+    const auto count_opens = [&](const std::function<bool()>& enough, int limit_ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+        while (!enough() && std::chrono::steady_clock::now() < until) {
+            pollfd p{watch, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            alignas(inotify_event) char buffer[4096];
+            for (ssize_t n = ::read(watch, buffer, sizeof buffer); n > 0; n = ::read(watch, buffer, sizeof buffer))
+                for (char* e = buffer; e < buffer + n; e += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(e)->len)
+                    if (reinterpret_cast<inotify_event*>(e)->mask & IN_OPEN) ++opens;
+        }
+    };
+    ChildProgram child(run.program() / "kestrova", {"KESTROVA_HOME=" + run.home().string(), "KESTROVA_BACKEND=headless"},
+                       {"KESTROVA_MIC", "KESTROVA_STEPS"}, run.root() / "real-clock.out");
+    ASSERT_TRUE(child.started()) << child.failure();
+    // A few readings of the retries have been made.
+    count_opens([&] { return opens >= 5; }, 120000);
+    ASSERT_GE(opens, 5) << read_all(run.root() / "real-clock.out");
+    ASSERT_TRUE(child.signal(SIGTERM));
+    count_opens([&] { return child.ended(); }, 60000);
+    ASSERT_TRUE(child.ended()) << read_all(run.root() / "real-clock.out");
+    count_opens([] { return false; }, 100);  // what the end left unread
+    ::close(watch);
+    EXPECT_TRUE(WIFEXITED(child.status()) && WEXITSTATUS(child.status()) == 0) << how_it_ended(child.status());
+    // The reading stopped at the signal, far short of its 101 tries.
+    EXPECT_LT(opens, 50) << opens;
+    EXPECT_FALSE(fs::exists(run.writable() / "Tracking"));
+}
+
+}  // namespace
+}  // namespace kestrova::test
