@@ -5,7 +5,8 @@
 // With $KESTROVA_STEPS naming a step script (or "tour" for the demo's tour)
 // the program runs on the manual clock and a second thread plays the steps
 // against it, saving screenshots into $KESTROVA_SHOTS (the current folder
-// when unset) and reporting each step on standard output.
+// when unset) and reporting each step on standard output; the clock starts
+// at $KESTROVA_CLOCK_START when that is set.
 //
 // SIGTERM and SIGINT close the program as its close command does, so that
 // the session is saved as on any close; a second one ends it at once.
@@ -46,6 +47,15 @@ std::vector<std::string> ReadSteps(const std::string& source) {
     std::ifstream in(source);
     for (std::string line; std::getline(in, line);) steps.push_back(line);
     return steps;
+}
+
+// Where a scripted run's clock starts: now, or the second
+// $KESTROVA_CLOCK_START names (since 1970), so that two runs of a script
+// draw the same shuffles from the time of day.
+int64_t ManualClockStart() {
+    const char* start = std::getenv("KESTROVA_CLOCK_START");
+    if (!start || !*start) return kestrova::clock::wall_us();
+    return static_cast<int64_t>(std::strtoll(start, nullptr, 10)) * 1000000;
 }
 
 // The signal handler only writes a byte into a pipe; a thread reading it
@@ -126,7 +136,7 @@ int main(int argc, char** argv) {
     kestrova::reference::RegisterReferenceClasses();
     const char* stepsSource = std::getenv("KESTROVA_STEPS");
     const bool scripted = stepsSource && *stepsSource;
-    if (scripted) kestrova::clock::use_manual(kestrova::clock::wall_us());
+    if (scripted) kestrova::clock::use_manual(ManualClockStart());
     kestrova::app::UseProgramCloseForTheDisplay();
     kestrova::ui::start_display({});
     kestrova::app::StartCloseRequests();

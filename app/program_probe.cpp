@@ -14,7 +14,8 @@
 #include "app/close_requests.h"
 #include "app/main_frame.h"
 #include "platform/afx/afx.h"
-#include "platform/backend/headless_backend.h"
+#include "platform/backend/driven_display.h"
+#include "platform/backend/png_writer.h"
 #include "platform/base/clock.h"
 #include "platform/speech/asr_api.h"
 #include "display/screens/sprite_screen.h"
@@ -94,6 +95,9 @@ ProgramProbe::ProgramProbe() {
     // A program driven by the probe is in test mode: its text windows say
     // what does not fit them.
     display::set_text_checks(true);
+    // Its input is the only input from start-up on (a real window's mouse
+    // and keyboard are left out).
+    ui::driven_display();
     m_window = ::CreateWindowExA(0, kProbeClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -128,8 +132,14 @@ LRESULT ProgramProbe::answer(UINT, WPARAM, LPARAM) {
     // The queue looked at, not served: a look with PeekMessage would serve
     // a message another thread sent, and a worker's box or dialog would then
     // run its modal loop inside this answer, which no later question reaches.
-    const bool idle = (::GetQueueStatus(QS_ALLINPUT) & 0xFFFF) == 0;
+    display::DrivenDisplay* driven = ui::driven_display();
+    const bool idle = (::GetQueueStatus(QS_ALLINPUT) & 0xFFFF) == 0 && !(driven && driven->input_pending());
     ui::present_display();
+    if (m_wantShot && idle && driven) {
+        display::RgbFrame shot = driven->screenshot();
+        std::lock_guard g(m_placesLock);
+        m_shot = std::move(shot);
+    }
     m_idle = idle;
     ++m_answered;
     return 0;
@@ -281,61 +291,54 @@ bool ProgramProbe::advance(unsigned ms) {
     return wait_idle();
 }
 
+namespace {
+// Input through the display the probe drives, then idle again.
+template <class Act>
+bool Drive(ProgramProbe& probe, Act act) {
+    display::DrivenDisplay* driven = ui::driven_display();
+    if (!driven) return false;
+    act(*driven);
+    return probe.wait_idle();
+}
+}  // namespace
+
 bool ProgramProbe::click(int x, int y) {
-    display::HeadlessBackend* headless = ui::headless_display();
-    if (!headless) return false;
-    headless->click(x, y);
-    return wait_idle();
+    return Drive(*this, [&](display::DrivenDisplay& d) { d.click(x, y); });
 }
 
 bool ProgramProbe::right_click(int x, int y) {
-    display::HeadlessBackend* headless = ui::headless_display();
-    if (!headless) return false;
-    headless->click(x, y, display::MouseButton::right);
-    return wait_idle();
+    return Drive(*this, [&](display::DrivenDisplay& d) { d.click(x, y, display::MouseButton::right); });
 }
 
 bool ProgramProbe::double_click(int x, int y) {
-    display::HeadlessBackend* headless = ui::headless_display();
-    if (!headless) return false;
-    headless->double_click(x, y);
-    return wait_idle();
+    return Drive(*this, [&](display::DrivenDisplay& d) { d.double_click(x, y); });
 }
 
 bool ProgramProbe::move(int x, int y) {
-    display::HeadlessBackend* headless = ui::headless_display();
-    if (!headless) return false;
-    headless->move_mouse(x, y);
-    return wait_idle();
+    return Drive(*this, [&](display::DrivenDisplay& d) { d.move_mouse(x, y); });
 }
 
 bool ProgramProbe::press(int x, int y) {
-    display::HeadlessBackend* headless = ui::headless_display();
-    if (!headless) return false;
-    headless->press(display::MouseButton::left, x, y);
-    return wait_idle();
+    return Drive(*this, [&](display::DrivenDisplay& d) { d.press(display::MouseButton::left, x, y); });
 }
 
 bool ProgramProbe::release(int x, int y) {
-    display::HeadlessBackend* headless = ui::headless_display();
-    if (!headless) return false;
-    headless->release(display::MouseButton::left, x, y);
-    return wait_idle();
+    return Drive(*this, [&](display::DrivenDisplay& d) { d.release(display::MouseButton::left, x, y); });
 }
 
 bool ProgramProbe::drag(int x1, int y1, int x2, int y2) {
-    display::HeadlessBackend* headless = ui::headless_display();
-    if (!headless) return false;
-    headless->press(display::MouseButton::left, x1, y1);
+    display::DrivenDisplay* driven = ui::driven_display();
+    if (!driven) return false;
+    driven->press(display::MouseButton::left, x1, y1);
     if (!wait_idle()) return false;
     // Steps of at most 8 pixels, as a hand moves: a screen that follows the
     // mouse sees the way, not a jump.
     const int steps = std::max(1, std::max(std::abs(x2 - x1), std::abs(y2 - y1)) / 8);
     for (int i = 1; i <= steps; ++i) {
-        headless->move_mouse(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
+        driven->move_mouse(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
         if (!wait_idle()) return false;
     }
-    headless->release(display::MouseButton::left, x2, y2);
+    driven->release(display::MouseButton::left, x2, y2);
     return wait_idle();
 }
 
@@ -354,30 +357,32 @@ bool ProgramProbe::button_point(unsigned n, int* x, int* y) {
 }
 
 bool ProgramProbe::type_text(const std::string& text) {
-    display::HeadlessBackend* headless = ui::headless_display();
-    if (!headless) return false;
-    headless->type_text(text);
-    return wait_idle();
+    return Drive(*this, [&](display::DrivenDisplay& d) { d.type_text(text); });
 }
 
 bool ProgramProbe::press_key(UINT vk) {
-    display::HeadlessBackend* headless = ui::headless_display();
-    if (!headless) return false;
-    headless->key_down(vk);
-    headless->key_up(vk);
-    return wait_idle();
+    return Drive(*this, [&](display::DrivenDisplay& d) {
+        d.key_down(vk);
+        d.key_up(vk);
+    });
 }
 
 display::RgbFrame ProgramProbe::screenshot() {
-    wait_idle();
-    display::HeadlessBackend* headless = ui::headless_display();
-    return headless ? headless->screenshot() : display::RgbFrame{};
+    // Taken by the user-interface thread, which presents (a window's
+    // surface is read there), once the program is idle.
+    m_wantShot = true;
+    const bool idle = wait_idle();
+    m_wantShot = false;
+    std::lock_guard g(m_placesLock);
+    display::RgbFrame shot;
+    if (idle) shot = std::move(m_shot);
+    m_shot = display::RgbFrame{};
+    return shot;
 }
 
 bool ProgramProbe::save_screenshot(const std::filesystem::path& path) {
-    wait_idle();
-    display::HeadlessBackend* headless = ui::headless_display();
-    return headless && headless->save_screenshot(path.string());
+    const display::RgbFrame shot = screenshot();
+    return shot.width > 0 && display::write_png(path.string(), shot);
 }
 
 std::vector<display::ShownText> ProgramProbe::shown_texts() {
@@ -526,6 +531,9 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
         for (const std::string& fault : display::take_text_faults()) std::fprintf(log, "%s\n", fault.c_str());
         std::fflush(log);
     };
+    // Which display the steps drive (a window or memory), said first.
+    if (display::Backend* backend = ui::current_backend())
+        std::fprintf(log, "display %s\n", backend->kind() == display::BackendKind::sdl ? "sdl" : "headless");
     // "page <w> <h>": later points are on that page, laid over the main
     // window's client area.
     int pageWidth = 0, pageHeight = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // Driving the running program from another thread of its process: waiting
 // until its user-interface thread has nothing left to do, naming the top
-// screen, injecting input through the headless display, taking screenshots.
+// screen, injecting input through the display it drives (headless or a
+// real window), taking screenshots.
 // The tests' driver and the step scripts of the program (the demo's tour)
 // both stand on it. The probe is made on the user-interface thread before
 // start-up; its window answers the other thread's questions there.
@@ -47,7 +48,7 @@ public:
     void close_program();
     // The program moved on the manual clock, then idle again.
     bool advance(unsigned ms);
-    // Headless input, then idle again.
+    // Input through the driven display, then idle again.
     bool click(int x, int y);
     // The right button pressed and released there (a context menu opens).
     bool right_click(int x, int y);
@@ -100,6 +101,8 @@ private:
     std::vector<RECT> m_places;  // screen coordinates
     std::atomic<bool> m_wantTexts{false};
     std::vector<display::ShownText> m_texts;  // under m_placesLock
+    std::atomic<bool> m_wantShot{false};
+    display::RgbFrame m_shot;  // under m_placesLock
 };
 
 // Runs a step script against the program (one step a line; '#' starts a
@@ -134,7 +137,8 @@ private:
 //                          over the main window's client area, whatever the
 //                          screen's size
 // Screen coordinates; every step waits until the program is idle again
-// (at most a minute). Every step is reported on `log` ("ok ..." or
+// (at most a minute). The display the steps drive comes first on `log`
+// ("display sdl" or "display headless"), then every step ("ok ..." or
 // "FAILED ..."); returns 0 when all passed. A step that the program does
 // not answer within its limit is a hang: every thread's stack goes to the
 // log and the script stops there.

@@ -3,7 +3,6 @@
 #include "lessons/pron_training.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "core/config/context.h"
 #include "core/config/course_config.h"
@@ -30,6 +29,7 @@
 #include "media/tone.h"
 #include "platform/afx/app.h"
 #include "platform/base/crt_rand.h"
+#include "platform/base/ctime.h"
 #include "platform/fs/archive.h"
 #include "platform/fs/file.h"
 #include "platform/fs/file_ops.h"
@@ -83,7 +83,7 @@ public:
         return CString(text);
     }
     int Draw(int n) override {
-        crt_srand(static_cast<unsigned>(std::time(nullptr)));
+        crt_srand(static_cast<unsigned>(kestrova::crt_time()));
         return crt_rand() % n;
     }
 };

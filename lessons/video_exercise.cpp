@@ -3,7 +3,6 @@
 #include "lessons/video_exercise.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "core/config/context.h"
 #include "core/config/course_config.h"
@@ -25,6 +24,7 @@
 #include "media/exos.h"
 #include "platform/afx/app.h"
 #include "platform/base/crt_rand.h"
+#include "platform/base/ctime.h"
 #include "platform/fs/archive.h"
 #include "tracking/student_record.h"
 #include "tracking/tracking_events.h"
@@ -106,7 +106,7 @@ BOOL CVueVideoEx::Enter() {
         return TRUE;
     }
     m_questions.assign(static_cast<size_t>(m_nCount) + 1, SVideoEx{});
-    crt_srand(static_cast<unsigned>(std::time(nullptr)));
+    crt_srand(static_cast<unsigned>(kestrova::crt_time()));
     for (int i = 1; i <= m_nCount; ++i) {
         SVideoEx& q = m_questions[static_cast<size_t>(i)];
         const bool loaded = LoadVideoQuestion(VideoQuestionFile(m_strFolder, i), q);

@@ -1,9 +1,9 @@
 // The whole program, run as the user runs it (build/bundle/kestrova,
 // headless, the sample course, the real speech engine) under a step script
 // in a home of its own: start-up to the home screen's first frame with each
-// start-up step's share, home -> credits -> Back per switch, and the resident
-// memory at home after the demo's tour; closing, headless and under SDL,
-// and the course switch. Times are the program's own (its
+// start-up step's share, home -> credits -> Back per switch, the resident
+// memory at the name box and at home after the demo's tour, headless and
+// under SDL; closing, headless and under SDL, and the course switch. Times are the program's own (its
 // start-up marks, its step timer), so process start and the bench's reading
 // of the report stay out.
 #include <benchmark/benchmark.h>
@@ -140,21 +140,53 @@ void BM_HomeCreditsBack(benchmark::State& state) {
 }
 BENCHMARK(BM_HomeCreditsBack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Resident memory at home after the tour (name, home, credits, Back,
-// credits, Home).
-void BM_ResidentMemoryAfterTheTour(benchmark::State& state) {
+// Whether the SDL figures can be measured: on the display $DISPLAY names
+// (run the bench under Xvfb for them). Without one the benchmark says so
+// and is skipped.
+bool has_display(benchmark::State& state) {
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display) return true;
+    state.SkipWithError("no DISPLAY: run under Xvfb for the SDL figures");
+    for (auto _ : state) {
+    }
+    return false;
+}
+
+constexpr const char* kSdl = "KESTROVA_BACKEND=sdl";
+
+// The program's resident memory (VmRSS) where its steps say "rss".
+void ResidentMemory(benchmark::State& state, const std::vector<std::string>& steps, const std::string& environment) {
     double kb = 0;
     for (auto _ : state) {
-        const auto lines = run_program({"name Anna", "key 13", "click 392 388", "advance 2000", "click 32 460",
-                                        "click 392 388", "click 96 460", "rss", "close"});
-        for (const std::string& l : lines)
+        kb = 0;
+        for (const std::string& l : run_program(steps, environment))
             if (l.rfind("rss ", 0) == 0) kb = number_after(l, "rss ");
         if (kb == 0) state.SkipWithError("no memory figure");
         state.SetIterationTime(0.001);
     }
     state.counters["rss_MB"] = kb / 1024.0;
 }
+
+// At the name box: start-up has shown the home screen and asks for the new
+// student's name. Under SDL the window's own surface and the X libraries
+// come on top; a GL driver (and its shader compiler) must not.
+const std::vector<std::string> kAtTheNameBox{"startup", "rss", "close"};
+void BM_ResidentMemoryAtTheNameBoxHeadless(benchmark::State& state) { ResidentMemory(state, kAtTheNameBox, ""); }
+void BM_ResidentMemoryAtTheNameBoxSdl(benchmark::State& state) {
+    if (has_display(state)) ResidentMemory(state, kAtTheNameBox, kSdl);
+}
+BENCHMARK(BM_ResidentMemoryAtTheNameBoxHeadless)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ResidentMemoryAtTheNameBoxSdl)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// At home after the tour (name, home, credits, Back, credits, Home).
+const std::vector<std::string> kAfterTheTour{"name Anna", "key 13", "click 392 388", "advance 2000", "click 32 460",
+                                             "click 392 388", "click 96 460", "rss", "close"};
+void BM_ResidentMemoryAfterTheTour(benchmark::State& state) { ResidentMemory(state, kAfterTheTour, ""); }
+void BM_ResidentMemoryAfterTheTourSdl(benchmark::State& state) {
+    if (has_display(state)) ResidentMemory(state, kAfterTheTour, kSdl);
+}
 BENCHMARK(BM_ResidentMemoryAfterTheTour)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ResidentMemoryAfterTheTourSdl)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // From the close command to the process's end (the step script says when
 // it asked, the bench sees the end), with each shut-down step's share.
@@ -190,24 +222,13 @@ void Closing(benchmark::State& state, const std::vector<std::string>& steps, con
 void BM_ClosingHeadless(benchmark::State& state) { Closing(state, {"name Anna", "key 13", "close"}, ""); }
 BENCHMARK(BM_ClosingHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Under SDL, on the display $DISPLAY names (skipped without one), with
-// SDL's dummy sound device and with none at all. The step script cannot
-// type into an SDL window, so the close comes once start-up has shown the
-// home screen, with the new student's name box up.
-void ClosingSdl(benchmark::State& state, const std::string& audio) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        state.SkipWithError("no DISPLAY: run under Xvfb for the SDL figures");
-        for (auto _ : state) {
-        }
-        return;
-    }
-    Closing(state, {"startup", "close"}, "KESTROVA_BACKEND=sdl SDL_AUDIODRIVER=" + audio);
+// Under SDL (on $DISPLAY, as above). A step script's sound keeps the
+// program clock's pace whatever the display, so the window's own closing
+// is what this adds to the headless figure.
+void BM_ClosingSdl(benchmark::State& state) {
+    if (has_display(state)) Closing(state, {"name Anna", "key 13", "close"}, kSdl);
 }
-void BM_ClosingSdlDummyAudio(benchmark::State& state) { ClosingSdl(state, "dummy"); }
-void BM_ClosingSdlNoAudioDevice(benchmark::State& state) { ClosingSdl(state, "none-there"); }
-BENCHMARK(BM_ClosingSdlDummyAudio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ClosingSdlNoAudioDevice)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ClosingSdl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // From the course choice's open command to the other course's home screen,
 // real time, the waiting dialog and its animation included. The sample

@@ -35,6 +35,8 @@ public:
 
 enum class BackendKind { headless, sdl };
 
+class DrivenDisplay;
+
 // The look of the mouse pointer.
 struct CursorShape {
     enum Standard { arrow, ibeam, wait, cross, up_arrow, size_nwse, size_nesw, size_we, size_ns, size_all, no, hand,
@@ -70,6 +72,12 @@ public:
     virtual int frame_interval_ms() const = 0;
     virtual void set_fullscreen(bool on) { (void)on; }
     virtual void set_cursor(const CursorShape& shape) { (void)shape; }
+    // Hands the display over to a program (step scripts, tests): from then
+    // on the machine's own mouse and keyboard are left out, so that only
+    // the program's input reaches the window system (closing the window
+    // still closes it). Null when the backend cannot be driven. On the
+    // display's thread, before the program's input begins.
+    virtual DrivenDisplay* drive() { return nullptr; }
 };
 
 // SDL when a display is there; headless when `setting` or $KESTROVA_BACKEND

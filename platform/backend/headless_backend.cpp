@@ -61,21 +61,15 @@ void HeadlessBackend::key_up(UINT vk) {
 void HeadlessBackend::type_text(const std::string& ansi) {
     if (!sink_) return;
     for (unsigned char c : ansi) {
-        UINT vk = 0;
-        if (c >= 'a' && c <= 'z') vk = c - 'a' + 'A';
-        else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ') vk = c;
-        else if (c == '\r' || c == '\n') vk = 0x0D;
-        else if (c == '\b') vk = 0x08;
-        else if (c == '\t') vk = 0x09;
-        bool shifted = c >= 'A' && c <= 'Z';
-        if (vk == 0) {
+        const TypedKey k = typed_key(c);
+        if (k.vk == 0) {
             sink_->character(c);
             continue;
         }
-        if (shifted) sink_->key(0x10, true, -1);
-        sink_->key(vk, true, c == '\n' ? '\r' : c);
-        sink_->key(vk, false, -1);
-        if (shifted) sink_->key(0x10, false, -1);
+        if (k.shifted) sink_->key(0x10, true, -1);
+        sink_->key(k.vk, true, k.ansi_char);
+        sink_->key(k.vk, false, -1);
+        if (k.shifted) sink_->key(0x10, false, -1);
     }
 }
 

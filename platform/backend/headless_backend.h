@@ -5,11 +5,12 @@
 #include <string>
 
 #include "platform/backend/backend.h"
+#include "platform/backend/driven_display.h"
 #include "platform/backend/present.h"
 
 namespace kestrova::display {
 
-class HeadlessBackend : public Backend {
+class HeadlessBackend : public Backend, public DrivenDisplay {
 public:
     BackendKind kind() const override { return BackendKind::headless; }
     bool open(const BackendOptions& options, InputSink* sink) override;
@@ -19,26 +20,26 @@ public:
     bool wants_polling() const override { return false; }
     int frame_interval_ms() const override { return 0; }
     void set_cursor(const CursorShape& shape) override { cursor_ = shape; }
+    // Memory has no mouse or keyboard of its own: always driven.
+    DrivenDisplay* drive() override { return this; }
 
-    // Injected input, in screen coordinates.
-    void move_mouse(int x, int y);
-    void press(MouseButton button, int x, int y);
-    void release(MouseButton button, int x, int y);
-    void click(int x, int y, MouseButton button = MouseButton::left);
-    // Two clicks with no time between them.
-    void double_click(int x, int y, MouseButton button = MouseButton::left);
+    // Injected input, in screen coordinates, handed to the window system at
+    // once.
+    void move_mouse(int x, int y) override;
+    void press(MouseButton button, int x, int y) override;
+    void release(MouseButton button, int x, int y) override;
+    void click(int x, int y, MouseButton button = MouseButton::left) override;
+    void double_click(int x, int y, MouseButton button = MouseButton::left) override;
     void wheel(int x, int y, int delta);
-    void key_down(UINT vk, int ansi_char = -1);
-    void key_up(UINT vk);
-    // One key press (down and up) per character; letters, digits and space
-    // carry their virtual keys, other characters come as characters alone.
-    void type_text(const std::string& ansi);
+    void key_down(UINT vk, int ansi_char = -1) override;
+    void key_up(UINT vk) override;
+    void type_text(const std::string& ansi) override;
     void request_close();
     // The window taking or losing the machine's focus, as a real one would.
     void set_focus(bool active);
 
-    // The colours the screen shows now.
-    RgbFrame screenshot();
+    // The colours the screen shows now (from any thread).
+    RgbFrame screenshot() override;
     bool save_screenshot(const std::string& path);
     const CursorShape& cursor() const { return cursor_; }
     int frames_presented() const { return frames_; }

@@ -7,71 +7,12 @@
 
 #include "platform/backend/overlay.h"
 #include "platform/backend/screen_surface.h"
+#include "platform/backend/sdl_keys.h"
 #include "platform/base/code_page.h"
 
 namespace kestrova::display {
 
 namespace {
-
-UINT vk_from_sdl(SDL_Keycode k) {
-    if (k >= SDLK_a && k <= SDLK_z) return static_cast<UINT>('A' + (k - SDLK_a));
-    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<UINT>('0' + (k - SDLK_0));
-    if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<UINT>(0x70 + (k - SDLK_F1));
-    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return static_cast<UINT>(0x61 + (k - SDLK_KP_1));
-    switch (k) {
-        case SDLK_KP_0: return 0x60;
-        case SDLK_BACKSPACE: return 0x08;
-        case SDLK_TAB: return 0x09;
-        case SDLK_RETURN: case SDLK_KP_ENTER: return 0x0D;
-        case SDLK_LSHIFT: case SDLK_RSHIFT: return 0x10;
-        case SDLK_LCTRL: case SDLK_RCTRL: return 0x11;
-        case SDLK_LALT: case SDLK_RALT: return 0x12;
-        case SDLK_PAUSE: return 0x13;
-        case SDLK_CAPSLOCK: return 0x14;
-        case SDLK_ESCAPE: return 0x1B;
-        case SDLK_SPACE: return 0x20;
-        case SDLK_PAGEUP: return 0x21;
-        case SDLK_PAGEDOWN: return 0x22;
-        case SDLK_END: return 0x23;
-        case SDLK_HOME: return 0x24;
-        case SDLK_LEFT: return 0x25;
-        case SDLK_UP: return 0x26;
-        case SDLK_RIGHT: return 0x27;
-        case SDLK_DOWN: return 0x28;
-        case SDLK_INSERT: return 0x2D;
-        case SDLK_DELETE: return 0x2E;
-        case SDLK_KP_MULTIPLY: return 0x6A;
-        case SDLK_KP_PLUS: return 0x6B;
-        case SDLK_KP_MINUS: return 0x6D;
-        case SDLK_KP_PERIOD: return 0x6E;
-        case SDLK_KP_DIVIDE: return 0x6F;
-        case SDLK_SEMICOLON: return 0xBA;
-        case SDLK_EQUALS: return 0xBB;
-        case SDLK_COMMA: return 0xBC;
-        case SDLK_MINUS: return 0xBD;
-        case SDLK_PERIOD: return 0xBE;
-        case SDLK_SLASH: return 0xBF;
-        case SDLK_BACKQUOTE: return 0xC0;
-        case SDLK_LEFTBRACKET: return 0xDB;
-        case SDLK_BACKSLASH: return 0xDC;
-        case SDLK_RIGHTBRACKET: return 0xDD;
-        case SDLK_QUOTE: return 0xDE;
-        default: return 0;
-    }
-}
-
-// Characters of keys for which SDL sends no text.
-int control_char(UINT vk, Uint16 mod) {
-    switch (vk) {
-        case 0x08: return 8;
-        case 0x09: return 9;
-        case 0x0D: return 13;
-        case 0x1B: return 27;
-        default: break;
-    }
-    if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT) && vk >= 'A' && vk <= 'Z') return static_cast<int>(vk - 'A' + 1);
-    return -1;
-}
 
 SDL_SystemCursor system_cursor(CursorShape::Standard s) {
     switch (s) {
@@ -90,6 +31,39 @@ SDL_SystemCursor system_cursor(CursorShape::Standard s) {
     }
 }
 
+// Driven: only the program's input, which enters the queue past this
+// filter (SDL_PeepEvents), reaches the window system. The window's own
+// events (exposure, size, close) still come.
+int SDLCALL LeaveOutMachineInput(void*, SDL_Event* e) {
+    switch (e->type) {
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+        case SDL_TEXTEDITING:
+            return 0;
+        case SDL_WINDOWEVENT:
+            return e->window.event != SDL_WINDOWEVENT_FOCUS_GAINED && e->window.event != SDL_WINDOWEVENT_FOCUS_LOST;
+        default:
+            return 1;
+    }
+}
+
+// The colour of one pixel of a surface of any format, as 0x00RRGGBB.
+uint32_t read_pixel(const SDL_Surface* s, int x, int y) {
+    const uint8_t* p = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch +
+                       static_cast<size_t>(x) * s->format->BytesPerPixel;
+    uint32_t v = 0;
+    std::memcpy(&v, p, s->format->BytesPerPixel);
+    if (s->format->format == SDL_PIXELFORMAT_RGB888) return v & 0x00FFFFFF;
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(v, s->format, &r, &g, &b);
+    return (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+}
+
 }  // namespace
 
 SdlBackend::~SdlBackend() { close(); }
@@ -98,7 +72,15 @@ bool SdlBackend::open(const BackendOptions& options, InputSink* sink) {
     options_ = options;
     sink_ = sink;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: pixels stay sharp
+    // The window's surface stays in memory where the window system keeps
+    // one of its own: left to itself SDL would back it with an accelerated
+    // renderer, which loads the machine's GL driver (and a shader compiler
+    // with it) for a picture that needs none. Drivers without one (Wayland,
+    // the console) need that renderer to show a window at all.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    for (const char* own : {"x11", "offscreen", "dummy"})
+        if (driver && std::strcmp(driver, own) == 0)
+            SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     SurfaceFormat f = ScreenSurface::instance().format();
     Uint32 flags = SDL_WINDOW_SHOWN;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
@@ -111,11 +93,18 @@ bool SdlBackend::open(const BackendOptions& options, InputSink* sink) {
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(options.title.c_str(), x, y, f.width, f.height, flags);
     if (!window_) return false;
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
+    if (!SDL_GetWindowSurface(window_)) {
         close();
         return false;
+    }
+    window_id_ = SDL_GetWindowID(window_);
+    screen_w_ = f.width;
+    screen_h_ = f.height;
+    {
+        std::lock_guard g(box_mutex_);
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        box_ = fit_letterbox(ww, wh, f.width, f.height);
     }
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 && mode.refresh_rate > 0)
@@ -127,59 +116,155 @@ bool SdlBackend::open(const BackendOptions& options, InputSink* sink) {
 
 void SdlBackend::close() {
     if (!window_) return;
+    if (driven_) SDL_SetEventFilter(nullptr, nullptr);
+    driven_ = false;
     if (cursor_) SDL_FreeCursor(cursor_);
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
     cursor_ = nullptr;
-    texture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
-    tex_w_ = tex_h_ = 0;
+    window_id_ = 0;
+    frame_.clear();
+    staging_.clear();
     // The video subsystem stays initialised for the life of the process: SDL
     // cannot shut its desktop-bus link down cleanly, and a later display
     // (a mode change, a test) opens again at once.
 }
 
-bool SdlBackend::ensure_texture(int width, int height) {
-    if (texture_ && tex_w_ == width && tex_h_ == height) return true;
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!texture_) return false;
-    tex_w_ = width;
-    tex_h_ = height;
-    // Scales the surface into the window, aspect kept, bars around it.
-    SDL_RenderSetLogicalSize(renderer_, width, height);
-    if (options_.exact_size && !options_.fullscreen) SDL_SetWindowSize(window_, width, height);
-    frame_.assign(static_cast<size_t>(width) * height, 0);
-    return true;
+DrivenDisplay* SdlBackend::drive() {
+    if (!window_) return nullptr;
+    if (!driven_) {
+        // Also drops what the machine queued before (the pointer entering
+        // the new window moves the mouse): the program's input starts alone.
+        SDL_SetEventFilter(LeaveOutMachineInput, nullptr);
+        driven_ = true;
+        force_present_ = true;
+    }
+    return this;
 }
 
-bool SdlBackend::present() {
+Letterbox SdlBackend::letterbox() const {
+    std::lock_guard g(box_mutex_);
+    return box_;
+}
+
+bool SdlBackend::present() { return show(true); }
+
+void SdlBackend::draw_picture(SurfaceLock& lock, SDL_Surface* target, const Letterbox& box, const RECT& area) {
+    // Straight into the window's memory when it holds 0x00RRGGBB pixels (an
+    // X server of 24 bits); else through a copy in those and SDL's
+    // conversion.
+    const bool native = target->format->format == SDL_PIXELFORMAT_RGB888 && target->pitch % 4 == 0;
+    uint32_t* window = nullptr;
+    int pitch = 0;
+    if (native) {
+        window = static_cast<uint32_t*>(target->pixels);
+        pitch = target->pitch / 4;
+    } else {
+        staging_.resize(static_cast<size_t>(target->w) * target->h);
+        window = staging_.data();
+        pitch = target->w;
+    }
+    int l = 0, t = 0, r = 0, b = 0;
+    box.to_window(area.left, area.top, &l, &t);
+    box.to_window(area.right, area.bottom, &r, &b);
+    if (l >= r || t >= b) return;
+    if (box.one_to_one()) {
+        presenter_.convert_area(lock, area, window + static_cast<size_t>(box.top) * pitch + box.left, pitch);
+    } else {
+        // Nearest pixels: each window pixel shows the screen pixel
+        // Letterbox::to_screen names, as the mouse finds it there.
+        frame_.resize(static_cast<size_t>(lock.width()) * lock.height());
+        presenter_.convert_area(lock, area, frame_.data(), lock.width());
+        std::vector<int> columns(static_cast<size_t>(r - l));
+        int sx = 0, sy = 0;
+        for (int wx = l; wx < r; ++wx) {
+            box.to_screen(wx, t, &sx, &sy);
+            columns[static_cast<size_t>(wx - l)] = sx;
+        }
+        for (int wy = t; wy < b; ++wy) {
+            box.to_screen(l, wy, &sx, &sy);
+            const uint32_t* src = frame_.data() + static_cast<size_t>(sy) * lock.width();
+            uint32_t* dst = window + static_cast<size_t>(wy) * pitch;
+            for (int wx = l; wx < r; ++wx) dst[wx] = src[columns[static_cast<size_t>(wx - l)]];
+        }
+    }
+    if (!native)
+        SDL_ConvertPixels(r - l, b - t, SDL_PIXELFORMAT_RGB888, window + static_cast<size_t>(t) * pitch + l, pitch * 4,
+                          target->format->format,
+                          static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(t) * target->pitch +
+                              static_cast<size_t>(l) * target->format->BytesPerPixel,
+                          target->pitch);
+}
+
+RgbFrame SdlBackend::screenshot() {
+    RgbFrame frame;
+    if (!window_) return frame;
+    show(false);
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (!target) return frame;
+    const Letterbox box = letterbox();
+    frame.width = box.screen_width;
+    frame.height = box.screen_height;
+    frame.pixels.assign(static_cast<size_t>(frame.width) * frame.height, 0);
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return frame;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            int wx = 0, wy = 0;
+            box.to_window(x, y, &wx, &wy);
+            if (wx >= 0 && wy >= 0 && wx < target->w && wy < target->h)
+                frame.pixels[static_cast<size_t>(y) * frame.width + x] = read_pixel(target, wx, wy);
+        }
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    return frame;
+}
+
+bool SdlBackend::show(bool paced) {
     if (!window_) return false;
-    auto now = std::chrono::steady_clock::now();
-    if (!force_present_ && now - last_present_ < std::chrono::milliseconds(interval_ms_)) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (paced && !force_present_ && now - last_present_ < std::chrono::milliseconds(interval_ms_)) return false;
     OverlayTable::instance().refresh_clips();
-    ScreenSurface& surface = ScreenSurface::instance();
-    uint64_t changes = surface.change_count();
-    if (!force_present_ && changes == shown_changes_) return false;
+    ScreenSurface& screen = ScreenSurface::instance();
+    if (!force_present_ && screen.change_count() == shown_changes_) return false;
+    const SurfaceFormat f = screen.format();
+    // A 1:1 window follows a new mode's size; the surface below is the
+    // window's size now, and the size event that follows draws again.
+    if ((f.width != screen_w_ || f.height != screen_h_) && options_.exact_size && !options_.fullscreen)
+        SDL_SetWindowSize(window_, f.width, f.height);
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (!target) return false;
+    Letterbox box = fit_letterbox(target->w, target->h, f.width, f.height);
+    bool whole = force_present_ || f.width != screen_w_ || f.height != screen_h_;
     {
-        SurfaceLock lock(surface);
-        if (!ensure_texture(lock.width(), lock.height())) return false;
+        std::lock_guard g(box_mutex_);
+        whole = whole || box.left != box_.left || box.top != box_.top || box.width != box_.width ||
+                box.height != box_.height;
+        box_ = box;
+    }
+    screen_w_ = f.width;
+    screen_h_ = f.height;
+    SDL_Rect shown{0, 0, target->w, target->h};
+    {
+        SurfaceLock lock(screen);
+        // The mode may have changed again since the format was read.
+        if (lock.width() != f.width || lock.height() != f.height) return false;
         RECT area{0, 0, lock.width(), lock.height()};
         RECT dirty;
-        if (surface.take_dirty(&dirty) && !force_present_) area = dirty;
-        presenter_.convert_area(lock, area, frame_.data(), lock.width());
-        shown_changes_ = surface.change_count();
+        if (screen.take_dirty(&dirty) && !whole) area = dirty;
+        if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
+        if (whole) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        draw_picture(lock, target, box, area);
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+        shown_changes_ = screen.change_count();
+        if (!whole) {
+            int l = 0, t = 0, r = 0, b = 0;
+            box.to_window(area.left, area.top, &l, &t);
+            box.to_window(area.right, area.bottom, &r, &b);
+            shown = SDL_Rect{l, t, r - l, b - t};
+        }
     }
-    SDL_UpdateTexture(texture_, nullptr, frame_.data(), tex_w_ * 4);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    if (shown.w > 0 && shown.h > 0) SDL_UpdateWindowSurfaceRects(window_, &shown, 1);
     last_present_ = now;
     force_present_ = false;
-    (void)changes;
     return true;
 }
 
@@ -191,12 +276,17 @@ void SdlBackend::flush_key() {
 
 void SdlBackend::poll() {
     if (!window_) return;
+    const Letterbox box = letterbox();
+    int x = 0, y = 0;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type != SDL_TEXTINPUT) flush_key();
         switch (e.type) {
             case SDL_MOUSEMOTION:
-                if (sink_) sink_->mouse_move(e.motion.x, e.motion.y);
+                box.to_screen(e.motion.x, e.motion.y, &x, &y);
+                mouse_x_ = x;
+                mouse_y_ = y;
+                if (sink_) sink_->mouse_move(x, y);
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
@@ -204,7 +294,15 @@ void SdlBackend::poll() {
                                 : e.button.button == SDL_BUTTON_MIDDLE ? MouseButton::middle
                                                                        : MouseButton::left;
                 if (!sink_) break;
-                sink_->mouse_move(e.button.x, e.button.y);
+                // A button comes where the last motion left the mouse; a
+                // move of its own to the same point would reach the window
+                // as a second WM_MOUSEMOVE between press and release.
+                box.to_screen(e.button.x, e.button.y, &x, &y);
+                if (x != mouse_x_ || y != mouse_y_) {
+                    mouse_x_ = x;
+                    mouse_y_ = y;
+                    sink_->mouse_move(x, y);
+                }
                 sink_->mouse_button(b, e.type == SDL_MOUSEBUTTONDOWN);
                 break;
             }

@@ -314,6 +314,10 @@ AudioBackendKind choose_audio_backend(const std::string& setting) {
     if (strcasecmp(wanted.c_str(), "headless") == 0) return AudioBackendKind::headless;
     // Sound needs no display: asked for by name, the sound card is tried.
     if (strcasecmp(wanted.c_str(), "sdl") == 0 && !setting.empty()) return AudioBackendKind::sdl;
+    // On the manual clock (a step script's run) time moves only when the
+    // script says: a sound card would end sounds in real time, at moments
+    // the script does not know, so sound keeps the program clock's pace.
+    if (clock::is_manual()) return AudioBackendKind::headless;
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* v = std::getenv(name);
         if (v && *v) return AudioBackendKind::sdl;

@@ -7,8 +7,9 @@
 //             that advances the clock plays that much), optionally written
 //             to a WAV file; capture from the headless microphone.
 // The backend is chosen as the display's is (platform/backend/backend.h):
-// the setting, else $KESTROVA_BACKEND, else SDL when a display is there;
-// a setting of "sdl" takes the sound card without a display. When the sound
+// the setting, else $KESTROVA_BACKEND, else SDL when a display is there
+// and the program clock is not the manual one; a setting of "sdl" takes
+// the sound card without a display. When the sound
 // card cannot be opened (a machine without one), every sound ends at once.
 //
 // One lock guards every device; callbacks to windows and waiters run after

@@ -59,6 +59,11 @@ display::HeadlessBackend* headless_display() {
     return static_cast<display::HeadlessBackend*>(ds().backend.get());
 }
 
+display::DrivenDisplay* driven_display() {
+    std::lock_guard g(ds().m);
+    return ds().backend ? ds().backend->drive() : nullptr;
+}
+
 void present_display() {
     display::Backend* b;
     {

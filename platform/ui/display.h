@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/backend/backend.h"
+#include "platform/backend/driven_display.h"
 #include "platform/backend/headless_backend.h"
 
 namespace kestrova::ui {
@@ -23,6 +24,10 @@ void stop_display();
 display::Backend* current_backend();
 // The headless backend when that is the one running, else null.
 display::HeadlessBackend* headless_display();
+// The running display, handed over to the program that drives it (step
+// scripts, tests: see display::Backend::drive); null without one. The
+// first call comes from the display's thread, before the driving begins.
+display::DrivenDisplay* driven_display();
 // Presents now if the screen changed (on the display thread); used by tests
 // and by long operations that want the screen current.
 void present_display();

@@ -59,6 +59,8 @@ CodecPtr open_codec(const AVStream* st) {
     if (!c || avcodec_parameters_to_context(c.get(), st->codecpar) < 0) return nullptr;
     // One thread: frames come out in the same order and time on every machine.
     c->thread_count = 1;
+    // No hardware device is given: the decoder stays in software, with the
+    // same pixels on every machine, and loads no GPU driver.
     if (avcodec_open2(c.get(), codec, nullptr) < 0) return nullptr;
     return c;
 }
