@@ -248,7 +248,13 @@ void CVueSprite::LoadButtons() {
 void CVueSprite::LoadSprite(StorageStack* screenFile, int id) { AddSprite(CSprite::CreateFromStorage(screenFile, id)); }
 
 void CVueSprite::AddSprite(CSprite* sprite) {
-    if (m_sprites.InsertSorted(sprite)) Refresh(nullptr);
+    if (!m_sprites.InsertSorted(sprite)) return;
+    // A sprite added to a screen already drawn shows at once, not when
+    // something else draws its place.
+    RECT r;
+    sprite->GetRect(&r, TRUE);
+    AddDirtyRect(&r);
+    Refresh(nullptr);
 }
 
 void CVueSprite::RemoveSprite(UINT id) {
