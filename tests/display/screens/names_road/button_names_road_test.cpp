@@ -2,7 +2,8 @@
 // both interface languages and at both sizes: the cursor on a name gives its
 // button the hover look, a press there the pressed look, and the release
 // does what the button does (the exercise and options tabs, Options' OK,
-// a task bar button).
+// the video's Pause, a task bar button); the video's Pause reads "Play"
+// while the film is paused, as its tooltip does.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "display/screens/sprite_button.h"
 #include "display/screens/tab_screen.h"
 #include "lessons/register_lessons.h"
+#include "lessons/video_screen.h"
 #include "reference/register_options.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/sprite_buttons.h"
@@ -21,8 +23,9 @@
 namespace kestrova::test {
 namespace {
 
-constexpr UINT kHome = 3785, kExercises = 3791, kOptions = 3795, kResults = 3794;
-constexpr UINT kOk = 10365;
+constexpr UINT kHome = 3785, kExercises = 3791, kOptions = 3795, kVideo = 3792, kResults = 3794;
+constexpr UINT kOk = 10365, kPause = 1802;
+constexpr UINT kTextPlay = 5114;
 
 std::string Text(UINT id) {
     CString text;
@@ -127,6 +130,22 @@ TEST_P(ButtonNames, ANameIsPartOfItsButton) {
     }
     PressName(options, kOk);
     EXPECT_EQ(run_->top_screen(), "CPravettoView");
+
+    // The video's Pause by its name: paused, it reads "Play" (name and
+    // tooltip); that name plays again.
+    Open(kVideo);
+    auto* video = run_->top<CVueVideo>();
+    ASSERT_NE(video, nullptr) << run_->top_screen();
+    const UINT pauseText = video->FindButton(kPause)->m_nTextId;
+    PressName(video, kPause);
+    EXPECT_TRUE(video->IsPaused());
+    EXPECT_EQ(video->FindButton(kPause)->m_nTextId, kTextPlay);
+    POINT at{};
+    EXPECT_TRUE(NameOf(video, kPause, &at)) << "\"" << Text(kTextPlay) << "\" beside the paused button";
+    PressName(video, kPause);
+    EXPECT_FALSE(video->IsPaused());
+    EXPECT_EQ(video->FindButton(kPause)->m_nTextId, pauseText);
+    EXPECT_TRUE(NameOf(video, kPause, &at));
 
     // A task bar button by the name under its icon (from the exercises:
     // home has no task bar).
