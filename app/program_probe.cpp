@@ -434,21 +434,18 @@ bool ProgramProbe::save_screenshot(const std::filesystem::path& path) {
     return headless && headless->save_screenshot(path.string());
 }
 
-std::vector<RECT> ProgramProbe::sprite_buttons() {
+std::vector<RECT> ProgramProbe::buttons(bool bar) {
     m_wantButtons = true;
     const bool idle = wait_idle();
     m_wantButtons = false;
     std::lock_guard g(m_placesLock);
-    return idle ? m_buttons : std::vector<RECT>{};
+    if (!idle) return {};
+    return bar ? m_barButtons : m_buttons;
 }
 
-std::vector<RECT> ProgramProbe::task_bar_buttons() {
-    m_wantButtons = true;
-    const bool idle = wait_idle();
-    m_wantButtons = false;
-    std::lock_guard g(m_placesLock);
-    return idle ? m_barButtons : std::vector<RECT>{};
-}
+std::vector<RECT> ProgramProbe::sprite_buttons() { return buttons(false); }
+
+std::vector<RECT> ProgramProbe::task_bar_buttons() { return buttons(true); }
 
 bool ProgramProbe::repaint_afresh() {
     if (!wait_idle() || !::PostMessageA(m_window, kProbeRepaint, 0, 0)) return false;

@@ -97,6 +97,9 @@ public:
     LRESULT answer(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    // The sprite buttons, or the task bar's, as the next answer finds them.
+    std::vector<RECT> buttons(bool bar);
+
     HWND m_window = nullptr;
     std::atomic<int> m_answered{0};
     std::atomic<bool> m_idle{false};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/program_driver.h"
+#include "tests/support/sample_walks.h"
 
 namespace kestrova::test {
 namespace {
@@ -49,37 +50,22 @@ std::vector<std::string> PressSteps() {
     return steps;
 }
 
-struct Walk {
-    const char* name;
-    const char* language;  // the interface language (StudentLang)
-    const char* mode;      // the display mode ("" for 640x480x8)
-};
-void PrintTo(const Walk& w, std::ostream* out) { *out << w.name; }
-
-class PaintAfterPresses : public ::testing::TestWithParam<Walk> {};
+class PaintAfterPresses : public ::testing::TestWithParam<SampleWalk> {};
 
 TEST_P(PaintAfterPresses, NoButtonOfAnyScreenLeavesPaintBehind) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    const Walk& walk = GetParam();
-    ProgramOptions options;
-    options.display_mode = walk.mode;
-    const std::string language = walk.language;
-    options.prepare = [language](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", language); };
-    ProgramRun run(options);
+    ProgramRun run(GetParam().options());
     std::string report;
     ASSERT_EQ(run.run_real_program(PressSteps(), &report), 0) << report;
-    // Each screen's buttons were reached and pressed.
+    // Every screen but the credits has buttons, and they were pressed.
     std::istringstream in(report);
-    int screens = 0;
+    std::vector<std::string> none;
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("ok presses ", 0) == 0) ++screens;
-    EXPECT_EQ(screens, 26) << report;
+        if (line.rfind("ok presses ", 0) == 0 && line.find(": 0 buttons pressed") != std::string::npos) none.push_back(line);
+    EXPECT_EQ(none, std::vector<std::string>{"ok presses CVueCredit 5026: 0 buttons pressed"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Sample, PaintAfterPresses,
-                         ::testing::Values(Walk{"English640", "ANG", ""}, Walk{"English1024", "ANG", "1024x768x8"},
-                                           Walk{"French640", "FRA", ""}, Walk{"French1024", "FRA", "1024x768x8"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sample, PaintAfterPresses, SampleWalks(), SampleWalkName);
 
 }  // namespace
 }  // namespace kestrova::test

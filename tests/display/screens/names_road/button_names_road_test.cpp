@@ -18,6 +18,7 @@
 #include "lessons/video_screen.h"
 #include "reference/register_options.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/sample_walks.h"
 #include "tests/support/sprite_buttons.h"
 
 namespace kestrova::test {
@@ -33,25 +34,14 @@ std::string Text(UINT id) {
     return std::string(text.GetString());
 }
 
-struct Walk {
-    const char* name;
-    const char* language;  // the interface language (StudentLang)
-    const char* mode;      // the display mode ("" for 640x480x8)
-};
-void PrintTo(const Walk& w, std::ostream* out) { *out << w.name; }
-
-class ButtonNames : public ::testing::TestWithParam<Walk> {
+class ButtonNames : public ::testing::TestWithParam<SampleWalk> {
 protected:
     void SetUp() override {
         lessons::RegisterLessonClasses();
         reference::RegisterOptionsClasses();
     }
     void Start() {
-        ProgramOptions options;
-        options.display_mode = GetParam().mode;
-        const std::string language = GetParam().language;
-        options.prepare = [language](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", language); };
-        run_ = std::make_unique<ProgramRun>(options);
+        run_ = std::make_unique<ProgramRun>(GetParam().options());
         ASSERT_TRUE(run_->start());
         ASSERT_TRUE(run_->enter_name());
     }
@@ -162,10 +152,7 @@ TEST_P(ButtonNames, ANameIsPartOfItsButton) {
     EXPECT_EQ(run_->close(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sample, ButtonNames,
-                         ::testing::Values(Walk{"English640", "ANG", ""}, Walk{"English1024", "ANG", "1024x768x8"},
-                                           Walk{"French640", "FRA", ""}, Walk{"French1024", "FRA", "1024x768x8"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sample, ButtonNames, SampleWalks(), SampleWalkName);
 
 }  // namespace
 }  // namespace kestrova::test
