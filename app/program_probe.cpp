@@ -494,6 +494,7 @@ struct PaintDifference {
 
 PaintDifference paint_difference(const display::RgbFrame& shown, const display::RgbFrame& fresh) {
     PaintDifference d;
+    if (shown.width == fresh.width && shown.pixels == fresh.pixels) return d;
     if (shown.width != fresh.width || shown.height != fresh.height) {
         d.pixels = static_cast<long>(std::max(shown.pixels.size(), fresh.pixels.size()));
         d.bounds = RECT{0, 0, std::max(shown.width, fresh.width), std::max(shown.height, fresh.height)};
@@ -532,10 +533,10 @@ bool save_paint_difference(const std::filesystem::path& path, const display::Rgb
     return display::write_png(path.string(), out);
 }
 
-// "" when the screen as it stands equals the same screen painted afresh;
-// else what differs (and, with a path, a picture of it saved there).
-std::string FreshDifference(ProgramProbe& probe, const std::filesystem::path& picture) {
-    const display::RgbFrame shown = probe.screenshot();
+// "" when the screen as it stands (`shown`, a screenshot just taken)
+// equals the same screen painted afresh; else what differs (and, with a
+// path, a picture of it saved there).
+std::string FreshDifference(ProgramProbe& probe, const display::RgbFrame& shown, const std::filesystem::path& picture) {
     if (!probe.repaint_afresh()) return "the program did not repaint";
     const display::RgbFrame fresh = probe.screenshot();
     const PaintDifference d = paint_difference(shown, fresh);
@@ -551,14 +552,16 @@ std::string FreshDifference(ProgramProbe& probe, const std::filesystem::path& pi
 
 // The clock moved on until two screenshots 300 ms apart are the same (a
 // sound's moving cursor has stopped, a hover look has gone), for at most
-// six seconds: a film shows new pictures all the time.
-void Settle(ProgramProbe& probe) {
+// six seconds: a film shows new pictures all the time. The last one.
+display::RgbFrame Settle(ProgramProbe& probe) {
     display::RgbFrame shown = probe.screenshot();
     for (int i = 0; i < 20 && probe.advance(300); ++i) {
         display::RgbFrame next = probe.screenshot();
-        if (next.pixels == shown.pixels) return;
+        const bool same = next.pixels == shown.pixels;
         shown = std::move(next);
+        if (same) break;
     }
+    return shown;
 }
 
 bool SamePlaces(const std::vector<RECT>& a, const std::vector<RECT>& b) {
@@ -619,9 +622,9 @@ std::vector<std::string> PressEveryButton(ProgramProbe& probe, const std::string
         probe.press(x, y);
         probe.release(x, y);
         probe.move(away.x, away.y);
-        Settle(probe);
+        const display::RgbFrame settled = Settle(probe);
         const std::string difference =
-            FreshDifference(probe, shots / ("presses-" + name + "-" + std::to_string(i) + ".png"));
+            FreshDifference(probe, settled, shots / ("presses-" + name + "-" + std::to_string(i) + ".png"));
         if (!difference.empty())
             faults.push_back("button " + std::to_string(i) + " at " + std::to_string(x) + " " + std::to_string(y) +
                              ": " + difference);
@@ -841,7 +844,8 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
             if (display::text_checks_on()) CheckContrast(probe);
             report(saved, line, file.string());
         } else if (verb == "fresh") {
-            const std::string detail = FreshDifference(probe, rest.empty() ? std::filesystem::path() : shots / rest);
+            const std::string detail =
+                FreshDifference(probe, probe.screenshot(), rest.empty() ? std::filesystem::path() : shots / rest);
             report(detail.empty(), line, detail);
         } else if (verb == "presses") {
             size_t pressed = 0;
