@@ -18,6 +18,8 @@
 #include "platform/backend/png_writer.h"
 #include "platform/base/clock.h"
 #include "platform/speech/asr_api.h"
+#include "display/screens/sprite.h"
+#include "display/screens/sprite_button.h"
 #include "display/screens/sprite_screen.h"
 #include "platform/ui/display.h"
 #include "platform/ui/input.h"
@@ -30,11 +32,42 @@ namespace kestrova::app {
 namespace {
 
 constexpr UINT kProbeIdle = WM_APP + 0x51;
+constexpr UINT kProbeRepaint = WM_APP + 0x52;
+constexpr UINT kCommandHome = 3785;
 constexpr const char* kProbeClass = "KestrovaProbe";
 ProgramProbe* g_probe = nullptr;
 
+BOOL CollectBufferView(HWND hwnd, LPARAM lParam) {
+    if (::IsWindowVisible(hwnd) && dynamic_cast<CBufferView*>(CWnd::FromHandlePermanent(hwnd)))
+        reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hwnd);
+    return TRUE;
+}
+
+// Every back-buffered screen of the main window composes its whole client
+// area again (a container before its tabs, which draw over its tab area),
+// then every window on the screen repaints: what is shown then owes nothing
+// to what was drawn before.
+void RepaintAfresh() {
+    CWnd* main = AfxGetMainWnd();
+    std::vector<HWND> views;
+    if (main && main->m_hWnd) ::EnumChildWindows(main->m_hWnd, CollectBufferView, reinterpret_cast<LPARAM>(&views));
+    for (HWND hwnd : views) {
+        auto* view = dynamic_cast<CBufferView*>(CWnd::FromHandlePermanent(hwnd));
+        if (!view) continue;
+        CRect client;
+        view->GetClientRect(&client);
+        view->AddDirtyRect(&client);
+        view->Refresh(nullptr);
+    }
+    ::RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
 LRESULT ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kProbeIdle && g_probe) return g_probe->answer(message, wParam, lParam);
+    if (message == kProbeRepaint) {
+        RepaintAfresh();
+        return 0;
+    }
     return ::DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
@@ -83,6 +116,23 @@ std::vector<RECT> CollectPlaces(CMainFrame* frame, HWND main) {
     return places;
 }
 
+BOOL CollectSpriteButtons(HWND hwnd, LPARAM lParam) {
+    auto* screen = dynamic_cast<CVueSprite*>(CWnd::FromHandlePermanent(hwnd));
+    if (!screen || !::IsWindowVisible(hwnd)) return TRUE;
+    auto* places = reinterpret_cast<std::vector<RECT>*>(lParam);
+    for (CBoutonDeSprite* button : screen->m_buttons) {
+        CSprite* sprite = button->GetSprite();
+        if (!sprite || !sprite->m_bVisible) continue;
+        RECT r{};
+        sprite->GetRect(&r, TRUE);
+        POINT a{r.left, r.top}, b{r.right, r.bottom};
+        ::ClientToScreen(hwnd, &a);
+        ::ClientToScreen(hwnd, &b);
+        if (b.x > a.x && b.y > a.y) places->push_back(RECT{a.x, a.y, b.x, b.y});
+    }
+    return TRUE;
+}
+
 }  // namespace
 
 ProgramProbe::ProgramProbe() {
@@ -120,6 +170,13 @@ LRESULT ProgramProbe::answer(UINT, WPARAM, LPARAM) {
         std::lock_guard g(m_placesLock);
         m_places = std::move(places);
         if (m_wantTexts) m_texts = display::shown_texts(m_main);
+        if (m_wantButtons) {
+            m_buttons.clear();
+            m_barButtons.clear();
+            if (m_main) ::EnumChildWindows(m_main, CollectSpriteButtons, reinterpret_cast<LPARAM>(&m_buttons));
+            if (auto* frame = dynamic_cast<CMainFrame*>(main); frame && frame->GetTaskBar().m_hWnd)
+                ::EnumChildWindows(frame->GetTaskBar().m_hWnd, CollectPlace, reinterpret_cast<LPARAM>(&m_barButtons));
+        }
     }
     HWND active = ::GetActiveWindow();
     // The name dialog, or a box or dialog start-up shows instead (its
@@ -385,6 +442,24 @@ bool ProgramProbe::save_screenshot(const std::filesystem::path& path) {
     return shot.width > 0 && display::write_png(path.string(), shot);
 }
 
+std::vector<RECT> ProgramProbe::buttons(bool bar) {
+    m_wantButtons = true;
+    const bool idle = wait_idle();
+    m_wantButtons = false;
+    std::lock_guard g(m_placesLock);
+    if (!idle) return {};
+    return bar ? m_barButtons : m_buttons;
+}
+
+std::vector<RECT> ProgramProbe::sprite_buttons() { return buttons(false); }
+
+std::vector<RECT> ProgramProbe::task_bar_buttons() { return buttons(true); }
+
+bool ProgramProbe::repaint_afresh() {
+    if (!wait_idle() || !::PostMessageA(m_window, kProbeRepaint, 0, 0)) return false;
+    return wait_idle();
+}
+
 std::vector<display::ShownText> ProgramProbe::shown_texts() {
     m_wantTexts = true;
     const bool idle = wait_idle();
@@ -418,6 +493,154 @@ void CheckContrast(ProgramProbe& probe) {
                                    ratio == 0 ? "" : detail);
     }
 }
+// Where two screenshots of one size differ: how many pixels, and the
+// rectangle that holds them all (empty when none).
+struct PaintDifference {
+    long pixels = 0;
+    RECT bounds{0, 0, 0, 0};
+};
+
+PaintDifference paint_difference(const display::RgbFrame& shown, const display::RgbFrame& fresh) {
+    PaintDifference d;
+    if (shown.width == fresh.width && shown.pixels == fresh.pixels) return d;
+    if (shown.width != fresh.width || shown.height != fresh.height) {
+        d.pixels = static_cast<long>(std::max(shown.pixels.size(), fresh.pixels.size()));
+        d.bounds = RECT{0, 0, std::max(shown.width, fresh.width), std::max(shown.height, fresh.height)};
+        return d;
+    }
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x) {
+            if (shown.at(x, y) == fresh.at(x, y)) continue;
+            if (d.pixels++ == 0) d.bounds = RECT{x, y, x + 1, y + 1};
+            d.bounds.left = std::min<LONG>(d.bounds.left, x);
+            d.bounds.right = std::max<LONG>(d.bounds.right, x + 1);
+            d.bounds.bottom = y + 1;
+        }
+    return d;
+}
+
+// The two side by side and, below, where they differ (magenta over the
+// fresh screen dimmed), for a person to look at.
+bool save_paint_difference(const std::filesystem::path& path, const display::RgbFrame& shown,
+                           const display::RgbFrame& fresh) {
+    if (shown.width != fresh.width || shown.height != fresh.height || shown.width <= 0) return false;
+    const int w = shown.width, h = shown.height;
+    display::RgbFrame out;
+    out.width = 2 * w;
+    out.height = 2 * h;
+    out.pixels.assign(static_cast<size_t>(out.width) * out.height, 0);
+    auto put = [&](int x, int y, uint32_t c) { out.pixels[static_cast<size_t>(y) * out.width + x] = c; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t a = shown.at(x, y), b = fresh.at(x, y);
+            put(x, y, a);
+            put(w + x, y, b);
+            const uint32_t dim = (b >> 2) & 0x3F3F3F;
+            put(w / 2 + x, h + y, a == b ? dim : 0xFF00FF);
+        }
+    return display::write_png(path.string(), out);
+}
+
+// "" when the screen as it stands (`shown`, a screenshot just taken)
+// equals the same screen painted afresh; else what differs (and, with a
+// path, a picture of it saved there).
+std::string FreshDifference(ProgramProbe& probe, const display::RgbFrame& shown, const std::filesystem::path& picture) {
+    if (!probe.repaint_afresh()) return "the program did not repaint";
+    const display::RgbFrame fresh = probe.screenshot();
+    const PaintDifference d = paint_difference(shown, fresh);
+    if (d.pixels == 0) return {};
+    char text[200];
+    std::snprintf(text, sizeof text, "%ld pixels differ from the screen painted afresh, in (%ld,%ld)-(%ld,%ld)", d.pixels,
+                  static_cast<long>(d.bounds.left), static_cast<long>(d.bounds.top), static_cast<long>(d.bounds.right),
+                  static_cast<long>(d.bounds.bottom));
+    std::string detail = text;
+    if (!picture.empty() && save_paint_difference(picture, shown, fresh)) detail += ", shown in " + picture.string();
+    return detail;
+}
+
+// The clock moved on until two screenshots 300 ms apart are the same (a
+// sound's moving cursor has stopped, a hover look has gone), for at most
+// six seconds: a film shows new pictures all the time. The last one.
+display::RgbFrame Settle(ProgramProbe& probe) {
+    display::RgbFrame shown = probe.screenshot();
+    for (int i = 0; i < 20 && probe.advance(300); ++i) {
+        display::RgbFrame next = probe.screenshot();
+        const bool same = next.pixels == shown.pixels;
+        shown = std::move(next);
+        if (same) break;
+    }
+    return shown;
+}
+
+bool SamePlaces(const std::vector<RECT>& a, const std::vector<RECT>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const RECT& x, const RECT& y) {
+               return ::EqualRect(&x, &y) != FALSE;
+           });
+}
+
+// "presses [bar] <screen class> <command>...": see run_step_script. One
+// fault for each button whose press left paint behind.
+std::vector<std::string> PressEveryButton(ProgramProbe& probe, const std::string& words,
+                                          const std::filesystem::path& shots, size_t* pressed) {
+    std::istringstream in(words);
+    std::string screen;
+    in >> screen;
+    const bool bar = screen == "bar";
+    if (bar) in >> screen;
+    std::vector<UINT> commands;
+    for (std::string c; in >> c;) commands.push_back(static_cast<UINT>(std::strtoul(c.c_str(), nullptr, 10)));
+    auto places = [&] { return bar ? probe.task_bar_buttons() : probe.sprite_buttons(); };
+    // The screen again as the commands make it: a dialog the press opened
+    // cancelled, then home and each command given time to act.
+    auto reach = [&] {
+        for (int i = 0; i < 3 && probe.name_dialog_up(); ++i) probe.press_key(VK_ESCAPE);
+        probe.post_command(kCommandHome);
+        for (UINT command : commands) {
+            probe.post_command(command);
+            probe.advance(300);
+        }
+        return probe.top_screen() == screen;
+    };
+    if (!reach()) return {"the screen is not " + screen + " but " + probe.top_screen()};
+    // The title strip's right end: the cursor there hovers nothing.
+    HWND main = probe.main_window();
+    RECT client{};
+    ::GetClientRect(main, &client);
+    POINT away{client.right - 2, 2};
+    ::ClientToScreen(main, &away);
+    const std::string name = screen + "-" + (commands.empty() ? "0" : std::to_string(commands.back()));
+    std::vector<std::string> faults;
+    std::vector<RECT> before = places();
+    for (size_t i = 0;; ++i) {
+        std::vector<RECT> now = places();
+        // A press that led elsewhere, or changed the buttons, is undone.
+        if (probe.top_screen() != screen || probe.name_dialog_up() || !SamePlaces(now, before)) {
+            if (!reach()) {
+                faults.push_back("the screen could not be made again after button " + std::to_string(i - 1) +
+                                 ": " + probe.top_screen());
+                break;
+            }
+            before = now = places();
+        }
+        if (i >= now.size()) break;
+        const RECT& r = now[i];
+        const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        ++*pressed;
+        probe.move(x, y);
+        probe.press(x, y);
+        probe.release(x, y);
+        probe.move(away.x, away.y);
+        const display::RgbFrame settled = Settle(probe);
+        const std::string difference =
+            FreshDifference(probe, settled, shots / ("presses-" + name + "-" + std::to_string(i) + ".png"));
+        if (!difference.empty())
+            faults.push_back("button " + std::to_string(i) + " at " + std::to_string(x) + " " + std::to_string(y) +
+                             ": " + difference);
+        if (probe.ended() || probe.gave_up()) break;
+    }
+    return faults;
+}
+
 }  // namespace
 
 std::vector<std::string> demo_tour_steps() {
@@ -633,6 +856,16 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
             const bool saved = probe.save_screenshot(file);
             if (display::text_checks_on()) CheckContrast(probe);
             report(saved, line, file.string());
+        } else if (verb == "fresh") {
+            const std::string detail =
+                FreshDifference(probe, probe.screenshot(), rest.empty() ? std::filesystem::path() : shots / rest);
+            report(detail.empty(), line, detail);
+        } else if (verb == "presses") {
+            size_t pressed = 0;
+            const std::vector<std::string> faults = PressEveryButton(probe, rest, shots, &pressed);
+            std::string detail = std::to_string(pressed) + " buttons pressed";
+            for (const std::string& f : faults) detail += "\n  " + f;
+            report(faults.empty(), line, detail);
         } else if (verb == "page") {
             std::istringstream(rest) >> pageWidth >> pageHeight;
             report(pageWidth > 0 && pageHeight > 0, line, "");

@@ -74,6 +74,15 @@ public:
     bool press_key(UINT vk);
     display::RgbFrame screenshot();
     bool save_screenshot(const std::filesystem::path& path);
+    // The screen painted afresh, then idle again: every back-buffered
+    // screen composes its whole client area anew and every window repaints,
+    // so that what the screen shows then owes nothing to earlier drawing.
+    bool repaint_afresh();
+    // The pictures of the sprite buttons shown now, those of the top screen
+    // and of the tabs it shows, disabled ones too; screen coordinates.
+    std::vector<RECT> sprite_buttons();
+    // The task bar's buttons shown now and enabled, screen coordinates.
+    std::vector<RECT> task_bar_buttons();
     // The text windows shown now, as the screenshot taken with them shows
     // them (test mode's contrast check).
     std::vector<display::ShownText> shown_texts();
@@ -89,6 +98,9 @@ public:
     LRESULT answer(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    // The sprite buttons, or the task bar's, as the next answer finds them.
+    std::vector<RECT> buttons(bool bar);
+
     HWND m_window = nullptr;
     std::atomic<int> m_answered{0};
     std::atomic<bool> m_idle{false};
@@ -103,6 +115,9 @@ private:
     std::vector<display::ShownText> m_texts;  // under m_placesLock
     std::atomic<bool> m_wantShot{false};
     display::RgbFrame m_shot;  // under m_placesLock
+    std::atomic<bool> m_wantButtons{false};
+    std::vector<RECT> m_buttons;     // under m_placesLock
+    std::vector<RECT> m_barButtons;  // under m_placesLock
 };
 
 // Runs a step script against the program (one step a line; '#' starts a
@@ -128,6 +143,26 @@ private:
 //                          the top screen (at most 10 s)
 //   screen <class>         checks the top screen
 //   shot <file>            saves a screenshot
+//   fresh [<file>]         the screen as it stands against the same screen
+//                          painted afresh (ProgramProbe::repaint_afresh):
+//                          FAILED with the pixels that differ; with a file,
+//                          a picture of the two and their difference saved
+//                          when they differ
+//   presses [bar] <class> <command>...
+//                          every button of the screen that Home and the
+//                          commands make (each followed by 300 ms), one
+//                          after the other: the sprite buttons of the top
+//                          screen and of its tab (with "bar", the task
+//                          bar's), each moved onto, pressed, released and
+//                          left for the title strip's right end, then, once
+//                          two screenshots 300 ms apart are the same (6 s
+//                          at most), as "fresh" (a picture of each
+//                          difference in the shots folder). The screen is
+//                          made again after a press that left the screen of
+//                          that class, opened a dialog (cancelled with
+//                          Escape) or changed the buttons. FAILED with one
+//                          line for each button whose press left paint
+//                          behind
 //   close                  closes the program (the script ends there);
 //                          reports when, on the steady clock; before the
 //                          main window exists, start-up's box and start-up

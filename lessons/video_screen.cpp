@@ -51,6 +51,7 @@ END_MESSAGE_MAP()
 
 namespace {
 constexpr UINT kTextTitle = 5002;
+constexpr UINT kTextPlay = 5114;
 constexpr UINT kCommandVideoExercise = 3902;
 constexpr UINT kTextForm = 4891, kTextPractise = 4889;
 constexpr WORD kIconForm = 186, kIconMouth = 184;
@@ -284,6 +285,7 @@ void CVueVideo::Layout(CRect* out, CDibDC* backBuffer, int left, int top, int ri
     Freeze();
     CVueSprite::Layout(out, backBuffer, left, top, right, bottom, originX, originY);
     LoadScreen(g_CourseConfig.MakeScreenFileName("Video"));
+    if (CBoutonDeSprite* pause = FindButton(kPauseButton)) m_nPauseText = pause->m_nTextId;
     ColourTextsForTheirBand();
     if (m_segments.next != 0) WriteSegmentTexts(m_segments.next - 1);
     if (m_pPlayer) {
@@ -394,7 +396,15 @@ void CVueVideo::EnableButton(UINT command, BOOL enable) {
 }
 
 void CVueVideo::SetPauseVariant(int variant) {
-    if (CBoutonDeSprite* pause = FindButton(kPauseButton)) pause->SetState(pause->GetState(), variant);
+    CBoutonDeSprite* pause = FindButton(kPauseButton);
+    if (!pause) return;
+    pause->SetState(pause->GetState(), variant);
+    // Its tooltip and its name say what a press does: the paused look
+    // (variant 2) plays again. A library without that text keeps the
+    // button's own.
+    CString play;
+    const UINT text = variant == 2 && g_TexteLangue.GetText(kTextPlay, &play) ? kTextPlay : m_nPauseText;
+    if (m_nPauseText != 0 && pause->m_nTextId != text) SetButtonText(pause, text);
 }
 
 void CVueVideo::PostFrameCommand(UINT command) {

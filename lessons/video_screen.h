@@ -113,6 +113,8 @@ protected:
     CPolice* m_pTranslationFont = nullptr;  // the font table's
     CPolice* m_pSubtitleFont = nullptr;
     std::unique_ptr<CContexte> m_pMenuContext;
+    // The Pause button's own text (its tooltip in the screen file).
+    UINT m_nPauseText = 0;
 };
 
 // The word menu of both video screens: the clicked word's neutral form in

@@ -243,11 +243,12 @@ LRESULT ToolTip::OnSetText(WPARAM, LPARAM) {
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     // The border, then one blank left and right and a pixel above and below.
-    RECT window{}, client{};
-    GetWindowRect(&window);
-    GetClientRect(&client);
-    const int borderX = (window.right - window.left) - (client.right - client.left);
-    const int borderY = (window.bottom - window.top) - (client.bottom - client.top);
+    // The border is the style's: the window may still be empty (as made),
+    // with no client area to tell it by.
+    RECT bordered{0, 0, 0, 0};
+    AdjustWindowRectEx(&bordered, GetStyle(), FALSE, GetExStyle());
+    const int borderX = bordered.right - bordered.left;
+    const int borderY = bordered.bottom - bordered.top;
     m_nMargin = blank.cx;
     const int width = (r.right - r.left) + borderX + 2 * blank.cx;
     const int height = (r.bottom - r.top) + borderY + 2;

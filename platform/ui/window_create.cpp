@@ -103,19 +103,27 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWOR
         DestroyWindow(hwnd);
         return nullptr;
     }
-    RECT rc;
+    // The frame is measured once, on a rectangle that can hold it: a window
+    // made empty and sized later (a tooltip) would have its client clamped
+    // to nothing there, a frame of -1 on the right and bottom, and would
+    // paint a pixel past its window's right and bottom edges ever after.
+    constexpr LONG kRoomForFrame = 256;
+    RECT measured;
     {
         Guard g(wm().mutex);
         Window* w = win(hwnd);
         if (!w) return nullptr;
-        rc = w->rect;
+        measured = w->rect;
+        measured.right = std::max(measured.right, measured.left + kRoomForFrame);
+        measured.bottom = std::max(measured.bottom, measured.top + kRoomForFrame);
     }
+    RECT rc = measured;
     SendMessageA(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&rc));
     {
         Guard g(wm().mutex);
         Window* w = win(hwnd);
         if (!w) return nullptr;
-        w->insets = RECT{rc.left - w->rect.left, rc.top - w->rect.top, w->rect.right - rc.right, w->rect.bottom - rc.bottom};
+        w->insets = RECT{rc.left - measured.left, rc.top - measured.top, measured.right - rc.right, measured.bottom - rc.bottom};
     }
     if (SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(hwnd);

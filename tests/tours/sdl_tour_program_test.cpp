@@ -21,23 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Paint that comes and goes with the program's timing, the same under both
-// displays: a shot may differ inside its area and nowhere else. After the
-// grammar page, white fragments are left beside the glossary tab on some
-// runs and not on others (stale paint that a repaint of the tab mends).
-struct Unsettled {
-    const char* shot;
-    RECT area;  // screen pixels at 640x480
-};
-constexpr Unsettled kUnsettled[] = {{"15-glossary.png", {0, 90, 80, 140}}};
-
-bool unsettled(const std::string& shot, int x, int y) {
-    for (const Unsettled& u : kUnsettled)
-        if (shot == u.shot && x >= u.area.left && x < u.area.right && y >= u.area.top && y < u.area.bottom)
-            return true;
-    return false;
-}
-
 std::set<std::string> shots_in(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -99,7 +82,7 @@ TEST(SdlTour, EveryShotUnderSdlIsTheHeadlessShot) {
         int wrong = 0, first_x = 0, first_y = 0;
         for (int y = 0; y < want.height; ++y)
             for (int x = 0; x < want.width; ++x)
-                if (got.at(x, y) != want.at(x, y) && !unsettled(name, x, y) && wrong++ == 0) {
+                if (got.at(x, y) != want.at(x, y) && wrong++ == 0) {
                     first_x = x;
                     first_y = y;
                 }

@@ -108,6 +108,17 @@ TEST_F(SpriteScreenTest, AButtonWithoutDownPostsOnThePress) {
     EXPECT_EQ(frame().commands, std::vector<UINT>{3784});
 }
 
+// The presentation pages add their picture to a screen already drawn.
+TEST_F(SpriteScreenTest, ASpriteAddedToADrawnScreenShowsAtOnce) {
+    FileScreen* s = show_basic();
+    s->RemoveSprite(1);
+    pump();
+    ASSERT_EQ(pixel(401, 300), background_index(401, 300));
+    s->LoadSprite(&s->GetScreenFile(), 1);
+    pump();
+    EXPECT_EQ(pixel(401, 300), 80u);
+}
+
 TEST_F(SpriteScreenTest, DisableThenEnableAllLeavesEveryButtonUp) {
     FileScreen* s = show_basic();
     move_to(s, 110, 52);

@@ -2,6 +2,7 @@
 // program clock, the grammar chapter list, and the kit's grammar pages
 // through the stream-in callback into the rich-edit control.
 #include <filesystem>
+#include <utility>
 
 #include "core/config/course_config.h"
 #include "core/config/file_utils.h"
@@ -227,6 +228,27 @@ TEST_F(Tips, RestingShowsAfterTheDelayAndTheNextToolSooner) {
     wait(70);
     EXPECT_TRUE(visible());
     EXPECT_EQ(text(), "Second");
+}
+
+// The tip is made empty: its first text is sized with the border too, as
+// every later one is (a tip 2 pixels short wrapped its last word out of
+// sight).
+TEST_F(Tips, ATextGetsTheSameSizeOnTheFirstShowingAsLater) {
+    auto shown_size = [&](int x) {
+        move(x, 30);
+        wait(320);
+        RECT r{};
+        tip_.GetWindowRect(&r);
+        return std::make_pair(r.right - r.left, r.bottom - r.top);
+    };
+    const auto first = shown_size(40);
+    shown_size(140);
+    move(300, 200);  // off every tool
+    wait(50);
+    EXPECT_EQ(shown_size(40), first);
+    RECT client{};
+    tip_.GetClientRect(&client);
+    EXPECT_EQ(client.right, first.first - 2) << "a border of one pixel";
 }
 
 TEST_F(Tips, AClickOrAKeyHidesAtOnce) {

@@ -126,5 +126,21 @@ TEST_F(Clipping, VisibleRegionFollowsTheClipStyles) {
     EXPECT_FALSE(br.contains(170, 170)) << "cut by the parent's client area";
 }
 
+// A tooltip is made empty and given its size when it has a text: its frame
+// stays one pixel all round, so its client area (what it paints) stays
+// inside the window.
+TEST_F(Clipping, ABorderedWindowMadeEmptyAndSizedLaterKeepsItsClientInsideIt) {
+    HWND tip = make(WS_POPUP | WS_BORDER, 0, 0, 0, 0, nullptr, kA);
+    SetWindowPos(tip, nullptr, 50, 50, 40, 20, SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOZORDER);
+    RECT client{};
+    GetClientRect(tip, &client);
+    EXPECT_EQ(client.right, 38);
+    EXPECT_EQ(client.bottom, 18);
+    POINT origin{0, 0};
+    ClientToScreen(tip, &origin);
+    EXPECT_EQ(origin.x, 51);
+    EXPECT_EQ(origin.y, 51);
+}
+
 }  // namespace
 }  // namespace kestrova::test

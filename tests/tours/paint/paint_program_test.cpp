@@ -1,0 +1,71 @@
+// Every button of every sample screen pressed, released and left as a
+// student does it, on the real program in both interface languages and at
+// both sizes: once the screen has settled it must equal the same screen
+// painted afresh (the step scripts' "presses"). What a press changes on
+// purpose is in both pictures; what it, a hover look or a tooltip leaves
+// behind is only in the one the student sees.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/program_driver.h"
+#include "tests/support/sample_walks.h"
+
+namespace kestrova::test {
+namespace {
+
+// One "presses" line per screen of the sample: its class and the frame
+// commands that lead to it from home (the last one choosing a tab). The
+// task bar's buttons once, on the results: the bar is the same on every
+// screen that has it. Last the course choice and the options, whose
+// buttons change the course and the settings the other screens read.
+std::vector<std::string> PressSteps() {
+    std::vector<std::string> steps = {
+        "name Anna",
+        "# a new student is confirmed; for a known one the key does nothing",
+        "key 13",
+        "presses CPravettoView",
+        "presses CVueCredit 5026",
+        "presses CDialogueStatistiques 3794",
+        "presses bar CDialogueStatistiques 3794",
+        "presses CDialogue 3787",
+        "presses CDiaporama 3787 3787",
+        "presses CVueChoixPronon 3790",
+        "presses CEntraineDlg 3790 1187",
+        "presses CVueVideo 3792",
+        "presses CVueVideoEx 3792 3902",
+        "presses CMarketing 3797",
+        "presses CVueHelp 5010",
+    };
+    for (const char* tab : {"3798", "3799", "3800", "3801", "3802", "3804", "3806", "3808"})
+        steps.push_back(std::string("presses CExercice 3791 ") + tab);
+    // The dictionary tab (2102) has no dictionary in the sample: the
+    // screen goes back at once.
+    for (const char* tab : {"2100", "2101"}) steps.push_back(std::string("presses CVueGramDico 3789 ") + tab);
+    steps.push_back("presses CVueXCours 3786");
+    for (const char* tab : {"10285", "10286", "10287"}) steps.push_back(std::string("presses CVueOptions 3795 ") + tab);
+    steps.push_back("close");
+    return steps;
+}
+
+class PaintAfterPresses : public ::testing::TestWithParam<SampleWalk> {};
+
+TEST_P(PaintAfterPresses, NoButtonOfAnyScreenLeavesPaintBehind) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(GetParam().options());
+    std::string report;
+    ASSERT_EQ(run.run_real_program(PressSteps(), &report), 0) << report;
+    // Every screen but the credits has buttons, and they were pressed.
+    std::istringstream in(report);
+    std::vector<std::string> none;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("ok presses ", 0) == 0 && line.find(": 0 buttons pressed") != std::string::npos) none.push_back(line);
+    EXPECT_EQ(none, std::vector<std::string>{"ok presses CVueCredit 5026: 0 buttons pressed"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, PaintAfterPresses, SampleWalks(), SampleWalkName);
+
+}  // namespace
+}  // namespace kestrova::test
