@@ -114,7 +114,10 @@ LRESULT ProgramProbe::answer(UINT, WPARAM, LPARAM) {
         std::vector<RECT> places = CollectPlaces(dynamic_cast<CMainFrame*>(main), m_main);
         std::lock_guard g(m_placesLock);
         m_places = std::move(places);
-        if (m_wantTexts) m_texts = display::shown_texts(m_main);
+        if (m_wantTexts) {
+            m_texts = display::shown_texts(m_main);
+            m_inks = gdi::shown_inks();
+        }
     }
     HWND active = ::GetActiveWindow();
     // The name dialog, or a box or dialog start-up shows instead (its
@@ -384,29 +387,57 @@ std::vector<display::ShownText> ProgramProbe::shown_texts() {
     std::vector<display::ShownText> texts;
     if (idle) texts.swap(m_texts);
     m_texts.clear();
+    m_inks.clear();
     return texts;
+}
+
+std::vector<display::DrawnText> ProgramProbe::drawn_texts() {
+    m_wantTexts = true;
+    const bool idle = wait_idle();
+    m_wantTexts = false;
+    std::lock_guard g(m_placesLock);
+    std::vector<display::DrawnText> drawn;
+    if (idle) drawn = display::drawn_texts(m_texts, m_inks);
+    m_texts.clear();
+    m_inks.clear();
+    return drawn;
 }
 
 // ---- step scripts
 
 namespace {
-// Test mode: the shown texts of the screen as it is now whose ink is not
-// seen (wholly or for some words) or reads under 4.5:1 against what lies
-// behind it.
+// A ratio of 0 is a text none of whose ink shows (under a film).
+void ReportContrast(const std::string& text, const RECT& box, double ratio) {
+    if (ratio == 0 || ratio >= 4.5) return;
+    char detail[32];
+    std::snprintf(detail, sizeof detail, "%.1f:1", ratio);
+    display::report_text_fault("contrast under 4.5:1", text, box, detail);
+}
+
+// Test mode: the texts of the screen as it is now that read under 4.5:1
+// against what lies behind them, and the text windows whose ink is not
+// seen (wholly or for some words).
 void CheckContrast(ProgramProbe& probe) {
     const std::vector<display::ShownText> texts = probe.shown_texts();
+    const std::vector<display::DrawnText> drawn = probe.drawn_texts();
     const display::RgbFrame frame = probe.screenshot();
+    for (const display::DrawnText& d : drawn) ReportContrast(d.text, d.box, display::drawn_contrast(frame, d));
     for (const display::ShownText& t : texts) {
         int hidden = 0;
         const double ratio = display::text_contrast(frame, t, &hidden);
         if (ratio > 0 && hidden > 0)
             display::report_text_fault("partly covered", t.text, t.window,
                                        std::to_string(hidden) + " of " + std::to_string(t.boxes.size()) + " words");
-        if (ratio >= 4.5) continue;
-        char detail[32];
-        std::snprintf(detail, sizeof detail, "%.1f:1", ratio);
-        display::report_text_fault(ratio == 0 ? "ink not seen" : "contrast under 4.5:1", t.text, t.window,
-                                   ratio == 0 ? "" : detail);
+        if (ratio == 0) {
+            display::report_text_fault("ink not seen", t.text, t.window);
+            continue;
+        }
+        // A window whose words the drawing layer did not follow to the
+        // screen is measured from its words' boxes.
+        const bool followed = std::any_of(drawn.begin(), drawn.end(), [&](const display::DrawnText& d) {
+            return d.text == t.text && std::memcmp(&d.box, &t.window, sizeof(RECT)) == 0;
+        });
+        if (!followed) ReportContrast(t.text, t.window, ratio);
     }
 }
 }  // namespace

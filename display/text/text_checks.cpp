@@ -50,6 +50,25 @@ int distance(uint32_t a, uint32_t b) {
     return dr * dr + dg * dg + db * db;
 }
 
+// What lies right behind the glyphs: the pixels beside an ink pixel that
+// are not ink.
+void AddRatiosBeside(const RgbFrame& frame, int x, int y, uint32_t ink, std::vector<double>& ratios) {
+    for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx >= 0 && ny >= 0 && nx < frame.width && ny < frame.height && frame.at(nx, ny) != ink)
+            ratios.push_back(contrast_ratio(ink, frame.at(nx, ny)));
+    }
+}
+
+// The tenth percentile, so that a few stray pixels do not decide; 1 when
+// nothing but ink was there.
+double TenthPercentile(std::vector<double>& ratios) {
+    if (ratios.empty()) return 1;
+    const size_t at = ratios.size() / 10;
+    std::nth_element(ratios.begin(), ratios.begin() + at, ratios.end());
+    return ratios[at];
+}
+
 BOOL CollectShown(HWND hwnd, LPARAM lParam) {
     auto* out = reinterpret_cast<std::vector<ShownText>*>(lParam);
     auto* window = dynamic_cast<CFenTexte*>(CWnd::FromHandlePermanent(hwnd));
@@ -78,7 +97,10 @@ BOOL CollectShown(HWND hwnd, LPARAM lParam) {
 
 }  // namespace
 
-void set_text_checks(bool on) { g_on = on; }
+void set_text_checks(bool on) {
+    g_on = on;
+    gdi::set_text_watch(on);
+}
 bool text_checks_on() { return g_on; }
 
 void report_text_fault(const char* what, const std::string& text, const RECT& window, const std::string& detail) {
@@ -92,6 +114,9 @@ void report_text_fault(const char* what, const std::string& text, const RECT& wi
 }
 
 std::vector<std::string> take_text_faults() {
+    for (const gdi::CutLine& cut : gdi::take_cut_lines())
+        report_text_fault("cut by its box", cut.text, cut.box,
+                          "ink " + std::to_string(cut.ink_top) + ".." + std::to_string(cut.ink_bottom));
     std::lock_guard g(g_lock);
     std::vector<std::string> out;
     out.swap(g_lines);
@@ -144,7 +169,6 @@ double text_contrast(const RgbFrame& frame, const ShownText& text, int* hidden) 
             ink = c;
         }
     if (best < 0 || best > 40 * 40 * 3) return 0;
-    // What lies right behind the glyphs: the pixels beside ink pixels.
     std::vector<double> ratios;
     for (const RECT& b : text.boxes) {
         bool seen = false;
@@ -152,18 +176,63 @@ double text_contrast(const RgbFrame& frame, const ShownText& text, int* hidden) 
             for (int x = b.left; x < b.right; ++x) {
                 if (!inside(x, y) || frame.at(x, y) != ink) continue;
                 seen = true;
-                for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-                    const int nx = x + dx, ny = y + dy;
-                    if (inside(nx, ny) && frame.at(nx, ny) != ink)
-                        ratios.push_back(contrast_ratio(ink, frame.at(nx, ny)));
-                }
+                AddRatiosBeside(frame, x, y, ink, ratios);
             }
         if (!seen && hidden) ++*hidden;
     }
-    if (ratios.empty()) return 1;
-    const size_t at = ratios.size() / 10;
-    std::nth_element(ratios.begin(), ratios.begin() + at, ratios.end());
-    return ratios[at];
+    return TenthPercentile(ratios);
+}
+
+std::vector<DrawnText> drawn_texts(const std::vector<ShownText>& windows, const std::vector<gdi::ShownInk>& inks) {
+    std::vector<DrawnText> out;
+    std::map<size_t, size_t> ofWindow;     // window index -> text
+    std::map<unsigned, size_t> ofCall;     // DrawText call -> text
+    for (const gdi::ShownInk& ink : inks) {
+        if (ink.ink.empty()) continue;
+        // The smallest shown window holding the text's middle is the one it
+        // belongs to (a dialog's text over a screen's).
+        const POINT middle{(ink.bounds.left + ink.bounds.right) / 2, (ink.bounds.top + ink.bounds.bottom) / 2};
+        size_t window = windows.size();
+        long area = 0;
+        for (size_t i = 0; i < windows.size(); ++i) {
+            const RECT& w = windows[i].window;
+            if (middle.x < w.left || middle.x >= w.right || middle.y < w.top || middle.y >= w.bottom) continue;
+            const long a = static_cast<long>(w.right - w.left) * (w.bottom - w.top);
+            if (window == windows.size() || a < area) {
+                window = i;
+                area = a;
+            }
+        }
+        size_t at;
+        if (window < windows.size()) {
+            auto [it, fresh] = ofWindow.emplace(window, out.size());
+            if (fresh) out.push_back(DrawnText{windows[window].text, windows[window].window, {}});
+            at = it->second;
+        } else {
+            auto [it, fresh] = ofCall.emplace(ink.call, out.size());
+            if (fresh) out.push_back(DrawnText{ink.whole, ink.bounds, {}});
+            at = it->second;
+            RECT& box = out[at].box;
+            box = RECT{std::min(box.left, ink.bounds.left), std::min(box.top, ink.bounds.top),
+                       std::max(box.right, ink.bounds.right), std::max(box.bottom, ink.bounds.bottom)};
+        }
+        out[at].pieces.push_back(DrawnText::Piece{ink.shown, ink.ink});
+    }
+    return out;
+}
+
+double drawn_contrast(const RgbFrame& frame, const DrawnText& text) {
+    std::vector<double> ratios;
+    bool seen = false;
+    for (const DrawnText::Piece& piece : text.pieces)
+        for (POINT p : piece.pixels) {
+            // A pixel the frame shows otherwise lies under an overlay (a film).
+            if (p.x < 0 || p.y < 0 || p.x >= frame.width || p.y >= frame.height || frame.at(p.x, p.y) != piece.ink)
+                continue;
+            seen = true;
+            AddRatiosBeside(frame, p.x, p.y, piece.ink, ratios);
+        }
+    return seen ? TenthPercentile(ratios) : 0;
 }
 
 }  // namespace kestrova::display

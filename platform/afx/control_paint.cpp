@@ -2,6 +2,7 @@
 
 #include "platform/backend/screen_surface.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/text_watch.h"
 #include "platform/ui/gdi_seam.h"
 #include "platform/ui/ui.h"
 
@@ -13,6 +14,13 @@ void PlainPainter::fill(const RECT& r, COLORREF colour) {
     RECT screen{r.left + origin_.x, r.top + origin_.y, r.right + origin_.x, r.bottom + origin_.y};
     if (screen.right <= screen.left || screen.bottom <= screen.top) return;
     const uint32_t value = ui::surface_value_for(colour);
+    // Test mode: text the drawing layer drew here is painted over.
+    if (gdi::text_watch_on())
+        for (const RECT& c : clip_.rects()) {
+            RECT part{std::max(c.left, screen.left), std::max(c.top, screen.top), std::min(c.right, screen.right),
+                      std::min(c.bottom, screen.bottom)};
+            if (part.right > part.left && part.bottom > part.top) gdi::text_ink_painted_on_screen(part);
+        }
     display::SurfaceLock lock;
     for (const RECT& c : clip_.rects()) {
         RECT part{std::max(c.left, screen.left), std::max(c.top, screen.top), std::min(c.right, screen.right),

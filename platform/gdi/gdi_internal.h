@@ -90,6 +90,7 @@ struct Region : Object {
 
 struct Bitmap : Object {
     Bitmap() : Object(Kind::bitmap) {}
+    ~Bitmap() override;
     int width = 0;
     int height = 0;   // positive
     int bpp = 1;
@@ -344,6 +345,38 @@ void playback_origin(HDC target, bool viewport, int x, int y, bool relative);
 
 // Called with the handle of every destroyed object.
 void notify_destroyed(void* handle);
+
+// Test mode's notes of drawn text (text_watch.h), made by the text calls and
+// carried by the transfers; nothing happens while the watch is off.
+// The lines of one DrawText, while it draws them: each line's notes share
+// the call and its whole text, and a line's ink is checked against its box.
+class DrawTextCall {
+public:
+    explicit DrawTextCall(const std::string& whole);
+    ~DrawTextCall();
+    DrawTextCall(const DrawTextCall&) = delete;
+    DrawTextCall& operator=(const DrawTextCall&) = delete;
+    // The rectangle (logical coordinates) the next lines must keep their ink in.
+    void line_box(const RECT& box);
+
+private:
+    bool active_;
+};
+std::string ansi_of(const WCHAR* text, int n);
+// A text call painted `ink` (picture pixels, holding `value`); `bounds`
+// encloses all of its glyphs' ink, clipped or not.
+void note_text_ink(const Target& t, std::string text, COLORREF colour, uint32_t value, std::vector<POINT> ink,
+                   const RECT& bounds);
+// A transfer copied src_rect of `src` to dst_rect of the target, each value
+// turned by `convert`: the notes of the pixels it copied follow them.
+void carry_text_ink(const Canvas& src, const RECT& src_rect, Target& dst, const RECT& dst_rect,
+                    const std::function<uint32_t(uint32_t)>& convert);
+// A picture's pixels are freed.
+void forget_text_ink(const Canvas& c);
+// Pixels of r (canvas pixels) are written whatever they held.
+void prune_painted(const Canvas& c, const RECT& r);
+// Whether a raster operation's result leaves the destination's pixel out.
+inline bool rop_overwrites(uint8_t code) { return (((code >> 1) ^ code) & 0x55) == 0; }
 
 // WM_PALETTECHANGED to every top-level window, outside the layer's lock.
 void broadcast_palette_changed(HWND from);
