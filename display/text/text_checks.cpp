@@ -216,7 +216,7 @@ std::vector<DrawnText> drawn_texts(const std::vector<ShownText>& windows, const 
             box = RECT{std::min(box.left, ink.bounds.left), std::min(box.top, ink.bounds.top),
                        std::max(box.right, ink.bounds.right), std::max(box.bottom, ink.bounds.bottom)};
         }
-        out[at].pieces.push_back(DrawnText::Piece{ink.shown, ink.ink});
+        out[at].pieces.push_back(DrawnText::Piece{ink.shown, ink.ink, ink.glyph_ink});
     }
     return out;
 }
@@ -224,7 +224,8 @@ std::vector<DrawnText> drawn_texts(const std::vector<ShownText>& windows, const 
 double drawn_contrast(const RgbFrame& frame, const DrawnText& text) {
     std::vector<double> ratios;
     bool seen = false;
-    for (const DrawnText::Piece& piece : text.pieces)
+    for (const DrawnText::Piece& piece : text.pieces) {
+        if (piece.pixels.size() * 3 < static_cast<size_t>(piece.glyph_ink)) continue;
         for (POINT p : piece.pixels) {
             // A pixel the frame shows otherwise lies under an overlay (a film).
             if (p.x < 0 || p.y < 0 || p.x >= frame.width || p.y >= frame.height || frame.at(p.x, p.y) != piece.ink)
@@ -232,6 +233,7 @@ double drawn_contrast(const RgbFrame& frame, const DrawnText& text) {
             seen = true;
             AddRatiosBeside(frame, p.x, p.y, piece.ink, ratios);
         }
+    }
     return seen ? TenthPercentile(ratios) : 0;
 }
 

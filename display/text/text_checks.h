@@ -53,6 +53,7 @@ struct DrawnText {
     struct Piece {
         uint32_t ink = 0;  // 0x00RRGGBB, as the screen shows it
         std::vector<POINT> pixels;
+        int glyph_ink = 0;  // the pixels of all its glyphs, shown or not
     };
     std::string text;
     RECT box{};
@@ -64,7 +65,8 @@ std::vector<DrawnText> drawn_texts(const std::vector<ShownText>& windows, const 
 double contrast_ratio(uint32_t a, uint32_t b);
 // The contrast of a drawn text's ink with the pixels beside it on the frame
 // (the tenth percentile over all its glyphs); 1 when nothing but ink is
-// there, 0 when none of its ink shows (all of it under an overlay).
+// there. A piece of which less than a third shows (under a film, behind a
+// box, sliding out of its area) is not read: 0 when no piece is.
 double drawn_contrast(const RgbFrame& frame, const DrawnText& text);
 // The contrast of the text's ink with the pixels next to it, on the frame
 // (the tenth percentile, so that a few stray pixels do not decide it); 0

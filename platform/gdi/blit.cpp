@@ -255,12 +255,6 @@ bool copy_rows(Transfer& tr) {
     return true;
 }
 
-// Test mode: the notes of text in the copied pixels follow them.
-void carry_ink(Transfer& tr, Converter conv) {
-    if (!text_watch_on() || tr.mirror_x || tr.mirror_y) return;
-    carry_text_ink(tr.src, tr.src_rect, tr.dst, tr.dst_rect, [&conv](uint32_t v) { return conv(v); });
-}
-
 RECT ordered_rect(int x, int y, int w, int h, bool* mx, bool* my) {
     *mx = w < 0;
     *my = h < 0;
@@ -308,6 +302,8 @@ BOOL blit(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw,
     bool smx, smy;
     RECT sr = ordered_rect(sx + st.offset.x, sy + st.offset.y, sw, sh, &smx, &smy);
     Transfer tr{dt, st.canvas, sr, dr, dmx != smx, dmy != smy};
+    // Test mode: the notes of text in the copied pixels follow them.
+    CarriedInk carried(st.canvas, sr, dr, tr.mirror_x || tr.mirror_y);
     const Canvas& sc = st.canvas;
     const Canvas& dc = dt.canvas;
     bool src_mono_device = sc.bpp == 1 && !sc.table;
@@ -316,7 +312,7 @@ BOOL blit(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw,
         // Monochrome into colour: 0 takes the text colour, 1 the background.
         uint32_t zero = dt.value(d->s.text), one = dt.value(d->s.bk);
         run_transfer(tr, [&](uint32_t v) { return v ? one : zero; }, rop, brush);
-        if (!tr.mirror_x && !tr.mirror_y) carry_text_ink(sc, sr, dt, dr, [&](uint32_t v) { return v ? one : zero; });
+        carried.land(dt, [&](uint32_t v) { return v ? one : zero; });
     } else if (dst_mono_device && !src_mono_device) {
         // Colour into monochrome: the source's background colour becomes 1.
         COLORREF bk = rgb_only(s->s.bk);
@@ -329,7 +325,7 @@ BOOL blit(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw,
             if (conv.identity()) run_transfer(tr, [](uint32_t v) { return v; }, rop, brush);
             else run_transfer(tr, conv, rop, brush);
         }
-        carry_ink(tr, conv);
+        carried.land(dt, [&conv](uint32_t v) { return conv(v); });
     }
     return TRUE;
 }
@@ -387,13 +383,14 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, 
     }
     RECT dr = ordered_rect(x + dt.offset.x, y + dt.offset.y, width, height, &dmx, &dmy);
     Transfer tr{dt, v.canvas, sr, dr, dmx != smx, dmy != smy};
+    CarriedInk carried(v.canvas, sr, dr, tr.mirror_x || tr.mirror_y);
     BrushPaint brush = uses_pattern(rop) ? brush_paint(dt, d->s.brush) : BrushPaint{};
     Converter conv(v.canvas, dt.canvas, find<Palette>(d->s.palette, Kind::palette), true);
     if (!(conv.identity() && rop == SRCCOPY && copy_rows(tr))) {
         if (conv.identity()) run_transfer(tr, [](uint32_t p) { return p; }, rop, brush);
         else run_transfer(tr, conv, rop, brush);
     }
-    carry_ink(tr, conv);
+    carried.land(dt, [&conv](uint32_t v) { return conv(v); });
     return sheight < 0 ? -sheight : sheight;
 }
 

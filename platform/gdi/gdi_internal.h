@@ -364,13 +364,36 @@ private:
 };
 std::string ansi_of(const WCHAR* text, int n);
 // A text call painted `ink` (picture pixels, holding `value`); `bounds`
-// encloses all of its glyphs' ink, clipped or not.
+// encloses all of its glyphs' ink, clipped or not, `glyph_ink` pixels.
 void note_text_ink(const Target& t, std::string text, COLORREF colour, uint32_t value, std::vector<POINT> ink,
-                   const RECT& bounds);
-// A transfer copied src_rect of `src` to dst_rect of the target, each value
-// turned by `convert`: the notes of the pixels it copied follow them.
-void carry_text_ink(const Canvas& src, const RECT& src_rect, Target& dst, const RECT& dst_rect,
-                    const std::function<uint32_t(uint32_t)>& convert);
+                   const RECT& bounds, int glyph_ink);
+// One text call's note: the pixels of a picture that hold its ink.
+struct TextNote {
+    unsigned id = 0;    // the drawing it came from; carried copies keep it
+    unsigned call = 0;  // the DrawText it was a line of, else its own id
+    std::string text;
+    std::string whole;
+    COLORREF colour = 0;
+    uint32_t value = 0;  // the picture's value of its ink
+    RECT bounds{};       // the whole text as drawn, in the picture's pixels
+    int glyph_ink = 0;   // how many pixels all its glyphs' ink takes, clipped or not
+    std::vector<POINT> ink;
+};
+// The notes of the text in a rectangle of a picture, taken before a
+// transfer copies it (the transfer may paint over them: a picture copied
+// onto itself), and landed where the transfer put the pixels. Only straight
+// copies carry notes: a stretched or mirrored picture is not read as text.
+class CarriedInk {
+public:
+    CarriedInk(const Canvas& src, const RECT& src_rect, const RECT& dst_rect, bool mirrored);
+    // After the transfer into the target, each value turned by `convert`.
+    void land(Target& dst, const std::function<uint32_t(uint32_t)>& convert);
+
+private:
+    std::vector<TextNote> notes_;
+    RECT src_rect_{};
+    RECT dst_rect_{};
+};
 // A picture's pixels are freed.
 void forget_text_ink(const Canvas& c);
 // Pixels of r (canvas pixels) are written whatever they held.

@@ -107,6 +107,7 @@ bool draw_chars(Dc* dc, int x, int y, UINT options, const RECT* rect, int n, con
     const bool watch = text_watch_on();
     std::vector<POINT> painted;
     RECT inked{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    int glyph_ink = 0;
     for (size_t i = 0; i < m.text.chars.size(); ++i) {
         const Glyph& gl = face->glyph(m.text.chars[i]);
         for (int gy = 0; gy < gl.height; ++gy)
@@ -114,6 +115,7 @@ bool draw_chars(Dc* dc, int x, int y, UINT options, const RECT* rect, int n, con
                 if (!gl.ink[static_cast<size_t>(gy) * gl.width + gx]) continue;
                 POINT p = rotate(escapement, ref, pen + gl.left + gx, baseline - gl.top + gy);
                 if (watch) {
+                    ++glyph_ink;
                     inked = RECT{std::min(inked.left, p.x), std::min(inked.top, p.y), std::max<LONG>(inked.right, p.x + 1),
                                  std::max<LONG>(inked.bottom, p.y + 1)};
                 }
@@ -135,7 +137,7 @@ bool draw_chars(Dc* dc, int x, int y, UINT options, const RECT* rect, int n, con
     t.clip = saved_clip;
     t.clip_box = saved_box;
     if (watch && inked.right > inked.left)
-        note_text_ink(t, ansi(), dc->s.text, ink, std::move(painted), inked);
+        note_text_ink(t, ansi(), dc->s.text, ink, std::move(painted), inked, glyph_ink);
     if (align & TA_UPDATECP) dc->s.pos.x += m.width;
     return true;
 }

@@ -21,16 +21,7 @@ namespace {
 
 std::atomic<bool> g_watch{false};
 
-struct Note {
-    unsigned id = 0;    // the drawing it came from; carried copies keep it
-    unsigned call = 0;  // the DrawText it was a line of, else its own id
-    std::string text;
-    std::string whole;
-    COLORREF colour = 0;
-    uint32_t value = 0;  // the picture's value of its ink
-    RECT bounds{};       // the whole text as drawn, in the picture's pixels
-    std::vector<POINT> ink;
-};
+using Note = TextNote;
 
 struct Picture {
     int width = 0;
@@ -153,7 +144,7 @@ std::string ansi_of(const WCHAR* text, int n) {
 }
 
 void note_text_ink(const Target& t, std::string text, COLORREF colour, uint32_t value, std::vector<POINT> ink,
-                   const RECT& bounds) {
+                   const RECT& bounds, int glyph_ink) {
     if (!g_watch) return;
     const int top = bounds.top, bottom = bounds.bottom;
     if (t_call.id && t_call.has_box && bottom > top) {
@@ -178,6 +169,7 @@ void note_text_ink(const Target& t, std::string text, COLORREF colour, uint32_t 
     n.colour = rgb_only(colour);
     n.value = value;
     n.bounds = bounds;
+    n.glyph_ink = glyph_ink;
     n.ink = std::move(ink);
     // The same text drawn again in the same place replaces its note.
     std::erase_if(p->notes, [&](const Note& old) { return same_place(old, n); });
@@ -185,51 +177,47 @@ void note_text_ink(const Target& t, std::string text, COLORREF colour, uint32_t 
     keep_bounded(t.canvas, *p);
 }
 
-void carry_text_ink(const Canvas& src, const RECT& src_rect, Target& dst, const RECT& dst_rect,
-                    const std::function<uint32_t(uint32_t)>& convert) {
-    if (!g_watch) return;
-    // Only straight copies carry notes: a stretched or mirrored picture
-    // is not read as text.
-    if (src_rect.right - src_rect.left != dst_rect.right - dst_rect.left ||
+CarriedInk::CarriedInk(const Canvas& src, const RECT& src_rect, const RECT& dst_rect, bool mirrored)
+    : src_rect_(src_rect), dst_rect_(dst_rect) {
+    if (!g_watch || mirrored || src_rect.right - src_rect.left != dst_rect.right - dst_rect.left ||
         src_rect.bottom - src_rect.top != dst_rect.bottom - dst_rect.top)
         return;
     Picture* from = picture_of(src, false);
-    if (!from || from->notes.empty()) return;
-    if (key_of(src) == key_of(dst.canvas)) return;  // a picture onto itself: its notes stay where they are
-    const int dx = dst_rect.left - src_rect.left, dy = dst_rect.top - src_rect.top;
-    std::vector<Note> carried;
+    if (!from) return;
     for (Note& n : from->notes) {
         if (n.bounds.right <= src_rect.left || n.bounds.left >= src_rect.right || n.bounds.bottom <= src_rect.top ||
             n.bounds.top >= src_rect.bottom)
             continue;
         prune(src, n);
-        Note c;
-        c.value = convert(n.value);
-        for (POINT p : n.ink) {
-            if (!in_rect(p, src_rect)) continue;
-            const POINT q{p.x + dx, p.y + dy};
-            if (!inside(dst.canvas, q) || !dst.visible(q.x, q.y) || get_px(dst.canvas, q.x, q.y) != c.value) continue;
-            c.ink.push_back(q);
-        }
-        if (c.ink.empty()) continue;
-        c.id = n.id;
-        c.call = n.call;
-        c.text = n.text;
-        c.whole = n.whole;
-        c.colour = n.colour;
-        c.bounds = RECT{n.bounds.left + dx, n.bounds.top + dy, n.bounds.right + dx, n.bounds.bottom + dy};
-        carried.push_back(std::move(c));
+        Note c = n;
+        std::erase_if(c.ink, [&](POINT p) { return !in_rect(p, src_rect); });
+        if (!c.ink.empty()) notes_.push_back(std::move(c));
     }
     std::erase_if(from->notes, [](const Note& n) { return n.ink.empty(); });
-    if (carried.empty()) return;
+}
+
+void CarriedInk::land(Target& dst, const std::function<uint32_t(uint32_t)>& convert) {
+    if (notes_.empty()) return;
     Picture* to = picture_of(dst.canvas, true);
     if (!to) return;
-    for (Note& c : carried) {
+    const int dx = dst_rect_.left - src_rect_.left, dy = dst_rect_.top - src_rect_.top;
+    for (Note& c : notes_) {
+        c.value = convert(c.value);
+        // Only the pixels the transfer wrote with the ink's value hold it there.
+        std::vector<POINT> landed;
+        for (POINT p : c.ink) {
+            const POINT q{p.x + dx, p.y + dy};
+            if (inside(dst.canvas, q) && dst.visible(q.x, q.y) && get_px(dst.canvas, q.x, q.y) == c.value)
+                landed.push_back(q);
+        }
+        if (landed.empty()) continue;
+        c.ink = std::move(landed);
+        c.bounds = RECT{c.bounds.left + dx, c.bounds.top + dy, c.bounds.right + dx, c.bounds.bottom + dy};
         auto same = std::find_if(to->notes.begin(), to->notes.end(),
                                  [&](const Note& old) { return old.id == c.id || same_place(old, c); });
         if (same != to->notes.end() && same->value == c.value) {
             // A part of the text copied again: its other pixels stay.
-            std::erase_if(same->ink, [&](POINT p) { return in_rect(p, dst_rect) && dst.visible(p.x, p.y); });
+            std::erase_if(same->ink, [&](POINT p) { return in_rect(p, dst_rect_) && dst.visible(p.x, p.y); });
             same->ink.insert(same->ink.end(), c.ink.begin(), c.ink.end());
             same->id = c.id;
             continue;
@@ -298,7 +286,7 @@ std::vector<ShownInk> shown_inks() {
     for (const Note& n : p->notes) {
         const COLORREF c = colour_of_value(screen, n.value);
         const uint32_t shown = static_cast<uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
-        ShownInk s{n.text, n.call, n.whole, n.colour, shown, n.ink, n.bounds};
+        ShownInk s{n.text, n.call, n.whole, n.colour, shown, n.ink, n.bounds, n.glyph_ink};
         std::erase_if(s.ink, [&](POINT q) {
             return std::any_of(covered.begin(), covered.end(), [&](const RECT& r) { return in_rect(q, r); });
         });

@@ -30,6 +30,7 @@ struct ShownInk {
     uint32_t shown = 0;      // as the screen's pixels show it, 0x00RRGGBB
     std::vector<POINT> ink;  // screen pixels still holding the glyphs' value
     RECT bounds{};           // the whole text as it was drawn, screen coordinates
+    int glyph_ink = 0;       // the pixels of all its glyphs' ink, shown or not
 };
 // The texts of which some ink is on the screen surface now.
 std::vector<ShownInk> shown_inks();
