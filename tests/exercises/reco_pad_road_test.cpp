@@ -1,11 +1,13 @@
 // The recognition panel on the exercises screen in the running program, with
 // recognition on: while a tab answered by voice shows it, each of its labels
 // lies whole on the screen above the task bar and the Next-exercise button
-// stays as it is; once a tab without voice is shown, nothing of the panel is
-// left on the screen.
+// stays as it is, and every text on the screen reads on its ground, in both
+// interface languages and at both screen sizes; once a tab without voice is
+// shown, nothing of the panel is left on the screen.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "platform/registry/app_profile.h"
 #include "tests/exercises/support/exercise_road.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/step_report.h"
 
 namespace kestrova::test {
 namespace {
@@ -82,6 +85,40 @@ TEST(RecoPadRoad, ThePanelLiesWholeBesideTheNextButtonAndLeavesNothingBehind) {
     EXPECT_EQ(Pixels(run, kPadBand), bandWithout) << "a part of the panel stayed on the screen";
     EXPECT_EQ(run.close(), 0);
 }
+
+// The panel listens all along and greys its "Ready" ("Ready" read at 1.4:1).
+struct Screen {
+    const char* name;
+    const char* language;
+    const char* mode;  // the display mode, "" for 640x480
+};
+void PrintTo(const Screen& s, std::ostream* out) { *out << s.name; }
+
+class ContinuousPanel : public ::testing::TestWithParam<Screen> {};
+
+TEST_P(ContinuousPanel, EveryTextOfTheOrderingAnsweredByVoiceReads) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    setenv("KESTROVA_ASR", "scripted", 1);
+    ProgramOptions options;
+    options.one_course = true;
+    options.display_mode = GetParam().mode;
+    const std::string language = GetParam().language;
+    options.prepare = [language](ProgramRun&) {
+        profile_write_int("Ver40\\MAIN", "RecoEnable", 1);
+        ProgramRun::write_setting("MAIN", "StudentLang", language);
+    };
+    ProgramRun run(options);
+    ASSERT_NE(StartOnExercise<CType2>(run, kTabOrdering), nullptr);
+    ASSERT_NE(g_pReco, nullptr);
+    ASSERT_TRUE(run.advance_until([] { return g_pReco->GetPanelState() == CRecoQv::kListening; }));
+    EXPECT_EQ(UnreadableTexts(run), "");
+    EXPECT_EQ(run.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguagesBothSizes, ContinuousPanel,
+                         ::testing::Values(Screen{"English640", "ANG", ""}, Screen{"English1024", "ANG", "1024x768x8"},
+                                           Screen{"French640", "FRA", ""}, Screen{"French1024", "FRA", "1024x768x8"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kestrova::test

@@ -1,7 +1,8 @@
 // The recognition panel in the running program, on the spoken dialogue:
 // each of its texts is laid out whole inside its box (none cut to its first
-// letters), in both interface languages, and nothing of the translation
-// column is drawn over it.
+// letters), the message that asks the student to speak again at least as
+// large as the panel's own labels, in both interface languages and at both
+// screen sizes, and nothing of the translation column is drawn over it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -57,21 +58,27 @@ int ink_right(const display::RgbFrame& f, const CRect& r, COLORREF text) {
 }
 
 struct PanelCase {
+    const char* name;
     const char* language;
+    const char* mode;  // the display mode, "" for 640x480
     const char* listening;
     const char* rejected;
 };
-void PrintTo(const PanelCase& c, std::ostream* out) { *out << c.language; }
+void PrintTo(const PanelCase& c, std::ostream* out) { *out << c.name; }
+
+// The size a label's text is laid out at, in tenths of a point.
+int SizeOf(const CFenTexte& label) { return label.m_pFont ? label.m_pFont->GetSize() : 0; }
 
 class RecoPanelTexts : public ::testing::TestWithParam<PanelCase> {};
 
-TEST_P(RecoPanelTexts, ListeningAndNotUnderstoodFitTheirBoxes) {
+TEST_P(RecoPanelTexts, ListeningAndNotUnderstoodFitTheirBoxesAtTheLabelsSize) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     const PanelCase& c = GetParam();
     setenv("KESTROVA_ASR", "scripted", 1);
     lessons::RegisterLessonClasses();
     ProgramOptions options;
     options.one_course = true;
+    options.display_mode = c.mode;
     const std::string language = c.language;
     options.prepare = [language](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", language); };
     ProgramRun run(options);
@@ -105,14 +112,26 @@ TEST_P(RecoPanelTexts, ListeningAndNotUnderstoodFitTheirBoxes) {
     ASSERT_TRUE(run.advance_until([&] { return laid_out(*status).find(want.substr(0, 3)) == 0; }))
         << "the status box shows \"" << laid_out(*status) << "\"";
     EXPECT_EQ(laid_out(*status), want);
+    // It shrank to three lines of a third of the labels' height.
+    for (UINT id : {2010u, kLabelListening}) {
+        const CFenTexte* label = g_pReco->GetLabel(id);
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(SizeOf(*status), SizeOf(*label)) << "label " << id << ": the message is smaller than the label";
+    }
     EXPECT_EQ(run.close(), 0);
 }
 
+constexpr const char* kListeningFra = "\xC0 l'\xE9" "coute...";
+constexpr const char* kRejectedFra = "Je n'ai pas compris. Parlez encore, s'il vous pla\xEEt.";
+
 INSTANTIATE_TEST_SUITE_P(
-    BothLanguages, RecoPanelTexts,
-    ::testing::Values(PanelCase{"ANG", "Listening...", "Not understood. Please speak again."},
-                      PanelCase{"FRA", "\xC0 l'\xE9" "coute...", "Je n'ai pas compris. Parlez encore, s'il vous pla\xEEt."}),
-    [](const auto& info) { return std::string(info.param.language); });
+    BothLanguagesBothSizes, RecoPanelTexts,
+    ::testing::Values(PanelCase{"English640", "ANG", "", "Listening...", "Not understood. Please speak again."},
+                      PanelCase{"English1024", "ANG", "1024x768x8", "Listening...", "Not understood. Please speak again."},
+                      PanelCase{"French640", "FRA", "", kListeningFra, kRejectedFra},
+                      PanelCase{"French1024", "FRA", "1024x768x8", kListeningFra, kRejectedFra}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 
 // With the translation shown (the French interface has the course in its
 // language), the translation column, its frame and its texts leave the
