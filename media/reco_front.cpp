@@ -276,6 +276,9 @@ CFenTexte* CRecoQv::GetLabel(UINT id) const {
 
 void CRecoQv::DetachPanel() {
     if (m_pHost && m_pHost->m_hWnd && IsWindow(m_pHost->m_hWnd)) m_pHost->AddDirtyRect(&m_rcPanel);
+    // The labels are the panel's: a host that stays (the exercises' other
+    // tabs) keeps no text windows of a panel it no longer draws.
+    m_pLabels->RemoveAll();
     m_pHost = nullptr;
     m_pNotified = nullptr;
     m_pSurface = nullptr;

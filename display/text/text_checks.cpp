@@ -77,6 +77,13 @@ BOOL CollectShown(HWND hwnd, LPARAM lParam) {
     ::GetWindowRect(hwnd, &shown.window);
     const int height = window->m_pFont ? window->m_pFont->GetAscent() + window->m_pFont->GetDescent() : 0;
     const bool gaps = (window->m_dwStyle & CFenTexte::kGapMode) != 0;
+    // Words under another top-level window (a box, a menu over the screen)
+    // are not expected to show.
+    const HWND root = ::GetAncestor(hwnd, GA_ROOT);
+    auto covered = [&](const RECT& box) {
+        const HWND at = ::WindowFromPoint(POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+        return at && ::GetAncestor(at, GA_ROOT) != root;
+    };
     for (INT_PTR l = 0; l < window->m_Lignes.GetSize(); ++l) {
         const auto& line = window->m_Lignes[l];
         for (INT_PTR k = 0; k < line.m_Mots.GetSize(); ++k) {
@@ -84,8 +91,9 @@ BOOL CollectShown(HWND hwnd, LPARAM lParam) {
             if (w.m_strText.IsEmpty() || w.m_strText == "\n" || w.m_strText == " ") continue;
             if (gaps && w.m_strText[0] == '_') continue;
             if (l == window->m_nSelLine && k == window->m_nSelWord) continue;
-            shown.boxes.push_back(RECT{shown.window.left + w.m_nX, shown.window.top + line.m_nTop,
-                                       shown.window.left + w.m_nX + w.m_nWidth, shown.window.top + line.m_nTop + height});
+            const RECT box{shown.window.left + w.m_nX, shown.window.top + line.m_nTop,
+                           shown.window.left + w.m_nX + w.m_nWidth, shown.window.top + line.m_nTop + height};
+            if (!covered(box)) shown.boxes.push_back(box);
         }
     }
     const COLORREF ink = window->m_crText;
@@ -183,12 +191,26 @@ double text_contrast(const RgbFrame& frame, const ShownText& text, int* hidden) 
     return TenthPercentile(ratios);
 }
 
+namespace {
+
+// A text drawn again over itself a pixel or two away, after it: the first is
+// the shadow of the second, which is the one read.
+bool IsShadow(const gdi::ShownInk& ink, const std::vector<gdi::ShownInk>& inks) {
+    return std::any_of(inks.begin(), inks.end(), [&](const gdi::ShownInk& o) {
+        return o.call > ink.call && o.whole == ink.whole && o.text == ink.text &&
+               std::abs(o.bounds.left - ink.bounds.left) <= 2 && std::abs(o.bounds.top - ink.bounds.top) <= 2 &&
+               (o.bounds.left != ink.bounds.left || o.bounds.top != ink.bounds.top);
+    });
+}
+
+}  // namespace
+
 std::vector<DrawnText> drawn_texts(const std::vector<ShownText>& windows, const std::vector<gdi::ShownInk>& inks) {
     std::vector<DrawnText> out;
     std::map<size_t, size_t> ofWindow;     // window index -> text
     std::map<unsigned, size_t> ofCall;     // DrawText call -> text
     for (const gdi::ShownInk& ink : inks) {
-        if (ink.ink.empty()) continue;
+        if (ink.ink.empty() || IsShadow(ink, inks)) continue;
         // The smallest shown window holding the text's middle is the one it
         // belongs to (a dialog's text over a screen's).
         const POINT middle{(ink.bounds.left + ink.bounds.right) / 2, (ink.bounds.top + ink.bounds.bottom) / 2};

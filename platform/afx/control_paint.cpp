@@ -8,7 +8,8 @@
 
 namespace kestrova::afx {
 
-PlainPainter::PlainPainter(HWND hwnd) : clip_(ui::paint_clip_region(hwnd)), origin_(ui::client_origin(hwnd)) {}
+PlainPainter::PlainPainter(HWND hwnd)
+    : hwnd_(hwnd), clip_(ui::paint_clip_region(hwnd)), origin_(ui::client_origin(hwnd)) {}
 
 void PlainPainter::fill(const RECT& r, COLORREF colour) {
     RECT screen{r.left + origin_.x, r.top + origin_.y, r.right + origin_.x, r.bottom + origin_.y};
@@ -52,6 +53,8 @@ void PlainPainter::text(HDC dc, const RECT& r, const char* text, UINT format, CO
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, colour);
     RECT box = r;
+    // A disabled control's grey text is its inactive look.
+    const gdi::InactiveText inactive(!IsWindowEnabled(hwnd_));
     DrawTextA(dc, text, -1, &box, format);
     RestoreDC(dc, saved);
 }
@@ -63,6 +66,7 @@ void PlainPainter::text(HDC dc, const RECT& r, const std::u16string& text, UINT 
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, colour);
     RECT box = r;
+    const gdi::InactiveText inactive(!IsWindowEnabled(hwnd_));
     DrawTextW(dc, text.data(), static_cast<int>(text.size()), &box, format);
     RestoreDC(dc, saved);
 }

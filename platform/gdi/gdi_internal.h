@@ -377,6 +377,7 @@ struct TextNote {
     uint32_t value = 0;  // the picture's value of its ink
     RECT bounds{};       // the whole text as drawn, in the picture's pixels
     int glyph_ink = 0;   // how many pixels all its glyphs' ink takes, clipped or not
+    bool inactive = false;  // drawn by an inactive control
     std::vector<POINT> ink;
 };
 // The notes of the text in a rectangle of a picture, taken before a

@@ -51,6 +51,7 @@ struct CurrentCall {
     RECT box{};  // logical coordinates of the DC
 };
 thread_local CurrentCall t_call;
+thread_local bool t_inactive = false;
 
 const uint8_t* key_of(const Canvas& c) {
     if (!c.top || c.height <= 0) return nullptr;
@@ -119,6 +120,9 @@ void set_text_watch(bool on) {
 
 bool text_watch_on() { return g_watch; }
 
+InactiveText::InactiveText(bool inactive) : was_(t_inactive) { t_inactive = t_inactive || inactive; }
+InactiveText::~InactiveText() { t_inactive = was_; }
+
 DrawTextCall::DrawTextCall(const std::string& whole) : active_(g_watch && t_call.id == 0) {
     if (!active_) return;
     t_call.id = ++g_next_id;
@@ -170,6 +174,7 @@ void note_text_ink(const Target& t, std::string text, COLORREF colour, uint32_t 
     n.value = value;
     n.bounds = bounds;
     n.glyph_ink = glyph_ink;
+    n.inactive = t_inactive;
     n.ink = std::move(ink);
     // The same text drawn again in the same place replaces its note.
     std::erase_if(p->notes, [&](const Note& old) { return same_place(old, n); });
@@ -284,6 +289,7 @@ std::vector<ShownInk> shown_inks() {
     if (!p) return out;
     prune_all(screen, *p);
     for (const Note& n : p->notes) {
+        if (n.inactive) continue;
         const COLORREF c = colour_of_value(screen, n.value);
         const uint32_t shown = static_cast<uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
         ShownInk s{n.text, n.call, n.whole, n.colour, shown, n.ink, n.bounds, n.glyph_ink};

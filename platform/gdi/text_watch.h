@@ -21,6 +21,20 @@ namespace kestrova::gdi {
 void set_text_watch(bool on);
 bool text_watch_on();
 
+// While one lives, the text this thread draws belongs to an inactive
+// control (a disabled button's grey): it is noted but not shown to the
+// contrast check, which the usual reading-contrast rule leaves such text out of.
+class InactiveText {
+public:
+    explicit InactiveText(bool inactive = true);
+    ~InactiveText();
+    InactiveText(const InactiveText&) = delete;
+    InactiveText& operator=(const InactiveText&) = delete;
+
+private:
+    bool was_;
+};
+
 // A text as the screen shows it now.
 struct ShownInk {
     std::string text;   // in the ANSI code page
