@@ -218,8 +218,9 @@ void CarriedInk::land(Target& dst, const std::function<uint32_t(uint32_t)>& conv
         if (landed.empty()) continue;
         c.ink = std::move(landed);
         c.bounds = RECT{c.bounds.left + dx, c.bounds.top + dy, c.bounds.right + dx, c.bounds.bottom + dy};
-        auto same = std::find_if(to->notes.begin(), to->notes.end(),
-                                 [&](const Note& old) { return old.id == c.id || same_place(old, c); });
+        // The same text at the same place (a copy moved elsewhere, a
+        // picture scrolled onto itself, is a note of its own).
+        auto same = std::find_if(to->notes.begin(), to->notes.end(), [&](const Note& old) { return same_place(old, c); });
         if (same != to->notes.end() && same->value == c.value) {
             // A part of the text copied again: its other pixels stay.
             std::erase_if(same->ink, [&](POINT p) { return in_rect(p, dst_rect_) && dst.visible(p.x, p.y); });
