@@ -1,17 +1,17 @@
 // The demo's tour in both interface languages and at both screen sizes, on
 // the real program in test mode: every step passes, and no text window says
 // that its text does not fit it, that it drew text outside itself, or that
-// its text is covered or does not read (under 4.5:1 on the tour's screenshots)
+// it is covered, no line of a list or an edit has ink outside its row, and
+// no text the program draws reads under 4.5:1 on the tour's screenshots,
 // beyond the faults known and listed here. The list may only shrink: a
 // fault mended must leave it, a new one fails.
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
 #include <string>
 
-#include "display/text/text_checks.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/step_report.h"
 
 namespace kestrova::test {
 namespace {
@@ -23,11 +23,12 @@ struct Tour {
 };
 
 // The faults known and not yet mended, as display::text_fault_key names
-// them, the same at both sizes. Both greys stay until the grey itself
-// changes: it shares its ground with black texts (other parts, enabled
-// labels) and turns black on the same ground, and no ground reads both at
-// 4.5:1 (black asks for a ground lighter than about 0.18 of white's
-// luminance, the grey for one darker than about 0.04).
+// them, the same at both sizes. The options' disabled labels keep the grey
+// a disabled control's label has, which the usual reading-contrast rule
+// exempts as an inactive control; it shares its ground with the enabled
+// labels, which are black, and no ground reads both at 4.5:1 (black asks
+// for a ground lighter than about 0.18 of white's luminance, the grey for
+// one darker than about 0.04).
 std::set<std::string> KnownFaults(const std::string& language) {
     const bool french = language == "FRA";
     std::set<std::string> known = {
@@ -65,10 +66,7 @@ TEST_P(Tours, EveryScreenShowsItsTextsWholeAndReadable) {
     ASSERT_EQ(run.run_real_program(app::demo_tour_steps(), &report), 0) << report;
     EXPECT_EQ(report.find("FAILED"), std::string::npos) << report;
 
-    std::set<std::string> faults;
-    std::istringstream in(report);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("text fault: ", 0) == 0) faults.insert(display::text_fault_key(line));
+    const std::set<std::string> faults = TextFaults(report);
     const std::set<std::string> known = KnownFaults(tour.language);
     std::set<std::string> fresh, mended;
     for (const std::string& f : faults)
