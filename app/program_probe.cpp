@@ -379,28 +379,31 @@ bool ProgramProbe::save_screenshot(const std::filesystem::path& path) {
     return headless && headless->save_screenshot(path.string());
 }
 
-std::vector<display::ShownText> ProgramProbe::shown_texts() {
+bool ProgramProbe::take_texts(std::vector<display::ShownText>& texts, std::vector<gdi::ShownInk>& inks) {
     m_wantTexts = true;
     const bool idle = wait_idle();
     m_wantTexts = false;
     std::lock_guard g(m_placesLock);
-    std::vector<display::ShownText> texts;
-    if (idle) texts.swap(m_texts);
+    if (idle) {
+        texts.swap(m_texts);
+        inks.swap(m_inks);
+    }
     m_texts.clear();
     m_inks.clear();
+    return idle;
+}
+
+std::vector<display::ShownText> ProgramProbe::shown_texts() {
+    std::vector<display::ShownText> texts;
+    std::vector<gdi::ShownInk> inks;
+    take_texts(texts, inks);
     return texts;
 }
 
 std::vector<display::DrawnText> ProgramProbe::drawn_texts() {
-    m_wantTexts = true;
-    const bool idle = wait_idle();
-    m_wantTexts = false;
-    std::lock_guard g(m_placesLock);
-    std::vector<display::DrawnText> drawn;
-    if (idle) drawn = display::drawn_texts(m_texts, m_inks);
-    m_texts.clear();
-    m_inks.clear();
-    return drawn;
+    std::vector<display::ShownText> texts;
+    std::vector<gdi::ShownInk> inks;
+    return take_texts(texts, inks) ? display::drawn_texts(texts, inks) : std::vector<display::DrawnText>{};
 }
 
 // ---- step scripts

@@ -91,6 +91,9 @@ public:
     LRESULT answer(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    // The shown text windows and the drawing layer's texts of one moment.
+    bool take_texts(std::vector<display::ShownText>& texts, std::vector<gdi::ShownInk>& inks);
+
     HWND m_window = nullptr;
     std::atomic<int> m_answered{0};
     std::atomic<bool> m_idle{false};

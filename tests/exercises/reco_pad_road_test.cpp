@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "media/reco_front.h"
 #include "platform/registry/app_profile.h"
 #include "tests/exercises/support/exercise_road.h"
+#include "tests/support/interface_cases.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/step_report.h"
 
@@ -87,26 +87,14 @@ TEST(RecoPadRoad, ThePanelLiesWholeBesideTheNextButtonAndLeavesNothingBehind) {
 }
 
 // The panel listens all along and greys its "Ready" ("Ready" read at 1.4:1).
-struct Screen {
-    const char* name;
-    const char* language;
-    const char* mode;  // the display mode, "" for 640x480
-};
-void PrintTo(const Screen& s, std::ostream* out) { *out << s.name; }
-
-class ContinuousPanel : public ::testing::TestWithParam<Screen> {};
+class ContinuousPanel : public ::testing::TestWithParam<InterfaceCase> {};
 
 TEST_P(ContinuousPanel, EveryTextOfTheOrderingAnsweredByVoiceReads) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     setenv("KESTROVA_ASR", "scripted", 1);
-    ProgramOptions options;
+    ProgramOptions options =
+        InInterface(GetParam(), [](ProgramRun&) { profile_write_int("Ver40\\MAIN", "RecoEnable", 1); });
     options.one_course = true;
-    options.display_mode = GetParam().mode;
-    const std::string language = GetParam().language;
-    options.prepare = [language](ProgramRun&) {
-        profile_write_int("Ver40\\MAIN", "RecoEnable", 1);
-        ProgramRun::write_setting("MAIN", "StudentLang", language);
-    };
     ProgramRun run(options);
     ASSERT_NE(StartOnExercise<CType2>(run, kTabOrdering), nullptr);
     ASSERT_NE(g_pReco, nullptr);
@@ -115,10 +103,7 @@ TEST_P(ContinuousPanel, EveryTextOfTheOrderingAnsweredByVoiceReads) {
     EXPECT_EQ(run.close(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLanguagesBothSizes, ContinuousPanel,
-                         ::testing::Values(Screen{"English640", "ANG", ""}, Screen{"English1024", "ANG", "1024x768x8"},
-                                           Screen{"French640", "FRA", ""}, Screen{"French1024", "FRA", "1024x768x8"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BothLanguagesBothSizes, ContinuousPanel, EveryInterface(), InterfaceCaseName);
 
 }  // namespace
 }  // namespace kestrova::test

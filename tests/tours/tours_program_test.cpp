@@ -10,17 +10,12 @@
 #include <set>
 #include <string>
 
+#include "tests/support/interface_cases.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/step_report.h"
 
 namespace kestrova::test {
 namespace {
-
-struct Tour {
-    const char* name;
-    const char* language;  // the interface language (StudentLang)
-    const char* mode;      // the display mode ("" for 640x480x8)
-};
 
 // The faults known and not yet mended, as display::text_fault_key names
 // them, the same at both sizes. The options' disabled labels keep the grey
@@ -44,7 +39,6 @@ std::set<std::string> KnownFaults(const std::string& language) {
     }
     return known;
 }
-void PrintTo(const Tour& t, std::ostream* out) { *out << t.name; }
 
 std::string joined(const std::set<std::string>& lines) {
     std::string out;
@@ -52,16 +46,12 @@ std::string joined(const std::set<std::string>& lines) {
     return out;
 }
 
-class Tours : public ::testing::TestWithParam<Tour> {};
+class Tours : public ::testing::TestWithParam<InterfaceCase> {};
 
 TEST_P(Tours, EveryScreenShowsItsTextsWholeAndReadable) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    const Tour& tour = GetParam();
-    ProgramOptions options;
-    options.display_mode = tour.mode;
-    const std::string language = tour.language;
-    options.prepare = [language](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", language); };
-    ProgramRun run(options);
+    const InterfaceCase& tour = GetParam();
+    ProgramRun run(InInterface(tour));
     std::string report;
     ASSERT_EQ(run.run_real_program(app::demo_tour_steps(), &report), 0) << report;
     EXPECT_EQ(report.find("FAILED"), std::string::npos) << report;
@@ -77,10 +67,7 @@ TEST_P(Tours, EveryScreenShowsItsTextsWholeAndReadable) {
     EXPECT_TRUE(mended.empty()) << "known faults no longer seen (take them off the list):\n" << joined(mended);
 }
 
-INSTANTIATE_TEST_SUITE_P(Demo, Tours,
-                         ::testing::Values(Tour{"English640", "ANG", ""}, Tour{"English1024", "ANG", "1024x768x8"},
-                                           Tour{"French640", "FRA", ""}, Tour{"French1024", "FRA", "1024x768x8"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Demo, Tours, EveryInterface(), InterfaceCaseName);
 
 }  // namespace
 }  // namespace kestrova::test

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ostream>
 #include <string>
 
 #include "app/app.h"
@@ -13,6 +12,7 @@
 #include "lessons/dialogue.h"
 #include "lessons/register_lessons.h"
 #include "tests/lessons/road/support/dialogue_road.h"
+#include "tests/support/interface_cases.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/scripted_said.h"
 #include "tests/support/step_report.h"
@@ -22,25 +22,14 @@ namespace {
 
 constexpr UINT kCommandDialogue = 3812;
 
-struct Screen {
-    const char* name;
-    const char* language;
-    const char* mode;
-};
-void PrintTo(const Screen& s, std::ostream* out) { *out << s.name; }
-
-class DialogueColours : public ::testing::TestWithParam<Screen> {};
+class DialogueColours : public ::testing::TestWithParam<InterfaceCase> {};
 
 TEST_P(DialogueColours, ThePartsSaidReadOnTheirGround) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    const Screen& screen = GetParam();
     setenv("KESTROVA_ASR", "scripted", 1);
     lessons::RegisterLessonClasses();
-    ProgramOptions options;
+    ProgramOptions options = InInterface(GetParam());
     options.one_course = true;
-    options.display_mode = screen.mode;
-    const std::string language = screen.language;
-    options.prepare = [language](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", language); };
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
@@ -64,10 +53,7 @@ TEST_P(DialogueColours, ThePartsSaidReadOnTheirGround) {
     EXPECT_EQ(run.close(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLanguagesBothSizes, DialogueColours,
-                         ::testing::Values(Screen{"English640", "ANG", ""}, Screen{"English1024", "ANG", "1024x768x8"},
-                                           Screen{"French640", "FRA", ""}, Screen{"French1024", "FRA", "1024x768x8"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BothLanguagesBothSizes, DialogueColours, EveryInterface(), InterfaceCaseName);
 
 }  // namespace
 }  // namespace kestrova::test

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "media/reco_front.h"
 #include "platform/speech/asr_api.h"
 #include "display/text/text_window.h"
+#include "tests/support/interface_cases.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
@@ -57,30 +57,28 @@ int ink_right(const display::RgbFrame& f, const CRect& r, COLORREF text) {
     return right;
 }
 
-struct PanelCase {
-    const char* name;
-    const char* language;
-    const char* mode;  // the display mode, "" for 640x480
+// The panel's listening label and its rejection, in an interface language.
+struct PanelTexts {
     const char* listening;
     const char* rejected;
 };
-void PrintTo(const PanelCase& c, std::ostream* out) { *out << c.name; }
+PanelTexts TextsOf(const std::string& language) {
+    if (language == "FRA") return {"\xC0 l'\xE9" "coute...", "Je n'ai pas compris. Parlez encore, s'il vous pla\xEEt."};
+    return {"Listening...", "Not understood. Please speak again."};
+}
 
 // The size a label's text is laid out at, in tenths of a point.
 int SizeOf(const CFenTexte& label) { return label.m_pFont ? label.m_pFont->GetSize() : 0; }
 
-class RecoPanelTexts : public ::testing::TestWithParam<PanelCase> {};
+class RecoPanelTexts : public ::testing::TestWithParam<InterfaceCase> {};
 
 TEST_P(RecoPanelTexts, ListeningAndNotUnderstoodFitTheirBoxesAtTheLabelsSize) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    const PanelCase& c = GetParam();
+    const PanelTexts c = TextsOf(GetParam().language);
     setenv("KESTROVA_ASR", "scripted", 1);
     lessons::RegisterLessonClasses();
-    ProgramOptions options;
+    ProgramOptions options = InInterface(GetParam());
     options.one_course = true;
-    options.display_mode = c.mode;
-    const std::string language = c.language;
-    options.prepare = [language](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", language); };
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
@@ -121,16 +119,7 @@ TEST_P(RecoPanelTexts, ListeningAndNotUnderstoodFitTheirBoxesAtTheLabelsSize) {
     EXPECT_EQ(run.close(), 0);
 }
 
-constexpr const char* kListeningFra = "\xC0 l'\xE9" "coute...";
-constexpr const char* kRejectedFra = "Je n'ai pas compris. Parlez encore, s'il vous pla\xEEt.";
-
-INSTANTIATE_TEST_SUITE_P(
-    BothLanguagesBothSizes, RecoPanelTexts,
-    ::testing::Values(PanelCase{"English640", "ANG", "", "Listening...", "Not understood. Please speak again."},
-                      PanelCase{"English1024", "ANG", "1024x768x8", "Listening...", "Not understood. Please speak again."},
-                      PanelCase{"French640", "FRA", "", kListeningFra, kRejectedFra},
-                      PanelCase{"French1024", "FRA", "1024x768x8", kListeningFra, kRejectedFra}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BothLanguagesBothSizes, RecoPanelTexts, EveryInterface(), InterfaceCaseName);
 
 
 // With the translation shown (the French interface has the course in its

@@ -35,25 +35,6 @@ protected:
         SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
         return h;
     }
-    // The font's cell height and a text's width in it.
-    static TEXTMETRICA metrics(HWND h, HFONT f) {
-        HDC dc = GetDC(h);
-        HGDIOBJ old = SelectObject(dc, f);
-        TEXTMETRICA tm{};
-        GetTextMetricsA(dc, &tm);
-        SelectObject(dc, old);
-        ReleaseDC(h, dc);
-        return tm;
-    }
-    static int width(HWND h, HFONT f, const std::string& text) {
-        HDC dc = GetDC(h);
-        HGDIOBJ old = SelectObject(dc, f);
-        SIZE size{};
-        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        SelectObject(dc, old);
-        ReleaseDC(h, dc);
-        return size.cx;
-    }
     CWnd parent;
     std::vector<HFONT> fonts;
     int ids = 0;
@@ -65,7 +46,7 @@ TEST_F(ControlFonts, AListsRowsAreAsHighAsItsFontAndHoldTheirInk) {
         SCOPED_TRACE(pixels);
         const HFONT f = font(pixels);
         HWND list = child("ListBox", 0, 150, f);
-        const int cell = metrics(list, f).tmHeight;
+        const int cell = font_metrics(f).tmHeight;
         for (const char* row : {"Just the drink.", "Yes, a croissant, please.", "Today,"})
             SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
         EXPECT_EQ(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0), cell);
@@ -98,7 +79,7 @@ TEST_F(ControlFonts, AnOwnerDrawnListKeepsTheHeightItsOwnerMeasured) {
 TEST_F(ControlFonts, AnEditsLinesCaretAndWrappingAreMeasuredInItsFont) {
     const HFONT f = font(24);
     HWND edit = child("Edit", ES_MULTILINE, 120, f);
-    const int cell = metrics(edit, f).tmHeight;
+    const int cell = font_metrics(f).tmHeight;
     const std::string text = "I would like a coffee, please. Welcome to the course.";
     SetWindowTextA(edit, text.c_str());
     const int lines = static_cast<int>(SendMessageA(edit, EM_GETLINECOUNT, 0, 0));
@@ -115,13 +96,13 @@ TEST_F(ControlFonts, AnEditsLinesCaretAndWrappingAreMeasuredInItsFont) {
         const int length = static_cast<int>(SendMessageA(edit, EM_LINELENGTH, start, 0));
         std::string shown = text.substr(static_cast<size_t>(start), static_cast<size_t>(length));
         while (!shown.empty() && shown.back() == ' ') shown.pop_back();
-        EXPECT_LE(width(edit, f, shown), client.right - 2) << "\"" << shown << "\" is wider than the edit";
+        EXPECT_LE(text_width(f, shown), client.right - 2) << "\"" << shown << "\" is wider than the edit";
     }
     // The caret after "I would" stands where that text ends, and a click
     // there puts it back between the two characters.
     const int pos = 7;
     const LRESULT at = SendMessageA(edit, EM_POSFROMCHAR, pos, 0);
-    EXPECT_EQ(LOWORD(at), 1 + width(edit, f, text.substr(0, pos)));
+    EXPECT_EQ(LOWORD(at), 1 + text_width(f, text.substr(0, pos)));
     EXPECT_EQ(LOWORD(SendMessageA(edit, EM_CHARFROMPOS, 0, MAKELPARAM(LOWORD(at), cell / 2))), pos);
     EXPECT_EQ(LOWORD(SendMessageA(edit, EM_CHARFROMPOS, 0, MAKELPARAM(LOWORD(at) - 1, cell / 2))), pos);
 }

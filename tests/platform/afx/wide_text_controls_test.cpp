@@ -39,16 +39,6 @@ int differing_pixels(HWND h, const std::u16string& text, RECT at, HFONT font, UI
     return differing;
 }
 
-int font_height(HFONT font) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    return tm.tmHeight;
-}
-
 TEST_F(WideTextControls, GreekShowsInAWideEditAndListBoxOnAWesternMachine) {
     ASSERT_EQ(GetACP(), 1252u);
     CWnd parent;
@@ -68,7 +58,7 @@ TEST_F(WideTextControls, GreekShowsInAWideEditAndListBoxOnAWesternMachine) {
     pump();
     const UINT edit_format = DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS;
     // The edit's first line (its height is the font's).
-    const RECT edit_line{1, 0, 150, font_height(font)};
+    const RECT edit_line{1, 0, 150, font_metrics(font).tmHeight};
     EXPECT_EQ(differing_pixels(edit, greek, edit_line, font, edit_format), 0);
     EXPECT_GT(differing_pixels(edit, u"??? ?", edit_line, font, edit_format), 0);
     // The list box's first row (its height is the font's).
