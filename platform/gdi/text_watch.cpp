@@ -31,14 +31,16 @@ struct Picture {
     std::vector<Note> notes;
 };
 
+// Never destroyed: pictures freed during exit (the object table goes after
+// any static of this file) still forget their notes here.
 std::map<const uint8_t*, Picture>& pictures() {
-    static std::map<const uint8_t*, Picture> p;
-    return p;
+    static auto* p = new std::map<const uint8_t*, Picture>;
+    return *p;
 }
 
 std::vector<CutLine>& cut_lines() {
-    static std::vector<CutLine> c;
-    return c;
+    static auto* c = new std::vector<CutLine>;
+    return *c;
 }
 
 unsigned g_next_id = 0;
