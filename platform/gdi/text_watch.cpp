@@ -43,7 +43,8 @@ std::vector<CutLine>& cut_lines() {
     return *c;
 }
 
-unsigned g_next_id = 0;
+// DrawText runs outside the layer's lock and numbers its call here too.
+std::atomic<unsigned> g_next_id{0};
 
 // The DrawText being drawn on this thread: its lines' notes share its id.
 struct CurrentCall {
