@@ -169,7 +169,10 @@ LRESULT ProgramProbe::answer(UINT, WPARAM, LPARAM) {
         std::vector<RECT> places = CollectPlaces(dynamic_cast<CMainFrame*>(main), m_main);
         std::lock_guard g(m_placesLock);
         m_places = std::move(places);
-        if (m_wantTexts) m_texts = display::shown_texts(m_main);
+        if (m_wantTexts) {
+            m_texts = display::shown_texts(m_main);
+            m_inks = gdi::shown_inks();
+        }
         if (m_wantButtons) {
             m_buttons.clear();
             m_barButtons.clear();
@@ -460,37 +463,68 @@ bool ProgramProbe::repaint_afresh() {
     return wait_idle();
 }
 
-std::vector<display::ShownText> ProgramProbe::shown_texts() {
+bool ProgramProbe::take_texts(std::vector<display::ShownText>& texts, std::vector<gdi::ShownInk>& inks) {
     m_wantTexts = true;
     const bool idle = wait_idle();
     m_wantTexts = false;
     std::lock_guard g(m_placesLock);
-    std::vector<display::ShownText> texts;
-    if (idle) texts.swap(m_texts);
+    if (idle) {
+        texts.swap(m_texts);
+        inks.swap(m_inks);
+    }
     m_texts.clear();
+    m_inks.clear();
+    return idle;
+}
+
+std::vector<display::ShownText> ProgramProbe::shown_texts() {
+    std::vector<display::ShownText> texts;
+    std::vector<gdi::ShownInk> inks;
+    take_texts(texts, inks);
     return texts;
+}
+
+std::vector<display::DrawnText> ProgramProbe::drawn_texts() {
+    std::vector<display::ShownText> texts;
+    std::vector<gdi::ShownInk> inks;
+    return take_texts(texts, inks) ? display::drawn_texts(texts, inks) : std::vector<display::DrawnText>{};
 }
 
 // ---- step scripts
 
 namespace {
-// Test mode: the shown texts of the screen as it is now whose ink is not
-// seen (wholly or for some words) or reads under 4.5:1 against what lies
-// behind it.
+// A ratio of 0 is a text none of whose ink shows (under a film).
+void ReportContrast(const std::string& text, const RECT& box, double ratio) {
+    if (ratio == 0 || ratio >= 4.5) return;
+    char detail[32];
+    std::snprintf(detail, sizeof detail, "%.1f:1", ratio);
+    display::report_text_fault("contrast under 4.5:1", text, box, detail);
+}
+
+// Test mode: the texts of the screen as it is now that read under 4.5:1
+// against what lies behind them, and the text windows whose ink is not
+// seen (wholly or for some words).
 void CheckContrast(ProgramProbe& probe) {
     const std::vector<display::ShownText> texts = probe.shown_texts();
+    const std::vector<display::DrawnText> drawn = probe.drawn_texts();
     const display::RgbFrame frame = probe.screenshot();
+    for (const display::DrawnText& d : drawn) ReportContrast(d.text, d.box, display::drawn_contrast(frame, d));
     for (const display::ShownText& t : texts) {
         int hidden = 0;
         const double ratio = display::text_contrast(frame, t, &hidden);
         if (ratio > 0 && hidden > 0)
             display::report_text_fault("partly covered", t.text, t.window,
                                        std::to_string(hidden) + " of " + std::to_string(t.boxes.size()) + " words");
-        if (ratio >= 4.5) continue;
-        char detail[32];
-        std::snprintf(detail, sizeof detail, "%.1f:1", ratio);
-        display::report_text_fault(ratio == 0 ? "ink not seen" : "contrast under 4.5:1", t.text, t.window,
-                                   ratio == 0 ? "" : detail);
+        if (ratio == 0) {
+            display::report_text_fault("ink not seen", t.text, t.window);
+            continue;
+        }
+        // A window whose words the drawing layer did not follow to the
+        // screen is measured from its words' boxes.
+        const bool followed = std::any_of(drawn.begin(), drawn.end(), [&](const display::DrawnText& d) {
+            return d.text == t.text && std::memcmp(&d.box, &t.window, sizeof(RECT)) == 0;
+        });
+        if (!followed) ReportContrast(t.text, t.window, ratio);
     }
 }
 // Where two screenshots of one size differ: how many pixels, and the
@@ -652,7 +686,9 @@ std::vector<std::string> demo_tour_steps() {
     return {
         "page 640 480",
         "name Anna",
-        "# a new student is confirmed; for a known one the key does nothing",
+        "# a new student is confirmed (the box's texts are checked); for a",
+        "# known one there is no box and the key does nothing",
+        "shot 0-new-student.png",
         "key 13",
         "screen CPravettoView",
         "shot 1-home.png",
@@ -694,6 +730,14 @@ std::vector<std::string> demo_tour_steps() {
         "screen CDialogue",
         "advance 1000",
         "shot 9-dialogue.png",
+        "# its right-click menu, then the translation column (with a French",
+        "# interface: the sample course has no English translation)",
+        "rclick 400 130",
+        "shot 9-dialogue-menu.png",
+        "key 27",
+        "command 3793",
+        "shot 9-dialogue-translation.png",
+        "command 3793",
         "command 3787",
         "screen CDiaporama",
         "shot 10-slide-show.png",
@@ -702,11 +746,33 @@ std::vector<std::string> demo_tour_steps() {
         "command 3790",
         "screen CVueChoixPronon",
         "shot 11-pronunciation-choice.png",
+        "# the first sentence practised",
+        "command 1187",
+        "screen CEntraineDlg",
+        "advance 500",
+        "shot 11-pronunciation.png",
         "command 3785",
         "screen CPravettoView",
         "command 3791",
         "screen CExercice",
         "shot 12-exercises.png",
+        "# every other tab; the word order answered by voice shows the",
+        "# recognition panel",
+        "command 3799",
+        "advance 500",
+        "shot 12-exercises-word-order.png",
+        "command 3800",
+        "shot 12-exercises-labels.png",
+        "command 3801",
+        "shot 12-exercises-hidden-word.png",
+        "command 3802",
+        "shot 12-exercises-dictation.png",
+        "command 3804",
+        "shot 12-exercises-gap-filling.png",
+        "command 3806",
+        "shot 12-exercises-picture-word.png",
+        "command 3808",
+        "shot 12-exercises-crossword.png",
         "command 3785",
         "screen CPravettoView",
         "command 3792",
@@ -733,6 +799,11 @@ std::vector<std::string> demo_tour_steps() {
         "command 3797",
         "screen CMarketing",
         "shot 16-presentation.png",
+        "# its print dialog, cancelled",
+        "command 10452",
+        "shot 16-print-dialog.png",
+        "key 27",
+        "screen CMarketing",
         "command 3785",
         "screen CPravettoView",
         "command 5010",

@@ -86,6 +86,9 @@ public:
     // The text windows shown now, as the screenshot taken with them shows
     // them (test mode's contrast check).
     std::vector<display::ShownText> shown_texts();
+    // Every text drawn on the screen now (the drawing layer's record, test
+    // mode), the words of a text window as one text.
+    std::vector<display::DrawnText> drawn_texts();
     // Told by the user-interface thread when the program's run is over.
     void mark_ended() { m_ended = true; }
     bool ended() const { return m_ended; }
@@ -100,6 +103,8 @@ public:
 private:
     // The sprite buttons, or the task bar's, as the next answer finds them.
     std::vector<RECT> buttons(bool bar);
+    // The shown text windows and the drawing layer's texts of one moment.
+    bool take_texts(std::vector<display::ShownText>& texts, std::vector<gdi::ShownInk>& inks);
 
     HWND m_window = nullptr;
     std::atomic<int> m_answered{0};
@@ -118,6 +123,7 @@ private:
     std::atomic<bool> m_wantButtons{false};
     std::vector<RECT> m_buttons;     // under m_placesLock
     std::vector<RECT> m_barButtons;  // under m_placesLock
+    std::vector<gdi::ShownInk> m_inks;        // under m_placesLock, taken with m_texts
 };
 
 // Runs a step script against the program (one step a line; '#' starts a
@@ -177,11 +183,12 @@ private:
 // "FAILED ..."); returns 0 when all passed. A step that the program does
 // not answer within its limit is a hang: every thread's stack goes to the
 // log and the script stops there.
-// Test mode: what the text windows reported during a step (text that does
-// not fit, text drawn outside its window) follows the step's line, and each
-// shot is followed by the shown texts whose contrast with what lies behind
-// them is under 4.5:1, or whose ink is not seen ("text fault: ..." lines,
-// each fault once).
+// Test mode: what the text windows and the drawing layer reported during a
+// step (text that does not fit, text drawn outside its window, a line's ink
+// outside its box) follows the step's line, and each shot is followed by the
+// drawn texts whose contrast with what lies behind them is under 4.5:1, and
+// the text windows whose ink is not seen ("text fault: ..." lines, each
+// fault once).
 int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, std::FILE* log,
                     const std::filesystem::path& shots);
 

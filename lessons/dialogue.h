@@ -36,8 +36,12 @@ public:
     // Dark enough to be read on the light panel (4.5:1 or more) while still
     // telling the parts not yet expected from the black ones.
     static constexpr COLORREF kGrey = 0x404040;
-    static constexpr COLORREF kMagenta = 0xFF00FF;
-    static constexpr COLORREF kGreen = 0x00FF00;
+    // The parts said: a dark magenta, on a light green for the part said
+    // last; both read on the panel (magenta on bright green did not).
+    static constexpr COLORREF kMagenta = RGB(128, 0, 128);
+    static constexpr COLORREF kGreen = RGB(192, 220, 192);
+    // A wrong proposal of the comprehension dialogue: a dark red.
+    static constexpr COLORREF kRed = RGB(128, 0, 0);
 
     CDialogue();
     ~CDialogue() override;

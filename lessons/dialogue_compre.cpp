@@ -208,7 +208,7 @@ void CDialogueCompre::ColourAnswerParts() {
         if (chosen == 0) {
             const bool rejected = part.part == 1 && m_nRejected != 0 &&
                                   course->GetPartId(part.question, part.answer, 1) == m_nRejected;
-            text->SetColors(rejected ? 0x0000FF : part.part == 1 ? kBlack : kGrey, CFenTexte::kNoColor);
+            text->SetColors(rejected ? kRed : part.part == 1 ? kBlack : kGrey, CFenTexte::kNoColor);
         } else if (part.question != m_flow.m_question || part.answer != chosen) {
             text->SetColors(kGrey, CFenTexte::kNoColor);
         } else if (part.part == expected) {

@@ -36,6 +36,9 @@ constexpr UINT kTextRejected = 4722;
 constexpr UINT kLabelReady = 2010;
 constexpr UINT kLabelListening = 2011;
 constexpr UINT kLabelStatus = 2012;
+// A panel that listens all along greys its "Ready": a grey that still reads
+// on the panel's light ground (the grey 160 read at 1.4:1).
+constexpr COLORREF kContinuousReadyGrey = RGB(99, 99, 99);
 
 LRESULT PanelWindowProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     auto* front = reinterpret_cast<CRecoQv*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
@@ -259,7 +262,7 @@ void CRecoQv::CreatePanelLabels(StorageStack& file) {
         // Each text shrinks to its box: the boxes are sized for the
         // shorter texts, and a longer one (another language's) must not be cut.
         label->SetText(InterfaceText(texts[i]), nullptr, 0, TRUE, nullptr, FALSE, FALSE);
-        if (m_bContinuous && ids[i] == kLabelReady) label->SetColors(RGB(160, 160, 160), CFenTexte::kNoColor);
+        if (m_bContinuous && ids[i] == kLabelReady) label->SetColors(kContinuousReadyGrey, CFenTexte::kNoColor);
     }
 }
 
@@ -273,6 +276,9 @@ CFenTexte* CRecoQv::GetLabel(UINT id) const {
 
 void CRecoQv::DetachPanel() {
     if (m_pHost && m_pHost->m_hWnd && IsWindow(m_pHost->m_hWnd)) m_pHost->AddDirtyRect(&m_rcPanel);
+    // The labels are the panel's: a host that stays (the exercises' other
+    // tabs) keeps no text windows of a panel it no longer draws.
+    m_pLabels->RemoveAll();
     m_pHost = nullptr;
     m_pNotified = nullptr;
     m_pSurface = nullptr;

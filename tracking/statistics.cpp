@@ -382,7 +382,7 @@ void CDialogueStatistiques::Draw(const RECT* clip) {
     }
 
     dc->SelectObject(&m_scoreLabelFont);
-    dc->SetTextColor(kGreen);
+    dc->SetTextColor(kScoreGreen);
     CRect label = m_rcScoreLabel;
     dc->DrawText(InterfaceText(kTextScoreLabel), &label, DT_RIGHT | DT_NOCLIP);
     dc->SelectObject(&m_scoreFont);

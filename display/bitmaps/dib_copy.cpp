@@ -7,9 +7,11 @@
 // inside.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "display/bitmaps/dib.h"
 #include "display/bitmaps/keyed_row.h"
+#include "platform/gdi/text_watch.h"
 
 namespace {
 
@@ -54,6 +56,23 @@ Rows rows_of(CDib* d, int x_bytes, int y) {
     return Rows{d->m_pBits + static_cast<ptrdiff_t>(d->GetHeight() - 1 - y) * bpl + x_bytes, -static_cast<ptrdiff_t>(bpl)};
 }
 
+// Test mode: text the drawing layer wrote into this picture loses the
+// pixels a copy paints (`which` says which of the span's, when not all).
+void painted(CDib* d, const Span& s, const std::function<bool(int x, int y)>& which = {}) {
+    if (kestrova::gdi::text_watch_on())
+        kestrova::gdi::text_ink_painted(d->m_pBits, RECT{s.dx, s.dy, s.dx + s.w, s.dy + s.h}, which);
+}
+
+bool bit_set(CDib* d, int x, int y) {
+    const BYTE* row = rows_of(d, 0, y).top;
+    return (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+// The source pixel a destination pixel of the span is copied from.
+BYTE source_index(CDib* src, const Span& s, int x, int y) {
+    return rows_of(src, s.sx + (x - s.dx), s.sy + (y - s.dy)).top[0];
+}
+
 // The 1-bit source: clear bits paint, set bits leave the destination.
 template <class Paint>
 void copy_from_mask(CDib* src, Span s, Paint&& paint) {
@@ -76,18 +95,21 @@ void CDib256::Copy(int dstX, int dstY, int width, int height, CDib* source, int 
     if (!clip(s, GetWidth(), GetHeight(), source->GetWidth(), source->GetHeight())) return;
     Rows dr = rows_of(this, s.dx, s.dy);
     if (source->IsKindOf(RUNTIME_CLASS(CDib2))) {
+        painted(this, s, [&](int x, int y) { return !bit_set(source, s.sx + (x - s.dx), s.sy + (y - s.dy)); });
         copy_from_mask(source, s, [&](int j, int i) { dr.top[dr.step * j + i] = 0; });
         return;
     }
     if (!source->IsKindOf(RUNTIME_CLASS(CDib256))) return;
     Rows sr = rows_of(source, s.sx, s.sy);
     if (transparent == -1) {
+        painted(this, s);
         for (int j = 0; j < s.h; ++j) std::memcpy(dr.top + dr.step * j, sr.top + sr.step * j, static_cast<size_t>(s.w));
         return;
     }
     BYTE key = static_cast<BYTE>(transparent & 0xFF);
     if (!usable(background) || background->GetWidth() < GetWidth() || background->GetHeight() < GetHeight() ||
         !background->IsKindOf(RUNTIME_CLASS(CDib256))) {
+        painted(this, s, [&](int x, int y) { return source_index(source, s, x, y) != key; });
         if (s.w == GetBytesPerLine() && s.w == source->GetBytesPerLine()) {
             // Whole rows of both pictures lie end to end: one long row, from
             // the bottom one up, so the vector steps never restart.
@@ -99,6 +121,7 @@ void CDib256::Copy(int dstX, int dstY, int width, int height, CDib* source, int 
         return;
     }
     // Transparent pixels show the background at the destination position.
+    painted(this, s);
     Rows br = rows_of(background, s.dx, s.dy);
     for (int j = 0; j < s.h; ++j) {
         BYTE* d = dr.top + dr.step * j;
@@ -128,6 +151,7 @@ void CDibDirect::Copy(int dstX, int dstY, int width, int height, CDib* source, i
         }
     };
     if (source->IsKindOf(RUNTIME_CLASS(CDib2))) {
+        painted(this, s, [&](int x, int y) { return !bit_set(source, s.sx + (x - s.dx), s.sy + (y - s.dy)); });
         RGBQUAD ink = source->GetColorTable()[0];
         copy_from_mask(source, s, [&](int j, int i) { put(dr.top + dr.step * j + i * bytes, ink); });
         return;
@@ -158,6 +182,10 @@ void CDibDirect::Copy(int dstX, int dstY, int width, int height, CDib* source, i
         const RGBQUAD* bt = bytes == 2 ? background->GetColorTable() : table;
         for (int i = 0; i < 256; ++i) put(bg_converted[i], bt[i]);
     }
+    if (keyed && !with_background)
+        painted(this, s, [&](int x, int y) { return !transparent_of[source_index(source, s, x, y)]; });
+    else
+        painted(this, s);
     Rows br = with_background ? rows_of(background, s.dx, s.dy) : Rows{nullptr, 0};
     for (int j = 0; j < s.h; ++j) {
         BYTE* d = dr.top + dr.step * j;
@@ -178,6 +206,7 @@ void CDib16::Copy(int dstX, int dstY, int width, int height, CDib* source, int s
     if (!usable(this) || !usable(source) || !source->IsKindOf(RUNTIME_CLASS(CDib16))) return;
     Span s{dstX, dstY, srcX, srcY, width, height};
     if (!clip(s, GetWidth(), GetHeight(), source->GetWidth(), source->GetHeight())) return;
+    painted(this, s);
     for (int j = 0; j < s.h; ++j)
         for (int i = 0; i < s.w; ++i) {
             int sx = s.sx + i, dx = s.dx + i;
@@ -192,6 +221,7 @@ void CDib2::Copy(int dstX, int dstY, int width, int height, CDib* source, int sr
     if (!usable(this) || !usable(source) || !source->IsKindOf(RUNTIME_CLASS(CDib2))) return;
     Span s{dstX, dstY, srcX, srcY, width, height};
     if (!clip(s, GetWidth(), GetHeight(), source->GetWidth(), source->GetHeight())) return;
+    painted(this, s);
     for (int j = 0; j < s.h; ++j)
         for (int i = 0; i < s.w; ++i) {
             bool set = source->IsPixelSet(s.sx + i, s.sy + j);
@@ -210,6 +240,12 @@ void CDib256::CopyFromRle(int dstX, int dstY, int, int, CDib* source, int, int, 
     BYTE key = static_cast<BYTE>(transparent & 0xFF);
     bool with_background = keyed && usable(background) && background->IsKindOf(RUNTIME_CLASS(CDib256)) &&
                            background->GetWidth() >= dw && background->GetHeight() >= dh;
+    // A keyed sprite without a background leaves its transparent runs alone:
+    // text under them keeps its notes until they are looked at.
+    if (!keyed || with_background) {
+        Span whole{dstX, dstY, 0, 0, w, h};
+        if (clip(whole, dw, dh, w, h)) painted(this, whole);
+    }
     auto write = [&](int x, int y, BYTE v) {
         // Only pixels inside both the source and this picture are written.
         if (x < 0 || x >= w) return;
@@ -248,6 +284,7 @@ void CDib256::CopyMasked(int dstX, int dstY, int width, int height, CDib* source
     int sw = std::min(source->GetWidth(), source->m_pMask->GetWidth());
     int sh = std::min(source->GetHeight(), source->m_pMask->GetHeight());
     if (!clip(s, GetWidth(), GetHeight(), sw, sh)) return;
+    painted(this, s, [&](int x, int y) { return !source->m_pMask->IsPixelSet(s.sx + (x - s.dx), s.sy + (y - s.dy)); });
     for (int j = 0; j < s.h; ++j)
         for (int i = 0; i < s.w; ++i)
             if (!source->m_pMask->IsPixelSet(s.sx + i, s.sy + j))

@@ -95,15 +95,19 @@ void CBouton256::WriteName(const CString& name, const RECT& band, CFont* font) {
         CMemoryDC mem(image.m_pBitmap.get());
         if (!mem.m_hDC) continue;
         mem.SetBkMode(TRANSPARENT);
+        // The display's palette offers the greys the name needs.
+        CPalette* oldPalette = g_pDisplayPalette ? mem.SelectPalette(g_pDisplayPalette, FALSE) : nullptr;
         CFont* old = mem.SelectObject(font);
         const CSize extent = mem.GetTextExtent(name);
         const bool disabled = k == kDisabled || k == kDisabled2;
         // The pressed looks draw their icons 2 px lower and to the right.
         const int shift = k == kDown || k == kDown2 ? 2 : 0;
-        mem.SetTextColor(disabled ? RGB(128, 128, 128) : RGB(0, 0, 0));
+        // A disabled name is greyed, still readable on the disabled face.
+        mem.SetTextColor(disabled ? RGB(77, 77, 77) : RGB(0, 0, 0));
         mem.TextOut(band.left + (band.right - band.left - extent.cx) / 2 + shift,
                     band.top + (band.bottom - band.top - extent.cy) / 2 + shift, name);
         if (old) mem.SelectObject(old);
+        if (oldPalette) mem.SelectPalette(oldPalette, FALSE);
     }
     if (m_hWnd) Invalidate(TRUE);
 }

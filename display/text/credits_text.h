@@ -18,6 +18,9 @@ struct CreditLine {
 class CDC;
 class CPolice;
 
+// The colour of the credits' text lines (their headings are RGB(70, 70, 140)).
+inline constexpr COLORREF kCreditLineColour = RGB(191, 42, 0);
+
 class CTexteCredit {
 public:
     // courses: CResumeCours records (none: no credits).

@@ -51,6 +51,25 @@ int distance(uint32_t a, uint32_t b) {
     return dr * dr + dg * dg + db * db;
 }
 
+// What lies right behind the glyphs: the pixels beside an ink pixel that
+// are not ink.
+void AddRatiosBeside(const RgbFrame& frame, int x, int y, uint32_t ink, std::vector<double>& ratios) {
+    for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx >= 0 && ny >= 0 && nx < frame.width && ny < frame.height && frame.at(nx, ny) != ink)
+            ratios.push_back(contrast_ratio(ink, frame.at(nx, ny)));
+    }
+}
+
+// The tenth percentile, so that a few stray pixels do not decide; 1 when
+// nothing but ink was there.
+double TenthPercentile(std::vector<double>& ratios) {
+    if (ratios.empty()) return 1;
+    const size_t at = ratios.size() / 10;
+    std::nth_element(ratios.begin(), ratios.begin() + at, ratios.end());
+    return ratios[at];
+}
+
 BOOL CollectShown(HWND hwnd, LPARAM lParam) {
     auto* out = reinterpret_cast<std::vector<ShownText>*>(lParam);
     auto* window = dynamic_cast<CFenTexte*>(CWnd::FromHandlePermanent(hwnd));
@@ -59,6 +78,13 @@ BOOL CollectShown(HWND hwnd, LPARAM lParam) {
     ::GetWindowRect(hwnd, &shown.window);
     const int height = window->m_pFont ? window->m_pFont->GetAscent() + window->m_pFont->GetDescent() : 0;
     const bool gaps = (window->m_dwStyle & CFenTexte::kGapMode) != 0;
+    // Words under another top-level window (a box, a menu over the screen)
+    // are not expected to show.
+    const HWND root = ::GetAncestor(hwnd, GA_ROOT);
+    auto covered = [&](const RECT& box) {
+        const HWND at = ::WindowFromPoint(POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+        return at && ::GetAncestor(at, GA_ROOT) != root;
+    };
     for (INT_PTR l = 0; l < window->m_Lignes.GetSize(); ++l) {
         const auto& line = window->m_Lignes[l];
         for (INT_PTR k = 0; k < line.m_Mots.GetSize(); ++k) {
@@ -66,8 +92,9 @@ BOOL CollectShown(HWND hwnd, LPARAM lParam) {
             if (w.m_strText.IsEmpty() || w.m_strText == "\n" || w.m_strText == " ") continue;
             if (gaps && w.m_strText[0] == '_') continue;
             if (l == window->m_nSelLine && k == window->m_nSelWord) continue;
-            shown.boxes.push_back(RECT{shown.window.left + w.m_nX, shown.window.top + line.m_nTop,
-                                       shown.window.left + w.m_nX + w.m_nWidth, shown.window.top + line.m_nTop + height});
+            const RECT box{shown.window.left + w.m_nX, shown.window.top + line.m_nTop,
+                           shown.window.left + w.m_nX + w.m_nWidth, shown.window.top + line.m_nTop + height};
+            if (!covered(box)) shown.boxes.push_back(box);
         }
     }
     const COLORREF ink = window->m_crText;
@@ -82,6 +109,7 @@ BOOL CollectShown(HWND hwnd, LPARAM lParam) {
 void set_text_checks(bool on) {
     g_on = on;
     note_missing_texts(on);
+    gdi::set_text_watch(on);
 }
 bool text_checks_on() { return g_on; }
 
@@ -96,6 +124,9 @@ void report_text_fault(const char* what, const std::string& text, const RECT& wi
 }
 
 std::vector<std::string> take_text_faults() {
+    for (const gdi::CutLine& cut : gdi::take_cut_lines())
+        report_text_fault("cut by its box", cut.text, cut.box,
+                          "ink " + std::to_string(cut.ink_top) + ".." + std::to_string(cut.ink_bottom));
     std::lock_guard g(g_lock);
     std::vector<std::string> out;
     out.swap(g_lines);
@@ -152,7 +183,6 @@ double text_contrast(const RgbFrame& frame, const ShownText& text, int* hidden) 
             ink = c;
         }
     if (best < 0 || best > 40 * 40 * 3) return 0;
-    // What lies right behind the glyphs: the pixels beside ink pixels.
     std::vector<double> ratios;
     for (const RECT& b : text.boxes) {
         bool seen = false;
@@ -160,18 +190,79 @@ double text_contrast(const RgbFrame& frame, const ShownText& text, int* hidden) 
             for (int x = b.left; x < b.right; ++x) {
                 if (!inside(x, y) || frame.at(x, y) != ink) continue;
                 seen = true;
-                for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-                    const int nx = x + dx, ny = y + dy;
-                    if (inside(nx, ny) && frame.at(nx, ny) != ink)
-                        ratios.push_back(contrast_ratio(ink, frame.at(nx, ny)));
-                }
+                AddRatiosBeside(frame, x, y, ink, ratios);
             }
         if (!seen && hidden) ++*hidden;
     }
-    if (ratios.empty()) return 1;
-    const size_t at = ratios.size() / 10;
-    std::nth_element(ratios.begin(), ratios.begin() + at, ratios.end());
-    return ratios[at];
+    return TenthPercentile(ratios);
+}
+
+namespace {
+
+// A text drawn again over itself a pixel or two away, after it: the first is
+// the shadow of the second, which is the one read.
+bool IsShadow(const gdi::ShownInk& ink, const std::vector<gdi::ShownInk>& inks) {
+    return std::any_of(inks.begin(), inks.end(), [&](const gdi::ShownInk& o) {
+        return o.call > ink.call && o.whole == ink.whole && o.text == ink.text &&
+               std::abs(o.bounds.left - ink.bounds.left) <= 2 && std::abs(o.bounds.top - ink.bounds.top) <= 2 &&
+               (o.bounds.left != ink.bounds.left || o.bounds.top != ink.bounds.top);
+    });
+}
+
+}  // namespace
+
+std::vector<DrawnText> drawn_texts(const std::vector<ShownText>& windows, const std::vector<gdi::ShownInk>& inks) {
+    std::vector<DrawnText> out;
+    std::map<size_t, size_t> ofWindow;     // window index -> text
+    std::map<unsigned, size_t> ofCall;     // DrawText call -> text
+    for (const gdi::ShownInk& ink : inks) {
+        if (ink.ink.empty() || IsShadow(ink, inks)) continue;
+        // The smallest shown window holding the text's middle is the one it
+        // belongs to (a dialog's text over a screen's).
+        const POINT middle{(ink.bounds.left + ink.bounds.right) / 2, (ink.bounds.top + ink.bounds.bottom) / 2};
+        size_t window = windows.size();
+        long area = 0;
+        for (size_t i = 0; i < windows.size(); ++i) {
+            const RECT& w = windows[i].window;
+            if (middle.x < w.left || middle.x >= w.right || middle.y < w.top || middle.y >= w.bottom) continue;
+            const long a = static_cast<long>(w.right - w.left) * (w.bottom - w.top);
+            if (window == windows.size() || a < area) {
+                window = i;
+                area = a;
+            }
+        }
+        size_t at;
+        if (window < windows.size()) {
+            auto [it, fresh] = ofWindow.emplace(window, out.size());
+            if (fresh) out.push_back(DrawnText{windows[window].text, windows[window].window, {}});
+            at = it->second;
+        } else {
+            auto [it, fresh] = ofCall.emplace(ink.call, out.size());
+            if (fresh) out.push_back(DrawnText{ink.whole, ink.bounds, {}});
+            at = it->second;
+            RECT& box = out[at].box;
+            box = RECT{std::min(box.left, ink.bounds.left), std::min(box.top, ink.bounds.top),
+                       std::max(box.right, ink.bounds.right), std::max(box.bottom, ink.bounds.bottom)};
+        }
+        out[at].pieces.push_back(DrawnText::Piece{ink.shown, ink.ink, ink.glyph_ink});
+    }
+    return out;
+}
+
+double drawn_contrast(const RgbFrame& frame, const DrawnText& text) {
+    std::vector<double> ratios;
+    bool seen = false;
+    for (const DrawnText::Piece& piece : text.pieces) {
+        if (piece.pixels.size() * 3 < static_cast<size_t>(piece.glyph_ink)) continue;
+        for (POINT p : piece.pixels) {
+            // A pixel the frame shows otherwise lies under an overlay (a film).
+            if (p.x < 0 || p.y < 0 || p.x >= frame.width || p.y >= frame.height || frame.at(p.x, p.y) != piece.ink)
+                continue;
+            seen = true;
+            AddRatiosBeside(frame, p.x, p.y, piece.ink, ratios);
+        }
+    }
+    return seen ? TenthPercentile(ratios) : 0;
 }
 
 }  // namespace kestrova::display

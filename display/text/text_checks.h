@@ -1,15 +1,18 @@
 #pragma once
-// Test mode's checks of what the text windows show. While a step script
+// Test mode's checks of the texts the program shows. While a step script
 // drives the program, a text window says when its text does not fit it at
 // the smallest size its layout reaches (lines dropped, a word cut in two)
-// and when it draws a word outside itself; each fault is kept once and the
-// step runner prints it. On a screenshot, the contrast of a window's drawn
-// text with the pixels right behind it is measured.
+// and when it draws a word outside itself, and the drawing layer says when
+// a line drawn into a box (a list's row, an edit's line) has ink outside
+// it; each fault is kept once and the step runner prints it. On a
+// screenshot, the contrast of every drawn text with the pixels right behind
+// its glyphs is measured: the drawing layer knows which pixels are ink.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/backend/present.h"
+#include "platform/gdi/text_watch.h"
 #include "platform/ui/ui_types.h"
 
 class CFenTexte;
@@ -23,7 +26,8 @@ bool text_checks_on();
 // about `text` shown in `window` (rectangle in screen coordinates).
 void report_text_fault(const char* what, const std::string& text, const RECT& window,
                        const std::string& detail = {});
-// The faults reported since the last call, one line each:
+// The faults reported since the last call (the drawing layer's cut lines
+// among them), one line each:
 //   text fault: <what> "<text>" at (l,t)-(r,b)[ <detail>]
 // and the texts asked for that the library lacks (core/config's record,
 // kept while the checks are on), each once:
@@ -45,7 +49,28 @@ struct ShownText {
 std::vector<ShownText> shown_texts(HWND top);
 std::string text_of(const CFenTexte& window);
 
+// A text as the screen shows it: the pixels of its ink, per drawing call
+// (each call's ink is one colour). The words of a text window are one text
+// with the window's text and place; the lines of one DrawText are one text.
+struct DrawnText {
+    struct Piece {
+        uint32_t ink = 0;  // 0x00RRGGBB, as the screen shows it
+        std::vector<POINT> pixels;
+        int glyph_ink = 0;  // the pixels of all its glyphs, shown or not
+    };
+    std::string text;
+    RECT box{};
+    std::vector<Piece> pieces;
+};
+// `inks` (the drawing layer's) grouped by the shown text windows they lie in.
+std::vector<DrawnText> drawn_texts(const std::vector<ShownText>& windows, const std::vector<gdi::ShownInk>& inks);
+
 double contrast_ratio(uint32_t a, uint32_t b);
+// The contrast of a drawn text's ink with the pixels beside it on the frame
+// (the tenth percentile over all its glyphs); 1 when nothing but ink is
+// there. A piece of which less than a third shows (under a film, behind a
+// box, sliding out of its area) is not read: 0 when no piece is.
+double drawn_contrast(const RgbFrame& frame, const DrawnText& text);
 // The contrast of the text's ink with the pixels next to it, on the frame
 // (the tenth percentile, so that a few stray pixels do not decide it); 0
 // when none of its boxes shows its ink, 1 when nothing but ink is there.

@@ -2,17 +2,26 @@
 
 #include "platform/backend/screen_surface.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/text_watch.h"
 #include "platform/ui/gdi_seam.h"
 #include "platform/ui/ui.h"
 
 namespace kestrova::afx {
 
-PlainPainter::PlainPainter(HWND hwnd) : clip_(ui::paint_clip_region(hwnd)), origin_(ui::client_origin(hwnd)) {}
+PlainPainter::PlainPainter(HWND hwnd)
+    : hwnd_(hwnd), clip_(ui::paint_clip_region(hwnd)), origin_(ui::client_origin(hwnd)) {}
 
 void PlainPainter::fill(const RECT& r, COLORREF colour) {
     RECT screen{r.left + origin_.x, r.top + origin_.y, r.right + origin_.x, r.bottom + origin_.y};
     if (screen.right <= screen.left || screen.bottom <= screen.top) return;
     const uint32_t value = ui::surface_value_for(colour);
+    // Test mode: text the drawing layer drew here is painted over.
+    if (gdi::text_watch_on())
+        for (const RECT& c : clip_.rects()) {
+            RECT part{std::max(c.left, screen.left), std::max(c.top, screen.top), std::min(c.right, screen.right),
+                      std::min(c.bottom, screen.bottom)};
+            if (part.right > part.left && part.bottom > part.top) gdi::text_ink_painted_on_screen(part);
+        }
     display::SurfaceLock lock;
     for (const RECT& c : clip_.rects()) {
         RECT part{std::max(c.left, screen.left), std::max(c.top, screen.top), std::min(c.right, screen.right),
@@ -44,6 +53,8 @@ void PlainPainter::text(HDC dc, const RECT& r, const char* text, UINT format, CO
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, colour);
     RECT box = r;
+    // A disabled control's grey text is its inactive look.
+    const gdi::InactiveText inactive(!IsWindowEnabled(hwnd_));
     DrawTextA(dc, text, -1, &box, format);
     RestoreDC(dc, saved);
 }
@@ -55,6 +66,7 @@ void PlainPainter::text(HDC dc, const RECT& r, const std::u16string& text, UINT 
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, colour);
     RECT box = r;
+    const gdi::InactiveText inactive(!IsWindowEnabled(hwnd_));
     DrawTextW(dc, text.data(), static_cast<int>(text.size()), &box, format);
     RestoreDC(dc, saved);
 }

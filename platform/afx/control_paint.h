@@ -30,6 +30,7 @@ public:
     void vline(int x, int top, int bottom, COLORREF colour);
 
 private:
+    HWND hwnd_;
     ui::RectRegion clip_;
     POINT origin_{};
 };

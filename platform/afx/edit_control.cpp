@@ -51,15 +51,68 @@ int sel_min(const EditState& s) { return std::min(s.anchor, s.caret); }
 int sel_max(const EditState& s) { return std::max(s.anchor, s.caret); }
 int text_len(const EditState& s) { return static_cast<int>(s.text.size()); }
 
-int columns(HWND h) {
+// The edit's measures follow its font: a line is as high as the font and a
+// character as wide as the font draws it (tabs expanded as DrawText
+// expands them). Without a font the plain cell stands for every character.
+class Measure {
+public:
+    Measure(HWND h, const EditState& s) : h_(h), password_((GetWindowLongA(h, GWL_STYLE) & ES_PASSWORD) != 0) {
+        if (!s.font) return;
+        dc_ = GetDC(h);
+        if (!dc_) return;
+        saved_ = SaveDC(dc_);
+        SelectObject(dc_, s.font);
+        TEXTMETRICA tm{};
+        if (GetTextMetricsA(dc_, &tm) && tm.tmHeight > 0) line_height_ = tm.tmHeight;
+    }
+    ~Measure() {
+        if (!dc_) return;
+        RestoreDC(dc_, saved_);
+        ReleaseDC(h_, dc_);
+    }
+    Measure(const Measure&) = delete;
+    Measure& operator=(const Measure&) = delete;
+
+    int line_height() const { return line_height_; }
+    // The width of text as a line starting with it shows it.
+    int width(std::u16string text) const {
+        if (password_) text.assign(text.size(), u'*');
+        if (!dc_) return static_cast<int>(text.size()) * kPlainCharWidth;
+        std::u16string expanded;
+        for (char16_t c : text) {
+            if (c == u'\t') expanded.append(8 - expanded.size() % 8, u' ');
+            else expanded += c;
+        }
+        SIZE size{};
+        GetTextExtentPoint32W(dc_, reinterpret_cast<LPCWSTR>(expanded.data()), static_cast<int>(expanded.size()), &size);
+        return size.cx;
+    }
+
+private:
+    HWND h_;
+    bool password_;
+    HDC dc_ = nullptr;
+    int saved_ = 0;
+    int line_height_ = kPlainLineHeight;
+};
+
+int text_width(HWND h) {
     RECT r;
     GetClientRect(h, &r);
-    return std::max(1, static_cast<int>((r.right - r.left - 2) / kPlainCharWidth));
+    return std::max(1, static_cast<int>(r.right - r.left - 2));
 }
-int visible_lines(HWND h) {
+int visible_lines(HWND h, const Measure& m) {
     RECT r;
     GetClientRect(h, &r);
-    return std::max(1, static_cast<int>((r.bottom - r.top) / kPlainLineHeight));
+    return std::max(1, static_cast<int>((r.bottom - r.top) / m.line_height()));
+}
+
+// How many characters of text from `from` (at most `most`) fit in `width`
+// pixels, at least one.
+int fitting(const Measure& m, const std::u16string& text, int from, int most, int width) {
+    int n = 1;
+    while (n < most && m.width(text.substr(static_cast<size_t>(from), static_cast<size_t>(n + 1))) <= width) ++n;
+    return n;
 }
 
 // Lines of a multi-line edit: hard breaks at "\r\n" and, without
@@ -70,19 +123,24 @@ std::vector<Line> lines_of(HWND h, const EditState& s) {
     const int n = text_len(s);
     if (!multiline(h)) return {Line{0, n}};
     const bool wrap = !(style_of(h) & (ES_AUTOHSCROLL | WS_HSCROLL));
-    const int width = columns(h);
+    const Measure m(h, s);
+    const int width = text_width(h);
     int start = 0;
     for (;;) {
         int end = start;
         while (end < n && s.text[static_cast<size_t>(end)] != u'\r' && s.text[static_cast<size_t>(end)] != u'\n') ++end;
         int at = start;
-        while (wrap && end - at > width) {
-            int cut = at + width;
-            for (int k = cut; k > at; --k)
-                if (s.text[static_cast<size_t>(k - 1)] == u' ') {
-                    cut = k;
-                    break;
-                }
+        while (wrap && m.width(s.text.substr(static_cast<size_t>(at), static_cast<size_t>(end - at))) > width) {
+            int cut = at + fitting(m, s.text, at, end - at, width);
+            if (s.text[static_cast<size_t>(cut)] == u' ') {
+                ++cut;  // the blank after the last word that fits ends the line
+            } else {
+                for (int k = cut; k > at; --k)
+                    if (s.text[static_cast<size_t>(k - 1)] == u' ') {
+                        cut = k;
+                        break;
+                    }
+            }
             lines.push_back(Line{at, cut - at});
             at = cut;
         }
@@ -110,10 +168,11 @@ void sync_window_text(HWND h, const EditState& s) {
 }
 
 void scroll_to_caret(HWND h, EditState& s) {
+    const Measure m(h, s);
     if (multiline(h)) {
         const auto lines = lines_of(h, s);
         const int line = line_of(lines, s.caret);
-        const int shown = visible_lines(h);
+        const int shown = visible_lines(h, m);
         int first = s.first_line;
         if (line < first) first = line;
         if (line >= first + shown) first = line - shown + 1;
@@ -122,10 +181,13 @@ void scroll_to_caret(HWND h, EditState& s) {
             notify_parent(h, EN_VSCROLL);
         }
     } else {
-        const int width = columns(h);
+        // The first character shown keeps the caret inside the width.
+        const int width = text_width(h);
         int first = s.first_char;
         if (s.caret < first) first = s.caret;
-        if (s.caret > first + width) first = s.caret - width;
+        while (first < s.caret &&
+               m.width(s.text.substr(static_cast<size_t>(first), static_cast<size_t>(s.caret - first))) > width)
+            ++first;
         if (first != s.first_char) {
             s.first_char = first;
             notify_parent(h, EN_HSCROLL);
@@ -183,21 +245,34 @@ void set_selection(HWND h, EditState& s, int anchor, int caret) {
 }
 
 int char_from_point(HWND h, const EditState& s, POINT pt) {
+    const Measure m(h, s);
     const auto lines = lines_of(h, s);
-    int line = multiline(h) ? s.first_line + pt.y / kPlainLineHeight : 0;
+    int line = multiline(h) ? s.first_line + (pt.y < 0 ? -1 : pt.y / m.line_height()) : 0;
     line = std::clamp(line, 0, static_cast<int>(lines.size()) - 1);
     const Line& l = lines[static_cast<size_t>(line)];
-    const int first = multiline(h) ? 0 : s.first_char;
-    const int col = std::max(0, (pt.x - 1 + kPlainCharWidth / 2) / kPlainCharWidth) + first;
-    return l.start + std::min(col, l.length);
+    // The first shown character of the line, then the boundary nearest the
+    // point: past a character's middle the caret goes after it.
+    const int from = l.start + (multiline(h) ? 0 : std::min(s.first_char - l.start, l.length));
+    const int end = l.start + l.length;
+    int at = from, left = 0;
+    while (at < end) {
+        const int right = m.width(s.text.substr(static_cast<size_t>(from), static_cast<size_t>(at + 1 - from)));
+        if (pt.x - 1 < (left + right + 1) / 2) break;
+        left = right;
+        ++at;
+    }
+    return at;
 }
 
 POINT point_from_char(HWND h, const EditState& s, int pos) {
+    const Measure m(h, s);
     const auto lines = lines_of(h, s);
     const int line = line_of(lines, pos);
-    const int first = multiline(h) ? 0 : s.first_char;
-    return POINT{1 + (pos - lines[static_cast<size_t>(line)].start - first) * kPlainCharWidth,
-                 (line - (multiline(h) ? s.first_line : 0)) * kPlainLineHeight};
+    const int start = lines[static_cast<size_t>(line)].start;
+    const int from = multiline(h) ? start : std::min(s.first_char, pos);
+    const int x = pos >= from ? m.width(s.text.substr(static_cast<size_t>(from), static_cast<size_t>(pos - from)))
+                              : -m.width(s.text.substr(static_cast<size_t>(pos), static_cast<size_t>(from - pos)));
+    return POINT{1 + x, (line - (multiline(h) ? s.first_line : 0)) * m.line_height()};
 }
 
 bool is_word_char(char16_t c) { return c != u' ' && c != u'\r' && c != u'\n' && c != u'\t'; }
@@ -302,6 +377,8 @@ void typed(HWND h, EditState& s, char16_t c) {
 
 void paint(HWND h, EditState& s, HDC dc) {
     PlainPainter p(h);
+    const Measure m(h, s);
+    const int line_height = m.line_height();
     RECT r;
     GetClientRect(h, &r);
     const bool enabled = IsWindowEnabled(h) && !(style_of(h) & ES_READONLY);
@@ -317,7 +394,7 @@ void paint(HWND h, EditState& s, HDC dc) {
             const int hi = std::min(sel_max(s), lines[i].start + lines[i].length);
             if (hi <= lo) continue;
             const POINT a = point_from_char(h, s, lo), b = point_from_char(h, s, hi);
-            p.fill(RECT{a.x, a.y, b.x, a.y + kPlainLineHeight}, GetSysColor(COLOR_HIGHLIGHT));
+            p.fill(RECT{a.x, a.y, b.x, a.y + line_height}, GetSysColor(COLOR_HIGHLIGHT));
         }
     }
     const auto lines = lines_of(h, s);
@@ -327,15 +404,15 @@ void paint(HWND h, EditState& s, HDC dc) {
         const int skip = multiline(h) ? 0 : std::min(s.first_char, l.length);
         std::u16string part = s.text.substr(static_cast<size_t>(l.start + skip), static_cast<size_t>(l.length - skip));
         if (style_of(h) & ES_PASSWORD) part.assign(part.size(), u'*');
-        const int y = (i - first) * kPlainLineHeight;
+        const int y = (i - first) * line_height;
         if (y >= r.bottom) break;
-        p.text(dc, RECT{1, y, r.right, y + kPlainLineHeight}, part,
+        p.text(dc, RECT{1, y, r.right, y + line_height}, part,
                DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS,
                GetSysColor(IsWindowEnabled(h) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT), s.font);
     }
     if (s.focus) {
         const POINT c = point_from_char(h, s, s.caret);
-        p.vline(c.x, c.y, c.y + kPlainLineHeight, GetSysColor(COLOR_WINDOWTEXT));
+        p.vline(c.x, c.y, c.y + line_height, GetSysColor(COLOR_WINDOWTEXT));
     }
 }
 
@@ -568,7 +645,7 @@ LRESULT edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             const int count = static_cast<int>(lines_of(h, *s).size());
             int delta = static_cast<int>(lp);
             if (msg == EM_SCROLL) {
-                const int page = visible_lines(h);
+                const int page = visible_lines(h, Measure(h, *s));
                 delta = wp == SB_LINEUP ? -1 : wp == SB_LINEDOWN ? 1 : wp == SB_PAGEUP ? -page : wp == SB_PAGEDOWN ? page : 0;
             }
             const int first = std::clamp(s->first_line + delta, 0, std::max(0, count - 1));

@@ -65,6 +65,20 @@ RECT item_rect(HWND h, const ListState& s, int i) {
     return RECT{area.left, y, area.right, y + s.item_height};
 }
 
+// A row's height for a font: its cell's height (the plain row without one).
+int font_height(HWND h, HFONT font) {
+    if (!font) return kPlainLineHeight + 2;
+    HDC dc = GetDC(h);
+    if (!dc) return kPlainLineHeight + 2;
+    const int saved = SaveDC(dc);
+    SelectObject(dc, font);
+    TEXTMETRICA tm{};
+    const int height = GetTextMetricsA(dc, &tm) && tm.tmHeight > 0 ? tm.tmHeight : kPlainLineHeight + 2;
+    RestoreDC(dc, saved);
+    ReleaseDC(h, dc);
+    return height;
+}
+
 void notify(HWND h, UINT code) {
     if (style_of(h) & LBS_NOTIFY) notify_parent(h, code);
 }
@@ -526,6 +540,12 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_SETFONT:
             s->font = reinterpret_cast<HFONT>(wp);
+            // The rows of a list that draws its own strings are as high as
+            // its font, at every size (an owner-drawn list keeps the height
+            // its owner measured).
+            if (!owner_draw(h)) s->item_height = font_height(h, s->font);
+            set_top(h, *s, s->top);
+            if (LOWORD(lp)) InvalidateRect(h, nullptr, FALSE);
             return 0;
         case WM_GETFONT:
             return reinterpret_cast<LRESULT>(s->font);

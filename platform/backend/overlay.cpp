@@ -130,6 +130,19 @@ bool OverlayTable::empty() const {
     return entries_.empty();
 }
 
+std::vector<RECT> OverlayTable::covered() const {
+    std::lock_guard g(mutex_);
+    std::vector<RECT> out;
+    for (const Entry& e : entries_) {
+        if (!e.image) continue;
+        for (const RECT& v : e.visible) {
+            RECT part;
+            if (cut(part, v, e.area)) out.push_back(part);
+        }
+    }
+    return out;
+}
+
 void OverlayTable::mark_changed(const RECT& r) {
     if (r.left >= r.right || r.top >= r.bottom) return;
     SurfaceLock lock;

@@ -47,6 +47,9 @@ public:
     // surface's size with `pitch` pixels a row).
     void compose(const RECT& area, uint32_t* out, int pitch, int out_width, int out_height);
     bool empty() const;
+    // The parts of the screen the overlays' pictures cover now (the area of
+    // each one with an image, inside its visible rectangles).
+    std::vector<RECT> covered() const;
 
 private:
     struct Entry {

@@ -11,6 +11,11 @@
 
 namespace kestrova::gdi {
 
+Bitmap::~Bitmap() {
+    // Test mode's notes of text drawn here go with the pixels.
+    if (bits) forget_text_ink(canvas_of(this));
+}
+
 Converter::Converter(const Canvas& src, const Canvas& dst, Palette* dst_palette, bool colour_match_same_depth)
     : src_(src), dst_(dst), pal_(dst_palette) {
     bool same_depth = src.bpp == dst.bpp && (src.bpp != 16 || src.rgb565 == dst.rgb565);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/text_watch.h"
 #include "platform/ui/window.h"
 
 namespace kestrova::gdi {
@@ -114,9 +115,11 @@ void fill_canvas_rect(Target& t, const RECT& r, const BrushPaint& brush, uint8_t
     bool needs_pattern = ((code >> 4) ^ code) & 0x0F;
     if (needs_pattern && brush.none) return;
     uint32_t mask = value_mask(t.canvas.bpp);
+    const bool overwrites = text_watch_on() && rop_overwrites(code);
     for (const RECT& c : t.clip.rects()) {
         RECT a{};
         if (!ui::intersect_rect(a, r, c)) continue;
+        if (overwrites) prune_painted(t.canvas, a);
         for (int y = a.top; y < a.bottom; ++y) {
             if (code == 0xF0 && brush.solid) {
                 fill_span_fast(t.canvas, y, a.left, a.right, brush.value);
@@ -178,9 +181,11 @@ void run_transfer(Transfer& tr, Convert&& convert, DWORD rop, const BrushPaint& 
         }
     }
     uint32_t mask = value_mask(tr.dst.canvas.bpp);
+    const bool overwrites = text_watch_on() && rop_overwrites(code);
     for (const RECT& c : tr.dst.clip.rects()) {
         RECT a{};
         if (!ui::intersect_rect(a, tr.dst_rect, c)) continue;
+        if (overwrites) prune_painted(tr.dst.canvas, a);
         for (int y = a.top; y < a.bottom; ++y) {
             size_t row = static_cast<size_t>(y - tr.dst_rect.top) * dw;
             for (int x = a.left; x < a.right; ++x) {
@@ -222,9 +227,11 @@ bool copy_rows(Transfer& tr) {
     const auto [d0, d1] = span(dc);
     if (s0 < d1 && d0 < s1) return false;
     const int bytes = sc.bpp / 8;
+    const bool watch = text_watch_on();
     for (const RECT& c : tr.dst.clip.rects()) {
         RECT a{};
         if (!ui::intersect_rect(a, tr.dst_rect, c)) continue;
+        if (watch) prune_painted(tr.dst.canvas, a);
         const int sx = tr.src_rect.left + (a.left - tr.dst_rect.left);
         const size_t n = static_cast<size_t>(a.right - a.left);
         for (int y = a.top; y < a.bottom; ++y) {
@@ -295,6 +302,8 @@ BOOL blit(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw,
     bool smx, smy;
     RECT sr = ordered_rect(sx + st.offset.x, sy + st.offset.y, sw, sh, &smx, &smy);
     Transfer tr{dt, st.canvas, sr, dr, dmx != smx, dmy != smy};
+    // Test mode: the notes of text in the copied pixels follow them.
+    CarriedInk carried(st.canvas, sr, dr, tr.mirror_x || tr.mirror_y);
     const Canvas& sc = st.canvas;
     const Canvas& dc = dt.canvas;
     bool src_mono_device = sc.bpp == 1 && !sc.table;
@@ -303,6 +312,7 @@ BOOL blit(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw,
         // Monochrome into colour: 0 takes the text colour, 1 the background.
         uint32_t zero = dt.value(d->s.text), one = dt.value(d->s.bk);
         run_transfer(tr, [&](uint32_t v) { return v ? one : zero; }, rop, brush);
+        carried.land(dt, [&](uint32_t v) { return v ? one : zero; });
     } else if (dst_mono_device && !src_mono_device) {
         // Colour into monochrome: the source's background colour becomes 1.
         COLORREF bk = rgb_only(s->s.bk);
@@ -311,9 +321,11 @@ BOOL blit(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw,
         Palette* pal = find<Palette>(d->s.palette, Kind::palette);
         // Between targets of 8 bits or fewer of the same depth, indices move unchanged.
         Converter conv(sc, dc, pal, false);
-        if (conv.identity() && rop == SRCCOPY && copy_rows(tr)) return TRUE;
-        if (conv.identity()) run_transfer(tr, [](uint32_t v) { return v; }, rop, brush);
-        else run_transfer(tr, conv, rop, brush);
+        if (!(conv.identity() && rop == SRCCOPY && copy_rows(tr))) {
+            if (conv.identity()) run_transfer(tr, [](uint32_t v) { return v; }, rop, brush);
+            else run_transfer(tr, conv, rop, brush);
+        }
+        carried.land(dt, [&conv](uint32_t v) { return conv(v); });
     }
     return TRUE;
 }
@@ -371,11 +383,14 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int sx, int sy, 
     }
     RECT dr = ordered_rect(x + dt.offset.x, y + dt.offset.y, width, height, &dmx, &dmy);
     Transfer tr{dt, v.canvas, sr, dr, dmx != smx, dmy != smy};
+    CarriedInk carried(v.canvas, sr, dr, tr.mirror_x || tr.mirror_y);
     BrushPaint brush = uses_pattern(rop) ? brush_paint(dt, d->s.brush) : BrushPaint{};
     Converter conv(v.canvas, dt.canvas, find<Palette>(d->s.palette, Kind::palette), true);
-    if (conv.identity() && rop == SRCCOPY && copy_rows(tr)) return sheight < 0 ? -sheight : sheight;
-    if (conv.identity()) run_transfer(tr, [](uint32_t p) { return p; }, rop, brush);
-    else run_transfer(tr, conv, rop, brush);
+    if (!(conv.identity() && rop == SRCCOPY && copy_rows(tr))) {
+        if (conv.identity()) run_transfer(tr, [](uint32_t p) { return p; }, rop, brush);
+        else run_transfer(tr, conv, rop, brush);
+    }
+    carried.land(dt, [&conv](uint32_t v) { return conv(v); });
     return sheight < 0 ? -sheight : sheight;
 }
 

@@ -90,6 +90,7 @@ struct Region : Object {
 
 struct Bitmap : Object {
     Bitmap() : Object(Kind::bitmap) {}
+    ~Bitmap() override;
     int width = 0;
     int height = 0;   // positive
     int bpp = 1;
@@ -344,6 +345,62 @@ void playback_origin(HDC target, bool viewport, int x, int y, bool relative);
 
 // Called with the handle of every destroyed object.
 void notify_destroyed(void* handle);
+
+// Test mode's notes of drawn text (text_watch.h), made by the text calls and
+// carried by the transfers; nothing happens while the watch is off.
+// The lines of one DrawText, while it draws them: each line's notes share
+// the call and its whole text, and a line's ink is checked against its box.
+class DrawTextCall {
+public:
+    explicit DrawTextCall(const std::string& whole);
+    ~DrawTextCall();
+    DrawTextCall(const DrawTextCall&) = delete;
+    DrawTextCall& operator=(const DrawTextCall&) = delete;
+    // The rectangle (logical coordinates) the next lines must keep their ink in.
+    void line_box(const RECT& box);
+
+private:
+    bool active_;
+};
+std::string ansi_of(const WCHAR* text, int n);
+// A text call painted `ink` (picture pixels, holding `value`); `bounds`
+// encloses all of its glyphs' ink, clipped or not, `glyph_ink` pixels.
+void note_text_ink(const Target& t, std::string text, COLORREF colour, uint32_t value, std::vector<POINT> ink,
+                   const RECT& bounds, int glyph_ink);
+// One text call's note: the pixels of a picture that hold its ink.
+struct TextNote {
+    unsigned id = 0;    // the drawing it came from; carried copies keep it
+    unsigned call = 0;  // the DrawText it was a line of, else its own id
+    std::string text;
+    std::string whole;
+    COLORREF colour = 0;
+    uint32_t value = 0;  // the picture's value of its ink
+    RECT bounds{};       // the whole text as drawn, in the picture's pixels
+    int glyph_ink = 0;   // how many pixels all its glyphs' ink takes, clipped or not
+    bool inactive = false;  // drawn by an inactive control
+    std::vector<POINT> ink;
+};
+// The notes of the text in a rectangle of a picture, taken before a
+// transfer copies it (the transfer may paint over them: a picture copied
+// onto itself), and landed where the transfer put the pixels. Only straight
+// copies carry notes: a stretched or mirrored picture is not read as text.
+class CarriedInk {
+public:
+    CarriedInk(const Canvas& src, const RECT& src_rect, const RECT& dst_rect, bool mirrored);
+    // After the transfer into the target, each value turned by `convert`.
+    void land(Target& dst, const std::function<uint32_t(uint32_t)>& convert);
+
+private:
+    std::vector<TextNote> notes_;
+    RECT src_rect_{};
+    RECT dst_rect_{};
+};
+// A picture's pixels are freed.
+void forget_text_ink(const Canvas& c);
+// Pixels of r (canvas pixels) are written whatever they held.
+void prune_painted(const Canvas& c, const RECT& r);
+// Whether a raster operation's result leaves the destination's pixel out.
+inline bool rop_overwrites(uint8_t code) { return (((code >> 1) ^ code) & 0x55) == 0; }
 
 // WM_PALETTECHANGED to every top-level window, outside the layer's lock.
 void broadcast_palette_changed(HWND from);

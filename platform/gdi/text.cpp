@@ -1,9 +1,11 @@
 // Text output and measuring: TextOut, ExtTextOut, DrawText, extents,
 // character widths. Extents are the sum of the hinted advances without
 // kerning (as GDI measures), plus the DC's character extra per character.
+#include <climits>
 #include <cstring>
 
 #include "platform/gdi/font_face.h"
+#include "platform/gdi/text_watch.h"
 
 namespace kestrova::gdi {
 namespace {
@@ -50,8 +52,8 @@ void fill_opaque_rect(Dc* dc, Target& t, const RECT& rect) {
 
 // Draws characters (of a code-page string or UTF-16) with the reference
 // point at logical (x, y); `decode` turns them into characters for the face.
-template <typename Decode>
-bool draw_chars(Dc* dc, int x, int y, UINT options, const RECT* rect, int n, const INT* dx, Decode decode) {
+template <typename Decode, typename Ansi>
+bool draw_chars(Dc* dc, int x, int y, UINT options, const RECT* rect, int n, const INT* dx, Decode decode, Ansi ansi) {
     if (n == 0) {
         // No text: only the opaque rectangle (FillSolidRect), which needs no font.
         Target t;
@@ -100,14 +102,26 @@ bool draw_chars(Dc* dc, int x, int y, UINT options, const RECT* rect, int n, con
     uint32_t ink = t.value(dc->s.text);
     int pen = u0;
     int baseline = v0 + tm.tmAscent;
+    // Test mode notes the pixels the glyphs paint, and where all their ink
+    // would be, clipped or not.
+    const bool watch = text_watch_on();
+    std::vector<POINT> painted;
+    RECT inked{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    int glyph_ink = 0;
     for (size_t i = 0; i < m.text.chars.size(); ++i) {
         const Glyph& gl = face->glyph(m.text.chars[i]);
         for (int gy = 0; gy < gl.height; ++gy)
             for (int gx = 0; gx < gl.width; ++gx) {
                 if (!gl.ink[static_cast<size_t>(gy) * gl.width + gx]) continue;
                 POINT p = rotate(escapement, ref, pen + gl.left + gx, baseline - gl.top + gy);
+                if (watch) {
+                    ++glyph_ink;
+                    inked = RECT{std::min(inked.left, p.x), std::min(inked.top, p.y), std::max<LONG>(inked.right, p.x + 1),
+                                 std::max<LONG>(inked.bottom, p.y + 1)};
+                }
                 if (!t.visible(p.x, p.y)) continue;
                 put_px(t.canvas, p.x, p.y, ink);
+                if (watch) painted.push_back(p);
             }
         POINT a = rotate(escapement, ref, pen + gl.left, baseline - gl.top);
         POINT b = rotate(escapement, ref, pen + gl.left + gl.width, baseline - gl.top + gl.height);
@@ -122,12 +136,15 @@ bool draw_chars(Dc* dc, int x, int y, UINT options, const RECT* rect, int n, con
                         baseline - face->strike_offset + face->underline_thickness, ink);
     t.clip = saved_clip;
     t.clip_box = saved_box;
+    if (watch && inked.right > inked.left)
+        note_text_ink(t, ansi(), dc->s.text, ink, std::move(painted), inked, glyph_ink);
     if (align & TA_UPDATECP) dc->s.pos.x += m.width;
     return true;
 }
 
 bool draw_string(Dc* dc, int x, int y, UINT options, const RECT* rect, const char* s, int n, const INT* dx) {
-    return draw_chars(dc, x, y, options, rect, n, dx, [&](const FontFace& f) { return decode_text(f, s, n); });
+    return draw_chars(dc, x, y, options, rect, n, dx, [&](const FontFace& f) { return decode_text(f, s, n); },
+                      [&] { return std::string(s, static_cast<size_t>(n)); });
 }
 
 // UTF-16 to characters; a lone surrogate stands for itself (drawn as the
@@ -207,8 +224,10 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
         return TRUE;
     }
     const int n = static_cast<int>(count);
-    return draw_chars(dc, x, y, options, rect, n, dx, [&](const FontFace&) { return decode_utf16(text, n); }) ? TRUE
-                                                                                                          : FALSE;
+    return draw_chars(dc, x, y, options, rect, n, dx, [&](const FontFace&) { return decode_utf16(text, n); },
+                      [&] { return ansi_of(text, n); })
+               ? TRUE
+               : FALSE;
 }
 
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count) {
@@ -381,6 +400,11 @@ std::vector<Line<Ch>> break_lines(HDC hdc, const std::basic_string<Ch>& text, UI
     return lines;
 }
 
+std::string whole_text(const std::string& s) { return text_watch_on() ? s : std::string(); }
+std::string whole_text(const std::u16string& s) {
+    return text_watch_on() ? ansi_of(reinterpret_cast<const WCHAR*>(s.data()), static_cast<int>(s.size())) : std::string();
+}
+
 template <typename Ch>
 int draw_text(HDC hdc, const Ch* text, int count, LPRECT rect, UINT format) {
     using Str = std::basic_string<Ch>;
@@ -434,6 +458,9 @@ int draw_text(HDC hdc, const Ch* text, int count, LPRECT rect, UINT format) {
     int saved = SaveDC(hdc);
     if (!(format & DT_NOCLIP)) IntersectClipRect(hdc, rect->left, rect->top, rect->right, rect->bottom);
     SetTextAlign(hdc, TA_LEFT | TA_TOP);
+    // Test mode: every line's ink belongs inside the rectangle that clips it.
+    DrawTextCall call(whole_text(raw));
+    if (!(format & DT_NOCLIP)) call.line_box(*rect);
     for (const Line<Ch>& l : lines) {
         int w = extent(hdc, l.text);
         int x = rect->left;

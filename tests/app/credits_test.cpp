@@ -45,7 +45,7 @@ bool heading_colour(uint32_t c) {
 }
 bool text_colour(uint32_t c) {
     const int r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
-    return r > 200 && g > 80 && g < 170 && b < 90;  // RGB(255, 120, 20)
+    return r > 150 && g < 80 && b < 40;  // kCreditLineColour, RGB(191, 42, 0)
 }
 
 Ink ink_in(const display::RgbFrame& f, int top, bool heading) {

@@ -1,8 +1,9 @@
 // The recognition panel on the exercises screen in the running program, with
 // recognition on: while a tab answered by voice shows it, each of its labels
 // lies whole on the screen above the task bar and the Next-exercise button
-// stays as it is; once a tab without voice is shown, nothing of the panel is
-// left on the screen.
+// stays as it is, and every text on the screen reads on its ground, in both
+// interface languages and at both screen sizes; once a tab without voice is
+// shown, nothing of the panel is left on the screen.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,7 +16,9 @@
 #include "media/reco_front.h"
 #include "platform/registry/app_profile.h"
 #include "tests/exercises/support/exercise_road.h"
+#include "tests/support/interface_cases.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/step_report.h"
 
 namespace kestrova::test {
 namespace {
@@ -82,6 +85,25 @@ TEST(RecoPadRoad, ThePanelLiesWholeBesideTheNextButtonAndLeavesNothingBehind) {
     EXPECT_EQ(Pixels(run, kPadBand), bandWithout) << "a part of the panel stayed on the screen";
     EXPECT_EQ(run.close(), 0);
 }
+
+// The panel listens all along and greys its "Ready" ("Ready" read at 1.4:1).
+class ContinuousPanel : public ::testing::TestWithParam<InterfaceCase> {};
+
+TEST_P(ContinuousPanel, EveryTextOfTheOrderingAnsweredByVoiceReads) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    setenv("KESTROVA_ASR", "scripted", 1);
+    ProgramOptions options =
+        InInterface(GetParam(), [](ProgramRun&) { profile_write_int("Ver40\\MAIN", "RecoEnable", 1); });
+    options.one_course = true;
+    ProgramRun run(options);
+    ASSERT_NE(StartOnExercise<CType2>(run, kTabOrdering), nullptr);
+    ASSERT_NE(g_pReco, nullptr);
+    ASSERT_TRUE(run.advance_until([] { return g_pReco->GetPanelState() == CRecoQv::kListening; }));
+    EXPECT_EQ(UnreadableTexts(run), "");
+    EXPECT_EQ(run.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguagesBothSizes, ContinuousPanel, EveryInterface(), InterfaceCaseName);
 
 }  // namespace
 }  // namespace kestrova::test

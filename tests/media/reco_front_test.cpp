@@ -39,19 +39,19 @@ namespace {
 constexpr int kPanelX = 200, kPanelY = 400;
 const CRect kPanel(kPanelX, kPanelY, kPanelX + 240, kPanelY + 48);
 // The lit picture is a state area's lit face: its lamp lit over the
-// background's lamp ring (centre 40, 14 of the area) and a dark band behind
-// the area's label.
-const POINT kReadyLit{kPanelX + 0 + 40, kPanelY + 0 + 14};
-const POINT kListeningLit{kPanelX + 80 + 40, kPanelY + 0 + 14};
+// background's lamp ring (centre 32, 12 of the 64-wide area) and a dark band
+// behind the area's label.
+const POINT kReadyLit{kPanelX + 0 + 32, kPanelY + 0 + 14};
+const POINT kListeningLit{kPanelX + 64 + 32, kPanelY + 0 + 14};
 // The alert picture's red frame, left of the status label.
-const POINT kStatusAlert{kPanelX + 160 + 2, kPanelY + 0 + 24};
-// The blink area 2032 is the listening area's top (0, 0)-(80, 26): its lamp's
+const POINT kStatusAlert{kPanelX + 128 + 2, kPanelY + 0 + 24};
+// The blink area 2032 is the listening area's top (0, 0)-(64, 23): its lamp's
 // centre; the background shows its grey ring (#808080) there.
-const POINT kBlink{kPanelX + 80 + 40, kPanelY + 0 + 14};
+const POINT kBlink{kPanelX + 64 + 32, kPanelY + 0 + 14};
 
 constexpr COLORREF kLitGreen = RGB(0x3c, 0x96, 0x32);
 constexpr COLORREF kAlertRed = RGB(0xff, 0x00, 0x00);
-constexpr COLORREF kPanelGrey = RGB(0xc0, 0xc0, 0xc0);
+constexpr COLORREF kPanelGrey = RGB(0xe8, 0xe8, 0xe8);
 constexpr COLORREF kRingGrey = RGB(0x80, 0x80, 0x80);
 constexpr COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kRed = RGB(255, 0, 0);
 
@@ -258,7 +258,7 @@ TEST_F(RecoPanel, AContinuousPanelListensWithAGreyReadyLabelAndStaysListeningWhe
     show(TRUE);
     EXPECT_EQ(front_->GetPanelState(), CRecoQv::kListening);
     EXPECT_EQ(front_->GetListeningFlag(), 1);
-    EXPECT_EQ(label_colour(2010), RGB(160, 160, 160));
+    EXPECT_EQ(label_colour(2010), RGB(99, 99, 99));
     front_->StopRecognition();
     EXPECT_EQ(front_->GetPanelState(), CRecoQv::kListening);
     EXPECT_EQ(front_->GetListeningFlag(), 1);

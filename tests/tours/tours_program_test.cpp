@@ -1,44 +1,45 @@
 // The demo's tour in both interface languages and at both screen sizes, on
 // the real program in test mode: every step passes, and no text window says
 // that its text does not fit it, that it drew text outside itself, or that
-// its text is covered or does not read (under 4.5:1 on the tour's screenshots)
-// beyond the faults known and listed here, and no text asked for is missing
-// from the library. The list may only shrink: a fault mended must leave it,
-// a new one fails. The English tour runs again with the library the kit
-// writes without this program's added texts, through the name box and the
-// new student's box: every place shows what it shows without them, and each
-// box button its own word.
+// it is covered, no line of a list or an edit has ink outside its row, no
+// text the program draws reads under 4.5:1 on the tour's screenshots, and no
+// text asked for is missing from the library, beyond the faults known and
+// listed here. The list may only shrink: a fault mended must leave it, a new
+// one fails. The English tour runs again with the library the kit writes
+// without this program's added texts, through the name box and the new
+// student's box: every place shows what it shows without them, and each box
+// button its own word.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "display/text/text_checks.h"
 #include "tests/platform/backend/scene.h"
 #include "tests/support/box_faces.h"
+#include "tests/support/interface_cases.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/screen_labels.h"
+#include "tests/support/step_report.h"
 
 namespace kestrova::test {
 namespace {
 
 struct Tour {
-    const char* name;
-    const char* language;  // the interface language (StudentLang)
-    const char* mode;      // the display mode ("" for 640x480x8)
+    InterfaceCase at;
     // With the library without the added texts in the place of the sample's.
     bool withoutAddedTexts = false;
 };
+void PrintTo(const Tour& t, std::ostream* out) { *out << t.at.name; }
 
 // The faults known and not yet mended, as display::text_fault_key names
-// them, the same at both sizes. Both greys stay until the grey itself
-// changes: it shares its ground with black texts (other parts, enabled
-// labels) and turns black on the same ground, and no ground reads both at
-// 4.5:1 (black asks for a ground lighter than about 0.18 of white's
-// luminance, the grey for one darker than about 0.04).
+// them, the same at both sizes. The options' disabled labels keep the grey
+// a disabled control's label has, which the usual reading-contrast rule
+// exempts as an inactive control; it shares its ground with the enabled
+// labels, which are black, and no ground reads both at 4.5:1 (black asks
+// for a ground lighter than about 0.18 of white's luminance, the grey for
+// one darker than about 0.04).
 std::set<std::string> KnownFaults(const std::string& language) {
     const bool french = language == "FRA";
     std::set<std::string> known = {
@@ -54,7 +55,6 @@ std::set<std::string> KnownFaults(const std::string& language) {
     }
     return known;
 }
-void PrintTo(const Tour& t, std::ostream* out) { *out << t.name; }
 
 std::string joined(const std::set<std::string>& lines) {
     std::string out;
@@ -91,10 +91,7 @@ class Tours : public ::testing::TestWithParam<Tour> {};
 TEST_P(Tours, EveryScreenShowsItsTextsWholeAndReadable) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     const Tour& tour = GetParam();
-    ProgramOptions options;
-    options.display_mode = tour.mode;
-    const std::string language = tour.language;
-    options.prepare = [language](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", language); };
+    ProgramOptions options = InInterface(tour.at);
     if (tour.withoutAddedTexts)
         options.prepare = [install = WithoutAddedTexts().prepare](ProgramRun& r) {
             install(r);
@@ -106,15 +103,8 @@ TEST_P(Tours, EveryScreenShowsItsTextsWholeAndReadable) {
         << report;
     EXPECT_EQ(report.find("FAILED"), std::string::npos) << report;
 
-    std::set<std::string> faults;
-    std::istringstream in(report);
-    // A box's shot sees the texts of the screen under the box as covered.
-    bool boxShot = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("ok ", 0) == 0 || line.rfind("FAILED ", 0) == 0) boxShot = line.find("-box.png") != std::string::npos;
-        if (line.rfind("text fault: ", 0) == 0 && !boxShot) faults.insert(display::text_fault_key(line));
-    }
-    const std::set<std::string> known = KnownFaults(tour.language);
+    const std::set<std::string> faults = TextFaults(report);
+    const std::set<std::string> known = KnownFaults(tour.at.language);
     std::set<std::string> fresh, mended;
     for (const std::string& f : faults)
         if (!known.count(f)) fresh.insert(f);
@@ -129,11 +119,11 @@ TEST_P(Tours, EveryScreenShowsItsTextsWholeAndReadable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, Tours,
-                         ::testing::Values(Tour{"English640", "ANG", ""}, Tour{"English1024", "ANG", "1024x768x8"},
-                                           Tour{"French640", "FRA", ""}, Tour{"French1024", "FRA", "1024x768x8"},
-                                           Tour{"WithoutAddedTexts640", "ANG", "", true},
-                                           Tour{"WithoutAddedTexts1024", "ANG", "1024x768x8", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(Tour{{"English640", "ANG", ""}}, Tour{{"English1024", "ANG", "1024x768x8"}},
+                                           Tour{{"French640", "FRA", ""}}, Tour{{"French1024", "FRA", "1024x768x8"}},
+                                           Tour{{"WithoutAddedTexts640", "ANG", ""}, true},
+                                           Tour{{"WithoutAddedTexts1024", "ANG", "1024x768x8"}, true}),
+                         [](const auto& info) { return std::string(info.param.at.name); });
 
 }  // namespace
 }  // namespace kestrova::test

@@ -127,7 +127,7 @@ std::string rtf_head(const std::string& title) {
     std::string r = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\\deftab720";
     r += "{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\froman\\fcharset0 Times New Roman;}"
          "{\\f2\\fmodern\\fcharset0 Courier New;}}";
-    r += "{\\colortbl;\\red0\\green0\\blue0;\\red192\\green0\\blue0;\\red0\\green0\\blue160;\\red255\\green255\\blue0;}";
+    r += "{\\colortbl;\\red0\\green0\\blue0;\\red160\\green0\\blue0;\\red0\\green0\\blue160;\\red255\\green255\\blue0;}";
     r += "{\\stylesheet{\\s0 Normal;}}{\\info{\\title " + title + "}{\\author Kestrova kit}}{\\*\\generator Kestrova kit;}";
     r += "\\pard\\plain\\qc\\sb120\\sa120\\f1\\fs32\\b " + title + "\\b0\\par";
     return r;

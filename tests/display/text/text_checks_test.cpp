@@ -139,5 +139,86 @@ TEST(TextContrast, AWordCoveredByWhatIsDrawnOverItIsCounted) {
     EXPECT_EQ(hidden, 1);
 }
 
+// Drawn texts: the drawing layer's notes grouped as a student reads them.
+gdi::ShownInk Ink(const char* text, unsigned call, const char* whole, RECT bounds) {
+    gdi::ShownInk i;
+    i.text = text;
+    i.call = call;
+    i.whole = whole;
+    i.bounds = bounds;
+    i.ink = {POINT{bounds.left, bounds.top}};
+    i.glyph_ink = 1;
+    return i;
+}
+
+TEST(DrawnTexts, AWindowsWordsAreItsTextADrawTextsLinesOneTextAndAShadowIsLeftOut) {
+    display::ShownText window;
+    window.window = RECT{0, 0, 100, 20};
+    window.text = "Good morning";
+    const std::vector<gdi::ShownInk> inks = {
+        Ink("Good", 1, "Good", RECT{2, 2, 30, 15}),
+        Ink("morning", 2, "morning", RECT{34, 2, 90, 15}),
+        // Two lines of one DrawText, below the window.
+        Ink("Not understood.", 3, "Not understood. Please speak again.", RECT{0, 40, 90, 52}),
+        Ink("Please speak again.", 3, "Not understood. Please speak again.", RECT{0, 52, 110, 64}),
+        // A caption drawn in grey, then in black one pixel up and left.
+        Ink("New student", 4, "New student", RECT{201, 101, 260, 112}),
+        Ink("New student", 5, "New student", RECT{200, 100, 259, 111}),
+    };
+    const std::vector<display::DrawnText> drawn = display::drawn_texts({window}, inks);
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0].text, "Good morning");
+    EXPECT_EQ(drawn[0].pieces.size(), 2u);
+    EXPECT_EQ(drawn[0].box.right, 100);
+    EXPECT_EQ(drawn[1].text, "Not understood. Please speak again.");
+    EXPECT_EQ(drawn[1].pieces.size(), 2u);
+    EXPECT_EQ(drawn[1].box.bottom, 64);
+    EXPECT_EQ(drawn[1].box.right, 110);
+    EXPECT_EQ(drawn[2].text, "New student");
+    EXPECT_EQ(drawn[2].box.left, 200) << "the text on top, not its shadow";
+}
+
+TEST(DrawnTexts, ContrastOfTheInkThatShowsWithWhatLiesBesideIt) {
+    // Strokes of ink every third column in a 20x10 frame of ground.
+    auto frame = [](uint32_t ground, uint32_t ink, uint32_t over = 0xFFFFFFFF) {
+        display::RgbFrame f;
+        f.width = 20;
+        f.height = 10;
+        f.pixels.assign(200, ground);
+        for (int y = 2; y < 8; ++y)
+            for (int x = 4; x < 16; x += 3) f.pixels[y * 20 + x] = x < 10 && over != 0xFFFFFFFF ? over : ink;
+        return f;
+    };
+    auto strokes = [](uint32_t ink, int glyph_ink) {
+        display::DrawnText t;
+        display::DrawnText::Piece p;
+        p.ink = ink;
+        for (int y = 2; y < 8; ++y)
+            for (int x = 4; x < 16; x += 3) p.pixels.push_back(POINT{x, y});
+        p.glyph_ink = glyph_ink;
+        t.pieces.push_back(p);
+        return t;
+    };
+    struct Case {
+        const char* name;
+        display::RgbFrame frame;
+        display::DrawnText text;
+        double low, high;
+    };
+    const Case cases[] = {
+        {"black on white", frame(0xFFFFFF, 0x000000), strokes(0x000000, 24), 20.9, 21.1},
+        {"white on light grey", frame(0xDDDDDD, 0xFFFFFF), strokes(0xFFFFFF, 24), 1.3, 1.4},
+        {"half under a film, the rest read", frame(0xFFFFFF, 0x000000, 0x123456), strokes(0x000000, 24), 20.9, 21.1},
+        {"nothing but ink", frame(0x000000, 0x000000), strokes(0x000000, 24), 1.0, 1.0},
+        {"most of it hidden: not read", frame(0xDDDDDD, 0xFFFFFF), strokes(0xFFFFFF, 100), 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double ratio = display::drawn_contrast(c.frame, c.text);
+        EXPECT_GE(ratio, c.low);
+        EXPECT_LE(ratio, c.high);
+    }
+}
+
 }  // namespace
 }  // namespace kestrova::test

@@ -186,14 +186,14 @@ TEST(CompreClicks, AWrongProposalTurnsRedThenTheRightOneIsTaken) {
     ASSERT_LT(right, parts.size());
     ASSERT_TRUE(ClickMiddle(run, screen->GetPartTexts()[wrong]));
     EXPECT_EQ(screen->GetRejected(), course->GetPartId(parts[wrong].question, parts[wrong].answer, 1));
-    EXPECT_EQ(screen->GetPartTexts()[wrong]->m_crText, COLORREF(0x0000FF)) << "the wrong proposal is red";
+    EXPECT_EQ(screen->GetPartTexts()[wrong]->m_crText, CDialogue::kRed) << "the wrong proposal is dark red";
     EXPECT_EQ(screen->GetPartTexts()[right]->m_crText, CDialogue::kBlack);
     EXPECT_EQ(screen->Flow().m_answer, 0);
     ASSERT_TRUE(ResumedAfterSound(run, screen));
     ASSERT_TRUE(ClickMiddle(run, screen->GetPartTexts()[right]));
     EXPECT_EQ(screen->Flow().m_answer, parts[right].answer);
     EXPECT_EQ(screen->GetRejected(), 0);
-    EXPECT_NE(screen->GetPartTexts()[wrong]->m_crText, COLORREF(0x0000FF));
+    EXPECT_NE(screen->GetPartTexts()[wrong]->m_crText, CDialogue::kRed);
     run.probe().post_command(ID_FRAME_HOME);
     EXPECT_EQ(run.close(), 0);
 }
@@ -259,7 +259,7 @@ TEST_P(CompreVoice, AWrongProposalSaidTurnsRedAndTheRightOneIsTaken) {
     if (GetParam().wrongFirst) {
         speech::script_outcome(Said(name(*wrong)));
         ASSERT_TRUE(run.advance_until([&] { return screen->GetRejected() != 0; }, 10000, 50));
-        EXPECT_EQ(screen->GetPartTexts()[wrongText]->m_crText, COLORREF(0x0000FF));
+        EXPECT_EQ(screen->GetPartTexts()[wrongText]->m_crText, CDialogue::kRed);
         EXPECT_EQ(flow.m_answer, 0);
     }
     // Then the right one, heard sure (level 7): chosen.

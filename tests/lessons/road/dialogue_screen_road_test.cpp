@@ -151,6 +151,41 @@ TEST(DialogueScreen, TheTranslationTakesThePicturesPlaceAndGivesItBack) {
     EXPECT_EQ(d.run.close(), 0);
 }
 
+// With the translation shown in the French interface, its column's frames
+// hold all that is drawn for it: right of the column's frame, up to the
+// answers' frame, the screen shows the page's ground alone (the picture's
+// backdrop ran 12 px past the frames), at both screen sizes.
+class TranslationColumn : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TranslationColumn, NothingOfItRunsPastItsFrames) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options;
+    options.display_mode = GetParam();
+    options.prepare = [](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", "FRA"); };
+    ClickDialogue d(options);
+    ASSERT_TRUE(d.Open());
+    d.run.probe().post_command(kCommandTranslation);
+    ASSERT_TRUE(d.dialogue->IsTranslationShown());
+    CRect framed = d.InScreen(d.dialogue->GetTranslationColumn());
+    framed.InflateRect(2, 2);
+    const CRect answers = d.InScreen(d.dialogue->GetAnswerArea());
+    ASSERT_LT(framed.right, answers.left - 3);
+    const auto shot = d.run.probe().screenshot();
+    const uint32_t ground = shot.at(answers.left - 3, framed.CenterPoint().y);
+    int other = 0, first = -1;
+    for (int y = framed.top; y < framed.bottom; ++y)
+        for (int x = framed.right; x < answers.left - 3; ++x)
+            if (shot.at(x, y) != ground) {
+                ++other;
+                if (first < 0) first = x;
+            }
+    EXPECT_EQ(other, 0) << "from x " << first << ", right of the column's frame at " << framed.right;
+    EXPECT_EQ(d.run.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSizes, TranslationColumn, ::testing::Values("", "1024x768x8"),
+                         [](const auto& info) { return std::string(*info.param ? "Page1024" : "Page640"); });
+
 // Forwards to a help viewer of its own, keeping the requests.
 struct KeptHelp : afx::HelpHost {
     BOOL ShowHelp(const afx::HelpRequest& r) override {

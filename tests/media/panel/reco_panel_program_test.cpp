@@ -1,11 +1,11 @@
 // The recognition panel in the running program, on the spoken dialogue:
 // each of its texts is laid out whole inside its box (none cut to its first
-// letters), in both interface languages, and nothing of the translation
-// column is drawn over it.
+// letters), the message that asks the student to speak again at least as
+// large as the panel's own labels, in both interface languages and at both
+// screen sizes, and nothing of the translation column is drawn over it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +14,7 @@
 #include "media/reco_front.h"
 #include "platform/speech/asr_api.h"
 #include "display/text/text_window.h"
+#include "tests/support/interface_cases.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
@@ -56,24 +57,28 @@ int ink_right(const display::RgbFrame& f, const CRect& r, COLORREF text) {
     return right;
 }
 
-struct PanelCase {
-    const char* language;
+// The panel's listening label and its rejection, in an interface language.
+struct PanelTexts {
     const char* listening;
     const char* rejected;
 };
-void PrintTo(const PanelCase& c, std::ostream* out) { *out << c.language; }
+PanelTexts TextsOf(const std::string& language) {
+    if (language == "FRA") return {"\xC0 l'\xE9" "coute...", "Je n'ai pas compris. Parlez encore, s'il vous pla\xEEt."};
+    return {"Listening...", "Not understood. Please speak again."};
+}
 
-class RecoPanelTexts : public ::testing::TestWithParam<PanelCase> {};
+// The size a label's text is laid out at, in tenths of a point.
+int SizeOf(const CFenTexte& label) { return label.m_pFont ? label.m_pFont->GetSize() : 0; }
 
-TEST_P(RecoPanelTexts, ListeningAndNotUnderstoodFitTheirBoxes) {
+class RecoPanelTexts : public ::testing::TestWithParam<InterfaceCase> {};
+
+TEST_P(RecoPanelTexts, ListeningAndNotUnderstoodFitTheirBoxesAtTheLabelsSize) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    const PanelCase& c = GetParam();
+    const PanelTexts c = TextsOf(GetParam().language);
     setenv("KESTROVA_ASR", "scripted", 1);
     lessons::RegisterLessonClasses();
-    ProgramOptions options;
+    ProgramOptions options = InInterface(GetParam());
     options.one_course = true;
-    const std::string language = c.language;
-    options.prepare = [language](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", language); };
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
@@ -105,14 +110,17 @@ TEST_P(RecoPanelTexts, ListeningAndNotUnderstoodFitTheirBoxes) {
     ASSERT_TRUE(run.advance_until([&] { return laid_out(*status).find(want.substr(0, 3)) == 0; }))
         << "the status box shows \"" << laid_out(*status) << "\"";
     EXPECT_EQ(laid_out(*status), want);
+    // It shrank to three lines of a third of the labels' height.
+    for (UINT id : {2010u, kLabelListening}) {
+        const CFenTexte* label = g_pReco->GetLabel(id);
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(SizeOf(*status), SizeOf(*label)) << "label " << id << ": the message is smaller than the label";
+    }
     EXPECT_EQ(run.close(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothLanguages, RecoPanelTexts,
-    ::testing::Values(PanelCase{"ANG", "Listening...", "Not understood. Please speak again."},
-                      PanelCase{"FRA", "\xC0 l'\xE9" "coute...", "Je n'ai pas compris. Parlez encore, s'il vous pla\xEEt."}),
-    [](const auto& info) { return std::string(info.param.language); });
+INSTANTIATE_TEST_SUITE_P(BothLanguagesBothSizes, RecoPanelTexts, EveryInterface(), InterfaceCaseName);
+
 
 // With the translation shown (the French interface has the course in its
 // language), the translation column, its frame and its texts leave the

@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "platform/afx/afx.h"
+#include "platform/gdi/gdi.h"
 #include "platform/backend/headless_backend.h"
 #include "platform/base/clock.h"
 #include "platform/ui/display.h"
@@ -32,6 +34,10 @@ protected:
     InstalledDrawingHost drawing_;
     std::unique_ptr<CWinApp> app_;
 };
+
+// A font's metrics and a text's width in it, measured on the screen.
+TEXTMETRICA font_metrics(HFONT font);
+int text_width(HFONT font, const std::string& text);
 
 // A small modal dialog with one default OK button.
 kestrova::afx::DialogTemplate small_dialog();

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "afx_fixture.h"
-#include "platform/afx/control_paint.h"
 #include "platform/afx/wide_window.h"
 #include "platform/base/code_page.h"
 #include "platform/gdi/gdi.h"
@@ -58,7 +57,8 @@ TEST_F(WideTextControls, GreekShowsInAWideEditAndListBoxOnAWesternMachine) {
     InvalidateRect(list, nullptr, TRUE);
     pump();
     const UINT edit_format = DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS;
-    const RECT edit_line{1, 0, 150, afx::kPlainLineHeight};
+    // The edit's first line (its height is the font's).
+    const RECT edit_line{1, 0, 150, font_metrics(font).tmHeight};
     EXPECT_EQ(differing_pixels(edit, greek, edit_line, font, edit_format), 0);
     EXPECT_GT(differing_pixels(edit, u"??? ?", edit_line, font, edit_format), 0);
     // The list box's first row (its height is the font's).

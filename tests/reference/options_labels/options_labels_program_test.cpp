@@ -157,8 +157,8 @@ TEST_P(SampleButtonNames, EachButtonShowsItsNameBesideIt) {
 
 // The task bar's ten buttons (60 x 40 from x 2, one every 64 px, along the
 // bottom of the 640 x 480 page) carry their names under their icons, in the
-// band y 25 to 40 of each: black ink, grey on a disabled button (the icons
-// draw neither), in every band,
+// band y 25 to 40 of each: black ink, dark grey RGB(77, 77, 77) on a
+// disabled button (the icons draw neither), in every band,
 // none in its two outer columns on each side (the name is not cut), none
 // in the icon's part above it.
 class TaskBarNames : public ::testing::TestWithParam<const char*> {};
@@ -181,7 +181,7 @@ TEST_P(TaskBarNames, EachButtonCarriesItsNameUnderItsIcon) {
         for (int y = top; y < bottom; ++y)
             for (int x = left; x < right; ++x) {
                 const uint32_t c = shot.at(x, y) & 0xFFFFFF;
-                n += c == 0 || c == 0x808080;
+                n += c == 0 || c == 0x4D4D4D;
             }
         return n;
     };
