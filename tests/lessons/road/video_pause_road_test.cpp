@@ -17,6 +17,7 @@
 #include "platform/ui/display.h"
 #include "platform/ui/message.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/screen_labels.h"
 
 namespace kestrova::test {
 namespace {
@@ -38,16 +39,10 @@ CPoint ButtonCentre(CVueVideo* screen, UINT id) {
 TEST(VideoPauseRoad, APausedFilmStaysPausedUntilTheStudentPlaysItAgain) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     lessons::RegisterLessonClasses();
-    ProgramOptions options;
-    options.one_course = true;
-    // The sample's student language has a translation file: the
-    // translation command is offered on the video.
-    options.prepare = [](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", "FRA"); };
-    ProgramRun run(options);
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    run.probe().post_command(kCommandVideo);
-    ASSERT_EQ(run.top_screen(), "CVueVideo");
+    // The film has a translation file for French: the translation command
+    // is offered on the video.
+    ProgramRun run(OneCourseIn({"FRA", ""}));
+    ASSERT_EQ(StartOnScreen(run, kCommandVideo), "CVueVideo");
     ASSERT_TRUE(run.probe().advance(1000));
 
     // The screen on top as it is now: a display change makes its buttons
