@@ -250,9 +250,11 @@ BOOL CVueVideo::Activate() {
         return TRUE;
     }
     m_bFullScreen = FALSE;
-    m_bPaused = FALSE;
-    SetPauseVariant(1);
-    m_pPlayer->Play(kPlayInWindow);
+    // A film the student paused waits for his own press, whatever took the
+    // screen away meanwhile.
+    m_bPaused = m_bStudentPaused;
+    SetPauseVariant(m_bStudentPaused ? 2 : 1);
+    PlayInWindow();
     return TRUE;
 }
 
@@ -286,11 +288,15 @@ void CVueVideo::Layout(CRect* out, CDibDC* backBuffer, int left, int top, int ri
     CVueSprite::Layout(out, backBuffer, left, top, right, bottom, originX, originY);
     LoadScreen(g_CourseConfig.MakeScreenFileName("Video"));
     if (CBoutonDeSprite* pause = FindButton(kPauseButton)) m_nPauseText = pause->m_nTextId;
+    // The buttons were made again: a paused film keeps its Play button.
+    if (m_bStudentPaused) SetPauseVariant(2);
     ColourTextsForTheirBand();
     if (m_segments.next != 0) WriteSegmentTexts(m_segments.next - 1);
     if (m_pPlayer) {
         m_pPlayer->SetRect(m_rcVideo, TRUE);
-        m_pPlayer->Play(kPlayInWindow);
+        // A paused film is placed, not played: a layout again (a display
+        // change, a screen given back) is not the student's resume.
+        PlayInWindow();
         // Every segment the kept position has reached shows at once: the
         // first one starts with the video, and a screen from the history
         // resumes with its segment's texts.
@@ -483,9 +489,11 @@ void CVueVideo::OnPause() {
     if (m_bPaused) {
         SetPauseVariant(1);
         m_bPaused = FALSE;
+        m_bStudentPaused = FALSE;
         m_pPlayer->Play(kPlayInWindow);
     } else {
         m_bPaused = TRUE;
+        m_bStudentPaused = TRUE;
         SetPauseVariant(2);
         m_pPlayer->Pause();
     }
@@ -496,6 +504,7 @@ void CVueVideo::OnRestart() {
     m_segments.next = 0;
     if (CFenTexte* text = TextWindow(kSubtitleText)) text->Clear(TRUE);
     if (CFenTexte* text = TextWindow(kTranslationText)) text->Clear(TRUE);
+    m_bStudentPaused = FALSE;
     SetPauseVariant(1);
     m_dwPosition = static_cast<DWORD>(m_segments.start(0));
     m_pPlayer->Seek(m_dwPosition);
@@ -508,6 +517,7 @@ void CVueVideo::OnFullScreen() {
     m_bFullScreen = TRUE;
     SetVideoFullScreenFlag(TRUE);
     m_bPaused = FALSE;
+    m_bStudentPaused = FALSE;
     Freeze();
     SetPauseVariant(1);
     CPoint corner(m_rcVideo.right, m_rcVideo.bottom);
@@ -566,7 +576,10 @@ void CVueVideo::OnLButtonDblClk(UINT flags, CPoint point) {
                 SetVideoFullScreenFlag(FALSE);
                 EndHook();
             }
+            // Next's double click is the way to the questions, not a
+            // second Next.
             SendToExercise();
+            return;
         }
     }
     CVueSprite::OnLButtonDblClk(flags, point);

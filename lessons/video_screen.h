@@ -100,6 +100,9 @@ protected:
     CRect m_rcVideo;
     BOOL m_bKeepInHistory = TRUE;
     BOOL m_bPaused = FALSE;
+    // The student's own pause, apart from the screen's while it is not
+    // active: only his press plays the film again.
+    BOOL m_bStudentPaused = FALSE;
     BOOL m_bLeft = FALSE;
     BOOL m_bFullScreen = FALSE;
     int m_nSpeed = 0;
