@@ -101,7 +101,8 @@ TEST_F(ListBoxes, MadeOrSizedTheListShowsWholeRows) {
         EXPECT_EQ(client_height(), style ? 100 - border : (100 - border) / row * row) << "as made";
         SendMessageA(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         row = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
-        for (int i = 0; i < 12; ++i) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Not bad, thank you."));
+        for (int i = 0; i < 12; ++i)
+            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Not bad, thank you."));
         const int asked = 5 * row + row / 2 + border;
         MoveWindow(list, 10, 10, 200, asked, TRUE);
         EXPECT_EQ(client_height(), style ? asked - border : 5 * row) << "sized, in rows of " << row;
