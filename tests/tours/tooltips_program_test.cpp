@@ -22,10 +22,7 @@ TEST_P(Tooltips, ShowTheirTextsWholeAccentsIncluded) {
     std::string report;
     ASSERT_EQ(run.run_real_program({"name Anna", "key 13", "presses CExercice 3791 3802", "close"}, &report), 0)
         << report;
-    std::string cut;
-    for (const std::string& fault : TextFaults(report))
-        if (fault.rfind("text fault: cut by its box", 0) == 0) cut += "  " + fault + "\n";
-    EXPECT_EQ(cut, "") << report;
+    EXPECT_EQ(CutTexts(report), "") << report;
     EXPECT_EQ(report.find(": 0 buttons pressed"), std::string::npos) << report;
 }
 

@@ -106,10 +106,7 @@ TEST_P(HelpWindows, StandApartFromThePageAtTheScreensSize) {
     const auto [loose, border] = UnframedEdge(run.probe().screenshot(), r);
     EXPECT_EQ(loose, 0) << "of the " << border << " pixels of the popup's border";
 
-    std::string cut;
-    for (const std::string& fault : TextFaults(topic + popup))
-        if (fault.rfind("text fault: cut by its box", 0) == 0) cut += "  " + fault + "\n";
-    EXPECT_EQ(cut, "") << topic << popup;
+    EXPECT_EQ(CutTexts(topic + popup), "") << topic << popup;
     ASSERT_TRUE(run.probe().press_key(VK_ESCAPE));
     EXPECT_EQ(run.close(), 0);
 }
