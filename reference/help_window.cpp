@@ -1,10 +1,13 @@
 #include "reference/help_window.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "platform/afx/message_map.h"
 #include "platform/gdi/afx_dc.h"
 #include "platform/gdi/gdi.h"
+#include "platform/ui/display_mode.h"
 #include "platform/ui/input.h"
 #include "platform/ui/window.h"
 
@@ -12,21 +15,68 @@ namespace kestrova::reference {
 
 namespace {
 
+// Sizes for a screen 640 pixels wide.
 constexpr int kWindowWidth = 420, kWindowHeight = 320;
 constexpr int kPopupWidth = 300;
 constexpr int kMargin = 10;
 constexpr int kLineStep = 16;  // the wheel's and arrow keys' step
+constexpr int kTitlePixels = 16, kTextPixels = 13;
+constexpr int kAfterTitle = 8, kAfterParagraph = 8, kAfterJump = 4;
 constexpr COLORREF kPaper = RGB(255, 255, 240), kInk = RGB(0, 0, 0), kLink = RGB(0, 0, 192);
+// The frame: the window frame's line outside, then a raised bevel (colours
+// every 8-bit palette of the program holds).
+constexpr COLORREF kFrameLight = RGB(255, 255, 255), kFrameShadow = RGB(128, 128, 128),
+                   kFrameFace = RGB(192, 192, 192);
+
+constexpr DWORD kWindowStyle = WS_POPUP | WS_VISIBLE | WS_DLGFRAME;
+constexpr DWORD kPopupStyle = WS_POPUP | WS_VISIBLE | WS_BORDER;
 
 HFONT MakeFont(int pixels, bool bold, bool underline) {
     return CreateFontA(-pixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, underline ? TRUE : FALSE, FALSE,
                        ANSI_CHARSET, 0, 0, 0, 0, "Arial");
 }
 
+// The lines DT_WORDBREAK makes of a paragraph in the DC's font: filled at
+// blanks, a word wider than the width alone on its line.
+std::vector<std::string> BreakLines(HDC dc, const std::string& text, int width) {
+    auto extent = [&](const std::string& s) {
+        SIZE size{};
+        GetTextExtentPoint32A(dc, s.data(), static_cast<int>(s.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t blank = text.find(' ', at);
+        const std::size_t end = blank == std::string::npos ? text.size() : blank;
+        const std::string word = text.substr(at, end - at);
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && extent(longer) > width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+        at = end;
+        while (at < text.size() && text[at] == ' ') ++at;
+    }
+    lines.push_back(line);
+    return lines;
+}
+
+// The window's size for a client area of that size, with the style's frame.
+CSize WindowSize(int clientWidth, int clientHeight, DWORD style) {
+    RECT r{0, 0, clientWidth, clientHeight};
+    AdjustWindowRectEx(&r, style, FALSE, 0);
+    return CSize(r.right - r.left, r.bottom - r.top);
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(HelpWindow, CWnd)
 ON_WM_PAINT()
+ON_WM_NCPAINT()
 ON_WM_LBUTTONDOWN()
 ON_WM_RBUTTONDOWN()
 ON_WM_KEYDOWN()
@@ -34,16 +84,32 @@ ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
 HelpWindow::HelpWindow(std::function<void(std::size_t)> follow, std::function<void()> closed)
-    : m_follow(std::move(follow)), m_closed(std::move(closed)) {
-    m_titleFont = MakeFont(16, true, false);
-    m_textFont = MakeFont(13, false, false);
-    m_linkFont = MakeFont(13, false, true);
-}
+    : m_follow(std::move(follow)), m_closed(std::move(closed)) {}
 
 HelpWindow::~HelpWindow() {
     Hide();
-    for (HFONT f : {m_titleFont, m_textFont, m_linkFont})
-        if (f) DeleteObject(f);
+    DeleteFaces();
+}
+
+int HelpWindow::Scaled(int pixels) const { return static_cast<int>(std::lround(pixels * m_scale)); }
+
+void HelpWindow::DeleteFaces() {
+    for (Face* f : {&m_title, &m_text, &m_link}) {
+        if (f->font) DeleteObject(f->font);
+        *f = Face{};
+    }
+}
+
+void HelpWindow::MakeFaces() {
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const double scale = width > 0 ? width / 640.0 : 1.0;
+    if (scale == m_scale && m_title.font) return;
+    DeleteFaces();
+    m_scale = scale;
+    m_title.font = MakeFont(Scaled(kTitlePixels), true, false);
+    m_text.font = MakeFont(Scaled(kTextPixels), false, false);
+    m_link.font = MakeFont(Scaled(kTextPixels), false, true);
+    for (Face* f : {&m_title, &m_text, &m_link}) f->reach = MeasureGlyphReach(f->font);
 }
 
 void HelpWindow::Show(const HelpPage& page, HWND owner) {
@@ -52,22 +118,27 @@ void HelpWindow::Show(const HelpPage& page, HWND owner) {
     m_page = page;
     m_nScroll = 0;
     if (m_hWnd && popup != wasPopup) Hide();
+    MakeFaces();
     if (!m_hWnd) {
+        const DWORD style = popup ? kPopupStyle : kWindowStyle;
         CRect place;
         if (popup) {
             // As tall as its text, at the mouse, kept on the display.
             POINT at{};
             ::GetCursorPos(&at);
+            const int width = Scaled(kPopupWidth) - WindowSize(0, 0, style).cx;
             HDC measure = ::GetDC(nullptr);
-            const int height = LayOut(measure, false);
+            const int height = LayOut(measure, width, false);
             ::ReleaseDC(nullptr, measure);
-            place = CRect(at.x, at.y, at.x + kPopupWidth, at.y + height + 2 * kMargin);
+            const CSize size = WindowSize(width, height + 2 * Scaled(kMargin), style);
+            place = CRect(at.x, at.y, at.x + size.cx, at.y + size.cy);
         } else {
             RECT ownerRect{0, 0, 640, 480};
             if (owner) ::GetWindowRect(owner, &ownerRect);
-            const int x = ownerRect.left + (ownerRect.right - ownerRect.left - kWindowWidth) / 2;
-            const int y = ownerRect.top + (ownerRect.bottom - ownerRect.top - kWindowHeight) / 2;
-            place = CRect(x, y, x + kWindowWidth, y + kWindowHeight);
+            const int width = Scaled(kWindowWidth), height = Scaled(kWindowHeight);
+            const int x = ownerRect.left + (ownerRect.right - ownerRect.left - width) / 2;
+            const int y = ownerRect.top + (ownerRect.bottom - ownerRect.top - height) / 2;
+            place = CRect(x, y, x + width, y + height);
         }
         const RECT desk = [] {
             RECT r{0, 0, 0, 0};
@@ -81,7 +152,6 @@ void HelpWindow::Show(const HelpPage& page, HWND owner) {
             if (place.top < desk.top) place.OffsetRect(0, desk.top - place.top);
         }
         LPCSTR windowClass = AfxRegisterWndClass(0, LoadCursorA(nullptr, IDC_ARROW));
-        const DWORD style = WS_POPUP | WS_VISIBLE | WS_BORDER;
         if (!CreateEx(0, windowClass, page.title.c_str(), style, place.left, place.top, place.Width(), place.Height(),
                       owner, nullptr))
             return;
@@ -102,38 +172,46 @@ void HelpWindow::CloseByStudent() {
     if (m_closed) m_closed();
 }
 
-int HelpWindow::LayOut(HDC dc, bool draw) {
-    RECT client{0, 0, m_page.kind == HelpPageKind::Popup ? kPopupWidth : kWindowWidth, 0};
-    if (m_hWnd) ::GetClientRect(m_hWnd, &client);
-    const int width = std::max(1, static_cast<int>(client.right - client.left) - 2 * kMargin);
+int HelpWindow::LayOut(HDC dc, int clientWidth, bool draw) {
+    const int margin = Scaled(kMargin);
+    const int width = std::max(1, clientWidth - 2 * margin);
     if (draw) m_jumps.clear();
-    int y = kMargin - (draw ? m_nScroll : 0);
+    int y = margin - (draw ? m_nScroll : 0);
     SetBkMode(dc, TRANSPARENT);
-    auto block = [&](const std::string& text, HFONT font, COLORREF colour) {
-        HGDIOBJ old = SelectObject(dc, font);
-        RECT r{kMargin, y, kMargin + width, y};
-        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
-        const int height = std::max<int>(static_cast<int>(r.bottom - r.top), 1);
-        if (draw) {
-            RECT out{kMargin, y, kMargin + width, y + height};
-            SetTextColor(dc, colour);
-            DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &out, DT_WORDBREAK | DT_NOPREFIX);
+    // Each line drawn whole: the gaps between blocks and the margins hold
+    // what the glyphs reach past their lines.
+    auto block = [&](const std::string& text, const Face& face, COLORREF colour) {
+        HGDIOBJ old = SelectObject(dc, face.font);
+        TEXTMETRICA tm{};
+        GetTextMetricsA(dc, &tm);
+        const std::vector<std::string> lines = BreakLines(dc, text, width);
+        int widest = 0;
+        if (draw) SetTextColor(dc, colour);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            SIZE size{};
+            GetTextExtentPoint32A(dc, lines[i].data(), static_cast<int>(lines[i].size()), &size);
+            widest = std::max(widest, static_cast<int>(size.cx));
+            if (draw)
+                DrawWholeLine(dc, lines[i], margin, margin + width, y + static_cast<int>(i) * tm.tmHeight,
+                              DT_LEFT | DT_NOPREFIX, face.reach);
         }
         SelectObject(dc, old);
-        return CRect(kMargin, y, kMargin + static_cast<int>(r.right - r.left), y + height);
+        const int height = std::max(1, static_cast<int>(lines.size()) * static_cast<int>(tm.tmHeight));
+        return CRect(margin, y, margin + std::min(widest, width), y + height);
     };
-    if (m_page.kind != HelpPageKind::Popup && !m_page.title.empty()) y = block(m_page.title, m_titleFont, kInk).bottom + 8;
+    if (m_page.kind != HelpPageKind::Popup && !m_page.title.empty())
+        y = block(m_page.title, m_title, kInk).bottom + Scaled(kAfterTitle);
     for (std::size_t i = 0; i < m_page.paragraphs.size(); ++i) {
         const HelpParagraph& p = m_page.paragraphs[i];
         if (p.jump) {
-            const CRect r = block(p.jump->text.empty() ? p.text : p.jump->text, m_linkFont, kLink);
+            const CRect r = block(p.jump->text.empty() ? p.text : p.jump->text, m_link, kLink);
             if (draw) m_jumps.emplace_back(r, i);
-            y = r.bottom + 4;
+            y = r.bottom + Scaled(kAfterJump);
         } else {
-            y = block(p.text, m_textFont, kInk).bottom + 8;
+            y = block(p.text, m_text, kInk).bottom + Scaled(kAfterParagraph);
         }
     }
-    return y + (draw ? m_nScroll : 0) - kMargin;
+    return y + (draw ? m_nScroll : 0) - margin;
 }
 
 void HelpWindow::OnPaint() {
@@ -144,13 +222,35 @@ void HelpWindow::OnPaint() {
     HBRUSH paper = CreateSolidBrush(kPaper);
     FillRect(dc, &client, paper);
     DeleteObject(paper);
-    m_nPageHeight = LayOut(dc, true);
+    m_nPageHeight = LayOut(dc, client.right - client.left, true);
+}
+
+// The window system paints no frame: the window draws its own, the window
+// frame's line around it and, for the topic window, a raised bevel inside.
+void HelpWindow::OnNcPaint() {
+    RECT w{};
+    GetWindowRect(&w);
+    CWindowDC dc(this);
+    auto ring = [&](int inset, COLORREF topLeft, COLORREF bottomRight) {
+        const int left = inset, top = inset;
+        const int right = w.right - w.left - inset, bottom = w.bottom - w.top - inset;
+        if (right - left < 2 || bottom - top < 2) return;
+        dc.FillSolidRect(left, top, right - left, 1, topLeft);
+        dc.FillSolidRect(left, top, 1, bottom - top, topLeft);
+        dc.FillSolidRect(left, bottom - 1, right - left, 1, bottomRight);
+        dc.FillSolidRect(right - 1, top, 1, bottom - top, bottomRight);
+    };
+    const COLORREF line = GetSysColor(COLOR_WINDOWFRAME);
+    ring(0, line, line);
+    if (m_page.kind == HelpPageKind::Popup) return;
+    ring(1, kFrameLight, kFrameShadow);
+    ring(2, kFrameFace, kFrameFace);
 }
 
 void HelpWindow::ScrollBy(int pixels) {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    const int visible = static_cast<int>(client.bottom - client.top) - 2 * kMargin;
+    const int visible = static_cast<int>(client.bottom - client.top) - 2 * Scaled(kMargin);
     const int most = std::max(0, m_nPageHeight - visible);
     const int next = std::clamp(m_nScroll + pixels, 0, most);
     if (next == m_nScroll) return;
@@ -181,19 +281,20 @@ void HelpWindow::OnKeyDown(UINT key, UINT, UINT) {
     }
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
-    const int page = std::max(kLineStep, static_cast<int>(client.bottom - client.top) - 2 * kMargin - kLineStep);
+    const int step = Scaled(kLineStep);
+    const int page = std::max(step, static_cast<int>(client.bottom - client.top) - 2 * Scaled(kMargin) - step);
     switch (key) {
     case VK_NEXT: ScrollBy(page); break;
     case VK_PRIOR: ScrollBy(-page); break;
-    case VK_DOWN: ScrollBy(kLineStep); break;
-    case VK_UP: ScrollBy(-kLineStep); break;
+    case VK_DOWN: ScrollBy(step); break;
+    case VK_UP: ScrollBy(-step); break;
     case VK_HOME: ScrollBy(-m_nScroll); break;
     default: break;
     }
 }
 
 BOOL HelpWindow::OnMouseWheel(UINT, short delta, CPoint) {
-    ScrollBy(-delta / WHEEL_DELTA * 3 * kLineStep);
+    ScrollBy(-delta / WHEEL_DELTA * 3 * Scaled(kLineStep));
     return TRUE;
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 // The help viewer's windows: a topic window owned by the main window (its
 // title, the paragraphs wrapped to its width, jumps drawn as links; the
-// wheel and the Page keys scroll, Escape closes) and a borderless popup at
-// the mouse that any click or key closes. The keyword list is a topic
-// window whose lines are all jumps.
+// wheel and the Page keys scroll, Escape closes) and a popup at the mouse
+// that any click or key closes. The keyword list is a topic window whose
+// lines are all jumps. Both are sized, and their texts set, for a screen
+// 640 pixels wide and scaled to the screen's width, as the program's fonts
+// are; the topic window stands in a raised frame, the popup in a
+// one-pixel border, apart from the page below.
 #include <functional>
 #include <vector>
 
+#include "display/text/glyph_reach.h"
 #include "platform/afx/wnd.h"
 #include "platform/base/geometry.h"
 #include "reference/help_viewer.h"
@@ -31,6 +35,7 @@ public:
 
 protected:
     afx_msg void OnPaint();
+    afx_msg void OnNcPaint();
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnRButtonDown(UINT flags, CPoint point);
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
@@ -38,18 +43,27 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    struct Face {
+        HFONT font = nullptr;
+        GlyphReach reach;
+    };
     // Lays the page out from the top (paint, or only measure when dc has no
-    // drawing wanted); the height of the whole page.
-    int LayOut(HDC dc, bool draw);
+    // drawing wanted) in a client area `width` wide; the height of the whole
+    // page.
+    int LayOut(HDC dc, int width, bool draw);
+    // The fonts for the screen's width, made again when it changed.
+    void MakeFaces();
+    void DeleteFaces();
+    // A length given for a screen 640 pixels wide, on this screen.
+    int Scaled(int pixels) const;
     void ScrollBy(int pixels);
     void CloseByStudent();
 
     std::function<void(std::size_t)> m_follow;
     std::function<void()> m_closed;
     HelpPage m_page;
-    HFONT m_titleFont = nullptr;
-    HFONT m_textFont = nullptr;
-    HFONT m_linkFont = nullptr;
+    double m_scale = 0;  // the screen's width / 640, 0 before any fonts
+    Face m_title, m_text, m_link;
     int m_nScroll = 0;
     int m_nPageHeight = 0;
     std::vector<std::pair<CRect, std::size_t>> m_jumps;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "display/text/font_install.h"
+#include "display/text/glyph_reach.h"
 #include "platform/gdi/afx_dc.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/display_mode.h"
@@ -16,9 +18,11 @@ namespace {
 
 enum : UINT_PTR { kDelayTimer = 1, kDisplayTimer = 2, kPollTimer = 3 };
 
-// Shared by every tip and made once: the class and the font.
+// Shared by every tip and made once: the class and the font, with how far
+// the font's glyphs reach past its cell.
 LPCSTR g_className = nullptr;
 HFONT g_font = nullptr;
+GlyphReach g_reach;
 
 int screen_ppi() {
     HDC dc = GetDC(nullptr);
@@ -33,6 +37,7 @@ bool same_point(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
 
 BEGIN_MESSAGE_MAP(ToolTip, CWnd)
 ON_WM_PAINT()
+ON_WM_NCPAINT()
 ON_MESSAGE(WM_SETTEXT, OnSetText)
 ON_WM_TIMER()
 ON_WM_DESTROY()
@@ -55,6 +60,7 @@ ToolTip::ToolTip(int languageIndex, int alignment) {
         lf.lfOutPrecision = OUT_TT_PRECIS;
         lf.lfClipPrecision = CLIP_EMBEDDED;
         g_font = CreateFontIndirectA(&lf);
+        g_reach = MeasureGlyphReach(g_font);
     }
 }
 
@@ -242,16 +248,17 @@ LRESULT ToolTip::OnSetText(WPARAM, LPARAM) {
     GetTextExtentPoint32A(dc, " ", 1, &blank);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
-    // The border, then one blank left and right and a pixel above and below.
-    // The border is the style's: the window may still be empty (as made),
-    // with no client area to tell it by.
+    // The border, then one blank left and right and a pixel above and below,
+    // and room for the glyphs that pass the font's cell (an accented
+    // capital's accent). The border is the style's: the window may still be
+    // empty (as made), with no client area to tell it by.
     RECT bordered{0, 0, 0, 0};
     AdjustWindowRectEx(&bordered, GetStyle(), FALSE, GetExStyle());
     const int borderX = bordered.right - bordered.left;
     const int borderY = bordered.bottom - bordered.top;
     m_nMargin = blank.cx;
     const int width = (r.right - r.left) + borderX + 2 * blank.cx;
-    const int height = (r.bottom - r.top) + borderY + 2;
+    const int height = (r.bottom - r.top) + borderY + 2 + g_reach.above + g_reach.below;
     SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     return stored;
 }
@@ -265,9 +272,34 @@ void ToolTip::OnPaint() {
     GetWindowTextA(m_hWnd, text, sizeof text);
     HGDIOBJ old = ::SelectObject(dc.m_hDC, g_font);
     dc.SetBkMode(TRANSPARENT);
-    RECT inner{r.left + m_nMargin, r.top + 1, r.right - m_nMargin, r.bottom - 1};
-    ::DrawTextA(dc.m_hDC, text, -1, &inner, DT_WORDBREAK | m_nAlignment);
+    // One line for each of the text's lines (the tip is as wide as its
+    // widest line, so none wraps), each in a box that takes in the glyphs
+    // passing the font's cell.
+    TEXTMETRICA tm{};
+    ::GetTextMetricsA(dc.m_hDC, &tm);
+    const std::string all = text;
+    int top = r.top + 1 + g_reach.above;
+    for (size_t start = 0; start <= all.size(); top += tm.tmHeight) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos) end = all.size();
+        std::string line = all.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        DrawWholeLine(dc.m_hDC, line, r.left + m_nMargin, r.right - m_nMargin, top, m_nAlignment, g_reach);
+        start = end + 1;
+    }
     ::SelectObject(dc.m_hDC, old);
+}
+
+// The window system paints no frame: the tip draws the pixel of its
+// WS_BORDER itself, in the window frame's colour.
+void ToolTip::OnNcPaint() {
+    RECT w{};
+    GetWindowRect(&w);
+    CWindowDC dc(this);
+    const RECT frame{0, 0, w.right - w.left, w.bottom - w.top};
+    HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
+    ::FrameRect(dc.m_hDC, &frame, brush);
+    DeleteObject(brush);
 }
 
 void ToolTip::OnTimer(UINT_PTR id) {

@@ -41,6 +41,7 @@ public:
 
 protected:
     afx_msg void OnPaint();
+    afx_msg void OnNcPaint();
     afx_msg LRESULT OnSetText(WPARAM wParam, LPARAM lParam);
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnDestroy();

@@ -139,6 +139,12 @@ int list_tab_position(int offset, const std::vector<int>& stops_dlu, int average
     return offset + unit;
 }
 
+int list_integral_height(int client_height, int row_height, LONG style) {
+    if (style & (LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWVARIABLE)) return client_height;
+    if (row_height <= 0 || client_height <= row_height) return client_height;
+    return client_height - client_height % row_height;
+}
+
 namespace {
 
 int compare_text(const std::u16string& a, const std::u16string& b) {
@@ -150,8 +156,25 @@ int compare_text(const std::u16string& a, const std::u16string& b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// The rectangle a row's text is drawn in, and its vertical placement: the
+// row, centred. A row that the list's bottom cuts (a list of
+// LBS_NOINTEGRALHEIGHT, or one lower than a row) is drawn where the whole
+// row would centre it, into the part that shows, so that test mode's check
+// of the lines sees what the bottom cuts off.
+struct RowText {
+    RECT box;
+    UINT vertical;
+};
+RowText row_text(HWND h, const ListState& s, const RECT& row, const RECT& area) {
+    if (row.bottom <= area.bottom) return {row, static_cast<UINT>(DT_VCENTER)};
+    RECT box = row;
+    box.top += (s.item_height - font_height(h, s.font)) / 2;
+    box.bottom = area.bottom;
+    return {box, static_cast<UINT>(DT_TOP)};
+}
+
 // A row's text with its tabs expanded to the list's stops.
-void tabbed_text(PlainPainter& p, HDC dc, const ListState& s, const RECT& r, const std::u16string& text,
+void tabbed_text(PlainPainter& p, HDC dc, const ListState& s, const RowText& r, const std::u16string& text,
                  COLORREF colour) {
     int average = kPlainCharWidth;
     if (dc) {
@@ -161,15 +184,15 @@ void tabbed_text(PlainPainter& p, HDC dc, const ListState& s, const RECT& r, con
         if (GetTextMetricsA(dc, &tm) && tm.tmAveCharWidth > 0) average = tm.tmAveCharWidth;
         RestoreDC(dc, saved);
     }
-    const int left = r.left + 2;
+    const int left = r.box.left + 2;
     int x = left;
     size_t from = 0;
     for (bool first = true;; first = false) {
         const size_t tab = text.find(u'\t', from);
         const std::u16string piece = text.substr(from, tab == std::u16string::npos ? std::u16string::npos : tab - from);
         if (!first) x = left + list_tab_position(x - left, s.tab_stops, average);
-        p.text(dc, RECT{x, r.top, r.right, r.bottom}, piece, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX,
-               colour, s.font);
+        p.text(dc, RECT{x, r.box.top, r.box.right, r.box.bottom}, piece,
+               DT_LEFT | r.vertical | DT_SINGLELINE | DT_NOPREFIX, colour, s.font);
         if (dc && !piece.empty()) {
             const int saved = SaveDC(dc);
             if (s.font) SelectObject(dc, s.font);
@@ -264,6 +287,7 @@ void paint(HWND h, ListState& s, HDC dc) {
     int y_end = 0;
     for (int i = s.top; i < count(s) && i < s.top + rows; ++i) {
         const RECT r = item_rect(h, s, i);
+        if (r.top >= area.bottom) break;  // wholly below the list
         y_end = r.bottom;
         const bool selected = multiple(h) ? s.items[static_cast<size_t>(i)].selected : i == s.cur;
         if (owner_draw(h)) {
@@ -277,11 +301,12 @@ void paint(HWND h, ListState& s, HDC dc) {
             p.fill(r, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
             const std::u16string& text = s.items[static_cast<size_t>(i)].text;
             const COLORREF colour = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+            const RowText place = row_text(h, s, r, area);
             if ((style_of(h) & LBS_USETABSTOPS) && text.find(u'\t') != std::u16string::npos)
-                tabbed_text(p, dc, s, r, text, colour);
+                tabbed_text(p, dc, s, place, text, colour);
             else
-                p.text(dc, RECT{r.left + 2, r.top, r.right, r.bottom}, text,
-                       DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, colour, s.font);
+                p.text(dc, RECT{place.box.left + 2, place.box.top, place.box.right, place.box.bottom}, text,
+                       DT_LEFT | place.vertical | DT_SINGLELINE | DT_NOPREFIX, colour, s.font);
             if (s.focus && i == s.cur) p.frame(r, GetSysColor(COLOR_WINDOWTEXT));
         }
     }
@@ -633,9 +658,23 @@ LRESULT list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             if (i != LB_ERR && !multiple(h) && select_row(h, *s, i)) notify(h, LBN_SELCHANGE);
             return 0;
         }
-        case WM_SIZE:
+        case WM_SIZE: {
+            // Made or sized: the list trims itself to whole rows (its next
+            // WM_SIZE, from the trim, keeps the height).
+            RECT c{};
+            GetClientRect(h, &c);
+            const int height = c.bottom - c.top;
+            const int kept = list_integral_height(height, s->item_height, style_of(h));
+            if (wp != SIZE_MINIMIZED && kept != height) {
+                RECT w{};
+                GetWindowRect(h, &w);
+                SetWindowPos(h, nullptr, 0, 0, w.right - w.left, (w.bottom - w.top) - (height - kept),
+                             SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+                return 0;
+            }
             set_top(h, *s, s->top);
             return 0;
+        }
         case WM_ENABLE:
             InvalidateRect(h, nullptr, FALSE);
             return 0;

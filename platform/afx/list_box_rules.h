@@ -1,6 +1,9 @@
 #pragma once
-// The list box's ordering and tab rules, shared by the control and its tests.
+// The list box's ordering, tab and height rules, shared by the control and
+// its tests.
 #include <vector>
+
+#include "platform/base/win_types.h"
 
 namespace kestrova::afx {
 // The key a sorted list compares a character by: code page 1252 with small
@@ -12,4 +15,10 @@ int list_sort_key(char16_t c);
 // character width is given (a dialog unit is a quarter of it). No stop:
 // every 32 units; one: every that many.
 int list_tab_position(int offset, const std::vector<int>& stops_dlu, int average_width);
+// The client height a list box keeps when it is made or sized to
+// `client_height`: trimmed down to a whole number of rows, so that no half
+// row shows at its bottom, unless the style says LBS_NOINTEGRALHEIGHT or
+// LBS_OWNERDRAWVARIABLE (rows of their own heights), or the list is not
+// taller than one row (it keeps what it was given rather than vanish).
+int list_integral_height(int client_height, int row_height, LONG style);
 }  // namespace kestrova::afx

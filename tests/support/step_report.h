@@ -34,6 +34,15 @@ inline std::set<std::string> TextFaults(const std::string& report) {
     return faults;
 }
 
+// The faults of a report whose text was cut by the box it was drawn in,
+// each as display::text_fault_key names it, one a line.
+inline std::string CutTexts(const std::string& report) {
+    std::string cut;
+    for (const std::string& fault : TextFaults(report))
+        if (fault.rfind("text fault: cut by its box", 0) == 0) cut += "  " + fault + "\n";
+    return cut;
+}
+
 // The texts drawn on the screen now that read under 4.5:1 against what lies
 // behind them, one line each ("<text> <ratio>:1"), measured as test mode's
 // check measures them after a shot.

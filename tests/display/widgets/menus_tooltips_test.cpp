@@ -17,6 +17,8 @@
 #include "platform/fs/mem_file.h"
 #include "platform/fs/windows_path.h"
 #include "platform/gdi/afx_dc.h"
+#include "platform/backend/screen_surface.h"
+#include "platform/ui/gdi_seam.h"
 #include "platform/ui/menu.h"
 #include "tools/kit/dialog_assets.h"
 #include "widgets_fixture.h"
@@ -249,6 +251,28 @@ TEST_F(Tips, ATextGetsTheSameSizeOnTheFirstShowingAsLater) {
     RECT client{};
     tip_.GetClientRect(&client);
     EXPECT_EQ(client.right, first.first - 2) << "a border of one pixel";
+}
+
+// The window system paints no frame: the tip draws its one-pixel border,
+// which stood unpainted (the screen behind showing through) before.
+TEST_F(Tips, AShownTipIsFramedByItsBorder) {
+    {
+        CClientDC page(&owner_);
+        page.FillSolidRect(0, 0, 400, 300, RGB(255, 255, 255));
+    }
+    move(40, 30);
+    wait(320);
+    ASSERT_TRUE(visible());
+    RECT r{};
+    tip_.GetWindowRect(&r);
+    const uint32_t frame = ui::surface_value_for(GetSysColor(COLOR_WINDOWFRAME));
+    display::SurfaceLock lock;
+    int unframed = 0;
+    for (LONG x = r.left; x < r.right; ++x)
+        unframed += (lock.pixel(x, r.top) != frame) + (lock.pixel(x, r.bottom - 1) != frame);
+    for (LONG y = r.top; y < r.bottom; ++y)
+        unframed += (lock.pixel(r.left, y) != frame) + (lock.pixel(r.right - 1, y) != frame);
+    EXPECT_EQ(unframed, 0);
 }
 
 TEST_F(Tips, AClickOrAKeyHidesAtOnce) {

@@ -1,5 +1,5 @@
-// The list box's tab stops, its row under a point, and the order of a sorted
-// list over code page 1252.
+// The list box's tab stops, its row under a point, the order of a sorted
+// list over code page 1252, and its height kept to whole rows.
 #include <string>
 #include <vector>
 
@@ -7,6 +7,7 @@
 #include "platform/afx/list_box_rules.h"
 #include "platform/backend/screen_surface.h"
 #include "platform/gdi/afx_dc.h"
+#include "platform/gdi/text_watch.h"
 #include "platform/ui/gdi_seam.h"
 
 namespace kestrova::test {
@@ -44,6 +45,77 @@ TEST(ListBoxRules, AccentedLettersFoldWithTheirCapitalsThenByteOrder) {
     EXPECT_LT(list_sort_key(u'\u0160'), list_sort_key(u'\u00c0'));  // S caron is byte 0x8A
     EXPECT_LT(list_sort_key(u'\u00ff'), list_sort_key(u'\u4e00'));  // outside the code page: after it
     EXPECT_EQ(list_sort_key(u'\u00f7'), 0xF7);                     // the division sign has no capital
+}
+
+// A list box without LBS_NOINTEGRALHEIGHT is made and sized to a whole
+// number of rows, its height trimmed down; rows of their own heights
+// (LBS_OWNERDRAWVARIABLE) are not trimmed, nor a list lower than one row.
+TEST(ListBoxRules, TheHeightIsTrimmedToWholeRowsUnlessTheStyleSaysNot) {
+    struct {
+        int height, row;
+        LONG style;
+        int kept;
+    } cases[] = {
+        {100, 15, 0, 90},
+        {90, 15, 0, 90},
+        {29, 15, 0, 15},
+        {100, 15, LBS_OWNERDRAWFIXED, 90},
+        {100, 15, LBS_NOINTEGRALHEIGHT, 100},
+        {100, 15, LBS_OWNERDRAWVARIABLE, 100},
+        {15, 15, 0, 15},
+        {10, 15, 0, 10},  // lower than a row: kept, not made empty
+        {0, 15, 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(afx::list_integral_height(c.height, c.row, c.style), c.kept)
+            << c.height << " " << c.row << " " << c.style;
+}
+
+// Made, given a font and moved as the pronunciation choice makes its list:
+// the window shrinks so that its client area holds whole rows of the font
+// it has when sized, and the last row shows whole; a list of
+// LBS_NOINTEGRALHEIGHT keeps its height and shows the cut row, which test
+// mode's check of the lines reports.
+TEST_F(ListBoxes, MadeOrSizedTheListShowsWholeRows) {
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "P", WS_POPUP | WS_VISIBLE, 0, 0, 400, 400, nullptr, nullptr));
+    const HFONT font = CreateFontA(-19, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+    gdi::set_text_watch(true);
+    for (const LONG style : {LONG{0}, LONG{LBS_NOINTEGRALHEIGHT}}) {
+        SCOPED_TRACE(style);
+        HWND list = CreateWindowExA(WS_EX_CLIENTEDGE, "ListBox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | style, 10,
+                                    10, 200, 100, parent.m_hWnd, reinterpret_cast<HMENU>(1), nullptr, nullptr);
+        ASSERT_NE(list, nullptr);
+        auto client_height = [&] {
+            RECT c{};
+            GetClientRect(list, &c);
+            return static_cast<int>(c.bottom - c.top);
+        };
+        auto window_height = [&] {
+            RECT w{};
+            GetWindowRect(list, &w);
+            return static_cast<int>(w.bottom - w.top);
+        };
+        const int border = window_height() - client_height();
+        int row = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+        EXPECT_EQ(client_height(), style ? 100 - border : (100 - border) / row * row) << "as made";
+        SendMessageA(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        row = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+        for (int i = 0; i < 12; ++i)
+            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Not bad, thank you."));
+        const int asked = 5 * row + row / 2 + border;
+        MoveWindow(list, 10, 10, 200, asked, TRUE);
+        EXPECT_EQ(client_height(), style ? asked - border : 5 * row) << "sized, in rows of " << row;
+        EXPECT_EQ(window_height(), client_height() + border);
+        gdi::take_cut_lines();
+        InvalidateRect(list, nullptr, TRUE);
+        pump();
+        EXPECT_EQ(gdi::take_cut_lines().empty(), style == 0) << "a cut row is seen";
+        DestroyWindow(list);
+    }
+    gdi::set_text_watch(false);
+    DeleteObject(font);
+    parent.DestroyWindow();
 }
 
 TEST_F(ListBoxes, ASortedListFoldsAccentedLetters) {
