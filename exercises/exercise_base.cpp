@@ -145,9 +145,7 @@ void CTypeBase::ReportUnusableFile(const CString& section, const CString& key) {
     text += section;
     text += "]\n";
     text += key;
-    // The file's own name: a whole path does not fit the box's title.
-    const int slash = std::max(m_strPath.ReverseFind('\\'), m_strPath.ReverseFind('/'));
-    CInformation::ShowMessageTitled(m_strPath.Mid(slash + 1), text, MB_OK | MB_ICONEXCLAMATION, 0);
+    CInformation::ShowMessageTitled(m_strPath, text, MB_OK | MB_ICONEXCLAMATION, 0);
 }
 
 // ---- layout and drawing
