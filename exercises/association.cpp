@@ -123,8 +123,7 @@ void CType1::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
                     int originY) {
     Freeze();
     CTypeBase::Layout(out, buffer, left, top, right, bottom, originX, originY);
-    // A finished exercise keeps its instruction too.
-    if (m_bOpposite) SetTextById(1290, 4570);
+    if (m_bOpposite && !IsFinished()) SetTextById(1290, 4570);
     if (TableFont(13).m_hObject) m_font.CreateCopy(TableFont(13), TableFont(13).GetRatio());
     const int n = static_cast<int>(std::max(m_left.size(), m_right.size()));
     if (buffer && n > 0) {

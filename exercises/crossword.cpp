@@ -204,8 +204,7 @@ void CType11::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, i
     if (m_pGrid) m_pGrid->PlaceInRect(m_rcGrid, &TableFont(13));
     if (CFenTexte* w = text_window(GetTextWindows(), kDefinition))
         w->SetText(m_strDefinition, nullptr, 0, FALSE, nullptr, TRUE, FALSE);
-    // A finished exercise keeps its instruction too.
-    SetTextById(1290, m_bSoundMode ? 5203 : 5202);
+    if (!IsFinished()) SetTextById(1290, m_bSoundMode ? 5203 : 5202);
     Unfreeze();
 }
 

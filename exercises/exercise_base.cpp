@@ -145,9 +145,7 @@ void CTypeBase::ReportUnusableFile(const CString& section, const CString& key) {
     text += section;
     text += "]\n";
     text += key;
-    // The file's own name: a whole path does not fit the box's title.
-    const int slash = std::max(m_strPath.ReverseFind('\\'), m_strPath.ReverseFind('/'));
-    CInformation::ShowMessageTitled(m_strPath.Mid(slash + 1), text, MB_OK | MB_ICONEXCLAMATION, 0);
+    CInformation::ShowMessageTitled(m_strPath, text, MB_OK | MB_ICONEXCLAMATION, 0);
 }
 
 // ---- layout and drawing
@@ -226,8 +224,7 @@ void CTypeBase::UpdateButtons() {
     if (IsFinished()) {
         if (CBoutonDeSprite* b = FindButton(kFinish)) b->Enable(FALSE);
         if (CBoutonDeSprite* b = FindButton(kCheck)) b->Enable(FALSE);
-        // The instruction stays: the student reads the solution against
-        // what the exercise asked; the mark has its own place.
+        if (CFenTexte* w = find_text_window(GetTextWindows(), kInstructions)) w->Clear(TRUE);
         const UINT mark = m_bState == 5 ? kSolutionMark : kSolvedMark;
         if (!FindSprite(mark) && GetScreenFile().IsStorageOpen()) LoadSprite(&GetScreenFile(), static_cast<int>(mark));
         mark_dirty(FindSprite(mark));
@@ -242,11 +239,13 @@ void CTypeBase::UpdateButtons() {
 }
 
 void CTypeBase::ShowSolvedMark() {
+    if (CFenTexte* w = find_text_window(GetTextWindows(), kInstructions)) w->Clear(TRUE);
     if (GetScreenFile().IsStorageOpen()) LoadSprite(&GetScreenFile(), kSolvedMark);
     mark_dirty(FindSprite(kSolvedMark));
 }
 
 void CTypeBase::ShowSolutionMark() {
+    if (CFenTexte* w = find_text_window(GetTextWindows(), kInstructions)) w->Clear(TRUE);
     if (GetScreenFile().IsStorageOpen()) LoadSprite(&GetScreenFile(), kSolutionMark);
     mark_dirty(FindSprite(kSolutionMark));
 }

@@ -287,8 +287,7 @@ void CType7::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
         }
     }
     RemoveButton(kMarkerButton);
-    // A finished exercise keeps its instruction too.
-    SetTextById(1290, m_bRecoUsed ? 3092 : 3091);
+    if (!IsFinished()) SetTextById(1290, m_bRecoUsed ? 3092 : 3091);
 
     // The proposals' font and rows.
     const int k = static_cast<int>(m_choices.size());

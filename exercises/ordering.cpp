@@ -204,8 +204,7 @@ void CType2::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
         GetTextWindows().DestroyById(1291);
     }
     UpdateButtons();
-    // A finished exercise keeps its instruction too.
-    SetTextById(1290, m_bRecoUsed ? 4586 : 4585);
+    if (!IsFinished()) SetTextById(1290, m_bRecoUsed ? 4586 : 4585);
     Unfreeze();
 }
 

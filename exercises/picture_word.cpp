@@ -333,8 +333,7 @@ void CType9::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
     }
     // The marker button is a pattern only (with recognition it has no use).
     RemoveButton(kMarkerButton);
-    // A finished exercise keeps its instruction too.
-    SetTextById(1290, 3073 + static_cast<UINT>(m_nMode));
+    if (!IsFinished()) SetTextById(1290, 3073 + static_cast<UINT>(m_nMode));
 
     // The word geometry.
     const int k = std::max<int>(static_cast<int>(m_shown.size()), 1);

@@ -254,6 +254,7 @@ void CDialogue::OnTogglePause() { m_flow.TogglePause(); }
 // Picture 1 while the dialogue runs, 2 while it is paused or interrupted;
 // the button keeps its state (hovered, pressed).
 void CDialogue::ShowPausePicture(bool paused) {
+    m_bPausePicture = paused;
     if (CBoutonDeSprite* pause = FindButton(kCmdPause)) pause->SetState(pause->GetState(), paused ? 2 : 1);
 }
 void CDialogue::OnPreviousQuestion() { m_flow.OnPreviousQuestion(); }

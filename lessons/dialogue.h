@@ -207,6 +207,9 @@ protected:
     CRect m_rcPanel;
     CXMedia* m_pVideo = nullptr;
     BOOL m_bVideoDestroying = FALSE;
+    // The pause button's picture (2: paused), which a layout's new button,
+    // made at picture 1, takes again.
+    bool m_bPausePicture = false;
     std::unique_ptr<CPolice> m_pTranslationFont;
     CFenTexte* m_pTrQuestionText = nullptr;
     CFenTexte* m_pTrResponseText = nullptr;

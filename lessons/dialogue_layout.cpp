@@ -98,6 +98,9 @@ void CDialogue::Layout(CRect* out, CDibDC* backBuffer, int left, int top, int ri
         if (out) out->SetRectEmpty();
         return;
     }
+    // The screen file's buttons come at picture 1: a dialogue standing still
+    // keeps its paused one.
+    if (m_bPausePicture) ShowPausePicture(true);
     const int width = GetViewRect().Width();
     const bool small = width == 640;
     m_rcMargins = small ? CRect(4, 0, 4, 0) : CRect(6, 0, 6, 0);

@@ -387,8 +387,8 @@ void CVueVideoEx::ShowQuestionTexts(SVideoEx& q) {
                       nullptr, TRUE, FALSE);
     }
     if (q.checked || q.solved) {
-        // The mark has its own place beside the question, which stays to be
-        // read again before another try.
+        if (CFenTexte* t = dynamic_cast<CFenTexte*>(GetControl(kInstructionText))) t->Clear(TRUE);
+        if (CFenTexte* t = dynamic_cast<CFenTexte*>(GetControl(kQuestionText))) t->Clear(TRUE);
         ScoreVideoQuestion(q);
         LoadSprite(&m_screenFile, q.IsRight() ? kRightPicture : kWrongPicture);
     }

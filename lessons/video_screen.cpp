@@ -51,7 +51,6 @@ END_MESSAGE_MAP()
 
 namespace {
 constexpr UINT kTextTitle = 5002;
-constexpr UINT kTextPlay = 5114;
 constexpr UINT kCommandVideoExercise = 3902;
 constexpr UINT kTextForm = 4891, kTextPractise = 4889;
 constexpr WORD kIconForm = 186, kIconMouth = 184;
@@ -250,11 +249,10 @@ BOOL CVueVideo::Activate() {
         return TRUE;
     }
     m_bFullScreen = FALSE;
-    // A film the student paused waits for his own press, whatever took the
-    // screen away meanwhile.
-    m_bPaused = m_bStudentPaused;
-    SetPauseVariant(m_bStudentPaused ? 2 : 1);
-    PlayInWindow();
+    m_bPaused = FALSE;
+    m_bStudentPaused = FALSE;
+    SetPauseVariant(1);
+    m_pPlayer->Play(kPlayInWindow);
     return TRUE;
 }
 
@@ -287,7 +285,6 @@ void CVueVideo::Layout(CRect* out, CDibDC* backBuffer, int left, int top, int ri
     Freeze();
     CVueSprite::Layout(out, backBuffer, left, top, right, bottom, originX, originY);
     LoadScreen(g_CourseConfig.MakeScreenFileName("Video"));
-    if (CBoutonDeSprite* pause = FindButton(kPauseButton)) m_nPauseText = pause->m_nTextId;
     // The buttons were made again: a paused film keeps its Play button.
     if (m_bStudentPaused) SetPauseVariant(2);
     ColourTextsForTheirBand();
@@ -405,12 +402,6 @@ void CVueVideo::SetPauseVariant(int variant) {
     CBoutonDeSprite* pause = FindButton(kPauseButton);
     if (!pause) return;
     pause->SetState(pause->GetState(), variant);
-    // Its tooltip and its name say what a press does: the paused look
-    // (variant 2) plays again. A library without that text keeps the
-    // button's own.
-    CString play;
-    const UINT text = variant == 2 && g_TexteLangue.GetText(kTextPlay, &play) ? kTextPlay : m_nPauseText;
-    if (m_nPauseText != 0 && pause->m_nTextId != text) SetButtonText(pause, text);
 }
 
 void CVueVideo::PostFrameCommand(UINT command) {

@@ -101,7 +101,8 @@ protected:
     BOOL m_bKeepInHistory = TRUE;
     BOOL m_bPaused = FALSE;
     // The student's own pause, apart from the screen's while it is not
-    // active: only his press plays the film again.
+    // active: a layout again keeps the film held and its button paused;
+    // activation, Restart and Full screen clear it.
     BOOL m_bStudentPaused = FALSE;
     BOOL m_bLeft = FALSE;
     BOOL m_bFullScreen = FALSE;
@@ -116,8 +117,6 @@ protected:
     CPolice* m_pTranslationFont = nullptr;  // the font table's
     CPolice* m_pSubtitleFont = nullptr;
     std::unique_ptr<CContexte> m_pMenuContext;
-    // The Pause button's own text (its tooltip in the screen file).
-    UINT m_nPauseText = 0;
 };
 
 // The word menu of both video screens: the clicked word's neutral form in

@@ -1,11 +1,15 @@
 #include "display/widgets/dialog_256.h"
 
+#include <string>
+#include <vector>
+
 #include "display/bitmaps/dib_dc.h"
 #include "display/screens/display_host.h"
 #include "display/text/font_table.h"
 #include "display/text/owner_menu.h"
 #include "display/widgets/textures.h"
 #include "platform/afx/afx_constants.h"
+#include "platform/base/code_page.h"
 #include "platform/gdi/afx_dc.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/cursor.h"
@@ -22,6 +26,52 @@ bool few_colours() {
     const int bits = dc ? GetDeviceCaps(dc, BITSPIXEL) : 8;
     if (dc) ReleaseDC(nullptr, dc);
     return bits < 8;
+}
+
+int extent(CDC& dc, const std::string& s) {
+    return dc.GetTextExtent(s.data(), static_cast<int>(s.size())).cx;
+}
+
+std::string without_end_blanks(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// The title in lines no wider than `width` in the DC's font: each line ends
+// after a path separator or a blank where it can, between two characters
+// where one piece is wider still. Blanks at a line's end are not drawn.
+std::vector<std::string> break_title(CDC& dc, const CString& title, int width) {
+    std::vector<std::string> pieces(1);
+    for (LPCSTR p = title.GetString(); *p;) {
+        LPCSTR next = CharNextA(p);
+        pieces.back().append(p, static_cast<size_t>(next - p));
+        if (*p == '\\' || *p == '/' || *p == ' ') pieces.emplace_back();
+        p = next;
+    }
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::string piece : pieces) {
+        if (extent(dc, without_end_blanks(line + piece)) <= width) {
+            line += piece;
+            continue;
+        }
+        if (!line.empty()) lines.push_back(without_end_blanks(line));
+        line.clear();
+        // A piece wider than a line: as many characters as fit, one at least.
+        while (extent(dc, without_end_blanks(piece)) > width) {
+            size_t cut = static_cast<size_t>(CharNextA(piece.c_str()) - piece.c_str());
+            for (LPCSTR q = piece.c_str() + cut; *q; q = CharNextA(q)) {
+                const size_t after = static_cast<size_t>(CharNextA(q) - piece.c_str());
+                if (extent(dc, piece.substr(0, after)) > width) break;
+                cut = after;
+            }
+            lines.push_back(piece.substr(0, cut));
+            piece.erase(0, cut);
+        }
+        line = piece;
+    }
+    if (!without_end_blanks(line).empty() || lines.empty()) lines.push_back(without_end_blanks(line));
+    return lines;
 }
 
 }  // namespace
@@ -187,22 +237,53 @@ void CDialogue256::DrawCaption(BOOL active) {
         const POINT origin{2, 2};
         m_pTexture->Tile(&dc, &band, &origin);
     }
+    CString title;
+    GetWindowText(title);
+    // The title's lines: one in the caption's size when it fits; otherwise
+    // the size shrinks and the title wraps until all of it fits the band
+    // (a long path in a box's subtitle is read whole).
+    const int lineWidth = band.right - band.left - 5, height = band.bottom - band.top;
+    std::vector<std::string> lines{std::string(title.GetString())};
+    int lineHeight = height;
     CPolice font;
     CFont* oldFont = nullptr;
     if (TableFont(3).GetSafeHandle() && font.CreateCopy(TableFont(3))) {
-        font.SetSize(GetSystemMetrics(SM_CYCAPTION) / 2, FALSE, FALSE);
-        oldFont = dc.SelectObject(&font);
+        constexpr double kSmallest = 4.0;
+        for (double points = GetSystemMetrics(SM_CYCAPTION) / 2;; points -= 0.5) {
+            if (oldFont) dc.SelectObject(oldFont);
+            font.SetSize(points, FALSE, FALSE);
+            oldFont = dc.SelectObject(&font);
+            TEXTMETRICA tm{};
+            dc.GetTextMetrics(&tm);
+            lineHeight = tm.tmHeight;
+            if (extent(dc, lines.front()) <= lineWidth) break;
+            std::vector<std::string> wrapped = break_title(dc, title, lineWidth);
+            if (static_cast<int>(wrapped.size()) * lineHeight <= height || points <= kSmallest) {
+                lines = std::move(wrapped);
+                break;
+            }
+        }
     }
     const int oldMode = dc.SetBkMode(TRANSPARENT);
-    CString title;
-    GetWindowText(title);
-    const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
-    RECT shadow{band.left + 5, band.top, band.right, band.bottom};
+    const RECT shadow{band.left + 5, band.top, band.right, band.bottom};
+    const RECT top{band.left + 4, band.top - 1, band.right - 1, band.bottom - 1};
+    auto draw = [&](const RECT& r) {
+        if (lines.size() == 1) {
+            RECT one = r;
+            dc.DrawText(CString(lines.front()), &one, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            return;
+        }
+        int y = r.top + (r.bottom - r.top - static_cast<int>(lines.size()) * lineHeight) / 2;
+        for (const std::string& line : lines) {
+            RECT row{r.left, y, r.right, y + lineHeight};
+            dc.DrawText(CString(line), &row, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+            y += lineHeight;
+        }
+    };
     const COLORREF oldColour = dc.SetTextColor(RGB(128, 128, 128));
-    dc.DrawText(title, &shadow, format);
-    RECT top{band.left + 4, band.top - 1, band.right - 1, band.bottom - 1};
+    draw(shadow);
     dc.SetTextColor(active ? RGB(0, 0, 0) : RGB(192, 192, 192));
-    dc.DrawText(title, &top, format);
+    draw(top);
     dc.SetTextColor(oldColour);
     dc.SetBkMode(oldMode);
     if (oldFont) dc.SelectObject(oldFont);

@@ -2,14 +2,13 @@
 // and at both page sizes: every tab finished as a student finishes it (its
 // Finish button, the dictation sentence by sentence, the hidden word typed
 // right), then looked at: its mark stands clear of every button and text of
-// the tab, its instruction line still says what the exercise asked, and its
+// the tab, its instruction line is empty (nothing is left to do), and its
 // score line reads in the middle of its band. Each tab is shown again after
 // the others (laid out afresh), and the screen read back from the history,
 // and must look the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <regex>
 #include <string>
 
@@ -66,12 +65,12 @@ int ScoreInkOffCentre(ProgramRun& run, CTypeBase* tab) {
     return std::abs((top + bottom) - (band.top + band.bottom)) / 2;
 }
 
-// The dictation heard once whole, then every sentence given up with Finish;
-// `asked` is the instruction shown once it was heard.
-void FinishTheDictation(ProgramRun& run, CType5* dictation, std::string* asked) {
+// The dictation heard once whole, then every sentence given up with Finish.
+void FinishTheDictation(ProgramRun& run, CType5* dictation) {
     ASSERT_TRUE(ClickButton(run, dictation, kListen));
     ASSERT_TRUE(run.advance_until([&] { return dictation->GetPhase() == CType5::kAllHeard; }, 60000));
-    *asked = Instructions(dictation);
+    // The end of the first listening puts its own instruction there.
+    ASSERT_NE(Instructions(dictation), "");
     ASSERT_TRUE(ClickButton(run, dictation, kListen));
     ASSERT_TRUE(run.advance_until([&] { return dictation->GetCurrentSentence() == 0; }, 60000));
     while (!dictation->IsFinished()) {
@@ -109,7 +108,7 @@ void SolveTheHiddenWord(ProgramRun& run, CType4* word) {
 
 class FinishedExercises : public ::testing::TestWithParam<LanguageAndSize> {};
 
-TEST_P(FinishedExercises, MarksStandClearTheInstructionStaysTheScoreLineIsCentred) {
+TEST_P(FinishedExercises, MarksStandClearTheInstructionIsClearedTheScoreLineIsCentred) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run(OneCourseIn(GetParam()));
     ASSERT_TRUE(run.start());
@@ -121,13 +120,12 @@ TEST_P(FinishedExercises, MarksStandClearTheInstructionStaysTheScoreLineIsCentre
     // The bands scale with the page: a pixel of the 640 page is 1.6 at 1024.
     const int slack = *std::get<1>(GetParam()) ? 5 : 3;
 
-    std::map<int, std::string> opened, instructions;
-    auto look = [&](CTypeBase* tab, const std::string& asked) {
+    auto look = [&](CTypeBase* tab) {
         CSprite* mark = Mark(tab);
         ASSERT_NE(mark, nullptr) << "no mark";
         EXPECT_TRUE(mark->m_bVisible);
         EXPECT_EQ(CoveredBy(tab, mark), "") << "the mark lies over these";
-        EXPECT_EQ(Instructions(tab), asked) << "the instruction line changed";
+        EXPECT_EQ(Instructions(tab), "") << "a finished tab still asks for an answer";
         const std::string score = Squeezed(ShownWindow(tab->GetTextWindows(), kScoreLine));
         EXPECT_TRUE(std::regex_match(score, std::regex("[0-9]+(/[0-9]+)?"))) << "score line \"" << score << "\"";
         EXPECT_LE(ScoreInkOffCentre(run, tab), slack) << "the score line is not in the middle of its band";
@@ -137,11 +135,9 @@ TEST_P(FinishedExercises, MarksStandClearTheInstructionStaysTheScoreLineIsCentre
         SCOPED_TRACE(type);
         CTypeBase* tab = ShowTab(run, screen, type);
         ASSERT_NE(tab, nullptr);
-        opened[type] = instructions[type] = Instructions(tab);
-        ASSERT_NE(opened[type], "") << "the tab says nothing to do";
+        ASSERT_NE(Instructions(tab), "") << "the tab says nothing to do";
         if (auto* dictation = dynamic_cast<CType5*>(tab)) {
-            // The end of the first listening puts its own instruction there.
-            FinishTheDictation(run, dictation, &instructions[type]);
+            FinishTheDictation(run, dictation);
         } else if (auto* word = dynamic_cast<CType4*>(tab)) {
             SolveTheHiddenWord(run, word);
         } else {
@@ -149,18 +145,16 @@ TEST_P(FinishedExercises, MarksStandClearTheInstructionStaysTheScoreLineIsCentre
         }
         if (HasFatalFailure()) return;
         ASSERT_TRUE(tab->IsFinished());
-        look(tab, instructions[type]);
+        look(tab);
     }
-    // Each finished tab shown again, laid out afresh. The dictation's line
-    // is then its first instruction again, as for a dictation laid out
-    // while its sentences are typed.
-    instructions[5] = opened[5];
+    // Each finished tab shown again, laid out afresh: the layout writes the
+    // screen file's instruction before the finished state clears it again.
     for (int type : kTypes) {
         SCOPED_TRACE(type);
         CTypeBase* tab = ShowTab(run, screen, type);
         ASSERT_NE(tab, nullptr);
         ASSERT_TRUE(tab->IsFinished());
-        look(tab, instructions[type]);
+        look(tab);
     }
     // And the screen read back from the history, on its last tab.
     run.probe().post_command(ID_FRAME_STATISTICS);
@@ -172,7 +166,7 @@ TEST_P(FinishedExercises, MarksStandClearTheInstructionStaysTheScoreLineIsCentre
     ASSERT_NE(restored, nullptr);
     ASSERT_EQ(restored->GetTypeNumber(), kTypes[std::size(kTypes) - 1]);
     ASSERT_TRUE(restored->IsFinished());
-    look(restored, instructions[restored->GetTypeNumber()]);
+    look(restored);
     EXPECT_EQ(HomeThenClose(run), 0);
 }
 

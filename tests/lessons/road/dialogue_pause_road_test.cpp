@@ -2,7 +2,9 @@
 // click): it shows the paused picture whenever the question flow stands
 // still, paused by the student or interrupted (a part's speaker, the
 // question repeated, the right-click menu and its phrase, the window losing
-// activation), and the running picture again once the flow goes on.
+// activation), and the running picture again once the flow goes on; a
+// layout again (a display change, the translation shown) keeps the paused
+// one on the button it makes anew.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,10 +14,13 @@
 #include "display/text/text_window.h"
 #include "lessons/dialogue.h"
 #include "lessons/register_lessons.h"
+#include "app/main_frame.h"
 #include "platform/ui/display.h"
+#include "platform/ui/message.h"
 #include "platform/ui/menu.h"
 #include "tests/lessons/road/support/dialogue_road.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/screen_labels.h"
 #include "tests/support/tracked_menu.h"
 
 namespace kestrova::test {
@@ -29,6 +34,24 @@ bool IsTriangleRed(uint32_t rgb) {
     return r > 150 && g < 90 && b < 90;
 }
 
+// The button's rectangle on the screen.
+CRect OnScreen(CDialogue* dialogue, CBoutonDeSprite* button) {
+    CRect r;
+    button->GetSprite()->GetRect(&r, FALSE);
+    dialogue->ClientToScreen(&r);
+    return r;
+}
+
+// What the student sees on the button: the play triangle or not.
+bool ShowsTriangle(ProgramRun& run, CDialogue* dialogue, CBoutonDeSprite* button) {
+    const CRect r = OnScreen(dialogue, button);
+    const auto shot = run.probe().screenshot();
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (IsTriangleRed(shot.at(x, y))) return true;
+    return false;
+}
+
 TEST(DialoguePauseRoad, ThePauseButtonShowsPausedWhileTheDialogueStandsStill) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     lessons::RegisterLessonClasses();
@@ -38,21 +61,8 @@ TEST(DialoguePauseRoad, ThePauseButtonShowsPausedWhileTheDialogueStandsStill) {
     CBoutonDeSprite* pause = dialogue->FindButton(kPause);
     ASSERT_NE(pause, nullptr);
 
-    const auto on_screen = [&](CBoutonDeSprite* button) {
-        CRect r;
-        button->GetSprite()->GetRect(&r, FALSE);
-        dialogue->ClientToScreen(&r);
-        return r;
-    };
-    // What the student sees on the button: the play triangle or not.
-    const auto shows_triangle = [&] {
-        const CRect r = on_screen(pause);
-        const auto shot = run.probe().screenshot();
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x)
-                if (IsTriangleRed(shot.at(x, y))) return true;
-        return false;
-    };
+    const auto on_screen = [&](CBoutonDeSprite* button) { return OnScreen(dialogue, button); };
+    const auto shows_triangle = [&] { return ShowsTriangle(run, dialogue, pause); };
     const auto running_again = [&] {
         return run.advance_until([&] { return dialogue->Flow().m_pause == lessons::kRunning; }) &&
                dialogue->Flow().m_step == lessons::kStepAnswer;
@@ -115,6 +125,58 @@ TEST(DialoguePauseRoad, ThePauseButtonShowsPausedWhileTheDialogueStandsStill) {
         EXPECT_EQ(pause->m_nVariant, 1);
         EXPECT_FALSE(shows_triangle());
     }
+    EXPECT_EQ(run.close(), 0);
+}
+
+TEST(DialoguePauseRoad, ALayoutAgainKeepsThePausedPicture) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    // In French the course's texts have their translation: the
+    // translation command is offered.
+    ProgramOptions options = OneCourseIn({"FRA", ""});
+    options.prepare = [earlier = options.prepare](ProgramRun& r) {
+        if (earlier) earlier(r);
+        OneCourseAnsweredByClick().prepare(r);
+    };
+    ProgramRun run(options);
+    CDialogue* dialogue = OpenDialogue(run);
+    ASSERT_NE(dialogue, nullptr);
+    // Each layout makes the button anew: it is looked up each time.
+    const auto pause = [&] { return dialogue->FindButton(kPause); };
+    ASSERT_NE(pause(), nullptr);
+    const CPoint first = OnScreen(dialogue, pause()).CenterPoint();
+    ASSERT_TRUE(run.probe().click(first.x, first.y));
+    ASSERT_EQ(dialogue->Flow().m_pause, lessons::kPausedByStudent);
+
+    HWND main = run.probe().main_window();
+    struct Layout {
+        const char* what;
+        std::function<void()> act;
+    } layouts[] = {
+        {"a display change", [&] { ::PostMessageA(main, WM_DISPLAYCHANGE, 8, MAKELPARAM(640, 480)); }},
+        {"the translation shown", [&] { run.probe().post_command(ID_FRAME_TRANSLATION); }},
+        {"the translation hidden", [&] { run.probe().post_command(ID_FRAME_TRANSLATION); }},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.what);
+        if (l.what != layouts[0].what) {
+            ASSERT_TRUE(dialogue->CanTranslate());
+        }
+        l.act();
+        ASSERT_TRUE(run.probe().wait_idle());
+        ASSERT_TRUE(run.probe().advance(500));
+        EXPECT_EQ(dialogue->Flow().m_pause, lessons::kPausedByStudent);
+        ASSERT_NE(pause(), nullptr);
+        EXPECT_EQ(pause()->m_nVariant, 2);
+        EXPECT_TRUE(ShowsTriangle(run, dialogue, pause()));
+    }
+
+    // The student's press goes on, with the running picture.
+    const CPoint at = OnScreen(dialogue, pause()).CenterPoint();
+    ASSERT_TRUE(run.probe().click(at.x, at.y));
+    ASSERT_TRUE(run.advance_until([&] { return dialogue->Flow().m_pause == lessons::kRunning; }));
+    EXPECT_EQ(pause()->m_nVariant, 1);
+    EXPECT_FALSE(ShowsTriangle(run, dialogue, pause()));
     EXPECT_EQ(run.close(), 0);
 }
 

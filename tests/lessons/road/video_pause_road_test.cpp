@@ -1,7 +1,8 @@
-// A film the student paused stays paused, its button reading Play, through
-// what lays the video screen out or activates it again without the student
-// asking: the window losing and regaining the focus, a display change, the
-// translation shown and hidden. Only the student's own press plays it again.
+// A film the student paused stays held, its button in its paused look and
+// keeping its own tooltip, through what lays the video screen out again (a
+// display change, the translation shown and hidden); the screen's
+// activation (the window regaining the focus) plays it, as does the
+// student's own press.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -23,7 +24,6 @@ namespace kestrova::test {
 namespace {
 
 constexpr UINT kCommandVideo = 3792;
-constexpr UINT kTextPlay = 5114;
 constexpr int kPausedVariant = 2;
 
 CPoint ButtonCentre(CVueVideo* screen, UINT id) {
@@ -36,7 +36,7 @@ CPoint ButtonCentre(CVueVideo* screen, UINT id) {
     return p;
 }
 
-TEST(VideoPauseRoad, APausedFilmStaysPausedUntilTheStudentPlaysItAgain) {
+TEST(VideoPauseRoad, ALayoutKeepsAPausedFilmHeldActivationPlaysIt) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     lessons::RegisterLessonClasses();
     // The film has a translation file for French: the translation command
@@ -51,30 +51,30 @@ TEST(VideoPauseRoad, APausedFilmStaysPausedUntilTheStudentPlaysItAgain) {
     ASSERT_NE(video(), nullptr);
     ASSERT_NE(video()->Player(), nullptr);
     ASSERT_TRUE(video()->CanTranslate());
+    const UINT ownText = video()->FindButton(CVueVideo::kPauseButton)->m_nTextId;
+    ASSERT_NE(ownText, 0u);
     const CPoint pause = ButtonCentre(video(), CVueVideo::kPauseButton);
+    auto expectButton = [&](int variant) {
+        CBoutonDeSprite* button = video()->FindButton(CVueVideo::kPauseButton);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->m_nVariant, variant);
+        EXPECT_EQ(button->m_nTextId, ownText);
+    };
     ASSERT_TRUE(run.probe().click(pause.x, pause.y));
     ASSERT_TRUE(video()->IsPaused());
     const DWORD held = video()->Player()->GetPosition();
+    expectButton(kPausedVariant);
 
     HWND main = run.probe().main_window();
-    display::HeadlessBackend* display = ui::headless_display();
-    ASSERT_NE(display, nullptr);
     struct Case {
         const char* what;
         std::function<void()> act;
-    } cases[] = {
-        {"the window losing and regaining the focus",
-         [&] {
-             display->set_focus(false);
-             ASSERT_TRUE(run.probe().wait_idle());
-             ASSERT_TRUE(run.probe().advance(500));
-             display->set_focus(true);
-         }},
+    } layouts[] = {
         {"a display change", [&] { ::PostMessageA(main, WM_DISPLAYCHANGE, 8, MAKELPARAM(640, 480)); }},
         {"the translation shown", [&] { run.probe().post_command(ID_FRAME_TRANSLATION); }},
         {"the translation hidden", [&] { run.probe().post_command(ID_FRAME_TRANSLATION); }},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : layouts) {
         SCOPED_TRACE(c.what);
         c.act();
         ASSERT_TRUE(run.probe().wait_idle());
@@ -82,18 +82,34 @@ TEST(VideoPauseRoad, APausedFilmStaysPausedUntilTheStudentPlaysItAgain) {
         ASSERT_NE(video(), nullptr);
         EXPECT_TRUE(video()->IsPaused());
         EXPECT_NEAR(static_cast<double>(video()->Player()->GetPosition()), held, 70);
-        CBoutonDeSprite* button = video()->FindButton(CVueVideo::kPauseButton);
-        ASSERT_NE(button, nullptr);
-        EXPECT_EQ(button->m_nVariant, kPausedVariant);
-        EXPECT_EQ(button->m_nTextId, kTextPlay);
+        expectButton(kPausedVariant);
     }
 
-    // The student's press plays it again, from where it was held.
+    // The window losing and regaining the focus: activated again, the
+    // screen plays the film from where it was held.
+    display::HeadlessBackend* display = ui::headless_display();
+    ASSERT_NE(display, nullptr);
+    display->set_focus(false);
+    ASSERT_TRUE(run.probe().wait_idle());
+    ASSERT_TRUE(run.probe().advance(500));
+    display->set_focus(true);
+    ASSERT_TRUE(run.probe().wait_idle());
+    EXPECT_FALSE(video()->IsPaused());
+    expectButton(1);
+    ASSERT_TRUE(run.probe().advance(1000));
+    EXPECT_NEAR(static_cast<double>(video()->Player()->GetPosition()), held + 1000.0, 100);
+
+    // The student's press holds it, and plays it again from there.
+    ASSERT_TRUE(run.probe().click(pause.x, pause.y));
+    ASSERT_TRUE(video()->IsPaused());
+    expectButton(kPausedVariant);
+    const DWORD again = video()->Player()->GetPosition();
+    ASSERT_TRUE(run.probe().advance(500));
     ASSERT_TRUE(run.probe().click(pause.x, pause.y));
     EXPECT_FALSE(video()->IsPaused());
     ASSERT_TRUE(run.probe().advance(1000));
-    EXPECT_NEAR(static_cast<double>(video()->Player()->GetPosition()), held + 1000.0, 100);
-    EXPECT_EQ(video()->FindButton(CVueVideo::kPauseButton)->m_nVariant, 1);
+    EXPECT_NEAR(static_cast<double>(video()->Player()->GetPosition()), again + 1000.0, 100);
+    expectButton(1);
     EXPECT_EQ(run.close(), 0);
 }
 

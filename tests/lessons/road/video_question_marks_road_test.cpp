@@ -1,8 +1,8 @@
 // The video questions' marks in the running program, in both interface
 // languages and at both page sizes: after a wrong check, a right check and
 // the solution of every question, the mark stands clear of every button
-// and text of the page, and the question and its instruction still read
-// whole above the answers.
+// and text of the page and the question and its instruction are emptied;
+// a change of the choice brings them back, whole in their place.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,7 +28,7 @@ std::string Words(CVueVideoEx* screen, UINT id) {
 
 class VideoQuestionMarks : public ::testing::TestWithParam<LanguageAndSize> {};
 
-TEST_P(VideoQuestionMarks, StandClearOfTheQuestionItsAnswersAndTheButtons) {
+TEST_P(VideoQuestionMarks, ACheckOrTheSolutionEmptiesTheQuestionTheMarkStandsClear) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     lessons::RegisterLessonClasses();
     ProgramRun run(OneCourseIn(GetParam()));
@@ -53,15 +53,20 @@ TEST_P(VideoQuestionMarks, StandClearOfTheQuestionItsAnswersAndTheButtons) {
             }
         return CRect();
     };
-    // The page with the mark `mark` on it, the question and instruction as
-    // they were before the check.
-    auto look = [&](UINT mark, const std::string& question, const std::string& instruction) {
+    // The page with the mark `mark` on it: the question and its instruction
+    // emptied.
+    auto look = [&](UINT mark) {
         CSprite* shown = screen->FindSprite(mark);
         ASSERT_NE(shown, nullptr) << "no mark " << mark;
         EXPECT_EQ(screen->FindSprite(mark == CVueVideoEx::kRightPicture ? CVueVideoEx::kWrongPicture
                                                                         : CVueVideoEx::kRightPicture),
                   nullptr);
         EXPECT_EQ(CoveredBy(screen, shown), "") << "the mark lies over these";
+        EXPECT_EQ(Words(screen, CVueVideoEx::kQuestionText), "");
+        EXPECT_EQ(Words(screen, CVueVideoEx::kInstructionText), "");
+    };
+    // The question open again: its texts as they were, the question whole.
+    auto open = [&](const std::string& question, const std::string& instruction) {
         EXPECT_EQ(Words(screen, CVueVideoEx::kQuestionText), question);
         EXPECT_EQ(Words(screen, CVueVideoEx::kInstructionText), instruction);
         auto* text = dynamic_cast<CFenTexte*>(screen->GetControl(CVueVideoEx::kQuestionText));
@@ -83,15 +88,17 @@ TEST_P(VideoQuestionMarks, StandClearOfTheQuestionItsAnswersAndTheButtons) {
             ASSERT_LE(bad, q.AnswerCount());
             press(answer(bad));
             press(ButtonOnScreen(screen, CVueVideoEx::kCheckButton));
-            look(CVueVideoEx::kWrongPicture, question, instruction);
+            look(CVueVideoEx::kWrongPicture);
             press(answer(bad));
             EXPECT_EQ(screen->FindSprite(CVueVideoEx::kWrongPicture), nullptr);
+            open(question, instruction);
             for (int good = 1; good <= static_cast<int>(q.good); ++good) press(answer(good));
             press(ButtonOnScreen(screen, CVueVideoEx::kCheckButton));
-            look(CVueVideoEx::kRightPicture, question, instruction);
+            look(CVueVideoEx::kRightPicture);
         } else {
+            open(question, instruction);
             press(ButtonOnScreen(screen, CVueVideoEx::kSolutionButton));
-            look(CVueVideoEx::kWrongPicture, question, instruction);
+            look(CVueVideoEx::kWrongPicture);
         }
         if (HasFatalFailure()) return;
         if (n < screen->GetQuestionCount()) press(ButtonOnScreen(screen, CVueVideoEx::kNextButton));

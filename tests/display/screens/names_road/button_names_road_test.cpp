@@ -2,7 +2,7 @@
 // both interface languages and at both sizes: the cursor on a name gives its
 // button the hover look, a press there the pressed look, and the release
 // does what the button does (the exercise and options tabs, Options' OK,
-// the video's Pause, a task bar button); the video's Pause reads "Play"
+// the video's Pause, a task bar button); the video's Pause keeps its name
 // while the film is paused, as its tooltip does.
 #include <gtest/gtest.h>
 
@@ -26,7 +26,6 @@ namespace {
 
 constexpr UINT kHome = 3785, kExercises = 3791, kOptions = 3795, kVideo = 3792, kResults = 3794;
 constexpr UINT kOk = 10365, kPause = 1802;
-constexpr UINT kTextPlay = 5114;
 
 std::string Text(UINT id) {
     CString text;
@@ -121,7 +120,7 @@ TEST_P(ButtonNames, ANameIsPartOfItsButton) {
     PressName(options, kOk);
     EXPECT_EQ(run_->top_screen(), "CPravettoView");
 
-    // The video's Pause by its name: paused, it reads "Play" (name and
+    // The video's Pause by its name: paused, it keeps its name (and its
     // tooltip); that name plays again.
     Open(kVideo);
     auto* video = run_->top<CVueVideo>();
@@ -129,9 +128,9 @@ TEST_P(ButtonNames, ANameIsPartOfItsButton) {
     const UINT pauseText = video->FindButton(kPause)->m_nTextId;
     PressName(video, kPause);
     EXPECT_TRUE(video->IsPaused());
-    EXPECT_EQ(video->FindButton(kPause)->m_nTextId, kTextPlay);
+    EXPECT_EQ(video->FindButton(kPause)->m_nTextId, pauseText);
     POINT at{};
-    EXPECT_TRUE(NameOf(video, kPause, &at)) << "\"" << Text(kTextPlay) << "\" beside the paused button";
+    EXPECT_TRUE(NameOf(video, kPause, &at)) << "\"" << Text(pauseText) << "\" beside the paused button";
     PressName(video, kPause);
     EXPECT_FALSE(video->IsPaused());
     EXPECT_EQ(video->FindButton(kPause)->m_nTextId, pauseText);
