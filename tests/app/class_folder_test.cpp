@@ -293,62 +293,68 @@ TEST(ClassFolder, OnlyRootOrTheProgramsOwnerMayOwnTheFolder) {
 }
 
 // A classmate of the group plants into the folder a new student's name
-// will get, as fast as it can, while the student's program makes it: a
-// child process of the classmate's account tries without a pause to make a
-// record there. Its tries are bounded by the student's session, which the
-// program driver's own waits bound: it stops when told through memory
-// shared with it, once it has been refused at least once with the folder
-// there (so the race was run) and the session has ended. Under umask 002,
-// which leaves a new folder open to the group, as under 022: the folder is
-// the student's alone from the moment it exists, nothing of the classmate's
-// gets in, and the record is the student's.
+// will get, as fast as it can, while the student's program makes it: child
+// processes of the classmate's account try without a pause to make a
+// record there (two of them) and a folder to hold open (one). Their tries
+// are bounded by the student's session, which the program driver's own
+// waits bound: they stop when told through memory shared with them, once
+// they have been refused at least once with the folder there (so the race
+// was run) and the session has ended. Under umask 002, which leaves a new
+// folder open to the group, as under 022: the folder is the student's
+// alone from the moment it exists, nothing of the classmate's gets in, and
+// the record is the student's.
 class Planter {
 public:
     Planter(uid_t uid, gid_t group, const fs::path& folder) {
         void* p = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) return;
         shared_ = new (p) Shared;
-        pid_ = ::fork();
-        if (pid_ != 0) return;
-        const gid_t gid = static_cast<gid_t>(uid);
-        if (::setgroups(1, &group) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(1);
-        ::umask(0);
         const std::string record = (folder / "course.fup").string(), inside = (folder / "Dialog").string();
-        while (!shared_->stop.load()) {
-            const int fd = ::open(record.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                ++shared_->planted;
-                ::close(fd);
-            } else if (errno == EACCES) {
-                ++shared_->refused;
+        for (int i = 0; i < kPlanters; ++i) {
+            pids_[i] = ::fork();
+            if (pids_[i] != 0) continue;
+            const gid_t gid = static_cast<gid_t>(uid);
+            if (::setgroups(1, &group) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(1);
+            ::umask(0);
+            const bool folders = i == kPlanters - 1;
+            while (!shared_->stop.load()) {
+                const int fd = folders ? ::mkdir(inside.c_str(), 0777)
+                                       : ::open(record.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
+                if (fd >= 0) {
+                    ++shared_->planted;
+                    if (!folders) ::close(fd);
+                } else if (errno == EACCES) {
+                    ++shared_->refused;
+                }
             }
-            if (::mkdir(inside.c_str(), 0777) == 0) ++shared_->planted;
+            ::_exit(0);
         }
-        ::_exit(0);
     }
     ~Planter() { stop(); }
-    // Waits until it has been refused with the folder there (a bound of
-    // two minutes of real time, reported), then stops it.
+    // Waits until they have been refused with the folder there (a bound of
+    // two minutes of real time, reported), then stops them.
     void stop() {
-        if (pid_ <= 0) return;
+        if (!shared_ || shared_->stop.load()) return;
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (shared_->refused.load() == 0 && std::chrono::steady_clock::now() < until) ::sched_yield();
-        EXPECT_GT(shared_->refused.load(), 0) << "the planter never ran with the folder there";
+        EXPECT_GT(shared_->refused.load(), 0) << "the planters never ran with the folder there";
         shared_->stop = true;
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        for (pid_t pid : pids_) {
+            int status = 0;
+            while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
         }
-        pid_ = -1;
     }
     int planted() const { return shared_ ? shared_->planted.load() : -1; }
 
 private:
+    static constexpr int kPlanters = 3;
     struct Shared {
         std::atomic<bool> stop{false};
         std::atomic<int> planted{0}, refused{0};
     };
     Shared* shared_ = nullptr;
-    pid_t pid_ = -1;
+    pid_t pids_[kPlanters] = {-1, -1, -1};
 };
 
 TEST(ClassFolder, ANewStudentsFolderIsTheStudentsAloneFromTheMomentItExists) {
