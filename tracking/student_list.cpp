@@ -258,14 +258,23 @@ void StudentList::PutBackCutRewrite() {
 BOOL StudentList::CreateStudent(const CString& name) { return CreateStudent(name, CString()); }
 
 BOOL StudentList::CreateStudent(const CString& name, const CString& replacing) {
-    CString listPath = m_strUsersFolder + kListFile;
-    CString serPath = m_strUsersFolder + kSerFile;
     if (const std::string why = UsersFolderDistrust(m_strUsersFolder); !why.empty()) {
         TracePrintf("Users folder %s refused: %s\n", (LPCSTR)m_strUsersFolder, why.c_str());
-        return Refuse(listPath);
+        return Refuse(m_strUsersFolder + kListFile);
     }
+    CString passedOver;
+    // Told once the list is let go, so that a box left up holds no one up.
+    if (const CString refused = CreateUnderLock(name, replacing, passedOver); !refused.IsEmpty()) return Refuse(refused);
+    if (!passedOver.IsEmpty()) Refuse(passedOver);
+    return TRUE;
+}
+
+CString StudentList::CreateUnderLock(const CString& name, const CString& replacing, CString& passedOver) {
+    const CString listPath = m_strUsersFolder + kListFile;
+    const CString serPath = m_strUsersFolder + kSerFile;
+    const bool shared = !IsTrustedFolder(m_strUsersFolder);
     HeldList held;
-    if (!held.Open(m_strUsersFolder, !IsTrustedFolder(m_strUsersFolder))) return Refuse(held.refused);
+    if (!held.Open(m_strUsersFolder, shared)) return held.refused;
 
     CMapStringToString students(10);
     try {
@@ -277,18 +286,17 @@ BOOL StudentList::CreateStudent(const CString& name, const CString& replacing) {
             SerializeCollection(ar, students);
             ar.Close();
         }
-        if (!IsListSound(students)) return Refuse(serPath);
+        if (!IsListSound(students)) return serPath;
     } catch (CException* e) {
         // A list that does not read is never written over.
         e->Delete();
-        return Refuse(serPath);
+        return serPath;
     }
 
     // The first free name whose folder this creation makes itself: a folder
     // found under that name (another account's, or holding anything) is
     // never given to the student, who gets the next name instead.
     CString candidate = MakeFolderBase(name);
-    CString passedOver;
     std::string made;
     for (int n = 0; n <= 98 && made.empty(); ++n) {
         candidate.SetAt(candidate.GetLength() - 2, static_cast<char>('0' + n / 10));
@@ -296,47 +304,42 @@ BOOL StudentList::CreateStudent(const CString& name, const CString& replacing) {
         CString existing;
         if (students.Lookup(candidate, existing)) continue;
         const std::string native = kestrova::fs::native_path(m_strUsersFolder + candidate);
-        if (native.empty()) return Refuse(m_strUsersFolder + candidate);
+        if (native.empty()) return m_strUsersFolder + candidate;
         const DWORD error = kestrova::fs::create_private_folder(native);
         if (error == 0 || (error == ERROR_ALREADY_EXISTS && IsOwnEmptyFolder(native))) {
             made = native;
         } else if (error == ERROR_ALREADY_EXISTS) {
             if (passedOver.IsEmpty()) passedOver = m_strUsersFolder + candidate;
         } else {
-            return Refuse(m_strUsersFolder + candidate);
+            return m_strUsersFolder + candidate;
         }
     }
     // All 99 taken: giving the last one away would hand a student's folder
     // and record to someone else.
-    if (made.empty()) return Refuse(listPath);
+    if (made.empty()) return listPath;
     // A folder refused for this student is not kept for the name.
     CString replaced;
     if (!replacing.IsEmpty() && students.Lookup(replacing, replaced) && replaced.CompareNoCase(name) == 0)
         students.RemoveKey(replacing);
     students[candidate] = name;
 
+    HRESULT written = E_FAIL;
     try {
-        if (!held.OpenJournal(m_strUsersFolder + kJournalFile, !IsTrustedFolder(m_strUsersFolder))) {
+        if (!held.OpenJournal(m_strUsersFolder + kJournalFile, shared)) {
             ::rmdir(made.c_str());
-            return Refuse(held.refused);
+            return held.refused;
         }
-        if (kestrova::storage::rewrite_in_place(Descriptor(held.journal),
-                                                held.Files(MapBytes(students), ListText(students))) != S_OK) {
-            ::rmdir(made.c_str());
-            return Refuse(listPath);
-        }
+        written = kestrova::storage::rewrite_in_place(Descriptor(held.journal),
+                                                      held.Files(MapBytes(students), ListText(students)));
     } catch (CException* e) {
         e->Delete();
-        ::rmdir(made.c_str());
-        return Refuse(listPath);
     }
-    held.journal.Close();
-    held.ser.Close();
-    held.list.Close();
-    // Told once the list is let go, so that the box holds no one up.
-    if (!passedOver.IsEmpty()) Refuse(passedOver);
+    if (written != S_OK) {
+        ::rmdir(made.c_str());
+        return listPath;
+    }
     SetResults(candidate);
-    return TRUE;
+    return CString();
 }
 
 StudentList::Answer StudentList::AcceptName(CString name, BOOL obligatory) {
@@ -378,7 +381,9 @@ StudentList::Answer StudentList::AcceptName(CString name, BOOL obligatory) {
     // classmate's folder under this name is that classmate's, and typing
     // the name must not take it from them.
     struct stat st {};
-    if (::lstat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return Answer::cancel;
+    if (::lstat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        !UsersFolderDistrust(m_strUsersFolder).empty())
+        return Answer::cancel;
     CString old = m_strFolderName;
     old.TrimRight('\\');
     return CreateStudent(name, old) && IsTrustedFolder(m_strTrackingFolder) ? Answer::ok : Answer::cancel;

@@ -82,6 +82,10 @@ private:
     // CreateStudent that also drops the entry of `replacing` (a folder name)
     // when it is this name's.
     BOOL CreateStudent(const CString& name, const CString& replacing);
+    // Its work under the list's lock: "" when the student was made, else the
+    // path to name in message 4803; `passedOver` is the first folder name
+    // passed over for a folder already there.
+    CString CreateUnderLock(const CString& name, const CString& replacing, CString& passedOver);
     // Takes the list's lock to put back a rewrite cut short (silently).
     void PutBackCutRewrite();
 
