@@ -1,6 +1,12 @@
 #include "tracking/student_list.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/config/file_utils.h"
 #include "core/config/trace.h"
@@ -13,13 +19,19 @@
 #include "platform/fs/file.h"
 #include "platform/registry/profile.h"
 #include "platform/base/trusted_folder.h"
+#include "platform/fs/file_ops.h"
 #include "platform/fs/native_file.h"
+#include "platform/storage/safe_save.h"
 #include "tracking/student_record.h"
 
 namespace {
 
 constexpr int kOpenTries = 100;
 constexpr uint32_t kRetryMs = 100;
+constexpr char kListFile[] = "LISTE.TXT";
+constexpr char kSerFile[] = "SUIVI.SER";
+// What the list held before a rewrite, until the rewrite is through.
+constexpr char kJournalFile[] = "SUIVI.OLD";
 
 bool IsAsciiLetter(BYTE c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -38,13 +50,6 @@ BOOL OpenWithRetries(CFile& file, const CString& path, UINT flags) {
 bool IsTrustedFolder(const CString& folder) {
     const std::string native = kestrova::fs::native_path(folder);
     return !native.empty() && kestrova::is_trusted_folder(native);
-}
-
-// A class's shared folder (trusted_folder.h): the list is kept there for
-// the whole group, each student's records in a folder of that student's.
-bool IsSharedFolder(const CString& folder) {
-    const std::string native = kestrova::fs::native_path(folder);
-    return !native.empty() && kestrova::is_shared_folder(native);
 }
 
 // Why the users folder holds no list, for the trace ("" when it may).
@@ -84,13 +89,84 @@ BOOL Refuse(const CString& path) {
     return FALSE;
 }
 
-// Replaces the whole content of an open file in place and forces it to
-// disk, so its share lock is never lost to a new file.
-void RewriteInPlace(CFile& file, const std::string& bytes) {
-    file.SetLength(0);
-    file.SeekToBegin();
-    if (!bytes.empty()) file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-    file.Flush();
+int Descriptor(const CFile& file) { return static_cast<int>(reinterpret_cast<intptr_t>(file.m_hFile)); }
+
+std::vector<BYTE> AsBytes(const std::string& s) { return std::vector<BYTE>(s.begin(), s.end()); }
+
+// The list's files held for one change: "LISTE.TXT" open exclusively (the
+// lock of the whole operation), "SUIVI.SER" and the journal of their
+// rewrites beside them. Both files are rewritten in place through these
+// opens (storage::rewrite_in_place): in a class's folder, sticky, no
+// student could rename a new file over one another student made, and
+// "LISTE.TXT" stays the lock. Opening puts back what a rewrite cut short
+// left in the journal, so the list always reads as it was before that.
+struct HeldList {
+    CFile list, ser, journal;
+    CString refused;  // the path that could not be opened, when Open failed
+
+    BOOL Open(const CString& usersFolder, bool shared) {
+        const CString listPath = usersFolder + kListFile, serPath = usersFolder + kSerFile,
+                      journalPath = usersFolder + kJournalFile;
+        const UINT keep = CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareExclusive;
+        if (!OpenWithRetries(list, listPath, keep)) return Fail(listPath);
+        if (shared) ShareWithTheGroup(listPath);
+        if (!OpenWithRetries(ser, serPath, keep)) return Fail(serPath);
+        if (shared) ShareWithTheGroup(serPath);
+        // The journal is made by the first rewrite; until then there is
+        // nothing to put back.
+        if (!FileExists(journalPath)) return TRUE;
+        if (!OpenJournal(journalPath, shared)) return FALSE;
+        bool restored = false;
+        if (kestrova::storage::restore_in_place(Descriptor(journal), Files(), &restored) != S_OK) return Fail(serPath);
+        if (restored) TracePrintf("Student list in %s put back as it was before a cut rewrite\n", (LPCSTR)usersFolder);
+        return TRUE;
+    }
+    BOOL OpenJournal(const CString& journalPath, bool shared) {
+        if (journal.m_hFile != CFile::hFileNull) return TRUE;
+        if (!OpenWithRetries(journal, journalPath,
+                             CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareExclusive))
+            return Fail(journalPath);
+        if (shared) ShareWithTheGroup(journalPath);
+        return TRUE;
+    }
+    BOOL Fail(const CString& path) {
+        refused = path;
+        return FALSE;
+    }
+    std::vector<kestrova::storage::InPlaceFile> Files(std::string serBytes = {}, std::string listBytes = {}) const {
+        return {{kSerFile, Descriptor(ser), AsBytes(serBytes)}, {kListFile, Descriptor(list), AsBytes(listBytes)}};
+    }
+};
+
+// A rewrite cut short leaves its journal; a lookup puts the list back first.
+bool RewriteWasCut(const CString& usersFolder) {
+    const std::string native = kestrova::fs::native_path(usersFolder + kJournalFile);
+    struct stat st {};
+    return !native.empty() && ::stat(native.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+bool IsEmptyFolder(const std::string& native) {
+    DIR* dir = ::opendir(native.c_str());
+    if (!dir) return false;
+    bool empty = true;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return empty;
+}
+
+// Whether a folder left where a new student's folder would go may be taken
+// after all: this account's own, empty and private, as a creation cut
+// short after making it leaves it.
+bool IsOwnEmptyFolder(const std::string& native) {
+    struct stat st {};
+    return ::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0 && IsEmptyFolder(native);
 }
 
 std::string MapBytes(CMapStringToString& map) {
@@ -162,7 +238,8 @@ void StudentList::SetResults(CString folder) {
 }
 
 BOOL StudentList::FindStudent(const CString& name) {
-    CString list = m_strUsersFolder + "LISTE.TXT";
+    CString list = m_strUsersFolder + kListFile;
+    if (RewriteWasCut(m_strUsersFolder)) PutBackCutRewrite();
     if (!FileExists(list)) return FALSE;
     char value[260] = {};
     GetPrivateProfileStringA("Eleve", name, "", value, sizeof value, list);
@@ -172,63 +249,97 @@ BOOL StudentList::FindStudent(const CString& name) {
     return TRUE;
 }
 
-BOOL StudentList::CreateStudent(const CString& name) {
-    CString listPath = m_strUsersFolder + "LISTE.TXT";
-    CString serPath = m_strUsersFolder + "SUIVI.SER";
+void StudentList::PutBackCutRewrite() {
+    if (!UsersFolderDistrust(m_strUsersFolder).empty()) return;
+    HeldList held;
+    held.Open(m_strUsersFolder, !IsTrustedFolder(m_strUsersFolder));
+}
+
+BOOL StudentList::CreateStudent(const CString& name) { return CreateStudent(name, CString()); }
+
+BOOL StudentList::CreateStudent(const CString& name, const CString& replacing) {
     if (const std::string why = UsersFolderDistrust(m_strUsersFolder); !why.empty()) {
         TracePrintf("Users folder %s refused: %s\n", (LPCSTR)m_strUsersFolder, why.c_str());
-        return Refuse(listPath);
+        return Refuse(m_strUsersFolder + kListFile);
     }
+    CString passedOver;
+    // Told once the list is let go, so that a box left up holds no one up.
+    if (const CString refused = CreateUnderLock(name, replacing, passedOver); !refused.IsEmpty()) return Refuse(refused);
+    if (!passedOver.IsEmpty()) Refuse(passedOver);
+    return TRUE;
+}
+
+CString StudentList::CreateUnderLock(const CString& name, const CString& replacing, CString& passedOver) {
+    const CString listPath = m_strUsersFolder + kListFile;
+    const CString serPath = m_strUsersFolder + kSerFile;
     const bool shared = !IsTrustedFolder(m_strUsersFolder);
-    CFile list;
-    if (!OpenWithRetries(list, listPath,
-                         CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareExclusive))
-        return Refuse(listPath);
-    if (shared) ShareWithTheGroup(listPath);
+    HeldList held;
+    if (!held.Open(m_strUsersFolder, shared)) return held.refused;
 
     CMapStringToString students(10);
-    CFile ser;
     try {
-        if (FileExists(serPath)) {
-            if (!OpenWithRetries(ser, serPath, CFile::modeReadWrite | CFile::shareExclusive)) return Refuse(serPath);
-            CArchive ar(&ser, CArchive::load, 4096);
+        // An empty list is one with no student yet: the state a first
+        // creation cut short leaves.
+        if (held.ser.GetLength() > 0) {
+            held.ser.SeekToBegin();
+            CArchive ar(&held.ser, CArchive::load, 4096);
             SerializeCollection(ar, students);
             ar.Close();
-            if (!IsListSound(students)) return Refuse(serPath);
-        } else if (!OpenWithRetries(ser, serPath, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive)) {
-            return Refuse(serPath);
         }
-        if (shared) ShareWithTheGroup(serPath);
+        if (!IsListSound(students)) return serPath;
     } catch (CException* e) {
         // A list that does not read is never written over.
         e->Delete();
-        return Refuse(serPath);
+        return serPath;
     }
 
+    // The first free name whose folder this creation makes itself: a folder
+    // found under that name (another account's, or holding anything) is
+    // never given to the student, who gets the next name instead.
     CString candidate = MakeFolderBase(name);
-    BOOL found = FALSE;
-    for (int n = 0; n <= 98 && !found; ++n) {
+    std::string made;
+    for (int n = 0; n <= 98 && made.empty(); ++n) {
         candidate.SetAt(candidate.GetLength() - 2, static_cast<char>('0' + n / 10));
         candidate.SetAt(candidate.GetLength() - 1, static_cast<char>('0' + n % 10));
         CString existing;
-        found = !students.Lookup(candidate, existing);
+        if (students.Lookup(candidate, existing)) continue;
+        const std::string native = kestrova::fs::native_path(m_strUsersFolder + candidate);
+        if (native.empty()) return m_strUsersFolder + candidate;
+        const DWORD error = kestrova::fs::create_private_folder(native);
+        if (error == 0 || (error == ERROR_ALREADY_EXISTS && IsOwnEmptyFolder(native))) {
+            made = native;
+        } else if (error == ERROR_ALREADY_EXISTS) {
+            if (passedOver.IsEmpty()) passedOver = m_strUsersFolder + candidate;
+        } else {
+            return m_strUsersFolder + candidate;
+        }
     }
     // All 99 taken: giving the last one away would hand a student's folder
     // and record to someone else.
-    if (!found) return Refuse(listPath);
+    if (made.empty()) return listPath;
+    // A folder refused for this student is not kept for the name.
+    CString replaced;
+    if (!replacing.IsEmpty() && students.Lookup(replacing, replaced) && replaced.CompareNoCase(name) == 0)
+        students.RemoveKey(replacing);
     students[candidate] = name;
 
+    HRESULT written = E_FAIL;
     try {
-        RewriteInPlace(ser, MapBytes(students));
-        ser.Close();
-        RewriteInPlace(list, ListText(students));
-        list.Close();
+        if (!held.OpenJournal(m_strUsersFolder + kJournalFile, shared)) {
+            ::rmdir(made.c_str());
+            return held.refused;
+        }
+        written = kestrova::storage::rewrite_in_place(Descriptor(held.journal),
+                                                      held.Files(MapBytes(students), ListText(students)));
     } catch (CException* e) {
         e->Delete();
-        return Refuse(listPath);
+    }
+    if (written != S_OK) {
+        ::rmdir(made.c_str());
+        return listPath;
     }
     SetResults(candidate);
-    return TRUE;
+    return CString();
 }
 
 StudentList::Answer StudentList::AcceptName(CString name, BOOL obligatory) {
@@ -240,20 +351,40 @@ StudentList::Answer StudentList::AcceptName(CString name, BOOL obligatory) {
         return Answer::stay;
     }
     if (!FindStudent(name)) {
-        if (CInformation::ShowMessageTitledId(kTextNewStudentTitle, kTextNewStudentQuestion, MB_OKCANCEL, 0) != IDOK)
+        if (CInformation::ShowMessageTitledId(kTextNewStudentTitle, kTextNewStudentQuestion, MB_OKCANCEL, 1) != IDOK)
             return Answer::stay;
-        if (!CreateStudent(name)) return Answer::cancel;
+        // The new student's folder is made with the entry.
+        return CreateStudent(name) && IsTrustedFolder(m_strTrackingFolder) ? Answer::ok : Answer::cancel;
     }
-    CString folder = m_strTrackingFolder;
-    if (!CreateDirectoryPath(folder)) return Answer::cancel;
-    // Beside the others' in a class's folder: this student's alone.
-    if (IsSharedFolder(m_strUsersFolder)) {
-        const std::string native = kestrova::fs::native_path(m_strTrackingFolder);
-        if (!native.empty()) kestrova::make_folder_private(native);
-    }
-    if (!IsTrustedFolder(m_strTrackingFolder)) {
+    std::string native = kestrova::fs::native_path(m_strTrackingFolder);
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    if (native.empty()) return Answer::cancel;
+    const DWORD made = kestrova::fs::create_private_folder(native);
+    if (made != 0 && made != ERROR_ALREADY_EXISTS) {
         Refuse(m_strTrackingFolder);
         return Answer::cancel;
     }
-    return Answer::ok;
+    CString refused;
+    if (!IsTrustedFolder(m_strTrackingFolder)) {
+        refused = m_strTrackingFolder;
+    } else if (const std::string foreign = kestrova::first_foreign_entry(native); !foreign.empty()) {
+        std::string below = foreign.size() > native.size() ? foreign.substr(native.size()) : std::string();
+        while (!below.empty() && below[0] == '/') below.erase(0, 1);
+        for (char& c : below)
+            if (c == '/') c = '\\';
+        refused = m_strTrackingFolder + below.c_str();
+    } else {
+        return Answer::ok;
+    }
+    Refuse(refused);
+    // Only a folder of the student's own is replaced by a new one: a
+    // classmate's folder under this name is that classmate's, and typing
+    // the name must not take it from them.
+    struct stat st {};
+    if (::lstat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        !UsersFolderDistrust(m_strUsersFolder).empty())
+        return Answer::cancel;
+    CString old = m_strFolderName;
+    old.TrimRight('\\');
+    return CreateStudent(name, old) && IsTrustedFolder(m_strTrackingFolder) ? Answer::ok : Answer::cancel;
 }

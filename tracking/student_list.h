@@ -6,8 +6,12 @@
 //   line per student, each ended by CR LF.
 // Other processes may share the users folder. Creating a student holds
 // "LISTE.TXT" open exclusively for the whole operation (it is the lock) and
-// "SUIVI.SER" too; both are rewritten through those very opens (truncate,
-// write, flush to disk), never replaced by a rename, so the lock holds.
+// "SUIVI.SER" too; both are rewritten through those very opens, never
+// replaced by a rename, so the lock holds (and in a class's sticky folder
+// no student could rename over another's file). What they held goes first
+// to a journal beside them ("SUIVI.OLD"), so that a rewrite cut at any point
+// is put back by the next creation or lookup: the list always reads as it
+// was before it.
 //
 // This is the data side of the name dialog CNomEleve (dialog template 117);
 // the dialog itself comes with the program's dialogs and calls AcceptName
@@ -39,13 +43,21 @@ public:
     // entry the creation would never make (a folder name of another form, a
     // name the dialog refuses), or when all 99 folder names of the name are
     // taken: no existing entry is ever given to a second student, and a list
-    // that is refused is never written.
+    // that is refused is never written. An empty "SUIVI.SER" is a list of
+    // no one. The student's folder is made here, the student's alone (0700)
+    // from the moment it exists; a folder name whose folder is already there
+    // (another account's, or anything but an empty private folder of this
+    // account's) is passed over for the next one, and message 4803 names it
+    // once the list is written.
     BOOL CreateStudent(const CString& name);
 
     // What the OK button does with the typed name.
-    // cancel also when the student's folder fails the trusted-folder rule
-    // (message 4803 with the folder); in a class's shared folder the
-    // student's folder is made the student's alone (0700) first.
+    // A listed student's folder is made when missing (0700); one that fails
+    // the trusted-folder rule or holds anything that is not the student's
+    // (trusted_folder.h first_foreign_entry) is refused with message 4803
+    // naming it. When the refused folder is the student's own, the student
+    // gets a new folder (CreateStudent) in its place in the list; another
+    // account's folder stays that account's, and the answer is cancel.
     enum class Answer { stay, ok, cancel };
     Answer AcceptName(CString name, BOOL obligatory);
 
@@ -67,6 +79,15 @@ public:
 
 private:
     void SetResults(CString folder);
+    // CreateStudent that also drops the entry of `replacing` (a folder name)
+    // when it is this name's.
+    BOOL CreateStudent(const CString& name, const CString& replacing);
+    // Its work under the list's lock: "" when the student was made, else the
+    // path to name in message 4803; `passedOver` is the first folder name
+    // passed over for a folder already there.
+    CString CreateUnderLock(const CString& name, const CString& replacing, CString& passedOver);
+    // Takes the list's lock to put back a rewrite cut short (silently).
+    void PutBackCutRewrite();
 
     CString m_strUsersFolder;
     CString m_strTrackingFolder;

@@ -1,11 +1,13 @@
 #include "platform/base/trusted_folder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -51,14 +53,30 @@ bool is_process_group(gid_t gid) {
     return false;
 }
 
+// The account that installed the program: the owner of the folder the
+// running program lies in; root when that cannot be told.
+uid_t installer_uid() {
+    std::vector<char> exe(PATH_MAX + 1, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size() - 1);
+    if (n <= 0) return 0;
+    std::string folder(exe.data(), static_cast<size_t>(n));
+    const size_t slash = folder.find_last_of('/');
+    folder = slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 ? st.st_uid : 0;
+}
+
 // "" when a folder's status is that of a class's shared folder for this
 // process: setgid and sticky, its group this process's and able to write,
-// no one outside the group able to.
+// no one outside the group able to, and owned by root or the program's
+// installer (its owner may rename and delete anything in it, the sticky
+// bit notwithstanding, so no student may own it).
 std::string shared_status_distrust(const struct stat& st) {
     if (!S_ISDIR(st.st_mode)) return "not a folder";
     if (!(st.st_mode & S_ISGID) || !(st.st_mode & S_ISVTX)) return "not set up for sharing (setgid and sticky)";
     if (st.st_mode & S_IWOTH) return "writable by accounts outside its group";
     if (!(st.st_mode & S_IWGRP) || !is_process_group(st.st_gid)) return "not shared with a group of this account";
+    if (st.st_uid != 0 && st.st_uid != installer_uid()) return "owned by neither root nor the program's owner";
     return {};
 }
 
@@ -130,14 +148,52 @@ bool share_file_with_group(const std::string& native_file) {
     return ok;
 }
 
-bool make_folder_private(const std::string& native_folder) {
-    const int fd = ::open(native_folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid();
-    if (ok && (st.st_mode & 07777) != 0700) ok = ::fchmod(fd, 0700) == 0;
-    ::close(fd);
-    return ok;
+namespace {
+
+constexpr int kDeepest = 32;
+
+// The first entry below the open folder `fd` (named `path`) that is not
+// this account's, or a folder there that others can write; "" when none.
+std::string foreign_below(int fd, const std::string& path, uid_t uid, int depth) {
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return path;
+    }
+    std::string found;
+    while (found.empty()) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            if (errno != 0) found = path;
+            break;
+        }
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string child = path + "/" + name;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != uid) {
+            found = child;
+        } else if (S_ISDIR(st.st_mode)) {
+            if ((st.st_mode & (S_IWGRP | S_IWOTH)) || depth >= kDeepest) {
+                found = child;
+            } else {
+                const int sub = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                found = sub < 0 ? child : foreign_below(sub, child, uid, depth + 1);
+            }
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+}  // namespace
+
+std::string first_foreign_entry(const std::string& native_folder) {
+    const std::string folder = without_trailing_slashes(native_folder);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return folder;
+    return foreign_below(fd, folder, ::geteuid(), 0);
 }
 
 }  // namespace kestrova

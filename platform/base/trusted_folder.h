@@ -27,10 +27,11 @@ std::string folder_distrust(const std::string& native_folder);
 inline bool is_trusted_folder(const std::string& native_folder) { return folder_distrust(native_folder).empty(); }
 
 // "" when the folder is a class's shared folder for the running user, else
-// why not. Shared: a real folder (not a symbolic link) with the setgid and
-// sticky bits, writable by its group, which is one of the running process's
-// groups, and by no one outside it; every folder above it as folder_distrust
-// asks, its owner trusted like root.
+// why not. Shared: a real folder (not a symbolic link) owned by root or by
+// the account that owns the running program's folder (its installer), with
+// the setgid and sticky bits, writable by its group, which is one of the
+// running process's groups, and by no one outside it; every folder above it
+// as folder_distrust asks, its owner trusted like root.
 std::string shared_folder_distrust(const std::string& native_folder);
 
 inline bool is_shared_folder(const std::string& native_folder) {
@@ -43,8 +44,10 @@ inline bool is_shared_folder(const std::string& native_folder) {
 // it is not a plain single-named file of this user or cannot be changed.
 bool share_file_with_group(const std::string& native_file);
 
-// A folder of the running user becomes its owner's alone (0700), changed
-// through the folder itself, never through a link; false otherwise.
-bool make_folder_private(const std::string& native_folder);
+// "" when everything below the folder (not through links) is the running
+// user's and no folder there can be written by others; else the path of the
+// first entry that is not (the folder itself when it cannot be read): what
+// another account put there, or could have.
+std::string first_foreign_entry(const std::string& native_folder);
 
 }  // namespace kestrova

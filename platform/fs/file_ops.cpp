@@ -525,3 +525,14 @@ DWORD GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, L
     }
     return n;
 }
+
+namespace kestrova::fs {
+
+DWORD create_private_folder(const std::string& native_folder) {
+    if (native_folder.empty() || native_folder[0] != '/') return ERROR_PATH_NOT_FOUND;
+    if (const DWORD fault = write_fault_error(native_folder)) return fault;
+    if (::mkdir(native_folder.c_str(), 0700) == 0) return 0;
+    return errno == EEXIST ? ERROR_ALREADY_EXISTS : win32_error_from_errno(errno);
+}
+
+}  // namespace kestrova::fs

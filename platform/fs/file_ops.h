@@ -17,6 +17,8 @@
 //                       user; never the shared /tmp.
 //   GetCurrentDirectoryA and GetFullPathNameA give drive forms where a drive
 //                       holds the folder, else the native path with '\'.
+#include <string>
+
 #include "platform/base/win_types.h"
 #include "platform/fs/file_attributes.h"
 
@@ -95,3 +97,14 @@ inline BOOL SetCurrentDirectory(LPCSTR path) { return SetCurrentDirectoryA(path)
 inline DWORD GetFullPathName(LPCSTR name, DWORD size, LPSTR buffer, LPSTR* file_part) {
     return GetFullPathNameA(name, size, buffer, file_part);
 }
+
+namespace kestrova::fs {
+
+// Makes a folder (a native path whose parent exists) that is its owner's
+// alone from the moment it exists: made with mode 0700, which no umask
+// widens, and never changed afterwards, so no one else ever has a moment to
+// put anything in it. 0; ERROR_ALREADY_EXISTS when the name is taken
+// (whatever holds it is left as it is); another Win32 error otherwise.
+DWORD create_private_folder(const std::string& native_folder);
+
+}  // namespace kestrova::fs

@@ -1,6 +1,8 @@
 #include "platform/storage/safe_save.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -18,18 +20,22 @@ namespace {
 constexpr size_t kWriteChunk = 64 * 1024;
 
 std::mutex g_hook_mutex;
-testing::SaveStepHook g_hook;
-int g_last_steps = 0;
+// One per kind of write: the atomic save's and the in-place rewrite's.
+struct HookSlot {
+    testing::SaveStepHook hook;
+    int last_steps = 0;
+};
+HookSlot g_save_hook, g_rewrite_hook;
 
 class StepCounter {
 public:
-    StepCounter() {
+    explicit StepCounter(HookSlot& slot = g_save_hook) : slot_(slot) {
         std::lock_guard<std::mutex> lock(g_hook_mutex);
-        hook_ = g_hook;
+        hook_ = slot_.hook;
     }
     ~StepCounter() {
         std::lock_guard<std::mutex> lock(g_hook_mutex);
-        g_last_steps = steps_;
+        slot_.last_steps = steps_;
     }
     // errno of an injected failure for the next step, or 0.
     int next() {
@@ -38,6 +44,7 @@ public:
     }
 
 private:
+    HookSlot& slot_;
     testing::SaveStepHook hook_;
     int steps_ = 0;
 };
@@ -55,12 +62,14 @@ std::string side_file_of(const std::string& path) {
     return folder + "." + name + ".new";
 }
 
-int write_all(int fd, const std::vector<BYTE>& bytes, StepCounter& steps) {
+// From `offset` when it is 0 or more, else at the file's position.
+int write_all(int fd, const std::vector<BYTE>& bytes, StepCounter& steps, off_t offset = -1) {
     size_t done = 0;
     while (done < bytes.size()) {
         if (int injected = steps.next()) return injected;
         size_t count = std::min(kWriteChunk, bytes.size() - done);
-        ssize_t n = ::write(fd, bytes.data() + done, count);
+        ssize_t n = offset < 0 ? ::write(fd, bytes.data() + done, count)
+                               : ::pwrite(fd, bytes.data() + done, count, offset + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -106,8 +115,11 @@ HRESULT save_file_atomically(const std::string& native_path, const std::vector<B
     std::string side = side_file_of(native_path);
     int fd = create_side_file(side);
     if (fd < 0) return hresult_from_errno(errno);
+    // A file of another account's found in its place (planted where it
+    // could be) lends the new file nothing, not its mode either.
     struct stat old {};
-    if (::stat(native_path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    if (::lstat(native_path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_uid == ::geteuid())
+        ::fchmod(fd, old.st_mode & 07777);
 
     int err = write_all(fd, bytes, steps);
     if (!err) err = steps.next();
@@ -128,14 +140,198 @@ HRESULT save_file_atomically(const std::string& native_path, const std::vector<B
     return S_OK;
 }
 
+namespace {
+
+// The journal: "KSTJRN01", the number of files (u32), then per file its
+// name (u16 length, bytes) and its bytes (u32 length, bytes), then the
+// FNV-1a hash (u32) of everything before it; little-endian.
+constexpr char kJournalMagic[8] = {'K', 'S', 'T', 'J', 'R', 'N', '0', '1'};
+
+uint32_t fnv1a(const BYTE* p, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+    return h;
+}
+
+void put_u32(std::vector<BYTE>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<BYTE>(v >> (8 * i)));
+}
+
+struct JournalEntry {
+    std::string name;
+    std::vector<BYTE> bytes;
+};
+
+std::vector<BYTE> journal_record(const std::vector<JournalEntry>& entries) {
+    std::vector<BYTE> out(kJournalMagic, kJournalMagic + sizeof kJournalMagic);
+    put_u32(out, static_cast<uint32_t>(entries.size()));
+    for (const JournalEntry& e : entries) {
+        out.push_back(static_cast<BYTE>(e.name.size()));
+        out.push_back(static_cast<BYTE>(e.name.size() >> 8));
+        out.insert(out.end(), e.name.begin(), e.name.end());
+        put_u32(out, static_cast<uint32_t>(e.bytes.size()));
+        out.insert(out.end(), e.bytes.begin(), e.bytes.end());
+    }
+    put_u32(out, fnv1a(out.data(), out.size()));
+    return out;
+}
+
+// The entries of a whole record; false for anything else (a record cut
+// while it was written, or none).
+bool parse_journal(const std::vector<BYTE>& in, std::vector<JournalEntry>& entries) {
+    size_t at = 0;
+    auto take = [&](size_t n) { return in.size() - at >= n ? (at += n, true) : false; };
+    auto u32 = [&](size_t from) {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(in[from + i]) << (8 * i);
+        return v;
+    };
+    if (in.size() < sizeof kJournalMagic + 8 || !std::equal(kJournalMagic, kJournalMagic + 8, in.begin())) return false;
+    at = sizeof kJournalMagic;
+    if (!take(4)) return false;
+    const uint32_t count = u32(at - 4);
+    entries.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!take(2)) return false;
+        const size_t name_size = in[at - 2] | (static_cast<size_t>(in[at - 1]) << 8);
+        if (!take(name_size)) return false;
+        JournalEntry e;
+        e.name.assign(reinterpret_cast<const char*>(in.data() + at - name_size), name_size);
+        if (!take(4)) return false;
+        const size_t size = u32(at - 4);
+        if (!take(size)) return false;
+        e.bytes.assign(in.begin() + static_cast<std::ptrdiff_t>(at - size), in.begin() + static_cast<std::ptrdiff_t>(at));
+        entries.push_back(std::move(e));
+    }
+    if (in.size() - at != 4) return false;
+    return u32(at) == fnv1a(in.data(), at);
+}
+
+int read_whole(int fd, std::vector<BYTE>& out) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno;
+    out.assign(static_cast<size_t>(st.st_size), 0);
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    out.resize(done);
+    return 0;
+}
+
+int flush(int fd, StepCounter& steps) {
+    if (int injected = steps.next()) return injected;
+    return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS ? 0 : errno;
+}
+
+int set_length(int fd, size_t size, StepCounter& steps) {
+    if (int injected = steps.next()) return injected;
+    return ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
+// The file's content made `bytes`, flushed to the disk.
+int put_content(int fd, const std::vector<BYTE>& bytes, StepCounter& steps) {
+    int err = write_all(fd, bytes, steps, 0);
+    if (!err) err = set_length(fd, bytes.size(), steps);
+    if (!err) err = flush(fd, steps);
+    return err;
+}
+
+// The rewrite's last step: once the journal is empty the new content is
+// what the files hold, so a failing flush of it fails nothing any more.
+int empty_journal(int journal_fd, StepCounter& steps) {
+    int err = set_length(journal_fd, 0, steps);
+    if (!err) ::fsync(journal_fd);
+    return err;
+}
+
+}  // namespace
+
+HRESULT rewrite_in_place(int journal_fd, const std::vector<InPlaceFile>& files) {
+    StepCounter steps(g_rewrite_hook);
+    // A journal still holding a record is a cut rewrite not yet put back:
+    // writing over it would lose what the files held before.
+    std::vector<BYTE> pending;
+    if (int err = read_whole(journal_fd, pending)) return hresult_from_errno(err);
+    if (!pending.empty()) return STG_E_INUSE;
+    std::vector<JournalEntry> before;
+    for (const InPlaceFile& f : files) {
+        JournalEntry e{f.name, {}};
+        if (int err = read_whole(f.fd, e.bytes)) return hresult_from_errno(err);
+        before.push_back(std::move(e));
+    }
+    int err = write_all(journal_fd, journal_record(before), steps, 0);
+    if (!err) err = flush(journal_fd, steps);
+    if (err) {
+        // The files are untouched; a part of a record reads as none anyway.
+        if (::ftruncate(journal_fd, 0) == 0) ::fsync(journal_fd);
+        return hresult_from_errno(err);
+    }
+    size_t touched = 0;
+    for (; touched < files.size() && !err; ++touched) err = put_content(files[touched].fd, files[touched].bytes, steps);
+    if (!err) err = empty_journal(journal_fd, steps);
+    if (err) {
+        // Put back what may have changed; the journal stays until that worked.
+        bool back = true;
+        for (size_t i = 0; i < touched; ++i) {
+            const std::vector<BYTE>& old = before[i].bytes;
+            back = back && ::pwrite(files[i].fd, old.data(), old.size(), 0) == static_cast<ssize_t>(old.size()) &&
+                   ::ftruncate(files[i].fd, static_cast<off_t>(old.size())) == 0 && ::fsync(files[i].fd) == 0;
+        }
+        if (back && ::ftruncate(journal_fd, 0) == 0) ::fsync(journal_fd);
+        return hresult_from_errno(err);
+    }
+    return S_OK;
+}
+
+HRESULT restore_in_place(int journal_fd, const std::vector<InPlaceFile>& files, bool* restored) {
+    if (restored) *restored = false;
+    std::vector<BYTE> record;
+    if (int err = read_whole(journal_fd, record)) return hresult_from_errno(err);
+    if (record.empty()) return S_OK;
+    std::vector<JournalEntry> entries;
+    // Only a whole record names every file it holds; one that names a file
+    // the caller does not hold is none of these files' either.
+    bool whole = parse_journal(record, entries);
+    std::vector<int> fds;
+    for (const JournalEntry& e : entries) {
+        auto f = std::find_if(files.begin(), files.end(), [&](const InPlaceFile& x) { return x.name == e.name; });
+        if (f == files.end()) whole = false;
+        else fds.push_back(f->fd);
+    }
+    if (whole) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const std::vector<BYTE>& old = entries[i].bytes;
+            if (::pwrite(fds[i], old.data(), old.size(), 0) != static_cast<ssize_t>(old.size()) ||
+                ::ftruncate(fds[i], static_cast<off_t>(old.size())) != 0 || ::fsync(fds[i]) != 0)
+                return hresult_from_errno(errno ? errno : EIO);
+        }
+        if (restored) *restored = true;
+    }
+    if (::ftruncate(journal_fd, 0) != 0 || ::fsync(journal_fd) != 0) return hresult_from_errno(errno);
+    return S_OK;
+}
+
 namespace testing {
 void set_save_step_hook(SaveStepHook hook) {
     std::lock_guard<std::mutex> lock(g_hook_mutex);
-    g_hook = std::move(hook);
+    g_save_hook.hook = std::move(hook);
 }
 int last_save_steps() {
     std::lock_guard<std::mutex> lock(g_hook_mutex);
-    return g_last_steps;
+    return g_save_hook.last_steps;
+}
+void set_rewrite_step_hook(SaveStepHook hook) {
+    std::lock_guard<std::mutex> lock(g_hook_mutex);
+    g_rewrite_hook.hook = std::move(hook);
+}
+int last_rewrite_steps() {
+    std::lock_guard<std::mutex> lock(g_hook_mutex);
+    return g_rewrite_hook.last_steps;
 }
 }  // namespace testing
 

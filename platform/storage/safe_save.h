@@ -13,9 +13,37 @@ namespace kestrova::storage {
 // Writes `bytes` as the file at native_path (the folder must exist). The
 // side file is "." + name + ".new" in the same folder; only the holder of the
 // file's exclusive lock saves, so one fixed name is enough, and a side file
-// left by a killed process is simply overwritten next time.
+// left by a killed process is simply overwritten next time. The new file
+// keeps the mode of the one it replaces only when that one is this
+// account's own; one found there of another account's gives nothing of its
+// own to the new file, which then has a new file's mode (0666 less the umask).
 // STG_E_MEDIUMFULL when the disk is full, another facility-3 code otherwise.
 HRESULT save_file_atomically(const std::string& native_path, const std::vector<BYTE>& bytes);
+
+// Rewriting files in place, for files that must keep their inode: where a
+// rename cannot replace them (the folder is sticky and they are another
+// account's) or where their own opens are the lock. The caller holds every
+// file open for reading and writing (and locked) and a journal file beside
+// them. Their bytes as they stand go to the journal first, whole and flushed
+// to the disk; then each file is rewritten and flushed; then the journal is
+// emptied. A rewrite cut at any point (a crash, a full disk, a kill) thus
+// leaves either untouched files and a journal that does not read whole, or a
+// whole journal from which restore_in_place puts back what the files held
+// before. The files are named in the journal, so restoring puts each one's
+// bytes back into the file of that name.
+struct InPlaceFile {
+    std::string name;          // as recorded in the journal ("SUIVI.SER")
+    int fd = -1;               // open for reading and writing
+    std::vector<BYTE> bytes;   // the new content (rewrite_in_place only)
+};
+// On a failure the files are put back as they were before returning it
+// (the journal kept for a later restore if even that fails).
+HRESULT rewrite_in_place(int journal_fd, const std::vector<InPlaceFile>& files);
+// Puts back what a cut rewrite left in the journal, then empties the
+// journal; a journal that does not read whole (cut while it was written:
+// the files were not touched yet) is only emptied. S_OK when there was
+// nothing to do. `restored`, when given, tells whether files were put back.
+HRESULT restore_in_place(int journal_fd, const std::vector<InPlaceFile>& files, bool* restored = nullptr);
 
 namespace testing {
 // Called before each step of a save (each write of at most 64 KB, the
@@ -25,6 +53,11 @@ using SaveStepHook = std::function<int(int step)>;
 void set_save_step_hook(SaveStepHook hook);
 // Steps the last save went through (all of them when it succeeded).
 int last_save_steps();
+// The same for rewrite_in_place: each write of at most 64 KB, each flush
+// and each length change, the journal's and the files', numbered from 1
+// (the journal's emptying is the last; its flush is no step of its own).
+void set_rewrite_step_hook(SaveStepHook hook);
+int last_rewrite_steps();
 }  // namespace testing
 
 }  // namespace kestrova::storage

@@ -11,6 +11,7 @@
 
 #include "platform/fs/archive_collections.h"
 #include "platform/base/coll_map.h"
+#include "platform/storage/safe_save.h"
 #include "tests/support/accounts.h"
 #include "tests/tracking/tracking_fixture.h"
 
@@ -175,6 +176,88 @@ TEST_F(StudentListTest, AListHeldByAnotherOpenIsTriedAHundredTimes) {
     EXPECT_TRUE(list.CreateStudent("Tom Wade"));
 }
 
+// A creation whose rewrite of the list is cut at any point (the process
+// killed there, or the disk full there) leaves a list that reads as it was
+// before: the next lookup or creation puts it back, and the next creation
+// goes through. Each point is one step of the rewrite (a write, a flush, a
+// length change), from the first until a creation no step stops.
+TEST_F(StudentListTest, ARewriteCutAtAnyPointLeavesTheListAsItWas) {
+    using storage::testing::set_rewrite_step_hook;
+    enum class Cut { killed, disk_full };
+    struct Before {
+        const char* what;
+        std::vector<const char*> students;
+    } befores[] = {{"no student yet", {}}, {"two students", {"Tom Wade", "Rita O'Hara"}}};
+    for (const Before& b : befores) {
+        for (Cut cut : {Cut::killed, Cut::disk_full}) {
+            for (int k = 1;; ++k) {
+                SCOPED_TRACE(std::string(b.what) + (cut == Cut::killed ? ", killed" : ", disk full") + " at step " +
+                             std::to_string(k));
+                fs::remove_all(Users());
+                fs::create_directories(Users());
+                for (const char* name : b.students) ASSERT_TRUE(StudentList(UsersFolder()).CreateStudent(name));
+                const std::string list = Read("LISTE.TXT"), ser = Read("SUIVI.SER");
+                bool through = false;
+                if (cut == Cut::killed) {
+                    const pid_t pid = ::fork();
+                    ASSERT_GE(pid, 0);
+                    if (pid == 0) {
+                        set_rewrite_step_hook([k](int step) {
+                            if (step == k) ::_exit(0);
+                            return 0;
+                        });
+                        ::_exit(StudentList(UsersFolder()).CreateStudent("Ann") ? 3 : 4);
+                    }
+                    int status = 0;
+                    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+                    ASSERT_TRUE(WIFEXITED(status));
+                    ASSERT_NE(WEXITSTATUS(status), 4);
+                    through = WEXITSTATUS(status) == 3;
+                } else {
+                    shown.clear();
+                    set_rewrite_step_hook([k](int step) { return step == k ? ENOSPC : 0; });
+                    const BOOL created = StudentList(UsersFolder()).CreateStudent("Ann");
+                    set_rewrite_step_hook(nullptr);
+                    through = storage::testing::last_rewrite_steps() < k;
+                    if (!through) {
+                        EXPECT_FALSE(created);
+                        ASSERT_EQ(shown.size(), 1u);
+                        EXPECT_EQ(shown[0].text_id, 4803u);
+                    }
+                }
+                if (through) {
+                    // The journal written and flushed, each file written, sized and
+                    // flushed, the journal emptied.
+                    EXPECT_EQ(k, 10);
+                    break;
+                }
+                StudentList lookup(UsersFolder());
+                EXPECT_FALSE(lookup.FindStudent("Ann"));
+                for (const char* name : b.students) EXPECT_TRUE(lookup.FindStudent(name)) << name;
+                EXPECT_EQ(Read("LISTE.TXT"), list);
+                EXPECT_EQ(Read("SUIVI.SER"), ser);
+                StudentList again(UsersFolder());
+                ASSERT_TRUE(again.CreateStudent("Ann"));
+                // The folder the cut creation made, empty and its own, is taken.
+                EXPECT_EQ(again.GetFolderName(), "ANN00\\");
+                EXPECT_TRUE(lookup.FindStudent("Ann"));
+                for (const char* name : b.students) EXPECT_TRUE(lookup.FindStudent(name)) << name;
+            }
+        }
+    }
+}
+
+// A list an older version left cut short at its creation (an empty
+// "SUIVI.SER") is a list of no one, not a list refused for ever.
+TEST_F(StudentListTest, AnEmptyListIsOneOfNoStudent) {
+    Write("SUIVI.SER", "");
+    Write("LISTE.TXT", "");
+    StudentList list(UsersFolder());
+    ASSERT_TRUE(list.CreateStudent("Tom Wade"));
+    EXPECT_EQ(Read("SUIVI.SER"), Bytes({1, 0, 8}) + "TOM_WA00" + Bytes({8}) + "Tom Wade");
+    EXPECT_EQ(Read("LISTE.TXT"), "[Eleve]\r\nTom Wade=TOM_WA00\r\n");
+}
+
 // "SUIVI.SER" is copied into "LISTE.TXT" only when every entry is one the
 // creation makes: a name with a line break would add a line of someone's
 // choosing, a folder of another form would point elsewhere.
@@ -316,17 +399,17 @@ TEST_F(StudentListTest, OnASharedFolderOneAccountCannotAimAnothersPlayerAtItsFil
     EXPECT_TRUE(fs::exists(bob_home / "users" / "LISTE.TXT"));
 }
 
-// A class's folder set up by an administrator for a group (setgid, sticky,
-// 3770): two students of the group keep their records in it side by side,
-// share the list under its lock, and each one's folder is that student's
-// alone; the list's files stay the group's to read and write.
+// A class's folder set up by root for a group (setgid, sticky, 3770): two
+// students of the group keep their records in it side by side, share the
+// list under its lock, and each one's folder is that student's alone; the
+// list's files stay the group's to read and write.
 TEST_F(StudentListTest, TwoStudentsOfAClassShareItsFolder) {
     if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
-    const uid_t admin = unused_uid(0), ann = unused_uid(1), bob = unused_uid(2);
+    const uid_t ann = unused_uid(1), bob = unused_uid(2);
     const gid_t group = static_cast<gid_t>(unused_uid(3));
     ::chmod(home.folder().path().c_str(), 0755);
     fs::create_directories(Users());
-    ASSERT_EQ(::chown(Users().c_str(), admin, group), 0);
+    ASSERT_EQ(::chown(Users().c_str(), 0, group), 0);
     ASSERT_EQ(::chmod(Users().c_str(), 03770), 0);
     const auto accept = [&](const char* name) {
         return [this, name] {
@@ -348,7 +431,8 @@ TEST_F(StudentListTest, TwoStudentsOfAClassShareItsFolder) {
         const char* name;
         uid_t owner;
         mode_t mode;
-    } owned[] = {{"ANN_LE00", ann, 0700}, {"BOB_RA00", bob, 0700}, {"LISTE.TXT", ann, 0660}, {"SUIVI.SER", ann, 0660}};
+    } owned[] = {{"ANN_LE00", ann, 02700}, {"BOB_RA00", bob, 02700}, {"LISTE.TXT", ann, 0660}, {"SUIVI.SER", ann, 0660},
+                 {"SUIVI.OLD", ann, 0660}};
     for (const Owned& o : owned) {
         struct stat st {};
         ASSERT_EQ(::lstat((Users() / o.name).c_str(), &st), 0) << o.name;
@@ -387,12 +471,12 @@ TEST_F(StudentListTest, TwoStudentsOfAClassShareItsFolder) {
 // sticky bit, a link to a class folder.
 TEST_F(StudentListTest, WhatIsNoClassFolderIsRefused) {
     if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
-    const uid_t admin = unused_uid(0), ann = unused_uid(1);
+    const uid_t ann = unused_uid(1);
     const gid_t group = static_cast<gid_t>(unused_uid(3));
     ::chmod(home.folder().path().c_str(), 0755);
     const fs::path real = home.folder().path() / "class";
     fs::create_directories(real);
-    ASSERT_EQ(::chown(real.c_str(), admin, group), 0);
+    ASSERT_EQ(::chown(real.c_str(), 0, group), 0);
     ASSERT_EQ(::chmod(real.c_str(), 03770), 0);
     struct Case {
         const char* what;
@@ -409,7 +493,7 @@ TEST_F(StudentListTest, WhatIsNoClassFolderIsRefused) {
     for (const Case& c : cases) {
         fs::remove_all(Users());
         fs::create_directories(Users());
-        ASSERT_EQ(::chown(Users().c_str(), admin, group), 0);
+        ASSERT_EQ(::chown(Users().c_str(), 0, group), 0);
         c.make();
         EXPECT_EQ(run_as(ann,
                          [&] {

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "tests/support/accounts.h"
 #include "tests/support/temp_folder.h"
@@ -103,19 +105,22 @@ TEST(TrustedFolder, AClassFolderSharedThroughAGroup) {
         return p;
     };
     const std::string open_parent = folder("open", 0777, admin, admin);
+    // The test program's folder is root's: root is the program's owner.
     struct Case {
         const char* what;
         std::string folder;
         bool shared;  // for a member of the group
     } cases[] = {
-        {"the administrator's", folder("class", 03770, admin, group), true},
-        {"root's", folder("roots", 03770, 0, group), true},
-        {"without the sticky bit", folder("nosticky", 02770, admin, group), false},
-        {"without setgid", folder("nosetgid", 01770, admin, group), false},
-        {"writable by others outside the group", folder("others", 03777, admin, group), false},
-        {"world-writable without the sticky bit", folder("world", 0777, admin, group), false},
-        {"of a group the student is not in", folder("elsewhere", 03770, admin, elsewhere), false},
-        {"inside a folder anyone can change", folder("open/class", 03770, admin, group), false},
+        {"root's", folder("class", 03770, 0, group), true},
+        // Its owner could rename anything in it, the sticky bit notwithstanding.
+        {"an account's that does not own the program", folder("admins", 03770, admin, group), false},
+        {"the student's own", folder("students", 03770, student, group), false},
+        {"without the sticky bit", folder("nosticky", 02770, 0, group), false},
+        {"without setgid", folder("nosetgid", 01770, 0, group), false},
+        {"writable by others outside the group", folder("others", 03777, 0, group), false},
+        {"world-writable without the sticky bit", folder("world", 0777, 0, group), false},
+        {"of a group the student is not in", folder("elsewhere", 03770, 0, elsewhere), false},
+        {"inside a folder anyone can change", folder("open/class", 03770, 0, group), false},
         {"a link to a class folder", (dir.path() / "link").string(), false},
     };
     fs::create_directory_symlink(dir.path() / "class", dir.path() / "link");
@@ -136,26 +141,79 @@ TEST(TrustedFolder, AClassFolderSharedThroughAGroup) {
     const std::string plain = folder("plain", 0755, admin, admin);
     const std::string below = folder("plain/mine", 0700, student, student);
     EXPECT_EQ(run_as(student, [&] { return is_trusted_folder(below) ? 1 : 0; }, {group}), 0);
-    // And in the class folder, the group's files and the student's folder:
-    // the list's files shared with the group, the folder made private.
+    // And in the class folder, the list's files shared with the group.
     EXPECT_EQ(run_as(student,
                      [&] {
                          const std::string list = cases[0].folder + "/LISTE.TXT";
                          const int fd = ::open(list.c_str(), O_CREAT | O_WRONLY | O_EXCL, 0600);
                          if (fd < 0) return 1;
                          ::close(fd);
-                         const std::string mine = cases[0].folder + "/MINE00";
-                         if (::mkdir(mine.c_str(), 0755) != 0) return 2;
-                         if (!kestrova::share_file_with_group(list) || !kestrova::make_folder_private(mine)) return 3;
-                         struct stat f {}, d {};
-                         if (::stat(list.c_str(), &f) != 0 || ::stat(mine.c_str(), &d) != 0) return 4;
-                         return (f.st_mode & 07777) == 0660 && f.st_gid == group && (d.st_mode & 07777) == 0700 ? 0 : 5;
+                         if (!kestrova::share_file_with_group(list)) return 3;
+                         struct stat f {};
+                         if (::stat(list.c_str(), &f) != 0) return 4;
+                         return (f.st_mode & 07777) == 0660 && f.st_gid == group ? 0 : 5;
                      },
                      {group}),
               0);
-    // Neither changes what is not the student's own.
-    EXPECT_EQ(run_as(other, [&] { return kestrova::make_folder_private(own) ? 1 : 0; }, {group}), 0);
+    // Nothing that is not the student's own is changed.
     EXPECT_FALSE(kestrova::share_file_with_group((dir.path() / "link").string()));
+}
+
+// What another account put in a folder, or could have: the first entry
+// below it that is not the running account's, or a folder there others can
+// write; the running account's own entries, at any depth, are none of it.
+TEST(TrustedFolder, WhatAnotherAccountPutInAFolder) {
+    if (!kestrova::test::can_switch_accounts()) GTEST_SKIP() << kestrova::test::kNeedsRoot;
+    const uid_t other = kestrova::test::unused_uid(0);
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> put;
+        const char* found;  // below the folder, "" for none
+    } cases[] = {
+        {"only our own, at any depth",
+         [](const fs::path& f) {
+             std::ofstream(f / "course.fup") << "x";
+             fs::create_directories(f / "day" / "inner");
+             fs::permissions(f / "day", fs::perms::owner_all);
+             fs::permissions(f / "day" / "inner", fs::perms::owner_all);
+             std::ofstream(f / "day" / "inner" / "a.wav") << "x";
+         },
+         ""},
+        {"another account's file", [&](const fs::path& f) { std::ofstream(f / "course.fup") << "x";
+                                                             ASSERT_EQ(::chown((f / "course.fup").c_str(), other, other), 0); },
+         "course.fup"},
+        {"another account's link",
+         [&](const fs::path& f) {
+             fs::create_symlink("/etc/passwd", f / "course.fup");
+             ASSERT_EQ(::lchown((f / "course.fup").c_str(), other, other), 0);
+         },
+         "course.fup"},
+        {"another account's file deep down",
+         [&](const fs::path& f) {
+             fs::create_directories(f / "day");
+             fs::permissions(f / "day", fs::perms::owner_all);
+             std::ofstream(f / "day" / "a.wav") << "x";
+             ASSERT_EQ(::chown((f / "day" / "a.wav").c_str(), other, other), 0);
+         },
+         "day/a.wav"},
+        {"a folder of ours the group can write",
+         [](const fs::path& f) {
+             fs::create_directories(f / "Dialog");
+             ::chmod((f / "Dialog").c_str(), 02775);
+         },
+         "Dialog"},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        const fs::path f = dir.path() / "STUDEN00";
+        fs::create_directories(f);
+        ::chmod(f.c_str(), 0700);
+        c.put(f);
+        const std::string found = kestrova::first_foreign_entry(f.string());
+        EXPECT_EQ(found, *c.found ? (f / c.found).string() : std::string()) << c.what;
+        EXPECT_EQ(kestrova::first_foreign_entry(f.string() + "/"), found) << c.what;
+    }
+    EXPECT_EQ(kestrova::first_foreign_entry("/no/such/folder"), "/no/such/folder");
 }
 
 }  // namespace
