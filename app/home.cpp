@@ -18,6 +18,7 @@
 #include "platform/base/tick.h"
 #include "app/main_frame.h"
 #include "platform/gdi/afx_gdi.h"
+#include "platform/gdi/text_watch.h"
 
 IMPLEMENT_DYNCREATE(CPravettoDoc, CDocument)
 
@@ -154,7 +155,11 @@ void CVueCredit::Draw(const RECT* clip) {
     clipRegion.CreateRectRgnIndirect(&area);
     buffer->SelectClipRgn(&clipRegion);
     const CPoint previous = buffer->SetViewportOrg(area.left, origin.y + m_nScrollPosition);
-    buffer->PlayMetaFile(credits->GetMetaFile());
+    {
+        // The credits' colours are their own, whatever the course's ground.
+        const kestrova::gdi::GivenColours given;
+        buffer->PlayMetaFile(credits->GetMetaFile());
+    }
     buffer->SetViewportOrg(previous);
     buffer->SelectClipRgn(nullptr);
 }

@@ -560,27 +560,6 @@ void CMainFrame::OnHelpScreen() { SwitchViewByName("CVueHelp", TRUE); }
 
 namespace {
 
-// The screen the help is for: the active view, or the tab a tab container
-// shows when that tab has a topic of its own. The container stays the
-// active view until a click lands inside the tab, so without this the
-// grammar page would show the reference corner's topic until clicked. With
-// a point (screen coordinates) on the container beside the tab (its tab
-// buttons, say), the container.
-CVueSprite* HelpScreen(CView* active, const POINT* at) {
-    auto* screen = dynamic_cast<CVueSprite*>(active);
-    auto* container = dynamic_cast<CVueAOnglet*>(active);
-    if (!container || container->GetCurrentTab() < 0) return screen;
-    auto* tab = dynamic_cast<CVueSprite*>(container->GetTab(container->GetCurrentTab()));
-    if (!tab || !tab->m_hWnd || !tab->IsWindowVisible() || !tab->m_controlHelp.count(0)) return screen;
-    if (at) {
-        CRect outer, inner;
-        container->GetWindowRect(&outer);
-        tab->GetWindowRect(&inner);
-        if (outer.PtInRect(*at) && !inner.PtInRect(*at)) return screen;
-    }
-    return tab;
-}
-
 POINT CursorPosition() {
     POINT at{};
     ::GetCursorPos(&at);
@@ -591,7 +570,9 @@ POINT CursorPosition() {
 
 void CMainFrame::OnHelpTopic() {
     DWORD context = 1;
-    if (CVueSprite* sprite = HelpScreen(GetActiveView(), nullptr)) context = sprite->GetHelpId();
+    // The frame's active view itself: a tab once a click inside it made it
+    // active, else the screen holding it.
+    if (auto* sprite = dynamic_cast<CVueSprite*>(GetActiveView())) context = sprite->GetHelpId();
     App().WinHelp(context, HELP_CONTEXT);
 }
 
@@ -625,7 +606,8 @@ LRESULT CMainFrame::OnCommandHelp(WPARAM, LPARAM lParam) {
     DWORD context = static_cast<DWORD>(lParam);
     UINT command = HELP_CONTEXT;
     if (context == 0)
-        if (POINT at = CursorPosition(); CVueSprite* sprite = HelpScreen(GetActiveView(), &at)) {
+        if (auto* sprite = dynamic_cast<CVueSprite*>(GetActiveView())) {
+            POINT at = CursorPosition();
             // The screen's help hit is made where the mouse is now: without
             // it, the last one (a context menu's, say) would answer.
             sprite->ScreenToClient(&at);
@@ -645,8 +627,7 @@ void CMainFrame::OnContextHelp() {
     }
     if (context == 0) return;
     UINT command = HELP_CONTEXT;
-    const POINT at = CursorPosition();
-    if (CVueSprite* sprite = HelpScreen(GetActiveView(), &at))
+    if (auto* sprite = dynamic_cast<CVueSprite*>(GetActiveView()))
         if (context != sprite->GetHelpId()) command = HELP_CONTEXTPOPUP;
     App().WinHelp(context, command);
 }

@@ -493,12 +493,13 @@ std::vector<display::DrawnText> ProgramProbe::drawn_texts() {
 // ---- step scripts
 
 namespace {
-// A ratio of 0 is a text none of whose ink shows (under a film).
-void ReportContrast(const std::string& text, const RECT& box, double ratio) {
+// A ratio of 0 is a text none of whose ink shows (under a film). A text in
+// colours its screen fixes is told apart from the faults.
+void ReportContrast(const std::string& text, const RECT& box, double ratio, bool given) {
     if (ratio == 0 || ratio >= 4.5) return;
     char detail[32];
     std::snprintf(detail, sizeof detail, "%.1f:1", ratio);
-    display::report_text_fault("contrast under 4.5:1", text, box, detail);
+    (given ? display::report_given_colours : display::report_text_fault)("contrast under 4.5:1", text, box, detail);
 }
 
 // Test mode: the texts of the screen as it is now that read under 4.5:1
@@ -508,7 +509,10 @@ void CheckContrast(ProgramProbe& probe) {
     const std::vector<display::ShownText> texts = probe.shown_texts();
     const std::vector<display::DrawnText> drawn = probe.drawn_texts();
     const display::RgbFrame frame = probe.screenshot();
-    for (const display::DrawnText& d : drawn) ReportContrast(d.text, d.box, display::drawn_contrast(frame, d));
+    for (const display::DrawnText& d : drawn)
+        for (const bool given : {false, true})
+            if (const display::DrawnText part = d.of_kind(given); !part.pieces.empty())
+                ReportContrast(d.text, d.box, display::drawn_contrast(frame, part), given);
     for (const display::ShownText& t : texts) {
         int hidden = 0;
         const double ratio = display::text_contrast(frame, t, &hidden);
@@ -524,7 +528,7 @@ void CheckContrast(ProgramProbe& probe) {
         const bool followed = std::any_of(drawn.begin(), drawn.end(), [&](const display::DrawnText& d) {
             return d.text == t.text && std::memcmp(&d.box, &t.window, sizeof(RECT)) == 0;
         });
-        if (!followed) ReportContrast(t.text, t.window, ratio);
+        if (!followed) ReportContrast(t.text, t.window, ratio, t.given);
     }
 }
 // Where two screenshots of one size differ: how many pixels, and the

@@ -188,7 +188,8 @@ private:
 // outside its box) follows the step's line, and each shot is followed by the
 // drawn texts whose contrast with what lies behind them is under 4.5:1, and
 // the text windows whose ink is not seen ("text fault: ..." lines, each
-// fault once).
+// fault once); a text in colours its screen fixes that reads under 4.5:1 is
+// a "text in given colours: ..." line.
 int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, std::FILE* log,
                     const std::filesystem::path& shots);
 

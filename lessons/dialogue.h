@@ -31,17 +31,14 @@ public:
     static constexpr UINT kResponseText = 1051;
     static constexpr UINT kPictureSprite = 1055;
     static constexpr UINT kFirstPartButton = 1080;
-    // Part text colours.
+    // Part text colours (COLORREF). All but black are the screen's own
+    // (CFenTexte::SetColors' given): a highlight and states, not chosen to
+    // read on the course's ground.
     static constexpr COLORREF kBlack = 0x000000;
-    // Dark enough to be read on the light panel (4.5:1 or more) while still
-    // telling the parts not yet expected from the black ones.
-    static constexpr COLORREF kGrey = 0x404040;
-    // The parts said: a dark magenta, on a light green for the part said
-    // last; both read on the panel (magenta on bright green did not).
-    static constexpr COLORREF kMagenta = RGB(128, 0, 128);
-    static constexpr COLORREF kGreen = RGB(192, 220, 192);
-    // A wrong proposal of the comprehension dialogue: a dark red.
-    static constexpr COLORREF kRed = RGB(128, 0, 0);
+    static constexpr COLORREF kGrey = 0xA0A0A0;     // not expected yet; a response waiting
+    static constexpr COLORREF kMagenta = 0xFF00FF;  // said
+    static constexpr COLORREF kGreen = 0x00FF00;    // behind the part said last
+    static constexpr COLORREF kRed = 0x0000FF;      // the comprehension's wrong proposal
 
     CDialogue();
     ~CDialogue() override;

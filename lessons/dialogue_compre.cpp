@@ -208,15 +208,16 @@ void CDialogueCompre::ColourAnswerParts() {
         if (chosen == 0) {
             const bool rejected = part.part == 1 && m_nRejected != 0 &&
                                   course->GetPartId(part.question, part.answer, 1) == m_nRejected;
-            text->SetColors(rejected ? kRed : part.part == 1 ? kBlack : kGrey, CFenTexte::kNoColor);
+            text->SetColors(rejected ? kRed : part.part == 1 ? kBlack : kGrey, CFenTexte::kNoColor,
+                            rejected || part.part != 1);
         } else if (part.question != m_flow.m_question || part.answer != chosen) {
-            text->SetColors(kGrey, CFenTexte::kNoColor);
+            text->SetColors(kGrey, CFenTexte::kNoColor, TRUE);
         } else if (part.part == expected) {
             text->SetColors(kBlack, CFenTexte::kNoColor);
         } else if (part.part + 1 == expected) {
-            text->SetColors(kMagenta, kGreen);
+            text->SetColors(kMagenta, kGreen, TRUE);
         } else if (part.part < expected) {
-            text->SetColors(kMagenta, CFenTexte::kNoColor);
+            text->SetColors(kMagenta, CFenTexte::kNoColor, TRUE);
         }
     }
     Refresh(nullptr);

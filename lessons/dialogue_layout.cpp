@@ -226,16 +226,15 @@ void CDialogue::ColourAnswerParts() {
         for (WORD p = 1; p <= course->GetPartCount(question, a) && i < m_partTexts.size(); ++p, ++i) {
             CFenTexte* text = m_partTexts[i];
             if (chosen == 0 || expected == 1) {
-                text->SetColors(p == 1 ? kBlack : kGrey,
-                                CFenTexte::kNoColor);
+                text->SetColors(p == 1 ? kBlack : kGrey, CFenTexte::kNoColor, p != 1);
             } else if (a != chosen) {
-                text->SetColors(kGrey, CFenTexte::kNoColor);
+                text->SetColors(kGrey, CFenTexte::kNoColor, TRUE);
             } else if (p == expected) {
                 text->SetColors(kBlack, CFenTexte::kNoColor);
             } else if (p + 1 == expected) {
-                text->SetColors(kMagenta, kGreen);
+                text->SetColors(kMagenta, kGreen, TRUE);
             } else if (p < expected) {
-                text->SetColors(kMagenta, CFenTexte::kNoColor);
+                text->SetColors(kMagenta, CFenTexte::kNoColor, TRUE);
             }
         }
     }
@@ -286,7 +285,7 @@ void CDialogue::ClearResponse() {
 }
 
 void CDialogue::GreyResponse() {
-    if (m_pResponseText) m_pResponseText->SetColors(kGrey, CFenTexte::kNoColor);
+    if (m_pResponseText) m_pResponseText->SetColors(kGrey, CFenTexte::kNoColor, TRUE);
 }
 
 void CDialogue::UpdateNavigation() {

@@ -36,9 +36,9 @@ constexpr UINT kTextRejected = 4722;
 constexpr UINT kLabelReady = 2010;
 constexpr UINT kLabelListening = 2011;
 constexpr UINT kLabelStatus = 2012;
-// A panel that listens all along greys its "Ready": a grey that still reads
-// on the panel's light ground (the grey 160 read at 1.4:1).
-constexpr COLORREF kContinuousReadyGrey = RGB(99, 99, 99);
+// A panel that listens all along greys its "Ready" (the panel's own state
+// colour, whatever ground the course's panel gives it).
+constexpr COLORREF kContinuousReadyGrey = RGB(160, 160, 160);
 
 LRESULT PanelWindowProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     auto* front = reinterpret_cast<CRecoQv*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
@@ -262,7 +262,7 @@ void CRecoQv::CreatePanelLabels(StorageStack& file) {
         // Each text shrinks to its box: the boxes are sized for the
         // shorter texts, and a longer one (another language's) must not be cut.
         label->SetText(InterfaceText(texts[i]), nullptr, 0, TRUE, nullptr, FALSE, FALSE);
-        if (m_bContinuous && ids[i] == kLabelReady) label->SetColors(kContinuousReadyGrey, CFenTexte::kNoColor);
+        if (m_bContinuous && ids[i] == kLabelReady) label->SetColors(kContinuousReadyGrey, CFenTexte::kNoColor, TRUE);
     }
 }
 

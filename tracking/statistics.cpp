@@ -11,6 +11,7 @@
 #include "display/screens/sprite_button.h"
 #include "platform/afx/win_thread.h"
 #include "platform/base/exception_owner.h"
+#include "platform/gdi/text_watch.h"
 #include "tracking/scores.h"
 #include "tracking/spoken_records.h"
 #include "tracking/student_record.h"
@@ -381,8 +382,10 @@ void CDialogueStatistiques::Draw(const RECT* clip) {
         }
     }
 
+    // The score's green is the screen's own, whatever the course's ground.
+    const kestrova::gdi::GivenColours given;
     dc->SelectObject(&m_scoreLabelFont);
-    dc->SetTextColor(kScoreGreen);
+    dc->SetTextColor(kGreen);
     CRect label = m_rcScoreLabel;
     dc->DrawText(InterfaceText(kTextScoreLabel), &label, DT_RIGHT | DT_NOCLIP);
     dc->SelectObject(&m_scoreFont);

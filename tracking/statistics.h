@@ -88,10 +88,7 @@ public:
     static constexpr UINT kCommandReset = 3130;
     static constexpr UINT kCommandReplay = 3131;
     static constexpr UINT kCommandOpenDialogue = 3812;
-    static constexpr COLORREF kGreen = RGB(7, 161, 7);
-    // The score's texts: a darker green than the bars', which reads on the
-    // screen's light sky.
-    static constexpr COLORREF kScoreGreen = RGB(40, 100, 30);
+    static constexpr COLORREF kGreen = RGB(7, 161, 7);  // the bars' and the score's
     static constexpr COLORREF kRed = RGB(255, 0, 0);
     static constexpr COLORREF kGreyBlue = RGB(138, 142, 180);
 

@@ -44,9 +44,7 @@ BOOL CTexteCredit::Render(int width, int, CDC* reference) {
         CFont* old = dc.SelectObject(line.heading ? static_cast<CFont*>(m_pHeadingFont.get()) : m_pTextFont.get());
         if (first) previous = old;
         first = FALSE;
-        // The lines' orange is darkened so that it reads on the credits' light
-        // ground beside the headings' dark blue.
-        dc.SetTextColor(line.heading ? RGB(70, 70, 140) : kCreditLineColour);
+        dc.SetTextColor(line.heading ? kCreditHeadingColour : kCreditLineColour);
         const CSize extent = dc.GetTextExtent(line.text);
         dc.TextOut((width - extent.cx) / 2, lineHeight * m_nLineCount, line.text);
         ++m_nLineCount;

@@ -18,8 +18,9 @@ struct CreditLine {
 class CDC;
 class CPolice;
 
-// The colour of the credits' text lines (their headings are RGB(70, 70, 140)).
-inline constexpr COLORREF kCreditLineColour = RGB(191, 42, 0);
+// The credits' two colours: headings and text lines.
+inline constexpr COLORREF kCreditHeadingColour = RGB(70, 70, 140);
+inline constexpr COLORREF kCreditLineColour = RGB(255, 120, 20);
 
 class CTexteCredit {
 public:

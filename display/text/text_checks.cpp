@@ -100,9 +100,22 @@ BOOL CollectShown(HWND hwnd, LPARAM lParam) {
     const COLORREF ink = window->m_crText;
     shown.ink = (ink & 0xFF) << 16 | (ink & 0xFF00) | (ink >> 16 & 0xFF);
     shown.text = text_of(*window);
+    shown.given = window->m_bGivenColors;
     if (!shown.boxes.empty()) out->push_back(std::move(shown));
     return TRUE;
 }
+
+void report_line(const char* kind, const char* what, const std::string& text, const RECT& window,
+                 const std::string& detail) {
+    if (!g_on) return;
+    const std::string key = std::string(kind) + what + " \"" + one_line(text) + "\"";
+    char place[80];
+    std::snprintf(place, sizeof place, " at (%ld,%ld)-(%ld,%ld)", static_cast<long>(window.left),
+                  static_cast<long>(window.top), static_cast<long>(window.right), static_cast<long>(window.bottom));
+    std::lock_guard g(g_lock);
+    if (g_seen.insert(key).second) g_lines.push_back(key + place + (detail.empty() ? "" : " " + detail));
+}
+
 
 }  // namespace
 
@@ -113,14 +126,13 @@ void set_text_checks(bool on) {
 }
 bool text_checks_on() { return g_on; }
 
+
 void report_text_fault(const char* what, const std::string& text, const RECT& window, const std::string& detail) {
-    if (!g_on) return;
-    const std::string key = std::string("text fault: ") + what + " \"" + one_line(text) + "\"";
-    char place[80];
-    std::snprintf(place, sizeof place, " at (%ld,%ld)-(%ld,%ld)", static_cast<long>(window.left),
-                  static_cast<long>(window.top), static_cast<long>(window.right), static_cast<long>(window.bottom));
-    std::lock_guard g(g_lock);
-    if (g_seen.insert(key).second) g_lines.push_back(key + place + (detail.empty() ? "" : " " + detail));
+    report_line("text fault: ", what, text, window, detail);
+}
+
+void report_given_colours(const char* what, const std::string& text, const RECT& window, const std::string& detail) {
+    report_line("text in given colours: ", what, text, window, detail);
 }
 
 std::vector<std::string> take_text_faults() {
@@ -244,8 +256,15 @@ std::vector<DrawnText> drawn_texts(const std::vector<ShownText>& windows, const 
             box = RECT{std::min(box.left, ink.bounds.left), std::min(box.top, ink.bounds.top),
                        std::max(box.right, ink.bounds.right), std::max(box.bottom, ink.bounds.bottom)};
         }
-        out[at].pieces.push_back(DrawnText::Piece{ink.shown, ink.ink, ink.glyph_ink});
+        out[at].pieces.push_back(DrawnText::Piece{ink.shown, ink.ink, ink.glyph_ink, ink.given});
     }
+    return out;
+}
+
+DrawnText DrawnText::of_kind(bool given) const {
+    DrawnText out{text, box, {}};
+    for (const Piece& p : pieces)
+        if (p.given == given) out.pieces.push_back(p);
     return out;
 }
 

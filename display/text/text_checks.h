@@ -26,6 +26,12 @@ bool text_checks_on();
 // about `text` shown in `window` (rectangle in screen coordinates).
 void report_text_fault(const char* what, const std::string& text, const RECT& window,
                        const std::string& detail = {});
+// A text drawn in colours its screen fixes (gdi::GivenColours) that reads
+// under 4.5:1: not a fault of the course's ground nor of the program's
+// choice, and kept apart from them, once each:
+//   text in given colours: <what> "<text>" at (l,t)-(r,b)[ <detail>]
+void report_given_colours(const char* what, const std::string& text, const RECT& window,
+                          const std::string& detail = {});
 // The faults reported since the last call (the drawing layer's cut lines
 // among them), one line each:
 //   text fault: <what> "<text>" at (l,t)-(r,b)[ <detail>]
@@ -43,6 +49,7 @@ struct ShownText {
     std::vector<RECT> boxes;  // screen coordinates, the selected word left out
     uint32_t ink = 0;         // 0x00RRGGBB
     std::string text;
+    bool given = false;  // its colours are the screen's own (CFenTexte::SetColors)
 };
 // The shown text windows below `top` (its whole tree), on the interface
 // thread.
@@ -57,10 +64,15 @@ struct DrawnText {
         uint32_t ink = 0;  // 0x00RRGGBB, as the screen shows it
         std::vector<POINT> pixels;
         int glyph_ink = 0;  // the pixels of all its glyphs, shown or not
+        bool given = false;  // drawn in colours its screen fixes
     };
     std::string text;
     RECT box{};
     std::vector<Piece> pieces;
+    // The text with only its pieces drawn in colours their screen fixes, or
+    // only the others (no pieces: none of that kind): each kind is read on
+    // its own, a number drawn over a highlighted text being no part of it.
+    DrawnText of_kind(bool given) const;
 };
 // `inks` (the drawing layer's) grouped by the shown text windows they lie in.
 std::vector<DrawnText> drawn_texts(const std::vector<ShownText>& windows, const std::vector<gdi::ShownInk>& inks);

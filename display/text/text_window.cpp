@@ -77,9 +77,10 @@ BYTE CFenTexte::Show(BYTE shown) {
     return m_bShown;
 }
 
-void CFenTexte::SetColors(COLORREF text, COLORREF background) {
+void CFenTexte::SetColors(COLORREF text, COLORREF background, BOOL given) {
     m_crText = text;
     m_crBackground = background;
+    m_bGivenColors = given;
     DropSelection(FALSE);
     if (m_hWnd) Invalidate();
 }
@@ -118,6 +119,7 @@ BOOL CFenTexte::Draw(CDC* buffer, POINT* origin, const RECT* clip, CDib* backgro
     CFont* oldFont = m_pFont && m_pFont->GetSafeHandle() ? buffer->SelectObject(m_pFont) : nullptr;
     const COLORREF oldText = buffer->GetTextColor();
     const COLORREF oldBack = buffer->GetBkColor();
+    const kestrova::gdi::GivenColours given(m_bGivenColors);
     const int height = m_pFont ? m_pFont->GetAscent() + m_pFont->GetDescent() : 0;
     const int left = window.left + o.x;
     const int top = window.top + o.y;

@@ -56,7 +56,10 @@ public:
                   BOOL ownsFont);
     void Clear(BOOL redraw);
     BYTE Show(BYTE shown);
-    void SetColors(COLORREF text, COLORREF background);
+    // given: colours the screen's own design fixes for this text (a
+    // highlight, a state's grey), which test mode's contrast check names as
+    // such rather than as a fault of the ground.
+    void SetColors(COLORREF text, COLORREF background, BOOL given = FALSE);
     // A new context (the caller deletes it) for a context code from 256 up,
     // with the selected word; null otherwise.
     CContexte* GetContext() const;
@@ -83,6 +86,7 @@ public:
     CArray<CPoint, const CPoint&> m_GapPositions;  // (word index, line index)
     COLORREF m_crBackground = kNoColor;
     COLORREF m_crText = 0;
+    BOOL m_bGivenColors = FALSE;
     int m_nSelWord = -1;
     int m_nSelLine = -1;
     CListeFenTexte* m_pGroup = nullptr;

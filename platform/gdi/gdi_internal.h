@@ -378,6 +378,7 @@ struct TextNote {
     RECT bounds{};       // the whole text as drawn, in the picture's pixels
     int glyph_ink = 0;   // how many pixels all its glyphs' ink takes, clipped or not
     bool inactive = false;  // drawn by an inactive control
+    bool given = false;     // in colours its screen fixes (GivenColours)
     std::vector<POINT> ink;
 };
 // The notes of the text in a rectangle of a picture, taken before a

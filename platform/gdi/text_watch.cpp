@@ -55,6 +55,7 @@ struct CurrentCall {
 };
 thread_local CurrentCall t_call;
 thread_local bool t_inactive = false;
+thread_local bool t_given = false;
 
 const uint8_t* key_of(const Canvas& c) {
     if (!c.top || c.height <= 0) return nullptr;
@@ -126,6 +127,9 @@ bool text_watch_on() { return g_watch; }
 InactiveText::InactiveText(bool inactive) : was_(t_inactive) { t_inactive = t_inactive || inactive; }
 InactiveText::~InactiveText() { t_inactive = was_; }
 
+GivenColours::GivenColours(bool given) : was_(t_given) { t_given = t_given || given; }
+GivenColours::~GivenColours() { t_given = was_; }
+
 DrawTextCall::DrawTextCall(const std::string& whole) : active_(g_watch && t_call.id == 0) {
     if (!active_) return;
     t_call.id = ++g_next_id;
@@ -178,6 +182,7 @@ void note_text_ink(const Target& t, std::string text, COLORREF colour, uint32_t 
     n.bounds = bounds;
     n.glyph_ink = glyph_ink;
     n.inactive = t_inactive;
+    n.given = t_given;
     n.ink = std::move(ink);
     // The same text drawn again in the same place replaces its note.
     std::erase_if(p->notes, [&](const Note& old) { return same_place(old, n); });
@@ -229,6 +234,7 @@ void CarriedInk::land(Target& dst, const std::function<uint32_t(uint32_t)>& conv
             std::erase_if(same->ink, [&](POINT p) { return in_rect(p, dst_rect_) && dst.visible(p.x, p.y); });
             same->ink.insert(same->ink.end(), c.ink.begin(), c.ink.end());
             same->id = c.id;
+            same->given = c.given;
             continue;
         }
         if (same != to->notes.end()) to->notes.erase(same);
@@ -296,7 +302,7 @@ std::vector<ShownInk> shown_inks() {
         if (n.inactive) continue;
         const COLORREF c = colour_of_value(screen, n.value);
         const uint32_t shown = static_cast<uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
-        ShownInk s{n.text, n.call, n.whole, n.colour, shown, n.ink, n.bounds, n.glyph_ink};
+        ShownInk s{n.text, n.call, n.whole, n.colour, shown, n.ink, n.bounds, n.glyph_ink, n.given};
         std::erase_if(s.ink, [&](POINT q) {
             return std::any_of(covered.begin(), covered.end(), [&](const RECT& r) { return in_rect(q, r); });
         });

@@ -35,6 +35,22 @@ private:
     bool was_;
 };
 
+// While one lives, the text this thread draws is in colours its screen's
+// own design fixes, whatever ground the course gives it (a highlight's
+// pair, a state's grey): the contrast check names it as such, apart from
+// the faults, which a course's ground or a colour of the program's own
+// choosing make.
+class GivenColours {
+public:
+    explicit GivenColours(bool given = true);
+    ~GivenColours();
+    GivenColours(const GivenColours&) = delete;
+    GivenColours& operator=(const GivenColours&) = delete;
+
+private:
+    bool was_;
+};
+
 // A text as the screen shows it now.
 struct ShownInk {
     std::string text;   // in the ANSI code page
@@ -45,6 +61,7 @@ struct ShownInk {
     std::vector<POINT> ink;  // screen pixels still holding the glyphs' value
     RECT bounds{};           // the whole text as it was drawn, screen coordinates
     int glyph_ink = 0;       // the pixels of all its glyphs' ink, shown or not
+    bool given = false;      // drawn under GivenColours
 };
 // The texts of which some ink is on the screen surface now.
 std::vector<ShownInk> shown_inks();

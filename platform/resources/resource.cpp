@@ -35,7 +35,7 @@ ResourceKey key_from(LPCSTR text) {
 
 HRSRC as_handle(const ResourceData* data) { return reinterpret_cast<HRSRC>(const_cast<ResourceData*>(data)); }
 
-HRSRC find(HMODULE module, LPCSTR type, LPCSTR name, WORD language) {
+HRSRC find(HMODULE module, LPCSTR type, LPCSTR name, WORD language, bool sublanguages = false) {
     if (type == nullptr || name == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -43,7 +43,7 @@ HRSRC find(HMODULE module, LPCSTR type, LPCSTR name, WORD language) {
     const auto tree = resources_of(module);
     if (!tree) return nullptr;
     const ResourceKey type_key = key_from(type);
-    const ResourceData* data = tree->find(type_key, key_from(name), language);
+    const ResourceData* data = tree->find(type_key, key_from(name), language, sublanguages);
     if (data == nullptr) {
         bool type_present = false;
         for (const auto& t : tree->types()) type_present = type_present || t.key.matches(type_key);
@@ -134,8 +134,11 @@ kestrova::StringHost& kestrova::resource_string_host() {
     return host;
 }
 
+// The interface's language may be another sublanguage of the one a
+// resource is held in (a library of Canadian French, the program's box
+// faces in French of France): that variant comes before the neutral one.
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
-    return find(module, type, name, kestrova::resource_language());
+    return find(module, type, name, kestrova::resource_language(), true);
 }
 
 HRSRC FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language) {

@@ -38,7 +38,8 @@ using HRSRC = struct HRSRC__*;
 // or "#123" for id 123. FindResourceExA takes the language asked, else the
 // neutral one, else the first present; FindResourceA asks so for the
 // resource language (as Windows asks for the thread's user-interface
-// language), neutral until one is set.
+// language), neutral until one is set, and takes another sublanguage of it
+// before the neutral one (French of Canada asking, French of France held).
 // NULL with ERROR_RESOURCE_TYPE_NOT_FOUND / _NAME_NOT_FOUND.
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 HRSRC FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language);

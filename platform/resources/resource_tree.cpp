@@ -172,7 +172,8 @@ std::shared_ptr<const ResourceTree> ResourceTree::parse(PeImage image, std::stri
     return tree;
 }
 
-const ResourceData* ResourceTree::find(const ResourceKey& type, const ResourceKey& name, LANGID language) const {
+const ResourceData* ResourceTree::find(const ResourceKey& type, const ResourceKey& name, LANGID language,
+                                       bool sublanguages) const {
     for (const ResourceType& t : types_) {
         if (!t.key.matches(type)) continue;
         for (const ResourceName& n : t.names) {
@@ -181,6 +182,17 @@ const ResourceData* ResourceTree::find(const ResourceKey& type, const ResourceKe
             const ResourceData* last = first + n.data_count;
             for (const ResourceData* d = first; d != last; ++d)
                 if (d->language == language) return d;
+            // Another sublanguage of the same language (French of Canada
+            // asking, French of France held): its neutral one first, then
+            // its default, then any.
+            const WORD primary = language & 0x3FF;
+            if (sublanguages && primary != 0) {
+                for (const WORD sub : {0, 1})  // neutral, default
+                    for (const ResourceData* d = first; d != last; ++d)
+                        if (d->language == (sub << 10 | primary)) return d;
+                for (const ResourceData* d = first; d != last; ++d)
+                    if ((d->language & 0x3FF) == primary) return d;
+            }
             // The neutral language: primary language 0, whatever the sublanguage.
             for (const ResourceData* d = first; d != last; ++d)
                 if ((d->language & 0x3FF) == 0) return d;

@@ -56,8 +56,10 @@ public:
     const std::vector<ResourceData>& data() const { return data_; }
 
     // The resource with that type and name, in `language` when present,
+    // else (with `sublanguages`) in another sublanguage of its language,
     // else the neutral language, else the first one listed.
-    const ResourceData* find(const ResourceKey& type, const ResourceKey& name, LANGID language) const;
+    const ResourceData* find(const ResourceKey& type, const ResourceKey& name, LANGID language,
+                             bool sublanguages = false) const;
     // Its bytes (size() of them), 4-byte aligned so that callers may read
     // 16- and 32-bit units in place.
     const uint8_t* bytes(const ResourceData& data) const;

@@ -14,6 +14,7 @@
 #include "display/text/credits_text.h"
 #include "display/screens/sprite_button.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/step_report.h"
 
 namespace kestrova::test {
 namespace {
@@ -45,7 +46,7 @@ bool heading_colour(uint32_t c) {
 }
 bool text_colour(uint32_t c) {
     const int r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
-    return r > 150 && g < 80 && b < 40;  // kCreditLineColour, RGB(191, 42, 0)
+    return r > 220 && g > 80 && g < 160 && b < 70;  // kCreditLineColour, RGB(255, 120, 20)
 }
 
 Ink ink_in(const display::RgbFrame& f, int top, bool heading) {
@@ -116,6 +117,12 @@ TEST(Credits, HeadingsLoseTheirBracketsEveryLineIsCentredAndAnEmptyLineStaysEmpt
         SCOPED_TRACE(line - &heading);
         EXPECT_NEAR(line->middle2(), kAreaLeft + kAreaRight, 4);
     }
+    // The lines read on the sample's ground. The heading's blue, which no
+    // ground reads beside the lines' orange, is named as the credits' own.
+    EXPECT_EQ(UnreadableTexts(run), "");
+    const std::string given = UnreadableTexts(run, true);
+    EXPECT_EQ(given.rfind("ooo ", 0), 0u) << given;
+    EXPECT_EQ(std::count(given.begin(), given.end(), '\n'), 1) << given;
     EXPECT_EQ(run.close(), 0);
 }
 

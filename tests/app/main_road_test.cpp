@@ -109,7 +109,7 @@ TEST(MainRoad, TraceSwitchWritesTheSessionAndTheFlags) {
 }
 
 // Credits are drawn in two colours: headings RGB(70, 70, 140), lines
-// RGB(191, 42, 0), 20 pixels a line, scrolling in the area (120, 140, 520,
+// RGB(255, 120, 20), 20 pixels a line, scrolling in the area (120, 140, 520,
 // 400). The sample's credits start with a heading and a line, then an empty
 // line and a heading.
 bool band_has(const display::RgbFrame& f, int top, int bottom, bool heading) {
@@ -117,7 +117,7 @@ bool band_has(const display::RgbFrame& f, int top, int bottom, bool heading) {
         for (int x = 130; x < 510; ++x) {
             const Rgb c = rgb(f.at(x, y));
             const bool blue = c.b > c.r + 40 && c.r < 120;
-            const bool orange = c.r > 150 && c.g < 80 && c.b < 40;
+            const bool orange = c.r > 220 && c.g > 80 && c.g < 160 && c.b < 70;
             if (heading ? blue : orange) return true;
         }
     return false;

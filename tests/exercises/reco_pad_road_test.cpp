@@ -86,10 +86,11 @@ TEST(RecoPadRoad, ThePanelLiesWholeBesideTheNextButtonAndLeavesNothingBehind) {
     EXPECT_EQ(run.close(), 0);
 }
 
-// The panel listens all along and greys its "Ready" ("Ready" read at 1.4:1).
+// The panel listens all along and greys its "Ready" in the panel's own grey,
+// which test mode names apart from the faults; every other text reads.
 class ContinuousPanel : public ::testing::TestWithParam<InterfaceCase> {};
 
-TEST_P(ContinuousPanel, EveryTextOfTheOrderingAnsweredByVoiceReads) {
+TEST_P(ContinuousPanel, EveryTextOfTheOrderingAnsweredByVoiceReadsButTheGreyedReady) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     setenv("KESTROVA_ASR", "scripted", 1);
     ProgramOptions options =
@@ -100,6 +101,11 @@ TEST_P(ContinuousPanel, EveryTextOfTheOrderingAnsweredByVoiceReads) {
     ASSERT_NE(g_pReco, nullptr);
     ASSERT_TRUE(run.advance_until([] { return g_pReco->GetPanelState() == CRecoQv::kListening; }));
     EXPECT_EQ(UnreadableTexts(run), "");
+    CFenTexte* ready = g_pReco->GetLabel(2010);
+    ASSERT_NE(ready, nullptr);
+    EXPECT_EQ(ready->m_crText, RGB(160, 160, 160));
+    const std::string given = UnreadableTexts(run, true);
+    EXPECT_EQ(given.substr(0, given.rfind(' ')), display::text_of(*ready)) << given;
     EXPECT_EQ(run.close(), 0);
 }
 

@@ -258,7 +258,7 @@ TEST_F(RecoPanel, AContinuousPanelListensWithAGreyReadyLabelAndStaysListeningWhe
     show(TRUE);
     EXPECT_EQ(front_->GetPanelState(), CRecoQv::kListening);
     EXPECT_EQ(front_->GetListeningFlag(), 1);
-    EXPECT_EQ(label_colour(2010), RGB(99, 99, 99));
+    EXPECT_EQ(label_colour(2010), RGB(160, 160, 160));
     front_->StopRecognition();
     EXPECT_EQ(front_->GetPanelState(), CRecoQv::kListening);
     EXPECT_EQ(front_->GetListeningFlag(), 1);

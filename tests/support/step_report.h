@@ -34,6 +34,16 @@ inline std::set<std::string> TextFaults(const std::string& report) {
     return faults;
 }
 
+// The texts of a report in colours their screen fixes that read under
+// 4.5:1, each as display::text_fault_key names it.
+inline std::set<std::string> GivenColourTexts(const std::string& report) {
+    std::set<std::string> texts;
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("text in given colours: ", 0) == 0) texts.insert(display::text_fault_key(line));
+    return texts;
+}
+
 // The faults of a report whose text was cut by the box it was drawn in,
 // each as display::text_fault_key names it, one a line.
 inline std::string CutTexts(const std::string& report) {
@@ -45,12 +55,15 @@ inline std::string CutTexts(const std::string& report) {
 
 // The texts drawn on the screen now that read under 4.5:1 against what lies
 // behind them, one line each ("<text> <ratio>:1"), measured as test mode's
-// check measures them after a shot.
-inline std::string UnreadableTexts(ProgramRun& run) {
+// check measures them after a shot: those in colours of the program's or
+// the course's choosing, or with `given` those in colours their screen fixes.
+inline std::string UnreadableTexts(ProgramRun& run, bool given = false) {
     const std::vector<display::DrawnText> drawn = run.probe().drawn_texts();
     const display::RgbFrame frame = run.probe().screenshot();
     std::string out;
-    for (const display::DrawnText& d : drawn) {
+    for (const display::DrawnText& whole : drawn) {
+        const display::DrawnText d = whole.of_kind(given);
+        if (d.pieces.empty()) continue;
         const double ratio = display::drawn_contrast(frame, d);
         if (ratio > 0 && ratio < 4.5) out += d.text + " " + std::to_string(ratio).substr(0, 4) + ":1\n";
     }

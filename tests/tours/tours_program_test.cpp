@@ -5,7 +5,8 @@
 // text the program draws reads under 4.5:1 on the tour's screenshots, and no
 // text asked for is missing from the library, beyond the faults known and
 // listed here. The list may only shrink: a fault mended must leave it, a new
-// one fails. The English tour runs again with the library the kit writes
+// one fails. The texts in colours their screens fix that read under 4.5:1
+// are named apart, and are the ones listed. The English tour runs again with the library the kit writes
 // without this program's added texts, through the name box and the new
 // student's box: every place shows what it shows without them, and each box
 // button its own word.
@@ -54,6 +55,24 @@ std::set<std::string> KnownFaults(const std::string& language) {
         known.insert("text fault: contrast under 4.5:1 \"Words of the lesson\"");
     }
     return known;
+}
+
+// The texts in colours their screens fix that read under 4.5:1 on the
+// sample's grounds, which test mode names apart from the faults. Each
+// shares its ground with a text the ground must let read: the credits'
+// heading blue with the lines' orange (no ground reads both), the dialogue's
+// grey of the parts not expected with the black of those expected, the
+// continuous panel's grey "Ready" with the black it has in the dialogue's
+// panel (grey reads on a dark ground, black on a light one).
+std::set<std::string> KnownGivenColours(const std::string& language) {
+    const bool french = language == "FRA";
+    return {
+        french ? "text in given colours: contrast under 4.5:1 \"Anglais 1\""
+               : "text in given colours: contrast under 4.5:1 \"English 1\"",
+        "text in given colours: contrast under 4.5:1 \"with milk, please.\"",
+        french ? "text in given colours: contrast under 4.5:1 \"Pr\xEAt\""
+               : "text in given colours: contrast under 4.5:1 \"Ready\"",
+    };
 }
 
 std::string joined(const std::set<std::string>& lines) {
@@ -112,6 +131,7 @@ TEST_P(Tours, EveryScreenShowsItsTextsWholeAndReadable) {
         if (!faults.count(k)) mended.insert(k);
     EXPECT_TRUE(fresh.empty()) << "faults not known before:\n" << joined(fresh) << "the tour's report:\n" << report;
     EXPECT_TRUE(mended.empty()) << "known faults no longer seen (take them off the list):\n" << joined(mended);
+    EXPECT_EQ(joined(GivenColourTexts(report)), joined(KnownGivenColours(tour.at.language))) << report;
     if (tour.withoutAddedTexts) {
         ExpectEveryFaceNamed(run, "0-name-box.png", 2);         // Cancel, OK
         ExpectEveryFaceNamed(run, "0-new-student-box.png", 3);  // OK, Cancel, Help

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "tests/platform/backend/scene.h"
+#include "tests/support/box_faces.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
@@ -28,11 +30,15 @@ int dark_pixels(const display::RgbFrame& f, int left, int top, int right, int bo
 // interface language ("" keeps the default). Identification obligatory: Enter
 // on an empty name leaves the box up, so that the shot is sure to find it (a
 // step script's first shot could come before start-up shows it).
-display::RgbFrame NameBoxShot(const std::string& language) {
+// `library`, when given, takes the place of that language's library.
+display::RgbFrame NameBoxShot(const std::string& language, const std::filesystem::path& library = {}) {
     ProgramOptions options;
-    options.prepare = [language](ProgramRun&) {
+    options.prepare = [language, library](ProgramRun& run) {
         ProgramRun::write_setting_int("Pro", "IdentificationObligatory", 1);
         if (!language.empty()) ProgramRun::write_setting("MAIN", "StudentLang", language);
+        if (!library.empty())
+            std::filesystem::copy_file(library, run.program() / (language + "40.LAN"),
+                                       std::filesystem::copy_options::overwrite_existing);
     };
     ProgramRun run(options);
     const auto shot = run.root() / "name-box.png";
@@ -80,6 +86,50 @@ TEST_P(NameBoxButtons, CancelIsWrittenInTheInterfaceLanguage) {
     const int width = ink_width(frame, 337, 285, 395, 313);
     EXPECT_GT(width, 24) << "Cancel's face holds " << width << " columns of ink";
 }
+
+// The normal look of a box face as the build drew it (an 8-bit BMP of four
+// looks side by side), inside its bevel, as BoxFace::ink reads a shot.
+std::string FaceInk(const std::string& name) {
+    const std::string bmp = read_all(std::filesystem::path(KESTROVA_BINARY_DIR) / "platform" / "resources" /
+                                     "pictures" / ("face_" + name + ".bmp"));
+    const auto u32 = [&](size_t at) {
+        return at + 4 <= bmp.size() ? static_cast<uint32_t>(static_cast<uint8_t>(bmp[at]) |
+                                                            static_cast<uint8_t>(bmp[at + 1]) << 8 |
+                                                            static_cast<uint8_t>(bmp[at + 2]) << 16 |
+                                                            static_cast<uint8_t>(bmp[at + 3]) << 24)
+                                    : 0u;
+    };
+    const uint32_t bits = u32(10), width = u32(18), height = u32(22);
+    const size_t stride = (width + 3) / 4 * 4;
+    if (height != 32 || bits + stride * height > bmp.size()) return {};
+    std::string ink;
+    for (uint32_t y = 2; y < 30; ++y)
+        for (uint32_t x = 2; x < 60; ++x) {
+            const auto index = static_cast<uint8_t>(bmp[bits + (height - 1 - y) * stride + x]);
+            const uint32_t colour = u32(14 + 40 + 4 * index) & 0xFFFFFF;  // BGR
+            ink += colour == 0x000000 || colour == 0x808080 ? '#' : '.';
+        }
+    return ink;
+}
+
+// A French library whose texts carry French of Canada, or neutral French,
+// shows the French faces beside its French texts, not the neutral (English)
+// ones: the faces of its language, whatever the sublanguage.
+class NameBoxFaces : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NameBoxFaces, ALibraryOfAnotherFrenchTakesTheFrenchFaces) {
+    const std::string french = FaceInk("annuler_fra");
+    ASSERT_FALSE(french.empty());
+    ASSERT_NE(french, FaceInk("annuler_ang"));
+    const std::filesystem::path library =
+        std::filesystem::path(KESTROVA_FRENCH_VARIANTS) / (std::string("FRA40-") + GetParam() + ".LAN");
+    const std::vector<BoxFace> faces = BoxFaces(NameBoxShot("FRA", library));
+    ASSERT_EQ(faces.size(), 2u);  // OK, Cancel
+    EXPECT_EQ(faces[1].ink, french);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrenchLibraries, NameBoxFaces, ::testing::Values("CANADIAN", "NEUTRAL"),
+                         [](const auto& info) { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, NameBoxButtons, ::testing::Values("ANG", "FRA"),
                          [](const auto& info) { return std::string(info.param); });

@@ -14,6 +14,7 @@
 
 #include "tests/support/program_driver.h"
 #include "tests/support/screen_labels.h"
+#include "tests/support/step_report.h"
 #include "tracking/statistics.h"
 #include "tracking/tracking_register.h"
 
@@ -89,6 +90,12 @@ TEST(StatisticsInTheProgram, OpensFromHomeLaidOutUnderTheTitleResetsAndGoesHomeA
         EXPECT_TRUE(has(shot, 130, top, 151, top + 18, is_dark)) << "legend " << k;
         EXPECT_FALSE(has(shot, 30, top, 80, top + 18, is_dark)) << "legend " << k;
     }
+    // The score and its label (3155, 3154) in the bars' green, on a ground
+    // that lets it read; every text of the screen reads.
+    EXPECT_TRUE(has(shot, 380, 376, 480, 426, [&](Rgb c) { return near(c, boxes[2]); })) << "the score's label";
+    EXPECT_TRUE(has(shot, 488, 376, 600, 426, [&](Rgb c) { return near(c, boxes[2]); })) << "the score";
+    EXPECT_EQ(UnreadableTexts(run), "");
+    EXPECT_EQ(UnreadableTexts(run, true), "");
 
     run.probe().post_command(CDialogueStatistiques::kCommandReset);
     EXPECT_EQ(run.top_screen(), "CDialogueStatistiques");

@@ -186,7 +186,7 @@ TEST(CompreClicks, AWrongProposalTurnsRedThenTheRightOneIsTaken) {
     ASSERT_LT(right, parts.size());
     ASSERT_TRUE(ClickMiddle(run, screen->GetPartTexts()[wrong]));
     EXPECT_EQ(screen->GetRejected(), course->GetPartId(parts[wrong].question, parts[wrong].answer, 1));
-    EXPECT_EQ(screen->GetPartTexts()[wrong]->m_crText, CDialogue::kRed) << "the wrong proposal is dark red";
+    EXPECT_EQ(screen->GetPartTexts()[wrong]->m_crText, COLORREF{0x0000FF}) << "the wrong proposal is red";
     EXPECT_EQ(screen->GetPartTexts()[right]->m_crText, CDialogue::kBlack);
     EXPECT_EQ(screen->Flow().m_answer, 0);
     ASSERT_TRUE(ResumedAfterSound(run, screen));

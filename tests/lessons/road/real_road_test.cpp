@@ -165,13 +165,13 @@ TEST(RealRoad, TheMainRoadWithTheRealDecoder) {
     EXPECT_EQ(parts[2]->m_crText, CDialogue::kBlack);
     EXPECT_EQ(parts[0]->m_crText, CDialogue::kGrey);
     EXPECT_EQ(parts[3]->m_crText, CDialogue::kGrey);
-    // On the screen: the light green behind the part said.
+    // On the screen: the green behind the part said.
     const auto shot = run.probe().screenshot();
     CRect said = parts[1]->GetRectInParent();
     dialogue->ClientToScreen(&said);
     int green = 0;
     for (int y = said.top; y < said.bottom; ++y)
-        for (int x = said.left; x < said.right; ++x) green += shot.at(x, y) == 0xC0DCC0u;
+        for (int x = said.left; x < said.right; ++x) green += shot.at(x, y) == 0x00FF00u;
     EXPECT_GT(green, said.Width() * said.Height() / 4);
     int recorded = 0;
     for (const std::string& f : ProgramRun::files_below(run.writable()))

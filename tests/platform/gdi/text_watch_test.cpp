@@ -162,3 +162,25 @@ TEST_F(TextWatch, AnInactiveControlsTextIsNotShown) {
 }
 
 }  // namespace
+
+// Text drawn in colours its screen fixes is marked so where a blit shows it;
+// the same text drawn again without the mark loses it.
+TEST_F(TextWatch, TextInGivenColoursKeepsItsMarkToTheScreen) {
+    Picture picture(200, 40);
+    SelectObject(picture.dc, font);
+    {
+        const kestrova::gdi::GivenColours given;
+        TextOutA(picture.dc, 10, 5, "Ready", 5);
+    }
+    TextOutA(picture.dc, 100, 5, "Done", 4);
+    BitBlt(screen, 100, 200, 200, 40, picture.dc, 0, 0, SRCCOPY);
+    ASSERT_EQ(shown("Ready").size(), 1u);
+    EXPECT_TRUE(shown("Ready")[0].given);
+    ASSERT_EQ(shown("Done").size(), 1u);
+    EXPECT_FALSE(shown("Done")[0].given);
+
+    TextOutA(picture.dc, 10, 5, "Ready", 5);
+    BitBlt(screen, 100, 200, 200, 40, picture.dc, 0, 0, SRCCOPY);
+    ASSERT_EQ(shown("Ready").size(), 1u);
+    EXPECT_FALSE(shown("Ready")[0].given);
+}

@@ -133,7 +133,8 @@ TEST_F(FixtureLibrary, FindResourceExFallsBackThroughNeutralToTheFirst) {
 }
 
 // FindResource asks for the resource language (Windows: the thread's
-// user-interface language), found as FindResourceEx finds a language.
+// user-interface language), found as FindResourceEx finds a language but
+// that another sublanguage of it comes before the neutral one.
 TEST_F(FixtureLibrary, FindResourceAsksForTheResourceLanguage) {
     struct Case {
         LANGID language;
@@ -142,7 +143,10 @@ TEST_F(FixtureLibrary, FindResourceAsksForTheResourceLanguage) {
     } cases[] = {
         {MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), "neutral", "fr only"},
         {MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH), "fr", "fr only"},
-        {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_UK), "neutral", "en-gb"},
+        {MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH_CANADIAN), "fr", "fr only"},
+        {MAKELANGID(LANG_FRENCH, SUBLANG_NEUTRAL), "fr", "fr only"},
+        {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_UK), "en-us", "en-gb"},
+        {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_AUS), "en-us", "en-gb"},
         {MAKELANGID(LANG_JAPANESE, 1), "neutral", "fr only"},
     };
     for (const Case& c : cases) {

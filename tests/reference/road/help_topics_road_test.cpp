@@ -1,9 +1,11 @@
 // Help on every screen of the sample with a task bar, as a student asks for
 // it: the bar's Help button, then F1 with the mouse still on that button.
-// Each screen opens a topic of its own in the help window, in either
-// interface language and at either page size; the reference corner's tabs
-// open the topic of the tab shown. (The home screen has no task bar: its
-// F1 is tests/app/help_test.cpp's.)
+// Help asks the frame's active view: a screen with tabs stays the active
+// view until a click inside its tab makes the tab the active view. Each
+// screen opens a topic of its own in the help window, in either interface
+// language and at either page size; the reference corner's tabs open the
+// corner's topic, and each its own once clicked inside. (The home screen
+// has no task bar: its F1 is tests/app/help_test.cpp's.)
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "app/main_frame.h"
+#include "display/screens/tab_screen.h"
 #include "lessons/register_lessons.h"
 #include "platform/afx/help.h"
 #include "platform/ui/window.h"
@@ -37,8 +40,26 @@ struct ScreenHelp {
     std::vector<UINT> commands;
     unsigned topic;
     bool dictionary = false;  // there only with the dictionary of the languages (French for English)
+    bool inTab = false;       // after a click inside the tab shown, on a part of it that does nothing
 };
-void PrintTo(const ScreenHelp& s, std::ostream* out) { *out << s.screen << " " << s.topic; }
+void PrintTo(const ScreenHelp& s, std::ostream* out) {
+    *out << s.screen << " " << s.topic << (s.inTab ? " in its tab" : "");
+}
+
+// Clicks the ground of the tab a screen shows, near its bottom left corner
+// (below the reference corner's pages, left of their buttons): the tab
+// becomes the frame's active view.
+bool ClickInsideTheTab(ProgramRun& run) {
+    auto* container = run.top<CVueAOnglet>();
+    if (!container || container->GetCurrentTab() < 0) return false;
+    CWnd* tab = container->GetTab(container->GetCurrentTab());
+    CRect r;
+    tab->GetWindowRect(&r);
+    if (!run.probe().advance(1000) || !run.probe().click(r.left + r.Width() / 20, r.bottom - r.Height() / 12))
+        return false;
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    return frame && frame->GetActiveView() == tab;
+}
 
 const ScreenHelp kScreens[] = {
     {"CVueXCours", {3786}, 900},
@@ -51,11 +72,15 @@ const ScreenHelp kScreens[] = {
     {"CExercice", {3791}, 800},
     {"CDialogueStatistiques", {3794}, 19800},
     // The reference corner opens on its grammar tab; the tab buttons.
-    {"CVueGramDico", {3789}, 2300},
-    {"CVueGramDico", {3789, 2100}, 2100},
-    {"CVueGramDico", {3789, 2102}, 2000, true},
+    {"CVueGramDico", {3789}, 300},
+    {"CVueGramDico", {3789}, 2300, false, true},
+    {"CVueGramDico", {3789, 2100}, 300},
+    {"CVueGramDico", {3789, 2100}, 2100, false, true},
+    {"CVueGramDico", {3789, 2102}, 300, true},
+    {"CVueGramDico", {3789, 2102}, 2000, true, true},
     {"CVueOptions", {3795}, 20005},
     {"CVueOptions", {3795, 10286}, 20005},
+
     {"CMarketing", {3797}, 19900},
     {"CVueHelp", {5010}, 600},
     {"CVueCredit", {5026}, 400},
@@ -94,6 +119,9 @@ TEST_P(HelpTopics, EveryScreenOpensATopicOfItsOwn) {
         run.probe().post_command(kHome);
         for (UINT command : s.commands) run.probe().post_command(command);
         ASSERT_EQ(run.top_screen(), s.screen);
+        if (s.inTab) {
+            ASSERT_TRUE(ClickInsideTheTab(run)) << "the tab is not the active view";
+        }
         const reference::HelpTopic* topic = file.Find(std::to_string(s.topic));
         ASSERT_NE(topic, nullptr) << "no such topic in the help file";
 
