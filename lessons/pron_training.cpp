@@ -735,8 +735,8 @@ void CEntraineDlg::OnLButtonDblClk(UINT flags, CPoint point) {
             PostCommand(kChoose);
         return;
     }
-    // Elsewhere, as on any screen: a button takes it as a press.
-    CVueAvecReco::OnLButtonDblClk(flags, point);
+    Default();
+    (void)flags;
 }
 
 BOOL CEntraineDlg::OnSetCursor(CWnd* window, UINT hitTest, UINT message) {

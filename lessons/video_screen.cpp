@@ -576,13 +576,11 @@ void CVueVideo::OnLButtonDblClk(UINT flags, CPoint point) {
                 SetVideoFullScreenFlag(FALSE);
                 EndHook();
             }
-            // Next's double click is the way to the questions, not a
-            // second Next.
             SendToExercise();
-            return;
         }
     }
-    CVueSprite::OnLButtonDblClk(flags, point);
+    Default();
+    (void)flags;
 }
 
 // ---- contexts and the right-click menu

@@ -579,12 +579,12 @@ void CVueXCours::OnLButtonDown(UINT flags, CPoint point) {
 void CVueXCours::OnLButtonDblClk(UINT flags, CPoint point) {
     const int slot = SlotUnder(point);
     if (slot < 0) {
-        // Off the courses, as on any screen: a button takes it as a press.
-        CVueSprite::OnLButtonDblClk(flags, point);
+        Default();
         return;
     }
     UpdateSelection(slot);
     OnOpenCourse();
+    (void)flags;
 }
 
 void CVueXCours::OnMouseMove(UINT flags, CPoint point) {

@@ -85,7 +85,6 @@ BEGIN_MESSAGE_MAP(CVueSprite, CBufferView)
     ON_WM_TIMER()
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONDBLCLK()
     ON_WM_LBUTTONUP()
     ON_WM_CONTEXTMENU()
     ON_MESSAGE(WM_HELPHITTEST, OnHelpHitTest)
@@ -501,18 +500,6 @@ void CVueSprite::OnLButtonDown(UINT, CPoint point) {
     } else if (CWnd* main = AfxGetMainWnd()) {
         main->PostMessage(WM_COMMAND, m_pHovered->m_nCommand, 0);
     }
-}
-
-void CVueSprite::OnLButtonDblClk(UINT nFlags, CPoint point) {
-    // Screens take double clicks. On a button (its picture or its name) the
-    // second click of a quick pair is a press like the first, through the
-    // screen's own press handling (a page takes its check boxes there).
-    // Elsewhere (a word, a list line) it stays a double click, which the
-    // screen's single press does not repeat.
-    if (m_pHovered)
-        SendMessage(WM_LBUTTONDOWN, nFlags, MAKELPARAM(point.x, point.y));
-    else
-        Default();
 }
 
 void CVueSprite::OnLButtonUp(UINT, CPoint) {
