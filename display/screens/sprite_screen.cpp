@@ -224,7 +224,6 @@ BOOL CVueSprite::LoadScreenFrom(const CString* fileName, const StorageStack* ope
 
         LoadButtons();
         if (m_pTextWindows) m_pTextWindows->LoadFromScreen(this, &m_screenFile);
-        FindButtonNames();
         BuildSprites(&m_screenFile);
         for (CInterfaceControle* c : m_controls) c->LoadFromScreen(this, &m_screenFile);
     } catch (CException* e) {
@@ -247,84 +246,8 @@ void CVueSprite::LoadButtons() {
     }
 }
 
-namespace {
-
-// How far apart two rectangles lie: the gaps across and down, added (0 when
-// they meet).
-long Gap(const CRect& a, const CRect& b) {
-    const long across = std::max<long>({0, a.left - b.right, b.left - a.right});
-    const long down = std::max<long>({0, a.top - b.bottom, b.top - a.bottom});
-    return across + down;
-}
-
-CRect ButtonPicture(const CBoutonDeSprite* button) {
-    CRect r(button->m_position, button->m_position);
-    if (button->m_pSprite) button->m_pSprite->GetRect(&r, TRUE);
-    return r;
-}
-
-}  // namespace
-
-void CVueSprite::FindButtonNames() {
-    for (CBoutonDeSprite* button : m_buttons) {
-        button->m_nNameWindow = 0;
-        if (button->m_nTextId == 0 || !m_pTextWindows) continue;
-        const CRect picture = ButtonPicture(button);
-        long nearest = 0;
-        for (INT_PTR i = 0; i < m_pTextWindows->GetCount(); ++i) {
-            CFenTexte* w = m_pTextWindows->GetAt(i);
-            if (!w->m_hWnd || w->m_nId != button->m_nTextId) continue;
-            const long gap = Gap(picture, w->GetRectInParent());
-            if (button->m_nNameWindow != 0 && gap >= nearest) continue;
-            button->m_nNameWindow = static_cast<UINT>(w->GetDlgCtrlID());
-            nearest = gap;
-        }
-    }
-}
-
-CFenTexte* CVueSprite::GetNameWindow(const CBoutonDeSprite* button) {
-    if (!button || button->m_nNameWindow == 0 || !m_pTextWindows) return nullptr;
-    for (INT_PTR i = 0; i < m_pTextWindows->GetCount(); ++i) {
-        CFenTexte* w = m_pTextWindows->GetAt(i);
-        if (w->m_hWnd && static_cast<UINT>(w->GetDlgCtrlID()) == button->m_nNameWindow) return w;
-    }
-    return nullptr;
-}
-
-CRect CVueSprite::GetButtonNameRect(const CBoutonDeSprite* button) {
-    CRect text;
-    CFenTexte* w = GetNameWindow(button);
-    if (!w || !w->m_bShown || !w->IsWindowVisible()) return text;
-    const CRect window = w->GetRectInParent();
-    const int height = w->GetLineHeight();
-    for (INT_PTR l = 0; l < w->m_Lignes.GetSize(); ++l) {
-        const CFenTexte::CLigne& line = w->m_Lignes[l];
-        for (INT_PTR k = 0; k < line.m_Mots.GetSize(); ++k) {
-            const CFenTexte::CLigne::CMot& word = line.m_Mots[k];
-            if (word.m_strText.IsEmpty() || word.m_strText == "\n") continue;
-            const CRect box(window.left + word.m_nX, window.top + line.m_nTop, window.left + word.m_nX + word.m_nWidth,
-                            window.top + line.m_nTop + height);
-            if (text.IsRectEmpty())
-                text = box;
-            else
-                text.UnionRect(&text, &box);
-        }
-    }
-    // What is laid out past the window is not shown.
-    if (!text.IsRectEmpty() && !text.IntersectRect(&text, &window)) text.SetRectEmpty();
-    return text;
-}
-
-CBoutonDeSprite* CVueSprite::ButtonNamedAt(int x, int y) {
-    for (CBoutonDeSprite* button : m_buttons)
-        if (button->m_nNameWindow != 0 && GetButtonNameRect(button).PtInRect(CPoint(x, y))) return button;
-    return nullptr;
-}
-
 void CVueSprite::SetButtonText(CBoutonDeSprite* button, UINT textId) {
-    if (!button) return;
-    button->m_nTextId = textId;
-    if (CFenTexte* name = GetNameWindow(button)) name->SetText(GetUiText(textId), nullptr, textId, FALSE, nullptr, TRUE, FALSE);
+    if (button) button->m_nTextId = textId;
 }
 
 void CVueSprite::LoadSprite(StorageStack* screenFile, int id) { AddSprite(CSprite::CreateFromStorage(screenFile, id)); }
@@ -442,7 +365,6 @@ void CVueSprite::UpdateHover(int x, int y, CWnd* window) {
                                   ? static_cast<BOOL>(m_pHovered->m_bRectHover)
                                   : FALSE;
         if (m_pHovered->m_pSprite && m_pHovered->m_pSprite->HitTest(x, y, rectOnly)) return;
-        if (GetButtonNameRect(m_pHovered).PtInRect(CPoint(x, y))) return;
     }
     if (m_pHovered) {
         if (m_pHovered->m_nState != CBoutonDeSprite::kDisabled &&
@@ -453,14 +375,13 @@ void CVueSprite::UpdateHover(int x, int y, CWnd* window) {
     }
     if (!own) return;
     CBoutonDeSprite* found = nullptr;
-    bool onSprite = false;
-    for (POSITION pos = m_sprites.GetHeadPosition(); pos && !onSprite;) {
+    for (POSITION pos = m_sprites.GetHeadPosition(); pos;) {
         CSprite* s = m_sprites.GetSprite(pos);
-        onSprite = s->HitTest(x, y, FALSE) != FALSE;
-        if (onSprite) found = s->m_pOwner;
+        if (s->HitTest(x, y, FALSE)) {
+            found = s->m_pOwner;
+            break;
+        }
     }
-    // Off every sprite, a button's name stands for the button.
-    if (!onSprite) found = ButtonNamedAt(x, y);
     if (!found) return;
     m_pHovered = found;
     if (found->m_nState != CBoutonDeSprite::kDisabled && found->SetState(CBoutonDeSprite::kFocus, found->m_nVariant))
