@@ -727,7 +727,7 @@ void CEntraineDlg::OnLButtonUp(UINT flags, CPoint point) {
     CVueAvecReco::OnLButtonUp(flags, point);
 }
 
-void CEntraineDlg::OnLButtonDblClk(UINT flags, CPoint point) {
+void CEntraineDlg::OnLButtonDblClk(UINT, CPoint point) {
     if (m_rcItemText.PtInRect(point)) {
         if (m_state.mode == kPronRuleSentence)
             PostFrameCommand(kCmdPronunciation);
@@ -736,7 +736,6 @@ void CEntraineDlg::OnLButtonDblClk(UINT flags, CPoint point) {
         return;
     }
     Default();
-    (void)flags;
 }
 
 BOOL CEntraineDlg::OnSetCursor(CWnd* window, UINT hitTest, UINT message) {

@@ -566,7 +566,7 @@ LRESULT CVueVideo::OnEndFullScreen(WPARAM, LPARAM) {
     return 0;
 }
 
-void CVueVideo::OnLButtonDblClk(UINT flags, CPoint point) {
+void CVueVideo::OnLButtonDblClk(UINT, CPoint point) {
     if (CBoutonDeSprite* next = FindButton(kNextButton); next && next->GetSprite()) {
         CRect r;
         next->GetSprite()->GetRect(&r, FALSE);
@@ -580,7 +580,6 @@ void CVueVideo::OnLButtonDblClk(UINT flags, CPoint point) {
         }
     }
     Default();
-    (void)flags;
 }
 
 // ---- contexts and the right-click menu

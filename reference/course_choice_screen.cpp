@@ -576,7 +576,7 @@ void CVueXCours::OnLButtonDown(UINT flags, CPoint point) {
     CVueSprite::OnLButtonDown(flags, point);
 }
 
-void CVueXCours::OnLButtonDblClk(UINT flags, CPoint point) {
+void CVueXCours::OnLButtonDblClk(UINT, CPoint point) {
     const int slot = SlotUnder(point);
     if (slot < 0) {
         Default();
@@ -584,7 +584,6 @@ void CVueXCours::OnLButtonDblClk(UINT flags, CPoint point) {
     }
     UpdateSelection(slot);
     OnOpenCourse();
-    (void)flags;
 }
 
 void CVueXCours::OnMouseMove(UINT flags, CPoint point) {
