@@ -254,7 +254,9 @@ Style state_style(Style s, const std::string& state) {
 // face, so that the name is part of the press area: each state is a sheet
 // (hit by its rectangle, drawn through its key) whose frames hold the face
 // at its place and the key everywhere else, so the record's text, drawn
-// beneath the button, shows through.
+// beneath the button, shows through. A screen runs all its animations on
+// one timer at the pace of the one started last, so a screen with
+// animations of its own gives its named buttons that pace ("name_fps").
 void spanned_state(ScreenFile& file, const std::string& path, const json& s, const Context& cx, int x, int y,
                    const Rect& name, int fps) {
     const auto [ax, ay] = s.contains("at") ? point(s["at"], cx.style) : std::pair{0, 0};
