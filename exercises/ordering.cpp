@@ -347,7 +347,7 @@ void CType2::OnLButtonUp(UINT nFlags, CPoint point) {
     if (!IsFinished()) ApplyCompletionRule();
 }
 
-void CType2::OnLButtonDblClk(UINT nFlags, CPoint point) {
+void CType2::OnLButtonDblClk(UINT, CPoint point) {
     if (!m_bRecoUsed && !IsFinished()) {
         m_zones.UpdateHover(point);
         const int p = m_zones.GetHoverPosition(m_order);
@@ -355,12 +355,9 @@ void CType2::OnLButtonDblClk(UINT nFlags, CPoint point) {
             m_zones.ToggleByIndex(m_order[static_cast<size_t>(p)]);
             if (m_bState == 2) SetState(3);
             ApplyCompletionRule();
-            Default();
-            return;
         }
     }
-    // Off the parts, as on any screen: a button takes it as a press.
-    CTypeBase::OnLButtonDblClk(nFlags, point);
+    Default();
 }
 
 CContexte* CType2::GetContext() {
@@ -603,19 +600,16 @@ void CType3::OnLButtonUp(UINT nFlags, CPoint point) {
     if (!IsFinished()) ApplyCompletionRule();
 }
 
-void CType3::OnLButtonDblClk(UINT nFlags, CPoint point) {
+void CType3::OnLButtonDblClk(UINT, CPoint point) {
     if (IsFinished()) return;
     m_zones.UpdateHover(point);
     const int p = m_zones.GetHoverPosition(m_order);
-    if (p < 0) {
-        // Off the labels, as on any screen: a button takes it as a press.
-        CTypeBase::OnLButtonDblClk(nFlags, point);
-        return;
+    if (p >= 0) {
+        m_zones.ToggleByIndex(m_order[static_cast<size_t>(p)]);
+        if (m_bState == 2) SetState(3);
     }
     Default();
-    m_zones.ToggleByIndex(m_order[static_cast<size_t>(p)]);
-    if (m_bState == 2) SetState(3);
-    ApplyCompletionRule();
+    if (p >= 0) ApplyCompletionRule();
 }
 
 namespace exo {

@@ -727,7 +727,7 @@ void CEntraineDlg::OnLButtonUp(UINT flags, CPoint point) {
     CVueAvecReco::OnLButtonUp(flags, point);
 }
 
-void CEntraineDlg::OnLButtonDblClk(UINT flags, CPoint point) {
+void CEntraineDlg::OnLButtonDblClk(UINT, CPoint point) {
     if (m_rcItemText.PtInRect(point)) {
         if (m_state.mode == kPronRuleSentence)
             PostFrameCommand(kCmdPronunciation);
@@ -735,8 +735,7 @@ void CEntraineDlg::OnLButtonDblClk(UINT flags, CPoint point) {
             PostCommand(kChoose);
         return;
     }
-    // Elsewhere, as on any screen: a button takes it as a press.
-    CVueAvecReco::OnLButtonDblClk(flags, point);
+    Default();
 }
 
 BOOL CEntraineDlg::OnSetCursor(CWnd* window, UINT hitTest, UINT message) {

@@ -557,7 +557,7 @@ LRESULT CVueVideo::OnEndFullScreen(WPARAM, LPARAM) {
     return 0;
 }
 
-void CVueVideo::OnLButtonDblClk(UINT flags, CPoint point) {
+void CVueVideo::OnLButtonDblClk(UINT, CPoint point) {
     if (CBoutonDeSprite* next = FindButton(kNextButton); next && next->GetSprite()) {
         CRect r;
         next->GetSprite()->GetRect(&r, FALSE);
@@ -567,13 +567,10 @@ void CVueVideo::OnLButtonDblClk(UINT flags, CPoint point) {
                 SetVideoFullScreenFlag(FALSE);
                 EndHook();
             }
-            // Next's double click is the way to the questions, not a
-            // second Next.
             SendToExercise();
-            return;
         }
     }
-    CVueSprite::OnLButtonDblClk(flags, point);
+    Default();
 }
 
 // ---- contexts and the right-click menu

@@ -576,11 +576,10 @@ void CVueXCours::OnLButtonDown(UINT flags, CPoint point) {
     CVueSprite::OnLButtonDown(flags, point);
 }
 
-void CVueXCours::OnLButtonDblClk(UINT flags, CPoint point) {
+void CVueXCours::OnLButtonDblClk(UINT, CPoint point) {
     const int slot = SlotUnder(point);
     if (slot < 0) {
-        // Off the courses, as on any screen: a button takes it as a press.
-        CVueSprite::OnLButtonDblClk(flags, point);
+        Default();
         return;
     }
     UpdateSelection(slot);

@@ -18,7 +18,6 @@ IMPLEMENT_DYNAMIC(CBouton256, CButton)
 BEGIN_MESSAGE_MAP(CBouton256, CButton)
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONDBLCLK()
     ON_WM_LBUTTONUP()
     ON_WM_CAPTURECHANGED()
     ON_WM_ERASEBKGND()
@@ -163,16 +162,6 @@ void CBouton256::OnLButtonDown(UINT, CPoint) {
     if (!IsWindowEnabled()) return;
     m_bPressed = 1;
     Default();
-}
-
-void CBouton256::OnLButtonDblClk(UINT nFlags, CPoint point) {
-    // The button class takes double clicks, and an owner-drawn button's own
-    // answer to one is a notification, not a press: a second click soon
-    // after the first would post nothing. It presses the button as the
-    // first did.
-    if (!IsWindowEnabled()) return;
-    m_bPressed = 1;
-    DefWindowProc(WM_LBUTTONDOWN, nFlags, MAKELPARAM(point.x, point.y));
 }
 
 void CBouton256::OnLButtonUp(UINT, CPoint point) {

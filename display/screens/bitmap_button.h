@@ -3,8 +3,7 @@
 // disabled, and optionally a second set) are pictures of a storage of a
 // screen file. The task bar is built of them; its translation button
 // switches between its two sets. Hover is followed by capturing the mouse;
-// a release inside the button posts its command to the parent. The second
-// click of a double click is a press like the first.
+// a release inside the button posts its command to the parent.
 //
 // Storage: INFO (16 bytes: u32 control id, i32 x, i32 y, u32 tooltip text
 // id), UP, DOWN, FOCUS, DISABLED, and DOWN2, UP2, FOCUS2 for two sets;
@@ -56,7 +55,6 @@ protected:
     void EndHover();
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
-    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnCaptureChanged(CWnd* pWnd);
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);

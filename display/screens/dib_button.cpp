@@ -36,7 +36,6 @@ BEGIN_MESSAGE_MAP(DibButton, CWnd)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
     ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONDBLCLK()
     ON_WM_LBUTTONUP()
     ON_WM_MOUSEMOVE()
     ON_WM_TIMER()
@@ -135,10 +134,6 @@ void DibButton::OnLButtonDown(UINT, CPoint) {
     SetLook(kDown);
     if (m_nFlags & kCommandOnPress) SendCommand();
 }
-
-// The window class takes double clicks: the second click of a quick pair
-// is a press like the first (a key typed twice, a button pressed again).
-void DibButton::OnLButtonDblClk(UINT nFlags, CPoint point) { OnLButtonDown(nFlags, point); }
 
 void DibButton::OnLButtonUp(UINT, CPoint point) {
     if (!IsActive() || !(m_nFlags & kPressed)) return;

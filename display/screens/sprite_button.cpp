@@ -127,7 +127,6 @@ void CBoutonDeSprite::Release() {
     m_position = POINT{0, 0};
     m_bPushButton = TRUE;
     m_strName.Empty();
-    m_nNameWindow = 0;
     delete m_pLabel;
     m_pLabel = nullptr;
 }

@@ -80,9 +80,6 @@ public:
     UINT m_nTextId = 0;
     CTextePourBt* m_pLabel = nullptr;  // owned
     BYTE m_bRectHover = 1;
-    // The control id of the text window that names the button (its screen
-    // finds it when the screen file is read); 0 for none.
-    UINT m_nNameWindow = 0;
 
 private:
     void LoadStateImage(StorageStack* storage);

@@ -85,7 +85,6 @@ BEGIN_MESSAGE_MAP(CVueSprite, CBufferView)
     ON_WM_TIMER()
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONDBLCLK()
     ON_WM_LBUTTONUP()
     ON_WM_CONTEXTMENU()
     ON_MESSAGE(WM_HELPHITTEST, OnHelpHitTest)
@@ -225,7 +224,6 @@ BOOL CVueSprite::LoadScreenFrom(const CString* fileName, const StorageStack* ope
 
         LoadButtons();
         if (m_pTextWindows) m_pTextWindows->LoadFromScreen(this, &m_screenFile);
-        FindButtonNames();
         BuildSprites(&m_screenFile);
         for (CInterfaceControle* c : m_controls) c->LoadFromScreen(this, &m_screenFile);
     } catch (CException* e) {
@@ -248,84 +246,8 @@ void CVueSprite::LoadButtons() {
     }
 }
 
-namespace {
-
-// How far apart two rectangles lie: the gaps across and down, added (0 when
-// they meet).
-long Gap(const CRect& a, const CRect& b) {
-    const long across = std::max<long>({0, a.left - b.right, b.left - a.right});
-    const long down = std::max<long>({0, a.top - b.bottom, b.top - a.bottom});
-    return across + down;
-}
-
-CRect ButtonPicture(const CBoutonDeSprite* button) {
-    CRect r(button->m_position, button->m_position);
-    if (button->m_pSprite) button->m_pSprite->GetRect(&r, TRUE);
-    return r;
-}
-
-}  // namespace
-
-void CVueSprite::FindButtonNames() {
-    for (CBoutonDeSprite* button : m_buttons) {
-        button->m_nNameWindow = 0;
-        if (button->m_nTextId == 0 || !m_pTextWindows) continue;
-        const CRect picture = ButtonPicture(button);
-        long nearest = 0;
-        for (INT_PTR i = 0; i < m_pTextWindows->GetCount(); ++i) {
-            CFenTexte* w = m_pTextWindows->GetAt(i);
-            if (!w->m_hWnd || w->m_nId != button->m_nTextId) continue;
-            const long gap = Gap(picture, w->GetRectInParent());
-            if (button->m_nNameWindow != 0 && gap >= nearest) continue;
-            button->m_nNameWindow = static_cast<UINT>(w->GetDlgCtrlID());
-            nearest = gap;
-        }
-    }
-}
-
-CFenTexte* CVueSprite::GetNameWindow(const CBoutonDeSprite* button) {
-    if (!button || button->m_nNameWindow == 0 || !m_pTextWindows) return nullptr;
-    for (INT_PTR i = 0; i < m_pTextWindows->GetCount(); ++i) {
-        CFenTexte* w = m_pTextWindows->GetAt(i);
-        if (w->m_hWnd && static_cast<UINT>(w->GetDlgCtrlID()) == button->m_nNameWindow) return w;
-    }
-    return nullptr;
-}
-
-CRect CVueSprite::GetButtonNameRect(const CBoutonDeSprite* button) {
-    CRect text;
-    CFenTexte* w = GetNameWindow(button);
-    if (!w || !w->m_bShown || !w->IsWindowVisible()) return text;
-    const CRect window = w->GetRectInParent();
-    const int height = w->GetLineHeight();
-    for (INT_PTR l = 0; l < w->m_Lignes.GetSize(); ++l) {
-        const CFenTexte::CLigne& line = w->m_Lignes[l];
-        for (INT_PTR k = 0; k < line.m_Mots.GetSize(); ++k) {
-            const CFenTexte::CLigne::CMot& word = line.m_Mots[k];
-            if (word.m_strText.IsEmpty() || word.m_strText == "\n") continue;
-            const CRect box(window.left + word.m_nX, window.top + line.m_nTop, window.left + word.m_nX + word.m_nWidth,
-                            window.top + line.m_nTop + height);
-            if (text.IsRectEmpty())
-                text = box;
-            else
-                text.UnionRect(&text, &box);
-        }
-    }
-    // What is laid out past the window is not shown.
-    if (!text.IsRectEmpty() && !text.IntersectRect(&text, &window)) text.SetRectEmpty();
-    return text;
-}
-
-CBoutonDeSprite* CVueSprite::ButtonNamedAt(int x, int y) {
-    for (CBoutonDeSprite* button : m_buttons)
-        if (button->m_nNameWindow != 0 && GetButtonNameRect(button).PtInRect(CPoint(x, y))) return button;
-    return nullptr;
-}
-
 void CVueSprite::SetButtonText(CBoutonDeSprite* button, UINT textId) {
-    if (!button) return;
-    button->m_nTextId = textId;
-    if (CFenTexte* name = GetNameWindow(button)) name->SetText(GetUiText(textId), nullptr, textId, FALSE, nullptr, TRUE, FALSE);
+    if (button) button->m_nTextId = textId;
 }
 
 void CVueSprite::LoadSprite(StorageStack* screenFile, int id) { AddSprite(CSprite::CreateFromStorage(screenFile, id)); }
@@ -443,7 +365,6 @@ void CVueSprite::UpdateHover(int x, int y, CWnd* window) {
                                   ? static_cast<BOOL>(m_pHovered->m_bRectHover)
                                   : FALSE;
         if (m_pHovered->m_pSprite && m_pHovered->m_pSprite->HitTest(x, y, rectOnly)) return;
-        if (GetButtonNameRect(m_pHovered).PtInRect(CPoint(x, y))) return;
     }
     if (m_pHovered) {
         if (m_pHovered->m_nState != CBoutonDeSprite::kDisabled &&
@@ -454,14 +375,13 @@ void CVueSprite::UpdateHover(int x, int y, CWnd* window) {
     }
     if (!own) return;
     CBoutonDeSprite* found = nullptr;
-    bool onSprite = false;
-    for (POSITION pos = m_sprites.GetHeadPosition(); pos && !onSprite;) {
+    for (POSITION pos = m_sprites.GetHeadPosition(); pos;) {
         CSprite* s = m_sprites.GetSprite(pos);
-        onSprite = s->HitTest(x, y, FALSE) != FALSE;
-        if (onSprite) found = s->m_pOwner;
+        if (s->HitTest(x, y, FALSE)) {
+            found = s->m_pOwner;
+            break;
+        }
     }
-    // Off every sprite, a button's name stands for the button.
-    if (!onSprite) found = ButtonNamedAt(x, y);
     if (!found) return;
     m_pHovered = found;
     if (found->m_nState != CBoutonDeSprite::kDisabled && found->SetState(CBoutonDeSprite::kFocus, found->m_nVariant))
@@ -501,18 +421,6 @@ void CVueSprite::OnLButtonDown(UINT, CPoint point) {
     } else if (CWnd* main = AfxGetMainWnd()) {
         main->PostMessage(WM_COMMAND, m_pHovered->m_nCommand, 0);
     }
-}
-
-void CVueSprite::OnLButtonDblClk(UINT nFlags, CPoint point) {
-    // Screens take double clicks. On a button (its picture or its name) the
-    // second click of a quick pair is a press like the first, through the
-    // screen's own press handling (a page takes its check boxes there).
-    // Elsewhere (a word, a list line) it stays a double click, which the
-    // screen's single press does not repeat.
-    if (m_pHovered)
-        SendMessage(WM_LBUTTONDOWN, nFlags, MAKELPARAM(point.x, point.y));
-    else
-        Default();
 }
 
 void CVueSprite::OnLButtonUp(UINT, CPoint) {

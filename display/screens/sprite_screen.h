@@ -87,16 +87,7 @@ public:
     // (x, y) in client coordinates; window is the window under the cursor.
     void UpdateHover(int x, int y, CWnd* window);
 
-    // A button's name is the text record of the screen file that shows the
-    // button's tooltip text beside or below it: the name is part of the
-    // button, so the cursor over its text hovers the button and a press
-    // there presses it.
-    // The button whose name's text lies under a client point; null for none.
-    CBoutonDeSprite* ButtonNamedAt(int x, int y);
-    // Where the name's text lies (client coordinates); empty without a
-    // name, or while it is hidden or empty.
-    CRect GetButtonNameRect(const CBoutonDeSprite* button);
-    // The button's tooltip, and its name, take another interface text.
+    // The button's tooltip takes another interface text.
     void SetButtonText(CBoutonDeSprite* button, UINT textId);
 
     CListeSprite& GetSprites() { return m_sprites; }
@@ -124,10 +115,6 @@ protected:
     BOOL LoadScreenFrom(const CString* fileName, const StorageStack* opened);
     // Step 7 of the loading: "Bouton1", "Bouton2", ... up to the first gap.
     void LoadButtons();
-    // Once the buttons and the text records are read: each button with a
-    // tooltip is named by the nearest record showing that text.
-    void FindButtonNames();
-    CFenTexte* GetNameWindow(const CBoutonDeSprite* button);
     // The help id of a client point by the rectangle list; FALSE when no
     // rectangle holds it.
     BOOL FindRectHelp(POINT p, UINT* helpId) const;
@@ -139,9 +126,6 @@ protected:
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
-    // The second click of a double click on a button is a press; a screen
-    // with a double click of its own hands the ones it does not take here.
-    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     afx_msg LRESULT OnHelpHitTest(WPARAM wParam, LPARAM lParam);

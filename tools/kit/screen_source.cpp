@@ -166,6 +166,34 @@ std::optional<uint8_t> key_if(bool transparent) {
     return transparent ? std::optional<uint8_t>(kKeyIndex) : std::nullopt;
 }
 
+// The cells of a sheet source, each a picture of the sheet's frame size.
+std::vector<IndexedPicture> sheet_cells(const json& sj, const Context& cx) {
+    std::vector<IndexedPicture> cells;
+    for (const auto& f : sj.at("frames")) cells.push_back(picture(f, cx).pixels);
+    if (cells.size() != static_cast<size_t>(sj.at("columns").get<int>() * sj.at("rows").get<int>()))
+        throw std::runtime_error("a sheet holds columns x rows frames");
+    for (const auto& c : cells)
+        if (c.width != cells[0].width || c.height != cells[0].height)
+            throw std::runtime_error("the frames of a sheet are of one size");
+    return cells;
+}
+
+IndexedPicture sheet_of(const std::vector<IndexedPicture>& cells, int columns) {
+    const int fw = cells[0].width, fh = cells[0].height;
+    const int rows = static_cast<int>(cells.size()) / columns;
+    IndexedPicture sheet;
+    sheet.width = fw * columns;
+    sheet.height = fh * rows;
+    sheet.pixels.assign(static_cast<size_t>(sheet.width) * sheet.height, 0);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const int ox = static_cast<int>(i) % columns * fw, oy = static_cast<int>(i) / columns * fh;
+        for (int yy = 0; yy < fh; ++yy)
+            for (int xx = 0; xx < fw; ++xx)
+                sheet.pixels[static_cast<size_t>(oy + yy) * sheet.width + ox + xx] = cells[i].at(xx, yy);
+    }
+    return sheet;
+}
+
 // A sprite storage: a still picture, a sheet ("MEM") or a frame set ("FIC").
 void sprite(ScreenFile& file, const std::string& path, const json& j, const Context& cx) {
     const auto [x, y] = j.contains("at") ? point(j["at"], cx.style) : std::pair{0, 0};
@@ -181,23 +209,7 @@ void sprite(ScreenFile& file, const std::string& path, const json& j, const Cont
         sheet.fps = sj.at("fps").get<int>();
         sheet.rle = sj.value("rle", false);
         sheet.transparent = key_if(sj.value("transparent", false));
-        const json& frames = sj.at("frames");
-        if (frames.size() != static_cast<size_t>(sheet.columns * sheet.rows))
-            throw std::runtime_error("a sheet holds columns x rows frames");
-        std::vector<IndexedPicture> cells;
-        for (const auto& f : frames) cells.push_back(picture(f, cx).pixels);
-        const int fw = cells[0].width, fh = cells[0].height;
-        for (const auto& c : cells)
-            if (c.width != fw || c.height != fh) throw std::runtime_error("the frames of a sheet are of one size");
-        sheet.sheet.width = fw * sheet.columns;
-        sheet.sheet.height = fh * sheet.rows;
-        sheet.sheet.pixels.assign(static_cast<size_t>(sheet.sheet.width) * sheet.sheet.height, 0);
-        for (size_t i = 0; i < cells.size(); ++i) {
-            const int ox = static_cast<int>(i) % sheet.columns * fw, oy = static_cast<int>(i) / sheet.columns * fh;
-            for (int yy = 0; yy < fh; ++yy)
-                for (int xx = 0; xx < fw; ++xx)
-                    sheet.sheet.pixels[static_cast<size_t>(oy + yy) * sheet.sheet.width + ox + xx] = cells[i].at(xx, yy);
-        }
+        sheet.sheet = sheet_of(sheet_cells(sj, cx), sheet.columns);
         put_sheet_sprite(file, path, sheet, x, y, palette);
     } else if (j.contains("frames")) {
         const json& fj = j["frames"];
@@ -238,8 +250,58 @@ Style state_style(Style s, const std::string& state) {
     return s;
 }
 
-void button(ScreenFile& file, const std::string& path, const json& j, const Context& cx, bool bitmap_button,
-            bool needs_up) {
+// A named button's pictures span its name's text record as well as its
+// face, so that the name is part of the press area: each state is a sheet
+// (hit by its rectangle, drawn through its key) whose frames hold the face
+// at its place and the key everywhere else, so the record's text, drawn
+// beneath the button, shows through. A screen runs all its animations on
+// one timer at the pace of the one started last, so a screen with
+// animations of its own gives its named buttons that pace ("name_fps").
+void spanned_state(ScreenFile& file, const std::string& path, const json& s, const Context& cx, int x, int y,
+                   const Rect& name, int fps) {
+    const auto [ax, ay] = s.contains("at") ? point(s["at"], cx.style) : std::pair{0, 0};
+    std::vector<IndexedPicture> cells;
+    int columns = 1;
+    if (s.contains("still")) {
+        cells.push_back(picture(s["still"], cx).pixels);
+    } else if (s.contains("sheet")) {
+        cells = sheet_cells(s["sheet"], cx);
+        columns = s["sheet"].at("columns").get<int>();
+        fps = s["sheet"].at("fps").get<int>();
+    } else {
+        throw std::runtime_error("a named button's state is a still picture or a sheet");
+    }
+    const int fl = x + ax, ft = y + ay, fw = cells[0].width, fh = cells[0].height;
+    const Rect span{std::min(fl, name.left), std::min(ft, name.top), std::max(fl + fw, name.right),
+                    std::max(ft + fh, name.bottom)};
+    for (IndexedPicture& cell : cells) {
+        IndexedPicture wide;
+        wide.width = span.right - span.left;
+        wide.height = span.bottom - span.top;
+        wide.pixels.assign(static_cast<size_t>(wide.width) * wide.height, kKeyIndex);
+        for (int yy = 0; yy < fh; ++yy)
+            for (int xx = 0; xx < fw; ++xx)
+                wide.pixels[static_cast<size_t>(ft - span.top + yy) * wide.width + fl - span.left + xx] = cell.at(xx, yy);
+        cell = std::move(wide);
+    }
+    SheetSprite sheet;
+    sheet.columns = columns;
+    sheet.rows = static_cast<int>(cells.size()) / columns;
+    sheet.fps = fps;
+    sheet.transparent = kKeyIndex;
+    sheet.sheet = sheet_of(cells, columns);
+    put_sheet_sprite(file, path, sheet, span.left - x, span.top - y, display_palette());
+}
+
+// The place of the text record `id` of a screen part.
+Rect text_place(const json& part, uint32_t id, const Style& s) {
+    for (const auto& t : part.value("texts", json::array()))
+        if (t.at("id").get<uint32_t>() == id) return rect(t.at("rect"), s);
+    throw std::runtime_error("a button is named by text record " + std::to_string(id) + ", which its part lacks");
+}
+
+void button(ScreenFile& file, const std::string& path, const json& j, const json& part, const Context& cx,
+            bool bitmap_button, bool needs_up) {
     const auto [x, y] = point(j.at("at"), cx.style);
     file.stream(path + "/INFO",
                 button_info(j.at("command").get<uint32_t>(), x, y, j.value("tooltip", 0u)));
@@ -257,10 +319,17 @@ void button(ScreenFile& file, const std::string& path, const json& j, const Cont
     const json explicit_states = j.value("states", json::object());
     for (const auto& [name, s] : explicit_states.items()) states[name] = s;
     if (states.empty() || (needs_up && !states.count("UP"))) throw std::runtime_error("a button needs an UP picture");
+    std::optional<Rect> named;
+    if (j.contains("look") && j["look"].contains("name")) {
+        if (bitmap_button) throw std::runtime_error("a bitmap button is not named by a text record");
+        named = text_place(part, j["look"]["name"].get<uint32_t>(), cx.style);
+    }
     for (const auto& [name, s] : states) {
         Context state_cx = cx;
         state_cx.style = state_style(cx.style, s.value("style", name));
-        if (bitmap_button) {
+        if (named) {
+            spanned_state(file, path + "/" + name, s, state_cx, x, y, *named, j["look"].value("name_fps", 1));
+        } else if (bitmap_button) {
             put_plain_picture(file, path + "/" + name, picture(s.at("still"), state_cx).pixels, display_palette());
         } else {
             sprite(file, path + "/" + name, s, state_cx);
@@ -289,10 +358,10 @@ void screen_part(ScreenFile& file, const std::string& prefix, const json& j, con
     const bool bitmap_buttons = j.value("bitmap_buttons", false);
     int n = 0;
     for (const auto& b : j.value("buttons", json::array()))
-        button(file, at("Bouton" + std::to_string(++n)), b, cx, bitmap_buttons, true);
+        button(file, at("Bouton" + std::to_string(++n)), b, j, cx, bitmap_buttons, true);
     const json named = j.value("named_buttons", json::object());
     for (const auto& [name, b] : named.items())
-        button(file, at(name), b, cx, bitmap_buttons, false);
+        button(file, at(name), b, j, cx, bitmap_buttons, false);
     n = 0;
     for (const auto& t : j.value("texts", json::array())) {
         TextRecord r;

@@ -89,12 +89,15 @@ TEST_P(AccScreenTest, ShowsItsBackgroundButtonsAndKeyedSprite) {
     const POINT b{v(105), v(120)};
     EXPECT_EQ(pixel(b.x, b.y), shows(background_pixel(file_, b.x, b.y)));
     // Every button's UP picture at its position plus its INFO offset (the
-    // bevel's corner pixels).
+    // bevel's corner pixels: the face lies at the button's position, inside
+    // a picture that spans the button's name too).
     for (int n = 1; n <= 11; ++n) {
         const std::string up = "Bouton" + std::to_string(n) + "/UP";
+        const kit::Bytes offset = *file_.read(up + "/INFO");
         for (POINT q : {POINT{1, 1}, POINT{v(90), v(50)}}) {
-            const POINT p = at(n, "UP", q.x, q.y);
-            EXPECT_EQ(pixel(p.x, p.y), shows(stored_pixel(file_, up, q.x, q.y))) << up << " " << q.x << "," << q.y;
+            const int x = q.x - static_cast<int>(le32(offset, 1)), y = q.y - static_cast<int>(le32(offset, 5));
+            const POINT p = at(n, "UP", x, y);
+            EXPECT_EQ(pixel(p.x, p.y), shows(stored_pixel(file_, up, x, y))) << up << " " << q.x << "," << q.y;
         }
     }
     // The still sprite's key pixels show the background.

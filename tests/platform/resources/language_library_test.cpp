@@ -127,15 +127,18 @@ TEST(LanguageLibrary, EveryStringTheSampleScreensNameIsInBoth) {
 }
 
 // A sample button's name: the string of a text record just right of it or
-// just below it (the kit draws no text into pictures, and a picture would
-// serve one interface language only).
+// just below it, which the button's look names, so that the button's
+// pictures span it and the name is part of the press area (the kit draws
+// no text into pictures, and a picture would serve one interface language
+// only: the record's text shows through the pictures).
 UINT label_beside(const nlohmann::json& button, const nlohmann::json& part) {
     const int x = button["at"][0], y = button["at"][1];
     const int w = button["look"]["size"][0], h = button["look"]["size"][1];
+    const UINT named = button["look"].value("name", 0u);
     for (const auto& text : part.value("texts", nlohmann::json::array())) {
         const UINT id = text.value("text", 0u);
         const int l = text["rect"][0], t = text["rect"][1], r = text["rect"][2], b = text["rect"][3];
-        if (!id) continue;
+        if (!id || text.value("id", 0u) != named) continue;
         if (l - (x + w) >= 0 && l - (x + w) <= 12 && t < y + h && b > y) return id;
         if (t - (y + h) >= 0 && t - (y + h) <= 8 && l < x + w && r > x) return id;
     }
@@ -222,9 +225,9 @@ void collect_unnamed_buttons(const nlohmann::json& part, const nlohmann::json& r
         for (const auto& [name, sub] : storages->items()) collect_unnamed_buttons(sub, root, where + "/" + name, unnamed);
 }
 
-// Every button of the sample's screens shows its name beside it (or has it
-// written on it) and has a tooltip (their strings are checked by the test
-// above).
+// Every button of the sample's screens shows its name beside it, as part of
+// its pictures (or has it written on it), and has a tooltip (their strings
+// are checked by the test above).
 TEST(LanguageLibrary, EverySampleButtonHasANameAndATooltip) {
     std::set<std::string> unnamed;
     size_t buttons = 0;

@@ -99,10 +99,11 @@ const NamedButtons kNamedButtons[] = {
 
 class SampleButtonNames : public ::testing::TestWithParam<std::tuple<const char*, NamedButtons>> {};
 
-// Each button has a text window just right of it or just below it holding
-// its name whole, and that name's ink is on the screen: these buttons were
-// bare pictures (the options' tabs coloured strips in a column too narrow
-// for a name, the video questions' row too full for names).
+// Each button's picture spans a text window holding its name whole, and
+// that name's ink is on the screen: the name is part of the button's press
+// area. These buttons were bare pictures (the options' tabs coloured strips
+// in a column too narrow for a name, the video questions' row too full for
+// names).
 TEST_P(SampleButtonNames, EachButtonShowsItsNameBesideIt) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     reference::RegisterOptionsClasses();
@@ -123,23 +124,22 @@ TEST_P(SampleButtonNames, EachButtonShowsItsNameBesideIt) {
         ASSERT_NE(sprite, nullptr) << "on " << run.top_screen();
         CRect button;
         sprite->GetRect(&button, FALSE);
-        CFenTexte* label = nullptr;
-        CListeFenTexte& texts = screen->GetTextWindows();
-        for (INT_PTR i = 0; i < texts.GetCount(); ++i) {
-            CFenTexte* w = texts.GetAt(i);
-            const CRect r = w ? w->GetRectInParent() : CRect();
-            const bool right = r.left >= button.right && r.left - button.right <= 12 && r.top < button.bottom &&
-                               r.bottom > button.top;
-            const bool below = r.top >= button.bottom && r.top - button.bottom <= 8 && r.left < button.right &&
-                               r.right > button.left;
-            if (w && (right || below)) label = w;
-        }
-        ASSERT_NE(label, nullptr) << "no text beside or below the button";
         CString name;
         g_TexteLangue.GetText(text, &name);
         std::string want = name.GetString();
         std::erase(want, ' ');
-        EXPECT_EQ(Squeezed(label), want);
+        CFenTexte* label = nullptr;
+        CListeFenTexte& texts = screen->GetTextWindows();
+        for (INT_PTR i = 0; i < texts.GetCount(); ++i) {
+            CFenTexte* w = texts.GetAt(i);
+            CRect inside;
+            if (w && w->m_hWnd && inside.IntersectRect(button, w->GetRectInParent()) &&
+                inside == w->GetRectInParent() && Squeezed(w) == want)
+                label = w;
+        }
+        ASSERT_NE(label, nullptr) << "no text of its name on the button's picture";
+        const CPoint middle = label->GetRectInParent().CenterPoint();
+        EXPECT_TRUE(sprite->HitTest(middle.x, middle.y, FALSE)) << "the name is not part of the press area";
         // Whole inside its box, not cut at its right edge.
         int right = 0;
         for (INT_PTR l = 0; l < label->m_Lignes.GetSize(); ++l)

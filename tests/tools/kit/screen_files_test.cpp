@@ -103,17 +103,18 @@ TEST_F(ScreenFilesTest, ButtonMatchesItsHandLayout) {
         int width, height;
     };
     const Case cases[] = {
-        // 3786 at (56, 180), tooltip 5011; a 96 x 56 picture.
-        {"L06Acc.ECR", {0xCA, 0x0E, 0, 0, 56, 0, 0, 0, 180, 0, 0, 0, 0x93, 0x13, 0, 0}, 96, 56},
-        // (90, 288); 154 x 90, rows padded to 156 bytes.
-        {"L10Acc.ECR", {0xCA, 0x0E, 0, 0, 90, 0, 0, 0, 0x20, 0x01, 0, 0, 0x93, 0x13, 0, 0}, 154, 90},
+        // The video questions' answer button 1831 at (20, 140), tooltip
+        // 5110; a 48 x 32 picture.
+        {"L06VidEx.ECR", {0x27, 0x07, 0, 0, 20, 0, 0, 0, 140, 0, 0, 0, 0xF6, 0x13, 0, 0}, 48, 32},
+        // (32, 224); 77 x 51, rows padded to 80 bytes.
+        {"L10VidEx.ECR", {0x27, 0x07, 0, 0, 32, 0, 0, 0, 224, 0, 0, 0, 0xF6, 0x13, 0, 0}, 77, 51},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        EXPECT_EQ(stream(c.file, "Bouton1/INFO"), c.info);
+        EXPECT_EQ(stream(c.file, "Bouton6/INFO"), c.info);
         // A still picture at the button's own place, drawn whole (opaque).
-        EXPECT_EQ(stream(c.file, "Bouton1/UP/INFO"), (Bytes{'S', 0, 0, 0, 0, 0, 0, 0, 0, 1}));
-        const Bytes& bi = stream(c.file, "Bouton1/UP/BITMAPINFO");
+        EXPECT_EQ(stream(c.file, "Bouton6/UP/INFO"), (Bytes{'S', 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+        const Bytes& bi = stream(c.file, "Bouton6/UP/BITMAPINFO");
         ASSERT_EQ(bi.size(), 40u + 1024u);
         const int bpl = (c.width + 3) & ~3;
         EXPECT_EQ(u32(bi, 0), 40u);
@@ -130,7 +131,7 @@ TEST_F(ScreenFilesTest, ButtonMatchesItsHandLayout) {
             EXPECT_EQ(bi[40 + 4 * i + 1], pal[i].g);
             EXPECT_EQ(bi[40 + 4 * i + 2], pal[i].r);
         }
-        const Bytes& rows = stream(c.file, "Bouton1/UP/DONNEES");
+        const Bytes& rows = stream(c.file, "Bouton6/UP/DONNEES");
         ASSERT_EQ(rows.size(), static_cast<size_t>(bpl * c.height));
         // The raised edge: the light top row is the last stored row, the
         // dark bottom row the first; padding bytes are zero.
@@ -138,6 +139,49 @@ TEST_F(ScreenFilesTest, ButtonMatchesItsHandLayout) {
         EXPECT_NE(bottom, top);
         if (bpl != c.width) {
             EXPECT_EQ(rows[static_cast<size_t>(c.width)], 0);
+        }
+    }
+}
+
+// A button whose look names a text record: each state is a sheet of one
+// frame spanning the face and the record, placed at the union's corner, its
+// pixels outside the face the key (so the record's text shows through and
+// the whole is hit by its rectangle). The home's 3786 (56, 180, 96 x 56) is
+// named by record 3002 (36, 238, 172, 260): (36, 180, 172, 260) at 640,
+// (58, 288, 275, 416) at 1024.
+TEST_F(ScreenFilesTest, ANamedButtonsPicturesSpanItsName) {
+    struct Case {
+        const char* file;
+        int32_t dx;
+        int width, height, face_width;
+    };
+    const Case cases[] = {{"L06Acc.ECR", -20, 136, 80, 96}, {"L10Acc.ECR", -32, 217, 128, 154}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        for (const char* state : {"UP", "DOWN", "FOCUS", "DISABLED"}) {
+            SCOPED_TRACE(state);
+            const std::string at = std::string("Bouton1/") + state;
+            const Bytes& info = stream(c.file, at + "/INFO");
+            ASSERT_GE(info.size(), 9u);
+            EXPECT_EQ(info[0], 'A');
+            EXPECT_EQ(i32(info, 1), c.dx);
+            EXPECT_EQ(i32(info, 5), 0);
+            const Bytes& type = stream(c.file, at + "/TYPE");
+            EXPECT_EQ(std::string(type.begin(), type.end()), "MEM-1-1-6-0-1-");
+            EXPECT_EQ(u32(stream(c.file, at + "/TRANSPARENCE"), 8) & 0xFF, 253u) << "the key index";
+            const Bytes& bi = stream(c.file, at + "/BITMAPINFO");
+            EXPECT_EQ(i32(bi, 4), c.width);
+            EXPECT_EQ(i32(bi, 8), c.height);
+            // Rows bottom up: the bottom row is the name's, key beside the
+            // face; the top row is the face's from -dx on.
+            const Bytes& rows = stream(c.file, at + "/DONNEES");
+            const size_t bpl = static_cast<size_t>((c.width + 3) & ~3);
+            ASSERT_EQ(rows.size(), bpl * c.height);
+            const size_t top = bpl * (c.height - 1);
+            EXPECT_EQ(rows[0], 253);
+            EXPECT_EQ(rows[top + static_cast<size_t>(-c.dx) - 1], 253) << "left of the face";
+            EXPECT_NE(rows[top + static_cast<size_t>(-c.dx)], 253) << "the face's corner";
+            EXPECT_EQ(rows[top + static_cast<size_t>(-c.dx + c.face_width)], 253) << "right of the face";
         }
     }
 }
