@@ -246,10 +246,6 @@ void CVueSprite::LoadButtons() {
     }
 }
 
-void CVueSprite::SetButtonText(CBoutonDeSprite* button, UINT textId) {
-    if (button) button->m_nTextId = textId;
-}
-
 void CVueSprite::LoadSprite(StorageStack* screenFile, int id) { AddSprite(CSprite::CreateFromStorage(screenFile, id)); }
 
 void CVueSprite::AddSprite(CSprite* sprite) {

@@ -87,8 +87,6 @@ public:
     // (x, y) in client coordinates; window is the window under the cursor.
     void UpdateHover(int x, int y, CWnd* window);
 
-    // The button's tooltip takes another interface text.
-    void SetButtonText(CBoutonDeSprite* button, UINT textId);
 
     CListeSprite& GetSprites() { return m_sprites; }
     CListeFenTexte& GetTextWindows() { return *m_pTextWindows; }

@@ -104,7 +104,7 @@ TEST(VideoPauseRoad, ALayoutKeepsAPausedFilmHeldActivationPlaysIt) {
     ASSERT_TRUE(video()->IsPaused());
     expectButton(kPausedVariant);
     const DWORD again = video()->Player()->GetPosition();
-    ASSERT_TRUE(run.probe().advance(500));
+    ASSERT_TRUE(run.probe().advance(1000));  // a click of its own, not a double click
     ASSERT_TRUE(run.probe().click(pause.x, pause.y));
     EXPECT_FALSE(video()->IsPaused());
     ASSERT_TRUE(run.probe().advance(1000));
