@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "display/screens/sprite.h"
+#include "reference/course_choice_screen.h"
+#include "reference/register_options.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/under_wait_dialog.h"
 
 namespace kestrova::test {
 namespace {
@@ -44,10 +48,6 @@ const CloseCase kCases[] = {
     {"PrintDialogThenCommand",
      {"name Lro", "key 13", "command 3797", "screen CMarketing", "click 496 412", "click 346 412", "command 3805",
       "close"}},
-    // A course chosen: its waiting dialog runs, then a frame command.
-    {"CourseSwitchThenCommand", {"name Dtsc", "key 13", "command 3786", "dclick 516 132", "command 3805", "close"}},
-    // A course chosen and the program closed at once.
-    {"CourseSwitchClosedAtOnce", {"name Anna", "key 13", "command 3786", "dclick 516 132", "close"}},
 };
 
 class ModalClose : public ::testing::TestWithParam<CloseCase> {};
@@ -62,6 +62,49 @@ TEST_P(ModalClose, TheLoopEndsAndTheProgramEndsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModalClose, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+// A course chosen, and while its waiting dialog runs a frame command, or the
+// close. A step waits for the dialog's worker, so these come from the
+// program's own thread as the dialog runs.
+struct SwitchCase {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
+
+const SwitchCase kSwitchCases[] = {
+    {"CourseSwitchThenCommand", WM_COMMAND, 3805},
+    {"CourseSwitchClosedAtOnce", WM_CLOSE, 0},
+};
+
+class ModalCloseInASwitch : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(ModalCloseInASwitch, TheLoopEndsAndTheProgramEndsCleanly) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    ProgramRun run;
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name());
+    run.probe().post_command(3786);
+    auto* choice = run.top<CVueXCours>();
+    ASSERT_NE(choice, nullptr);
+    CSprite* other = choice->FindSprite(1281 + static_cast<UINT>(1 - choice->m_nCurrent));
+    ASSERT_NE(other, nullptr);
+    CRect picture;
+    other->GetRect(&picture, FALSE);
+    CPoint centre = picture.CenterPoint();
+    choice->ClientToScreen(&centre);
+    PostUnderWaitDialog during(run.probe().main_window(), GetParam().message, GetParam().wParam);
+    ASSERT_TRUE(during.hooked());
+    run.probe().double_click(centre.x, centre.y);
+    EXPECT_TRUE(during.posted());
+    EXPECT_EQ(GetParam().message == WM_CLOSE ? run.wait_end() : run.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModalCloseInASwitch, ::testing::ValuesIn(kSwitchCases),
+                         [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kestrova::test

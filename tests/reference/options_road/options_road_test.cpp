@@ -19,14 +19,12 @@
 #include "display/text/text_window.h"
 #include "display/text/text_window_list.h"
 #include "display/widgets/title_strip.h"
-#include "display/widgets/wait_dialog.h"
 #include "core/config/context.h"
 #include "core/config/video_drivers.h"
 #include "core/course/glossary.h"
 #include "platform/afx/wnd.h"
 #include "platform/backend/headless_backend.h"
 #include "platform/ui/display.h"
-#include "platform/ui/hooks.h"
 #include "platform/media/software_mixer.h"
 #include "platform/registry/app_profile.h"
 #include "reference/course_choice_screen.h"
@@ -36,6 +34,7 @@
 #include "reference/register_options.h"
 #include "tracking/spoken_records.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/under_wait_dialog.h"
 
 namespace kestrova::test {
 namespace {
@@ -685,18 +684,6 @@ TEST(FailedBack, TheScreenLeftTakesTheTitleStripBack) {
     EXPECT_EQ(run.close(), 0);
 }
 
-HWND g_backTo = nullptr;
-bool g_backPosted = false;
-
-// Posts Back once, as the first message of a running waiting dialog is taken.
-LRESULT BackUnderTheWaitingDialog(int code, WPARAM remove, LPARAM lp) {
-    if (code >= 0 && remove == PM_REMOVE && !g_backPosted && WaitDialogsRunning() > 0) {
-        g_backPosted = true;
-        ::PostMessageA(g_backTo, WM_COMMAND, ID_FRAME_BACK, 0);
-    }
-    return ::CallNextHookEx(nullptr, code, remove, lp);
-}
-
 // The video, the course choice, a double click on the other course, and
 // Back while the switch runs under its waiting dialog: Back comes after the
 // switch, to the video of a course that has none, which fails; then home.
@@ -714,13 +701,11 @@ TEST(FailedBack, BackDuringACourseSwitchLeavesNoScreenHoldingAFreedOne) {
     auto* choice = dynamic_cast<CVueXCours*>(run.top());
     ASSERT_NE(choice, nullptr);
     const CPoint other = SpriteCentre(choice, 1281 + static_cast<UINT>(1 - choice->m_nCurrent));
-    g_backTo = run.probe().main_window();
-    HHOOK hook = ::SetWindowsHookExA(WH_GETMESSAGE, BackUnderTheWaitingDialog, nullptr, 0);
-    ASSERT_NE(hook, nullptr);
+    PostUnderWaitDialog back(run.probe().main_window(), WM_COMMAND, ID_FRAME_BACK);
+    ASSERT_TRUE(back.hooked());
     ASSERT_TRUE(run.probe().double_click(other.x, other.y));
-    ASSERT_TRUE(run.advance_until([&] { return run.top_screen() == "CPravettoView"; }));
-    ::UnhookWindowsHookEx(hook);
-    ASSERT_TRUE(g_backPosted);
+    ASSERT_TRUE(back.posted());
+    EXPECT_EQ(run.top_screen(), "CPravettoView");
     ASSERT_NE(app->m_pCurrentCourse, nullptr);
     EXPECT_EQ(std::string(app->m_pCurrentCourse->GetFolderName()), "ANG10002");
     const std::vector<UINT> ids = run.box_ids();
