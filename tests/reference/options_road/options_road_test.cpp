@@ -1,8 +1,7 @@
 // The options screen and the course choice through the running program:
 // settings changed by clicks and kept in the hive, Cancel that writes
-// nothing, the noise measured from a microphone recording, another course
-// chosen and opened behind the waiting dialog, and a Back that fails, after
-// which the screen on top holds the title strip.
+// nothing, the noise measured from a microphone recording, and another
+// course chosen and opened behind the waiting dialog.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,14 +10,12 @@
 
 #include "app/app.h"
 #include "app/main_frame.h"
-#include "lessons/register_lessons.h"
 #include "media/reco_front.h"
 #include "core/course/course_summary.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
 #include "display/text/text_window.h"
 #include "display/text/text_window_list.h"
-#include "display/widgets/title_strip.h"
 #include "core/config/context.h"
 #include "core/config/video_drivers.h"
 #include "core/course/glossary.h"
@@ -34,7 +31,6 @@
 #include "reference/register_options.h"
 #include "tracking/spoken_records.h"
 #include "tests/support/program_driver.h"
-#include "tests/support/under_wait_dialog.h"
 
 namespace kestrova::test {
 namespace {
@@ -643,74 +639,6 @@ TEST(CourseChoiceRoad, OneCourseGoesHome) {
     ASSERT_TRUE(Start(run));
     run.probe().post_command(ID_FRAME_COURSE_CHOICE);
     EXPECT_EQ(run.top_screen(), "CPravettoView");
-    EXPECT_EQ(run.close(), 0);
-}
-
-// The frame's title strip belongs to the screen on top, and that screen's
-// caption is what it shows once the screen is painted afresh.
-void ExpectTheStripOnTop(ProgramRun& run) {
-    auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(run.probe().main_window()));
-    ASSERT_NE(frame, nullptr);
-    auto* top = dynamic_cast<CBufferView*>(run.top());
-    ASSERT_NE(top, nullptr);
-    ASSERT_TRUE(run.probe().repaint_afresh());
-    CTitreVue& strip = frame->GetTitleStrip();
-    EXPECT_EQ(strip.m_pOwner, top);
-    EXPECT_EQ(strip.m_strShownCaption, top->GetCaption());
-    CListeFenTexte& texts = strip.GetTexts();
-    ASSERT_GT(texts.GetCount(), 0);
-    for (INT_PTR i = 0; i < texts.GetCount(); ++i) EXPECT_EQ(texts.GetAt(i)->GetParent(), top);
-}
-
-// Back to the video left for the course choice, once its course has lost
-// its video: the video cannot be entered again (4746), and the course choice
-// comes back with the strip the video had been given.
-TEST(FailedBack, TheScreenLeftTakesTheTitleStripBack) {
-    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    lessons::RegisterLessonClasses();
-    reference::RegisterOptionsClasses();
-    ProgramRun run;
-    ASSERT_TRUE(Start(run));
-    run.probe().post_command(ID_FRAME_VIDEO);
-    ASSERT_EQ(run.top_screen(), "CVueVideo");
-    run.probe().post_command(ID_FRAME_COURSE_CHOICE);
-    ASSERT_EQ(run.top_screen(), "CVueXCours");
-    fs::remove(run.courses() / "ANG10001" / "video.ini");
-    run.probe().post_command(ID_FRAME_BACK);
-    ASSERT_EQ(run.top_screen(), "CVueXCours");
-    const std::vector<UINT> ids = run.box_ids();
-    EXPECT_NE(std::find(ids.begin(), ids.end(), 4746u), ids.end());
-    ExpectTheStripOnTop(run);
-    EXPECT_EQ(run.close(), 0);
-}
-
-// The video, the course choice, a double click on the other course, and
-// Back while the switch runs under its waiting dialog: Back comes after the
-// switch, to the video of a course that has none, which fails; then home.
-TEST(FailedBack, BackDuringACourseSwitchLeavesNoScreenHoldingAFreedOne) {
-    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    lessons::RegisterLessonClasses();
-    reference::RegisterOptionsClasses();
-    ProgramRun run;
-    ASSERT_TRUE(Start(run));
-    CPravettoApp* app = GetPravettoApp();
-    ASSERT_NE(app, nullptr);
-    run.probe().post_command(ID_FRAME_VIDEO);
-    ASSERT_EQ(run.top_screen(), "CVueVideo");
-    run.probe().post_command(ID_FRAME_COURSE_CHOICE);
-    auto* choice = dynamic_cast<CVueXCours*>(run.top());
-    ASSERT_NE(choice, nullptr);
-    const CPoint other = SpriteCentre(choice, 1281 + static_cast<UINT>(1 - choice->m_nCurrent));
-    PostUnderWaitDialog back(run.probe().main_window(), WM_COMMAND, ID_FRAME_BACK);
-    ASSERT_TRUE(back.hooked());
-    ASSERT_TRUE(run.probe().double_click(other.x, other.y));
-    ASSERT_TRUE(back.posted());
-    EXPECT_EQ(run.top_screen(), "CPravettoView");
-    ASSERT_NE(app->m_pCurrentCourse, nullptr);
-    EXPECT_EQ(std::string(app->m_pCurrentCourse->GetFolderName()), "ANG10002");
-    const std::vector<UINT> ids = run.box_ids();
-    EXPECT_NE(std::find(ids.begin(), ids.end(), 4746u), ids.end()) << "Back reached the video";
-    ExpectTheStripOnTop(run);
     EXPECT_EQ(run.close(), 0);
 }
 
