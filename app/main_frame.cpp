@@ -240,7 +240,13 @@ void CMainFrame::SwitchViewByName(LPCSTR className, BOOL keep) {
 
 void CMainFrame::ResumeScreen(CVueBase* screen) {
     // The screen was left for a switch that did not happen: it comes back
-    // as it was entered, rather than staying on the page unloaded.
+    // as it was entered, rather than staying on the page unloaded. Leaving
+    // detached the title strip, which then went to the screen that failed:
+    // this one takes it back, as a screen that is switched to takes it.
+    if (auto* view = dynamic_cast<CBufferView*>(screen)) {
+        view->AddControl(&m_title);
+        m_title.Attach(view);
+    }
     if (!screen->Enter()) return;
     LayoutView();
     screen->Activate();

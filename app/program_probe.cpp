@@ -21,6 +21,7 @@
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
 #include "display/screens/sprite_screen.h"
+#include "display/widgets/wait_dialog.h"
 #include "platform/ui/display.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message.h"
@@ -193,7 +194,11 @@ LRESULT ProgramProbe::answer(UINT, WPARAM, LPARAM) {
     // a message another thread sent, and a worker's box or dialog would then
     // run its modal loop inside this answer, which no later question reaches.
     display::DrivenDisplay* driven = ui::driven_display();
-    const bool idle = (::GetQueueStatus(QS_ALLINPUT) & 0xFFFF) == 0 && !(driven && driven->input_pending());
+    // A waiting dialog's worker (a course being opened) works in real time
+    // while the queue may stand empty: the program is busy until it is done,
+    // so the next step sees what it made, the same on every run.
+    const bool idle = (::GetQueueStatus(QS_ALLINPUT) & 0xFFFF) == 0 && !(driven && driven->input_pending()) &&
+                      WaitDialogsRunning() == 0;
     ui::present_display();
     if (m_wantShot && idle && driven) {
         display::RgbFrame shot = driven->screenshot();

@@ -28,7 +28,8 @@ public:
     ProgramProbe& operator=(const ProgramProbe&) = delete;
 
     // From the driving thread. Waits (real time) until the user-interface
-    // thread takes a posted question with nothing else waiting in its queue;
+    // thread takes a posted question with nothing else waiting in its queue
+    // and no waiting dialog's worker running;
     // false when that has not happened within the time, or the program ended.
     bool wait_idle(int timeout_ms = 60000);
     // The runtime class name of the main frame's top screen ("" without one,
@@ -178,7 +179,8 @@ private:
 //                          over the main window's client area, whatever the
 //                          screen's size
 // Screen coordinates; every step waits until the program is idle again
-// (at most a minute). The display the steps drive comes first on `log`
+// (at most a minute), which includes the end of a waiting dialog's worker
+// (a course switch). The display the steps drive comes first on `log`
 // ("display sdl" or "display headless"), then every step ("ok ..." or
 // "FAILED ..."); returns 0 when all passed. A step that the program does
 // not answer within its limit is a hang: every thread's stack goes to the

@@ -34,7 +34,9 @@ if(KESTROVA_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "KESTROVA_FUZZ needs clang")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Every sanitiser report ends the run as a crash does, undefined
+  # behaviour included: a report that let the run go on could not fail it.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
   set(KESTROVA_TESTS OFF CACHE BOOL "" FORCE)
   file(WRITE ${PROJECT_BINARY_DIR}/fuzz-targets.txt "")

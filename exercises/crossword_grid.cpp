@@ -524,7 +524,9 @@ void FenMotsCroises::Serialize(CArchive& ar) {
         w.line = static_cast<int>(line);
         w.position = static_cast<int>(position);
         w.form = static_cast<int>(form);
-        if (w.line < 0 || w.line >= size || w.position < 0 || w.position + w.word.GetLength() > size) bad_archive(ar);
+        // The length against the room left: position + length could pass the
+        // int range on a damaged record.
+        if (w.line < 0 || w.line >= size || w.position < 0 || w.word.GetLength() > size - w.position) bad_archive(ar);
     }
     for (int i = 0; i < m_cellWords.Size(); ++i) {
         const Definition& d = m_cellWords.Data()[i];
@@ -541,6 +543,10 @@ void FenMotsCroises::Serialize(CArchive& ar) {
     m_nCurrentWord = static_cast<int>(current);
     if (m_nCurrentWord < -1 || m_nCurrentWord >= static_cast<int>(count)) bad_archive(ar);
     if (cell.x < 0 || cell.y < 0 || cell.x >= side || cell.y >= side) bad_archive(ar);
+    // The current word's cells lie in the grid: the keys and the repaint
+    // count from its edges.
+    if (rc.left < 0 || rc.top < 0 || rc.left > rc.right || rc.top > rc.bottom || rc.right > side || rc.bottom > side)
+        bad_archive(ar);
     m_rcCurrent = rc;
     m_currentCell = cell;
     m_bCurrentAcross = direction != 0 ? 1 : 0;

@@ -30,6 +30,7 @@ BEGIN_MESSAGE_MAP(CBufferView, CVueBase)
     ON_WM_PALETTECHANGED()
     ON_WM_QUERYNEWPALETTE()
     ON_WM_CTLCOLOR()
+    ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CBufferView::CBufferView() : CBufferView("", IDD_SCREEN_FORM) {}
@@ -62,6 +63,14 @@ void CBufferView::Layout(CRect* out, CDibDC* buffer, int left, int top, int righ
     }
     ResetPalette();
     if (out) *out = m_rcView;
+}
+
+void CBufferView::OnDestroy() {
+    // A screen that goes without being left (one whose Enter failed) still
+    // holds what was attached to it before Enter.
+    for (CInterfaceControle* c : m_controls)
+        if (c->m_pOwner == this) c->Detach();
+    CVueBase::OnDestroy();
 }
 
 BOOL CBufferView::Leave() {

@@ -104,5 +104,8 @@ protected:
     afx_msg void OnPaletteChanged(CWnd* pFocusWnd);
     afx_msg BOOL OnQueryNewPalette();
     afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    // Detaches every control still attached to this screen: a control that
+    // outlives its screen (the frame's title strip) must not keep it.
+    afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 };

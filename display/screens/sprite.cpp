@@ -1,5 +1,7 @@
 #include "display/screens/sprite.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "core/storage/storage_stack.h"
@@ -25,6 +27,11 @@ bool HasRows(CDib* dib) {
 }  // namespace
 
 bool SpriteRowsUsable(CDib* dib) { return HasRows(dib); }
+
+int SpriteCoordinate(int at, int offset) {
+    const long long sum = static_cast<long long>(at) + offset;
+    return static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 SpriteInfo ReadSpriteInfo(StorageStack* storage) {
     CStream stream;
@@ -164,7 +171,7 @@ void CSprite::Start() {}
 void CSprite::GetRect(RECT* out, BOOL clip) {
     const int w = m_pDib ? m_pDib->GetWidth() : 0;
     const int h = m_pDib ? m_pDib->GetHeight() : 0;
-    *out = RECT{m_x, m_y, m_x + w, m_y + h};
+    *out = RECT{m_x, m_y, SpriteCoordinate(m_x, w), SpriteCoordinate(m_y, h)};
     if (clip && HasClip()) ::IntersectRect(out, out, &m_rcClip);
 }
 

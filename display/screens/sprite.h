@@ -31,6 +31,9 @@ SpriteInfo ReadSpriteInfo(StorageStack* storage);
 // The picture exists and holds the rows its header promises (a failed
 // reload can leave fewer).
 bool SpriteRowsUsable(CDib* dib);
+// A coordinate plus an offset, held to the int range: screen files place
+// sprites anywhere in it, and a sum past its ends lies off every screen.
+int SpriteCoordinate(int at, int offset);
 
 class CSprite : public CObject {
     DECLARE_DYNAMIC(CSprite)

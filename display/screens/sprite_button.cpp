@@ -206,8 +206,8 @@ void CBoutonDeSprite::LoadStateImage(StorageStack* storage) {
     m_pSprite->Start();
     RECT before;
     m_pSprite->GetRect(&before, TRUE);
-    m_pSprite->m_x = m_position.x + info.position.x;
-    m_pSprite->m_y = m_position.y + info.position.y;
+    m_pSprite->m_x = SpriteCoordinate(m_position.x, info.position.x);
+    m_pSprite->m_y = SpriteCoordinate(m_position.y, info.position.y);
     if (m_pSprite->m_pLink && m_pOwner) {
         RECT after;
         m_pSprite->GetRect(&after, TRUE);

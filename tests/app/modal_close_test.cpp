@@ -1,9 +1,10 @@
 // The real program closed while a modal loop runs inside a screen's handler
 // (a right-click menu, a message box, the printer dialog, the name dialog in
-// the help mode, the waiting dialog of a course switch), or given a frame
-// command there: the loop ends first, nothing destroys the screen under the
-// handler, and the program ends promptly with exit code 0. Each case is a
-// student's own path through the sample course.
+// the help mode), or given a frame command there: the loop ends first,
+// nothing destroys the screen under the handler, and the program ends
+// promptly with exit code 0. Each case is a student's own path through the
+// sample course. The waiting dialog of a course switch, which a step waits
+// for, has its cases in tests/reference/switch_road.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -44,10 +45,6 @@ const CloseCase kCases[] = {
     {"PrintDialogThenCommand",
      {"name Lro", "key 13", "command 3797", "screen CMarketing", "click 496 412", "click 346 412", "command 3805",
       "close"}},
-    // A course chosen: its waiting dialog runs, then a frame command.
-    {"CourseSwitchThenCommand", {"name Dtsc", "key 13", "command 3786", "dclick 516 132", "command 3805", "close"}},
-    // A course chosen and the program closed at once.
-    {"CourseSwitchClosedAtOnce", {"name Anna", "key 13", "command 3786", "dclick 516 132", "close"}},
 };
 
 class ModalClose : public ::testing::TestWithParam<CloseCase> {};

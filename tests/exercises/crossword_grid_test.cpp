@@ -1,9 +1,11 @@
 // The crossword grid without a window: generation from a glossary held in
-// memory, the placing rules, selection, typing, checks and the archive.
+// memory, the placing rules, selection, typing, checks and the archive (a
+// damaged record refused).
 #include "exercises/crossword_grid.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -397,6 +399,62 @@ TEST_F(Grid, TheArchiveKeepsTheWholeGridAndRefusesADamagedOne) {
                 }
             },
             int);
+    }
+}
+
+// A grid record of side 2 (one free cell) with one word across at
+// `position` of line 0, no word in any cell's list and the current word's
+// rectangle `current`.
+void WriteSideTwoRecord(CMemFile& file, DWORD position, RECT current) {
+    {
+        CArchive out(&file, CArchive::store);
+        out << DWORD(2) << DWORD(2);
+        out.Write("A A     ", 8);  // solution, then entries
+        for (int i = 0; i < 4; ++i) out << DWORD(0xFFFFFFFF) << DWORD(0xFFFFFFFF);
+        for (int i = 0; i < 4; ++i) out << DWORD(0);
+        out << DWORD(1) << CString("A") << CString("") << DWORD(1) << DWORD(0) << position << DWORD(0);
+        out.Write(&current, sizeof current);
+        const POINT cell{0, 0};
+        out << DWORD(0);
+        out.Write(&cell, sizeof cell);
+        out << DWORD(0) << DWORD(1);
+    }
+    file.SeekToBegin();
+}
+
+bool Loads(CMemFile& file) {
+    CArchive in(&file, CArchive::load);
+    FenMotsCroises g;
+    try {
+        g.Serialize(in);
+    } catch (CArchiveException* e) {
+        e->Delete();
+        return false;
+    }
+    return true;
+}
+
+// Numbers whose sum with the word's length or a step from the rectangle's
+// edge would pass the int range are refused like any record past the grid,
+// not wrapped back into it.
+TEST(CrosswordArchive, ARecordReachingPastTheGridIsRefused) {
+    struct Case {
+        const char* name;
+        DWORD position;
+        RECT current;
+        bool loads;
+    } cases[] = {
+        {"the word and its rectangle in the grid", 0, {0, 0, 1, 1}, true},
+        {"the word at the end of the range", 0x7FFFFFFF, {0, 0, 1, 1}, false},
+        {"the word past the grid", 1, {0, 0, 1, 1}, false},
+        {"the rectangle at the start of the range", 0, {0, 0, INT_MIN, INT_MIN}, false},
+        {"the rectangle past the grid", 0, {0, 0, 3, 1}, false},
+        {"the rectangle before the grid", 0, {-1, 0, 1, 1}, false},
+    };
+    for (const Case& c : cases) {
+        CMemFile file;
+        WriteSideTwoRecord(file, c.position, c.current);
+        EXPECT_EQ(Loads(file), c.loads) << c.name;
     }
 }
 

@@ -2,16 +2,21 @@
 // running program: a hover lights a button of the home screen and leaves it
 // again, the association exercise's members are paired by dragging and not
 // by passing over them, a press on a place the probe names reaches it, and
-// a step waits until a screen is on top.
+// a step waits until a screen is on top, and until a course switch is done.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "app/main_frame.h"
+#include "core/course/course_summary.h"
+#include "display/screens/sprite.h"
 #include "exercises/exercise_screen.h"
 #include "exercises/association.h"
+#include "reference/course_choice_screen.h"
+#include "reference/register_options.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
@@ -127,6 +132,32 @@ TEST(StepVerbs, AnUntilStepWaitsForTheScreenAndFailsWhenItNeverComes) {
     EXPECT_EQ(Steps(run, {"click 392 388", "until CVueCredit", "screen CVueCredit"}), 0);
     EXPECT_EQ(Steps(run, {"until CNoSuchScreen"}), 1);
     EXPECT_EQ(run.top_screen(), "CVueCredit");
+    EXPECT_EQ(run.close(), 0);
+}
+
+// A course switch runs on the waiting dialog's worker; the step that chose
+// the course waits for it, so the next step sees the course it opened, on
+// every run alike.
+TEST(StepVerbs, TheStepAfterACourseSwitchSeesTheCourseItOpened) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    ProgramRun run;
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name());
+    ASSERT_EQ(Steps(run, {"command 3786", "screen CVueXCours"}), 0);
+    auto* choice = run.top<CVueXCours>();
+    ASSERT_NE(choice, nullptr);
+    CSprite* other = choice->FindSprite(1281 + static_cast<UINT>(1 - choice->m_nCurrent));
+    ASSERT_NE(other, nullptr);
+    CRect picture;
+    other->GetRect(&picture, FALSE);
+    CPoint centre = picture.CenterPoint();
+    choice->ClientToScreen(&centre);
+    EXPECT_EQ(Steps(run, {"dclick " + At(centre.x, centre.y), "screen CPravettoView"}), 0);
+    CPravettoApp* app = GetPravettoApp();
+    ASSERT_NE(app, nullptr);
+    ASSERT_NE(app->m_pCurrentCourse, nullptr);
+    EXPECT_EQ(std::string(app->m_pCurrentCourse->GetFolderName()), "ANG10002");
     EXPECT_EQ(run.close(), 0);
 }
 

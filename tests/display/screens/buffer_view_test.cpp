@@ -1,7 +1,8 @@
 // The back-buffered screen: dirty rectangles merge with the newest one only
 // and each new one posts one deferred refresh; nothing is drawn while frozen
 // or hidden; a tab's origin places it in the buffer; the shared background
-// of a parent is read only inside the parent's picture; controls attach once.
+// of a parent is read only inside the parent's picture; controls attach once
+// and let go of a screen that goes.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -184,6 +185,29 @@ TEST_F(BufferViewTest, ParentBackgroundNeedsABufferedParentAndControlsAttachOnce
     EXPECT_EQ(control.m_pOwner, nullptr);
     EXPECT_EQ(s->m_controls.GetSize(), 1);  // detached, not removed
     frame().Leave();  // while the control still lives, as the frame's title strip does
+}
+
+// Refuses to be entered.
+class RefusingScreen : public CBufferView {
+public:
+    RefusingScreen() : CBufferView("Test", IDD_SCREEN_FORM) {}
+    BOOL Enter() override { return FALSE; }
+};
+
+// A screen destroyed without being left (its Enter refused) lets go of the
+// control it was given, which outlives it as the title strip does; one that
+// went on to another screen stays with that one.
+TEST_F(BufferViewTest, AScreenThatGoesLetsGoOfTheControlsStillAttachedToIt) {
+    RecordingScreen* shown = show();
+    CountingControl strip, moved;
+    auto* refusing = new RefusingScreen;
+    refusing->AddControl(&moved);
+    shown->AddControl(&moved);
+    ASSERT_FALSE(frame().Show(refusing, nullptr, &strip));
+    EXPECT_EQ(strip.attached, 1);
+    EXPECT_EQ(strip.m_pOwner, nullptr);
+    EXPECT_EQ(moved.m_pOwner, shown);
+    frame().Leave();
 }
 
 // Draws nothing of its own; marks one rectangle while it draws, once, as a

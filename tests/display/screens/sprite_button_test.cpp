@@ -1,8 +1,10 @@
 // Sprite buttons: which picture a state and variant show, enabling against
 // setting enabled, a state whose picture is an animation, a damaged INFO,
-// and labels (the turned one placed by hand).
+// labels (the turned one placed by hand), and places at the ends of the
+// coordinates' range.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 
 #include "display/screens/sprite_animation.h"
@@ -208,6 +210,24 @@ TEST_F(SpriteButtonTest, ATurnedLabelIsCentredAsItsTurnedExtent) {
     EXPECT_LT(inkRight, left + extent.cy);
     EXPECT_LT(inkBottom, top + extent.cx);
     EXPECT_GT(inkBottom - inkTop, extent.cx / 2);
+}
+
+// A button placed near the ends of the coordinates' range, its picture's
+// offset going past them: the picture is held at the ends rather than
+// wrapped round to the other side, and so is its rectangle.
+TEST_F(SpriteButtonTest, APlacePastTheCoordinatesRangeIsHeldAtItsEnds) {
+    FileScreen* s = show_with([](kit::ScreenFile& f) {
+        put_button(f, "Bouton1", {3785, INT_MAX - 1, INT_MIN + 1, 0, {{"UP", 60}}});
+    });
+    CBoutonDeSprite* b = s->FindButton(3785);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->m_pSprite, nullptr);
+    EXPECT_EQ(b->m_pSprite->m_x, INT_MAX);
+    EXPECT_EQ(b->m_pSprite->m_y, INT_MIN);
+    CRect r;
+    b->m_pSprite->GetRect(&r, FALSE);
+    EXPECT_EQ(r.right, INT_MAX);
+    EXPECT_EQ(r.bottom, INT_MIN + 10);
 }
 
 }  // namespace
