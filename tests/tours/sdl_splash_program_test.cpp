@@ -96,17 +96,29 @@ TEST(SdlSplash, TheWindowShowsTheSplashFromItsFirstMap) {
     const unsigned long window = x.await_map(kLimitMs);
     ASSERT_NE(window, 0u) << "no window was mapped\n"
                           << thread_stacks(program.pid()) << read_all(run.root() / "program.out");
-    // The first look at the window that finds it painted whole: the map
-    // and the first frame are two requests to the server.
-    display::RgbFrame first;
+    // Looked at until the splash is seen: the map and the frames are
+    // requests to the server of their own, and a thread may show a frame
+    // while the splash is still being drawn. Until then the window shows
+    // only the splash being drawn on the empty (black) screen: neither what
+    // lies beneath nor the main window, which covers the whole screen.
+    const auto corners_empty = [](const display::RgbFrame& f) {
+        return f.at(2, 2) == 0 && f.at(f.width - 3, 2) == 0 && f.at(2, f.height - 3) == 0 &&
+               f.at(f.width - 3, f.height - 3) == 0;
+    };
+    display::RgbFrame frame;
+    double shown = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
-    while (!painted(first = x.grab(window)) && std::chrono::steady_clock::now() < until && !program.ended()) {
+    while (std::chrono::steady_clock::now() < until && !program.ended()) {
+        frame = x.grab(window);
+        if (frame.width == 0) continue;
+        ASSERT_EQ(frame.width, 640);
+        if (!painted(frame)) continue;
+        ASSERT_TRUE(corners_empty(frame)) << "the window showed another frame before the splash";
+        if ((shown = picture_shown(frame, picture)) > 0.9) break;
     }
-    ASSERT_TRUE(painted(first)) << "the window never showed a whole frame\n"
-                                << (program.ended() ? "" : thread_stacks(program.pid()))
-                                << read_all(run.root() / "program.out");
-    EXPECT_EQ(first.width, 640);
-    EXPECT_GT(picture_shown(first, picture), 0.9) << "the first frame is not the splash";
+    EXPECT_GT(shown, 0.9) << "the splash was never seen\n"
+                          << (program.ended() ? "" : thread_stacks(program.pid()))
+                          << read_all(run.root() / "program.out");
 
     // The name box is up by now or soon: a signal ends the program as a close does.
     ASSERT_TRUE(program.signal(SIGTERM));
