@@ -162,11 +162,20 @@ Letterbox SdlBackend::letterbox() const {
 }
 
 bool SdlBackend::present() {
+    {
+        std::lock_guard calls(sdl_);
+        if (!window_ || (!force_present_ && std::chrono::steady_clock::now() - last_present_ <
+                                                std::chrono::milliseconds(interval_ms_)))
+            return false;
+    }
+    OverlayTable::instance().refresh_clips();
     std::lock_guard calls(sdl_);
     return show(true);
 }
 
 bool SdlBackend::present_for_other_thread() {
+    if (!any_thread_shows_) return false;
+    OverlayTable::instance().refresh_clips();
     std::lock_guard calls(sdl_);
     // Unpaced: the thread sleeps until its next message, so a frame left
     // for later would wait for that.
@@ -221,6 +230,7 @@ void SdlBackend::draw_picture(SurfaceLock& lock, SDL_Surface* target, const Lett
 }
 
 RgbFrame SdlBackend::screenshot() {
+    OverlayTable::instance().refresh_clips();
     std::lock_guard calls(sdl_);
     RgbFrame frame;
     if (!window_) return frame;
@@ -247,7 +257,6 @@ bool SdlBackend::show(bool paced) {
     if (!window_) return false;
     const auto now = std::chrono::steady_clock::now();
     if (paced && !force_present_ && now - last_present_ < std::chrono::milliseconds(interval_ms_)) return false;
-    OverlayTable::instance().refresh_clips();
     ScreenSurface& screen = ScreenSurface::instance();
     if (!mapped_) {
         // Nothing drawn yet: the window waits for a frame of its own.

@@ -62,7 +62,9 @@ public:
 
 private:
     // Draws what changed into the window's surface and shows it; `paced`
-    // keeps to the display rate. The SDL lock held.
+    // keeps to the display rate. The SDL lock held, the overlays' clips
+    // refreshed before it was taken (they ask the window system, whose lock
+    // comes first).
     bool show(bool paced);
     void close_locked();
     // Draws `area` of the screen into the picture's place in the window.
@@ -90,7 +92,7 @@ private:
     bool force_present_ = true;
     // The window's surface is SDL's memory, which any thread may fill and
     // show (not a renderer's, bound to the opener's thread).
-    bool any_thread_shows_ = false;
+    std::atomic<bool> any_thread_shows_{false};
     // Mapped with the first frame that has something drawn since opening.
     bool mapped_ = false;
     uint64_t changes_at_open_ = 0;
