@@ -89,7 +89,8 @@ TEST(SdlSplash, TheWindowShowsTheSplashFromItsFirstMap) {
 
     ChildProgram program(run.program() / "kestrova",
                          {"KESTROVA_HOME=" + run.home().string(), "KESTROVA_BACKEND=sdl", "SDL_VIDEODRIVER=x11",
-                          "SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.name()},
+                          "SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.name(),
+                          sdl_leak_options(run.root().string())},
                          {"KESTROVA_STEPS", "KESTROVA_MIC", "WAYLAND_DISPLAY"}, run.root() / "program.out");
     ASSERT_TRUE(program.started()) << program.failure();
     constexpr int kLimitMs = 60000;
