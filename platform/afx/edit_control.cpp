@@ -5,6 +5,7 @@
 // single-byte ANSI code pages).
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,17 +52,18 @@ int sel_min(const EditState& s) { return std::min(s.anchor, s.caret); }
 int sel_max(const EditState& s) { return std::max(s.anchor, s.caret); }
 int text_len(const EditState& s) { return static_cast<int>(s.text.size()); }
 
-// The edit's measures follow its font: a line is as high as the font and a
-// character as wide as the font draws it (tabs expanded as DrawText
-// expands them). Without a font the plain cell stands for every character.
+// The edit's measures follow the font it draws with: a line is as high as
+// the font and a character as wide as the font draws it (tabs expanded as
+// DrawText expands them). Without a font of its own that is the device
+// context's (the system font). Without a drawing layer the plain cell
+// stands for every character.
 class Measure {
 public:
     Measure(HWND h, const EditState& s) : h_(h), password_((GetWindowLongA(h, GWL_STYLE) & ES_PASSWORD) != 0) {
-        if (!s.font) return;
         dc_ = GetDC(h);
         if (!dc_) return;
         saved_ = SaveDC(dc_);
-        SelectObject(dc_, s.font);
+        if (s.font) SelectObject(dc_, s.font);
         TEXTMETRICA tm{};
         if (GetTextMetricsA(dc_, &tm) && tm.tmHeight > 0) line_height_ = tm.tmHeight;
     }
@@ -385,20 +387,20 @@ void paint(HWND h, EditState& s, HDC dc) {
     // Read-only and disabled edits ask as statics do.
     const UINT ask = enabled ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC;
     if (auto c = parent_background(h, dc, ask, GetSysColor(enabled ? COLOR_WINDOW : COLOR_BTNFACE))) p.fill(r, *c);
-    // The selection shows as highlighted cells (the glyphs are the drawing layer's).
     const bool show_sel = s.focus || (style_of(h) & ES_NOHIDESEL);
-    if (show_sel && s.anchor != s.caret) {
-        const auto lines = lines_of(h, s);
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const int lo = std::max(sel_min(s), lines[i].start);
-            const int hi = std::min(sel_max(s), lines[i].start + lines[i].length);
-            if (hi <= lo) continue;
-            const POINT a = point_from_char(h, s, lo), b = point_from_char(h, s, hi);
-            p.fill(RECT{a.x, a.y, b.x, a.y + line_height}, GetSysColor(COLOR_HIGHLIGHT));
-        }
-    }
     const auto lines = lines_of(h, s);
+    // The selected part of a line: highlighted cells whose glyphs are drawn
+    // in the highlight's text colour (none when nothing of it is selected).
+    const auto selected = [&](const Line& l) -> std::optional<RECT> {
+        if (!show_sel || s.anchor == s.caret) return std::nullopt;
+        const int lo = std::max(sel_min(s), l.start);
+        const int hi = std::min(sel_max(s), l.start + l.length);
+        if (hi <= lo) return std::nullopt;
+        const POINT a = point_from_char(h, s, lo), b = point_from_char(h, s, hi);
+        return RECT{a.x, a.y, b.x, a.y + line_height};
+    };
     const int first = multiline(h) ? s.first_line : 0;
+    const UINT format = DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS;
     for (int i = first; i < static_cast<int>(lines.size()); ++i) {
         const Line& l = lines[static_cast<size_t>(i)];
         const int skip = multiline(h) ? 0 : std::min(s.first_char, l.length);
@@ -406,9 +408,24 @@ void paint(HWND h, EditState& s, HDC dc) {
         if (style_of(h) & ES_PASSWORD) part.assign(part.size(), u'*');
         const int y = (i - first) * line_height;
         if (y >= r.bottom) break;
-        p.text(dc, RECT{1, y, r.right, y + line_height}, part,
-               DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS,
-               GetSysColor(IsWindowEnabled(h) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT), s.font);
+        const RECT box{1, y, r.right, y + line_height};
+        const COLORREF ink = GetSysColor(IsWindowEnabled(h) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+        const std::optional<RECT> sel = selected(l);
+        if (sel) p.fill(*sel, GetSysColor(COLOR_HIGHLIGHT));
+        if (!sel || !dc) {
+            p.text(dc, box, part, format, ink, s.font);
+            continue;
+        }
+        // The line drawn twice, each time clipped to its own part, so that
+        // no glyph is inked in both colours.
+        int saved = SaveDC(dc);
+        ExcludeClipRect(dc, sel->left, sel->top, sel->right, sel->bottom);
+        p.text(dc, box, part, format, ink, s.font);
+        RestoreDC(dc, saved);
+        saved = SaveDC(dc);
+        IntersectClipRect(dc, sel->left, sel->top, sel->right, sel->bottom);
+        p.text(dc, box, part, format, GetSysColor(COLOR_HIGHLIGHTTEXT), s.font);
+        RestoreDC(dc, saved);
     }
     if (s.focus) {
         const POINT c = point_from_char(h, s, s.caret);

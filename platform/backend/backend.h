@@ -65,6 +65,12 @@ public:
     // Shows the surface when it changed since the last present; returns
     // whether a frame went out.
     virtual bool present() = 0;
+    // The same, asked by a thread other than the one that opened the
+    // backend as it goes idle: what a thread draws into its own windows
+    // reaches the screen while the opener's thread is busy (start-up loads
+    // while the splash paints). False, showing nothing, where only the
+    // opener's thread may show the window (the default).
+    virtual bool present_for_other_thread() { return false; }
     // Whether the window system must call poll() and present() regularly
     // while its thread waits (a real window does; memory does not).
     virtual bool wants_polling() const = 0;

@@ -69,6 +69,7 @@ uint32_t read_pixel(const SDL_Surface* s, int x, int y) {
 SdlBackend::~SdlBackend() { close(); }
 
 bool SdlBackend::open(const BackendOptions& options, InputSink* sink) {
+    std::lock_guard calls(sdl_);
     options_ = options;
     sink_ = sink;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
@@ -78,11 +79,16 @@ bool SdlBackend::open(const BackendOptions& options, InputSink* sink) {
     // with it) for a picture that needs none. Drivers without one (Wayland,
     // the console) need that renderer to show a window at all.
     const char* driver = SDL_GetCurrentVideoDriver();
+    any_thread_shows_ = false;
     for (const char* own : {"x11", "offscreen", "dummy"})
-        if (driver && std::strcmp(driver, own) == 0)
+        if (driver && std::strcmp(driver, own) == 0) {
             SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+            any_thread_shows_ = true;
+        }
     SurfaceFormat f = ScreenSurface::instance().format();
-    Uint32 flags = SDL_WINDOW_SHOWN;
+    // Shown with its first frame (show()): mapped at once, it would show
+    // whatever lies beneath until a thread first presents.
+    Uint32 flags = SDL_WINDOW_HIDDEN;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     if (options.exact_size) {
         flags |= SDL_WINDOW_BORDERLESS;
@@ -94,7 +100,7 @@ bool SdlBackend::open(const BackendOptions& options, InputSink* sink) {
     window_ = SDL_CreateWindow(options.title.c_str(), x, y, f.width, f.height, flags);
     if (!window_) return false;
     if (!SDL_GetWindowSurface(window_)) {
-        close();
+        close_locked();
         return false;
     }
     window_id_ = SDL_GetWindowID(window_);
@@ -111,10 +117,17 @@ bool SdlBackend::open(const BackendOptions& options, InputSink* sink) {
         interval_ms_ = 1000 / mode.refresh_rate;
     SDL_StartTextInput();
     force_present_ = true;
+    mapped_ = false;
+    changes_at_open_ = ScreenSurface::instance().change_count();
     return true;
 }
 
 void SdlBackend::close() {
+    std::lock_guard calls(sdl_);
+    close_locked();
+}
+
+void SdlBackend::close_locked() {
     if (!window_) return;
     if (driven_) SDL_SetEventFilter(nullptr, nullptr);
     driven_ = false;
@@ -131,6 +144,7 @@ void SdlBackend::close() {
 }
 
 DrivenDisplay* SdlBackend::drive() {
+    std::lock_guard calls(sdl_);
     if (!window_) return nullptr;
     if (!driven_) {
         // Also drops what the machine queued before (the pointer entering
@@ -147,7 +161,26 @@ Letterbox SdlBackend::letterbox() const {
     return box_;
 }
 
-bool SdlBackend::present() { return show(true); }
+bool SdlBackend::present() {
+    {
+        std::lock_guard calls(sdl_);
+        if (!window_ || (!force_present_ && std::chrono::steady_clock::now() - last_present_ <
+                                                std::chrono::milliseconds(interval_ms_)))
+            return false;
+    }
+    OverlayTable::instance().refresh_clips();
+    std::lock_guard calls(sdl_);
+    return show(true);
+}
+
+bool SdlBackend::present_for_other_thread() {
+    if (!any_thread_shows_) return false;
+    OverlayTable::instance().refresh_clips();
+    std::lock_guard calls(sdl_);
+    // Unpaced: the thread sleeps until its next message, so a frame left
+    // for later would wait for that.
+    return any_thread_shows_ && show(false);
+}
 
 void SdlBackend::draw_picture(SurfaceLock& lock, SDL_Surface* target, const Letterbox& box, const RECT& area) {
     // Straight into the window's memory when it holds 0x00RRGGBB pixels (an
@@ -197,6 +230,8 @@ void SdlBackend::draw_picture(SurfaceLock& lock, SDL_Surface* target, const Lett
 }
 
 RgbFrame SdlBackend::screenshot() {
+    OverlayTable::instance().refresh_clips();
+    std::lock_guard calls(sdl_);
     RgbFrame frame;
     if (!window_) return frame;
     show(false);
@@ -222,8 +257,14 @@ bool SdlBackend::show(bool paced) {
     if (!window_) return false;
     const auto now = std::chrono::steady_clock::now();
     if (paced && !force_present_ && now - last_present_ < std::chrono::milliseconds(interval_ms_)) return false;
-    OverlayTable::instance().refresh_clips();
     ScreenSurface& screen = ScreenSurface::instance();
+    if (!mapped_) {
+        // Nothing drawn yet: the window waits for a frame of its own.
+        if (screen.change_count() == changes_at_open_) return false;
+        SDL_ShowWindow(window_);
+        mapped_ = true;
+        force_present_ = true;
+    }
     if (!force_present_ && screen.change_count() == shown_changes_) return false;
     const SurfaceFormat f = screen.format();
     // A 1:1 window follows a new mode's size; the surface below is the
@@ -275,11 +316,23 @@ void SdlBackend::flush_key() {
 }
 
 void SdlBackend::poll() {
-    if (!window_) return;
+    // Read under the lock, handed on without it: the sink's work is the
+    // window system's, and another thread may want to show a frame meanwhile.
+    std::vector<SDL_Event> events;
+    {
+        std::lock_guard calls(sdl_);
+        if (!window_) return;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_WINDOWEVENT &&
+                (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+                force_present_ = true;
+            events.push_back(e);
+        }
+    }
     const Letterbox box = letterbox();
     int x = 0, y = 0;
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    for (const SDL_Event& e : events) {
         if (e.type != SDL_TEXTINPUT) flush_key();
         switch (e.type) {
             case SDL_MOUSEMOTION:
@@ -335,8 +388,6 @@ void SdlBackend::poll() {
                 break;
             }
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                    force_present_ = true;
                 if (sink_ && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) sink_->focus_changed(true);
                 if (sink_ && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) sink_->focus_changed(false);
                 break;
@@ -351,12 +402,14 @@ void SdlBackend::poll() {
 }
 
 void SdlBackend::set_fullscreen(bool on) {
+    std::lock_guard calls(sdl_);
     options_.fullscreen = on;
     if (window_) SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     force_present_ = true;
 }
 
 void SdlBackend::set_cursor(const CursorShape& shape) {
+    std::lock_guard calls(sdl_);
     if (!window_) return;
     if (shape.standard == CursorShape::hidden) {
         SDL_ShowCursor(SDL_DISABLE);

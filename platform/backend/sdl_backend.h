@@ -3,8 +3,11 @@
 // own surface (no GPU: an 8-bit page needs none, and a GL driver would cost
 // more memory than the rest of the program), scaled to fit with its aspect
 // kept (1:1 when asked), mouse and keyboard turned into the window system's
-// input. Every SDL call but the driven input's pushes happens on the thread
-// that opened it.
+// input. The window is mapped with its first frame, so it never shows what
+// lies beneath it. Events are read on the thread that opened it; where the
+// window's surface is SDL's own memory (X11), another thread may show a
+// frame too. SDL calls are made one at a time, under one lock (the driven
+// input's pushes, which SDL's queue guards, apart).
 #include <SDL2/SDL_events.h>
 
 #include <atomic>
@@ -18,6 +21,7 @@
 #include "platform/backend/letterbox.h"
 #include "platform/backend/present.h"
 #include "platform/backend/screen_surface.h"
+#include "platform/base/lock_order.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -33,6 +37,7 @@ public:
     void close() override;
     void poll() override;
     bool present() override;
+    bool present_for_other_thread() override;
     bool wants_polling() const override { return window_ != nullptr; }
     int frame_interval_ms() const override { return interval_ms_; }
     void set_fullscreen(bool on) override;
@@ -57,8 +62,11 @@ public:
 
 private:
     // Draws what changed into the window's surface and shows it; `paced`
-    // keeps to the display rate.
+    // keeps to the display rate. The SDL lock held, the overlays' clips
+    // refreshed before it was taken (they ask the window system, whose lock
+    // comes first).
     bool show(bool paced);
+    void close_locked();
     // Draws `area` of the screen into the picture's place in the window.
     void draw_picture(SurfaceLock& lock, SDL_Surface* target, const Letterbox& box, const RECT& area);
     Letterbox letterbox() const;
@@ -72,6 +80,8 @@ private:
     void push(std::initializer_list<SDL_Event> events);
     void push(const std::vector<SDL_Event>& events);
 
+    // Every SDL call of the backend's own (not the driven input's pushes).
+    RankedPlainMutex sdl_{LockRank::display_backend, "SDL calls (platform/backend)"};
     InputSink* sink_ = nullptr;
     BackendOptions options_;
     SDL_Window* window_ = nullptr;
@@ -80,6 +90,12 @@ private:
     int interval_ms_ = 16;
     uint64_t shown_changes_ = 0;
     bool force_present_ = true;
+    // The window's surface is SDL's memory, which any thread may fill and
+    // show (not a renderer's, bound to the opener's thread).
+    std::atomic<bool> any_thread_shows_{false};
+    // Mapped with the first frame that has something drawn since opening.
+    bool mapped_ = false;
+    uint64_t changes_at_open_ = 0;
     std::chrono::steady_clock::time_point last_present_{};
     Presenter presenter_;
     // The screen in colours, kept for scaling into a window of another size.

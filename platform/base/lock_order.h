@@ -15,6 +15,7 @@ enum class LockRank : int {
     gdi = 200,             // platform/gdi: the drawing layer's objects and the framework's handle maps over them
     ui_windows = 300,      // platform/ui: the window table, tree, classes, focus and input state
     ui_menus = 350,        // platform/ui/menu.cpp: the menus (a window's menus go with the window)
+    display_backend = 450, // platform/backend: the SDL calls of the real window (presenting from any thread)
     screen_surface = 500,  // platform/backend: the screen's pixels (SurfaceLock)
 };
 

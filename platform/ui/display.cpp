@@ -8,7 +8,9 @@ namespace kestrova::ui {
 namespace {
 struct DisplayState {
     std::mutex m;
-    std::unique_ptr<display::Backend> backend;
+    // Shared with a thread that shows a frame while the display's own
+    // thread stops it.
+    std::shared_ptr<display::Backend> backend;
     DWORD thread = 0;
     bool pumping = false;
 };
@@ -39,7 +41,7 @@ display::Backend* start_display(const DisplayOptions& options) {
 }
 
 void stop_display() {
-    std::unique_ptr<display::Backend> b;
+    std::shared_ptr<display::Backend> b;
     {
         std::lock_guard g(ds().m);
         b = std::move(ds().backend);
@@ -78,6 +80,16 @@ void present_display() {
 }  // namespace kestrova::ui
 
 namespace kestrova::ui::detail {
+
+void present_display_if_not_owner() {
+    std::shared_ptr<display::Backend> b;
+    {
+        std::lock_guard g(ds().m);
+        if (!ds().backend || ds().thread == current_thread()) return;
+        b = ds().backend;
+    }
+    b->present_for_other_thread();
+}
 
 int pump_display_if_owner() {
     display::Backend* b;

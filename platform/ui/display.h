@@ -1,8 +1,11 @@
 #pragma once
 // Starting the display: which backend shows the screen and where input
-// comes from. The thread that starts it is the one that talks to the
-// backend (SDL wants its main thread); that thread polls input and presents
-// frames while it waits for messages.
+// comes from. The thread that starts it is the one that reads the backend's
+// input (SDL wants its main thread); that thread polls input and presents
+// frames while it waits for messages. Any other thread, as it goes idle,
+// shows what it drew where the backend allows it (a real window on X11),
+// so that a thread's window (the splash) reaches the screen while the
+// display's thread is busy.
 #include <string>
 
 #include "platform/backend/backend.h"

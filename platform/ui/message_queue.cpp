@@ -331,6 +331,13 @@ uint64_t next_timer_due(ThreadQueue& q) {
 bool wait_for_change(ThreadQueue& q, uint64_t seen, uint64_t limit_deadline) {
     kestrova::lock_order::expect_none_held("a wait for messages");
     int poll = pump_display_if_owner();
+    {
+        std::lock_guard g(q.m);
+        if (q.seq != seen) return true;
+    }
+    // Nothing left to do here: what this thread painted goes out now, while
+    // the display's own thread may be busy for long (start-up's loading).
+    present_display_if_not_owner();
     std::unique_lock lk(q.m);
     if (q.seq != seen) return true;
     uint64_t deadline = std::min(next_timer_due(q), limit_deadline);

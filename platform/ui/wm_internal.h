@@ -161,6 +161,9 @@ bool any_hooks();
 // On the display thread: polls input and presents when due. Returns the
 // longest a wait may sleep before calling again (ms), or -1 for no limit.
 int pump_display_if_owner();
+// On any other thread, as it goes idle: shows what it drew, where the
+// backend lets a thread other than its own show a frame.
+void present_display_if_not_owner();
 void send_cursor_to_backend();
 
 // ---- classes and queues of other files

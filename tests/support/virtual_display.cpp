@@ -10,12 +10,21 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
 extern char** environ;
 
 namespace kestrova::test {
+
+std::string sdl_leak_options(const std::string& folder) {
+    const std::filesystem::path suppressions = std::filesystem::path(folder) / "lsan.supp";
+    std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+    const char* own = std::getenv("LSAN_OPTIONS");
+    return "LSAN_OPTIONS=" + std::string(own && *own ? own + std::string(":") : "") +
+           "suppressions=" + suppressions.string() + ":print_suppressions=0";
+}
 
 std::string find_program(const std::string& name) {
     const char* path = std::getenv("PATH");

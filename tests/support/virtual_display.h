@@ -11,6 +11,12 @@ namespace kestrova::test {
 // The program's path found on $PATH, or "" when it is not installed.
 std::string find_program(const std::string& name);
 
+// "LSAN_OPTIONS=..." for a program that opens an SDL window on the server:
+// libdbus, which SDL opens on the X server's desktop, keeps one buffer it
+// never frees, and a sanitiser build's leak checker is told so (the
+// suppressions file goes into `folder`). The caller's own options are kept.
+std::string sdl_leak_options(const std::string& folder);
+
 class VirtualDisplay {
 public:
     VirtualDisplay() = default;

@@ -51,18 +51,11 @@ TEST(SdlTour, EveryShotUnderSdlIsTheHeadlessShot) {
         std::ofstream out(script);
         for (const std::string& s : app::demo_tour_steps()) out << s << "\n";
     }
-    // libdbus, which SDL opens on the X server's desktop, keeps one buffer
-    // it never frees: the leak checker of a sanitiser build is told so.
-    const fs::path suppressions = run.root() / "lsan.supp";
-    std::ofstream(suppressions) << "leak:libdbus-1.so\n";
-    const char* lsan = std::getenv("LSAN_OPTIONS");
-    const std::string leaks = std::string(lsan && *lsan ? lsan + std::string(":") : "") +
-                              "suppressions=" + suppressions.string() + ":print_suppressions=0";
     const ChildRun sdl = run_program_child(
         run.program() / "kestrova",
         {"KESTROVA_HOME=" + home.string(), "KESTROVA_BACKEND=sdl", "SDL_VIDEODRIVER=x11",
          "DISPLAY=" + server.name(), "KESTROVA_STEPS=" + script.string(), "KESTROVA_SHOTS=" + shots.string(),
-         "LSAN_OPTIONS=" + leaks},
+         sdl_leak_options(run.root().string())},
         {"KESTROVA_MIC", "WAYLAND_DISPLAY"}, run.root() / "sdl-tour.out", 280);
     ASSERT_FALSE(sdl.killed) << sdl.output;
     ASSERT_TRUE(WIFEXITED(sdl.status) && WEXITSTATUS(sdl.status) == 0) << sdl.output;

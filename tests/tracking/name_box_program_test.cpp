@@ -1,6 +1,6 @@
 // The name box as start-up shows it in the real program: its prompt drawn
-// in the text window over item 1443, on the dialog's texture, and its
-// buttons' words.
+// in the text window over item 1443, on the dialog's texture, its buttons'
+// words, and its name field's caret and selection on the text it draws.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "tests/platform/backend/scene.h"
 #include "tests/support/box_faces.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/step_report.h"
 
 namespace kestrova::test {
 namespace {
@@ -130,6 +131,108 @@ TEST_P(NameBoxFaces, ALibraryOfAnotherFrenchTakesTheFrenchFaces) {
 
 INSTANTIATE_TEST_SUITE_P(FrenchLibraries, NameBoxFaces, ::testing::Values("CANADIAN", "NEUTRAL"),
                          [](const auto& info) { return std::string(info.param); });
+
+display::RgbFrame ReadShot(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return decode_png(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+// The name field's well: the rows of the box where white runs longest.
+RECT FieldWell(const display::RgbFrame& f) {
+    RECT well{0, 0, 0, 0};
+    for (int y = 190; y < 320; ++y) {
+        int first = -1, last = -1;
+        for (int x = 155; x < 485; ++x)
+            if (f.at(x, y) == 0xFFFFFF) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (first < 0 || last - first < 250) continue;
+        if (well.bottom == 0) well = RECT{first, y, last + 1, y + 1};
+        well.bottom = y + 1;
+    }
+    return well;
+}
+
+// After "Peggy Lee" is typed (a descender, a blank), the caret stands where
+// the drawn text ends, and Tab
+// back into the field selects all of it: the highlight covers every glyph,
+// which are drawn in the highlight's text colour. The field's line fits its
+// box: the caret, the selection and the line's height are measured in the
+// font the field draws with.
+TEST(NameBoxInTheProgram, TheFieldsCaretAndSelectionFollowTheTextItDraws) {
+    ProgramOptions options;
+    options.prepare = [](ProgramRun&) { ProgramRun::write_setting_int("Pro", "IdentificationObligatory", 1); };
+    ProgramRun run(options);
+    const auto typed = run.root() / "typed.png", selected = run.root() / "selected.png";
+    std::string report;
+    // The field is the box's one tab stop: Tab comes back into it.
+    ASSERT_EQ(run.run_real_program({"asked", "type Peggy Lee", "shot " + typed.string(), "key 9",
+                                    "shot " + selected.string(), "key 13", "close"},
+                                   &report),
+              0)
+        << report;
+    // Test mode names no fault of the field's line: cut by its box, or dark
+    // on the highlight.
+    EXPECT_EQ(report.find("\"Peggy Lee\""), std::string::npos) << "a fault names the field's line:\n" << report;
+
+    const display::RgbFrame t = ReadShot(typed), s = ReadShot(selected);
+    ASSERT_EQ(t.width, 640) << report;
+    ASSERT_EQ(s.width, 640) << report;
+    const RECT well = FieldWell(t);
+    ASSERT_GT(well.bottom - well.top, 10) << "no name field found";
+
+    // The caret is the one dark column as tall as the line; the text's ink
+    // is the rest.
+    int caret = -1, tallest = 0, ink_left = -1, ink_right = -1;
+    for (int x = well.left; x < well.right; ++x) {
+        int run_length = 0, longest = 0;
+        for (int y = well.top; y < well.bottom; ++y) {
+            run_length = dark(t.at(x, y)) ? run_length + 1 : 0;
+            longest = std::max(longest, run_length);
+        }
+        if (longest > tallest) {
+            tallest = longest;
+            caret = x;
+        }
+    }
+    ASSERT_GE(caret, 0) << "no caret in the field";
+    for (int y = well.top; y < well.bottom; ++y)
+        for (int x = well.left; x < well.right; ++x)
+            if (x != caret && dark(t.at(x, y))) {
+                if (ink_left < 0 || x < ink_left) ink_left = x;
+                ink_right = std::max(ink_right, x);
+            }
+    ASSERT_GE(ink_left, 0) << "no text in the field";
+    EXPECT_LT(ink_right, caret) << "text is drawn right of the caret (caret at " << caret << ")";
+    EXPECT_LE(caret - ink_right, 3) << "the caret stands off the text's end (" << ink_right << ")";
+
+    // The selection: navy cells over the text, glyphs white inside them.
+    const auto navy = [](uint32_t c) { return c == 0x000080; };
+    RECT sel{-1, -1, -1, -1};
+    for (int y = well.top; y < well.bottom; ++y)
+        for (int x = well.left; x < well.right; ++x)
+            if (navy(s.at(x, y))) {
+                if (sel.left < 0 || x < sel.left) sel.left = x;
+                if (sel.top < 0) sel.top = y;
+                sel.right = std::max<LONG>(sel.right, x + 1);
+                sel.bottom = y + 1;
+            }
+    ASSERT_GE(sel.left, 0) << "nothing is highlighted after Tab";
+    EXPECT_LE(sel.left, ink_left);
+    EXPECT_GT(sel.right, ink_right) << "the highlight ends inside the text";
+    int white = 0, darker = 0;
+    for (int y = sel.top; y < sel.bottom; ++y)
+        for (int x = sel.left; x < sel.right; ++x) {
+            const uint32_t c = s.at(x, y);
+            // Only navy, the highlight's white text and their blends: black
+            // ink darkens the blue.
+            if ((c & 255) < 110) ++darker;
+            if (c == 0xFFFFFF) ++white;
+        }
+    EXPECT_EQ(darker, 0) << "text inside the highlight is drawn dark";
+    EXPECT_GT(white, 20) << "the selected glyphs are not in the highlight's text colour";
+}
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, NameBoxButtons, ::testing::Values("ANG", "FRA"),
                          [](const auto& info) { return std::string(info.param); });

@@ -451,8 +451,9 @@ TEST_F(Controls, AMultiLineEditScrollsToItsCaretAndSaysSo) {
     ASSERT_TRUE(frame->Create(nullptr, "Main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200)));
     app_->m_pMainWnd = frame;
     CEdit multi;
-    // Three lines of the plain look (13 pixels each) show at a time.
-    ASSERT_TRUE(multi.Create(WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL, CRect(0, 0, 200, 40), frame, 2));
+    // Three lines of the system font (16 pixels each), which an edit without
+    // a font of its own draws and measures in, show at a time.
+    ASSERT_TRUE(multi.Create(WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL, CRect(0, 0, 200, 50), frame, 2));
     multi.SetWindowText("1\r\n2\r\n3\r\n4\r\n5\r\n6");
     EXPECT_EQ(multi.GetFirstVisibleLine(), 0);
     const int updates_before = frame->updates;

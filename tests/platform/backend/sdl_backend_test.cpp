@@ -162,14 +162,18 @@ protected:
         EXPECT_TRUE(backend && backend->kind() == display::BackendKind::sdl);
         return backend && backend->kind() == display::BackendKind::sdl ? backend : nullptr;
     }
-    // A window over the whole screen that hears every input message.
-    HWND hearing_window() {
+    // A window over the whole screen that hears every input message. With
+    // `painted` it paints its background, as the program's windows do: the
+    // backend's window maps with its first frame, and only a mapped window
+    // hears the server's pointer.
+    HWND hearing_window(bool painted = false) {
         WNDCLASSA wc{};
         wc.style = CS_DBLCLKS;
+        if (painted) wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
         wc.lpfnWndProc = hearing_proc;
-        wc.lpszClassName = "KsHearing";
+        wc.lpszClassName = painted ? "KsHearingPainted" : "KsHearing";
         RegisterClassA(&wc);
-        HWND h = CreateWindowExA(0, "KsHearing", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+        HWND h = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr, nullptr,
                                  nullptr);
         windows_.push_back(h);
         SetActiveWindow(h);
@@ -281,7 +285,7 @@ TEST_F(SdlWindow, DrivenInputReachesTheWindowAsTheHeadlessDisplaysDoes) {
 // program drives the display, and not after.
 TEST_F(SdlWindow, OnceDrivenTheMachinesPointerIsLeftOut) {
     ASSERT_NE(open(true), nullptr);
-    hearing_window();
+    hearing_window(true);
     auto moved_to = [](int x, int y) {
         for (const Heard& h : g_heard)
             if (h.message == WM_MOUSEMOVE && h.lparam == MAKELPARAM(x, y)) return true;
