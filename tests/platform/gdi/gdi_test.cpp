@@ -239,6 +239,37 @@ TEST_F(ScreenTest, AnimatePaletteRecoloursWithoutTouchingIndices) {
     DeleteObject(pal);
 }
 
+// A transparent draw (mask with SRCAND, then the picture with SRCINVERT)
+// under a palette that holds white and black in its own range too: the
+// mask's white lands on the static white (all bits set) and its black on
+// the static black, so what lies under the transparent part stays.
+TEST_F(ScreenTest, AMaskBlitKeepsWhatLiesUnderItsWhite) {
+    HDC screen = GetDC(nullptr);
+    HPALETTE pal = make_palette(true);
+    const PALETTEENTRY white{255, 255, 255, PC_RESERVED}, black{0, 0, 0, PC_RESERVED};
+    SetPaletteEntries(pal, 40, 1, &white);
+    SetPaletteEntries(pal, 41, 1, &black);
+    SelectPalette(screen, pal, FALSE);
+    RealizePalette(screen);
+    for (int x = 0; x < 8; ++x) SetPixel(screen, x, 0, PALETTEINDEX(77));
+    // Mask: white on the left half, black on the right.
+    const BYTE rows[2] = {0xF0, 0};
+    HBITMAP mask = CreateBitmap(8, 1, 1, 1, rows);
+    HDC memory = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(memory, mask);
+    SetTextColor(screen, RGB(0, 0, 0));
+    SetBkColor(screen, RGB(255, 255, 255));
+    EXPECT_TRUE(BitBlt(screen, 0, 0, 8, 1, memory, 0, 0, SRCAND));
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(mask);
+    ReleaseDC(nullptr, screen);
+    SurfaceLock lock;
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(lock.pixel(x, 0), 77u) << x;
+    for (int x = 4; x < 8; ++x) EXPECT_EQ(lock.pixel(x, 0), 0u) << x;
+    DeleteObject(pal);
+}
+
 TEST_F(ScreenTest, PlainRgbOnTheScreenTakesAStaticColourUnderTheDefaultPalette) {
     HDC screen = GetDC(nullptr);
     SetPixel(screen, 0, 0, RGB(250, 5, 5));
