@@ -104,6 +104,8 @@ BOOL set_pos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags, DW
         }
         bool now_shown = shown_on_screen(w);
         bump_layout();
+        if (w->saved_bits && (!now_shown || moved || sized)) restore_bits_under(w);
+        if (now_shown && !w->saved_bits) save_bits_under(w);
         if (!(wp.flags & SWP_NOREDRAW)) {
             RectRegion area;
             if (was_shown) area.add(old_screen);
