@@ -297,6 +297,22 @@ TEST(GdiDrawing, LinesLeaveTheirEndPointAndXorPensUndoThemselves) {
     DeleteObject(pen);
 }
 
+// An opaque ExtTextOut of no text fills its rectangle whichever way its
+// corners are given (the framework's Draw3dRect draws its right and bottom
+// edges with negative widths).
+TEST(GdiDrawing, AnOpaqueRectangleFillsInEitherOrder) {
+    for (const RECT r : {RECT{3, 2, 5, 4}, RECT{5, 2, 3, 4}, RECT{3, 4, 5, 2}, RECT{5, 4, 3, 2}}) {
+        Dib8 d(8, 6);
+        SetBkColor(d.dc, RGB(40, 40, 40));
+        ExtTextOutA(d.dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+        int filled = 0;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) filled += d.at(x, y) == 40;
+        EXPECT_EQ(filled, 4) << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+        EXPECT_EQ(d.at(4, 3), 40);
+    }
+}
+
 TEST(GdiDrawing, RectangleFramesWithThePenAndFillsWithTheBrush) {
     Dib8 d(6, 6);
     HPEN pen = CreatePen(PS_SOLID, 1, PALETTEINDEX(1));
