@@ -160,7 +160,9 @@ private:
 //   screen <class>         checks the top screen
 //   shot <file>            saves a screenshot
 //   fresh [<file>]         the screen as it stands against the same screen
-//                          painted afresh (ProgramProbe::repaint_afresh):
+//                          painted afresh (ProgramProbe::repaint_afresh)
+//                          and, where no window paints, against the screen
+//                          as it was first drawn when it was entered:
 //                          FAILED with the pixels that differ; with a file,
 //                          a picture of the two and their difference saved
 //                          when they differ
