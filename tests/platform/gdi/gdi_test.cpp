@@ -264,10 +264,10 @@ TEST_F(ScreenTest, AMaskBlitKeepsWhatLiesUnderItsWhite) {
     DeleteDC(memory);
     DeleteObject(mask);
     ReleaseDC(nullptr, screen);
-    SurfaceLock lock;
+    DeleteObject(pal);
+    SurfaceLock lock;  // the surface's lock comes after the drawing layer's
     for (int x = 0; x < 4; ++x) EXPECT_EQ(lock.pixel(x, 0), 77u) << x;
     for (int x = 4; x < 8; ++x) EXPECT_EQ(lock.pixel(x, 0), 0u) << x;
-    DeleteObject(pal);
 }
 
 TEST_F(ScreenTest, PlainRgbOnTheScreenTakesAStaticColourUnderTheDefaultPalette) {
