@@ -16,6 +16,7 @@
 #include "platform/afx/afx.h"
 #include "platform/backend/driven_display.h"
 #include "platform/backend/png_writer.h"
+#include "platform/backend/screen_surface.h"
 #include "platform/base/clock.h"
 #include "platform/speech/asr_api.h"
 #include "display/screens/sprite.h"
@@ -66,6 +67,12 @@ void RepaintAfresh() {
 LRESULT ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kProbeIdle && g_probe) return g_probe->answer(message, wParam, lParam);
     if (message == kProbeRepaint) {
+        // A value to fill the whole screen with first (wParam non-zero):
+        // what no window paints then keeps it.
+        if (wParam) {
+            display::SurfaceLock lock;
+            lock.fill(RECT{0, 0, lock.width(), lock.height()}, static_cast<uint32_t>(lParam));
+        }
         RepaintAfresh();
         return 0;
     }
@@ -163,9 +170,14 @@ LRESULT ProgramProbe::answer(UINT, WPARAM, LPARAM) {
     CWnd* main = AfxGetMainWnd();
     m_main = main ? main->m_hWnd : nullptr;
     std::string name;
+    HWND topWindow = nullptr;
     if (auto* frame = dynamic_cast<CMainFrame*>(main))
-        if (CVueBase* top = frame->GetTopScreen()) name = top->GetRuntimeClass()->m_lpszClassName;
+        if (CVueBase* top = frame->GetTopScreen()) {
+            name = top->GetRuntimeClass()->m_lpszClassName;
+            topWindow = top->m_hWnd;
+        }
     m_topScreen = name;
+    m_topWindow = topWindow;
     {
         std::vector<RECT> places = CollectPlaces(dynamic_cast<CMainFrame*>(main), m_main);
         std::lock_guard g(m_placesLock);
@@ -277,6 +289,8 @@ std::string ProgramProbe::top_screen() {
     if (!wait_idle()) return "?";
     return m_topScreen;
 }
+
+HWND ProgramProbe::top_screen_window() { return wait_idle() ? m_topWindow.load() : nullptr; }
 
 bool ProgramProbe::name_dialog_up() { return wait_idle() && m_nameDialog; }
 
@@ -468,6 +482,41 @@ bool ProgramProbe::repaint_afresh() {
     return wait_idle();
 }
 
+std::vector<bool> ProgramProbe::unpainted_pixels() {
+    if (!wait_idle()) return {};
+    std::vector<uint8_t> before;
+    int width = 0, height = 0, pitch = 0, bytes = 0;
+    uint32_t most = 0;
+    {
+        display::SurfaceLock lock;
+        width = lock.width();
+        height = lock.height();
+        pitch = lock.pitch();
+        bytes = (lock.bits_per_pixel() + 7) / 8;
+        most = lock.bits_per_pixel() >= 32 ? 0xFFFFFFu : (1u << lock.bits_per_pixel()) - 1;
+        before.assign(lock.bits(), lock.bits() + static_cast<size_t>(pitch) * height);
+    }
+    std::vector<bool> unpainted(static_cast<size_t>(width) * height, true);
+    for (const uint32_t value : {0u, most}) {
+        if (!::PostMessageA(m_window, kProbeRepaint, 1, static_cast<LPARAM>(value)) || !wait_idle()) return {};
+        display::SurfaceLock lock;
+        if (lock.width() != width || lock.height() != height) return {};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (lock.pixel(x, y) != value) unpainted[static_cast<size_t>(y) * width + x] = false;
+    }
+    // Put back what they showed.
+    display::SurfaceLock lock;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* from = before.data() + static_cast<size_t>(y) * pitch;
+        for (int x = 0; x < width; ++x)
+            if (unpainted[static_cast<size_t>(y) * width + x])
+                std::memcpy(lock.row(y) + static_cast<size_t>(x) * bytes, from + static_cast<size_t>(x) * bytes, bytes);
+    }
+    lock.changed(RECT{0, 0, width, height});
+    return unpainted;
+}
+
 bool ProgramProbe::take_texts(std::vector<display::ShownText>& texts, std::vector<gdi::ShownInk>& inks) {
     m_wantTexts = true;
     const bool idle = wait_idle();
@@ -586,10 +635,19 @@ bool save_paint_difference(const std::filesystem::path& path, const display::Rgb
 
 // "" when the screen as it stands (`shown`, a screenshot just taken)
 // equals the same screen painted afresh; else what differs (and, with a
-// path, a picture of it saved there).
-std::string FreshDifference(ProgramProbe& probe, const display::RgbFrame& shown, const std::filesystem::path& picture) {
-    if (!probe.repaint_afresh()) return "the program did not repaint";
-    const display::RgbFrame fresh = probe.screenshot();
+// path, a picture of it saved there). Where no window paints, a fresh paint
+// leaves whatever was drawn there last: the screen must show there what it
+// showed when it was first drawn (`entered`, taken when the screen was
+// entered; not compared without one).
+std::string FreshDifference(ProgramProbe& probe, const display::RgbFrame& shown, const display::RgbFrame* entered,
+                            const std::filesystem::path& picture) {
+    const std::vector<bool> unpainted = probe.unpainted_pixels();
+    if (unpainted.empty()) return "the program did not repaint";
+    display::RgbFrame fresh = probe.screenshot();
+    if (entered && entered->width == fresh.width && entered->height == fresh.height &&
+        unpainted.size() == fresh.pixels.size())
+        for (size_t i = 0; i < unpainted.size(); ++i)
+            if (unpainted[i]) fresh.pixels[i] = entered->pixels[i];
     const PaintDifference d = paint_difference(shown, fresh);
     if (d.pixels == 0) return {};
     char text[200];
@@ -652,6 +710,13 @@ std::vector<std::string> PressEveryButton(ProgramProbe& probe, const std::string
     POINT away{client.right - 2, 2};
     ::ClientToScreen(main, &away);
     const std::string name = screen + "-" + (commands.empty() ? "0" : std::to_string(commands.back()));
+    // The screen as first drawn, the cursor resting on nothing: what no
+    // window paints must stay so.
+    auto entered = [&] {
+        probe.move(away.x, away.y);
+        return Settle(probe);
+    };
+    display::RgbFrame first = entered();
     std::vector<std::string> faults;
     std::vector<RECT> before = places();
     for (size_t i = 0;; ++i) {
@@ -663,6 +728,7 @@ std::vector<std::string> PressEveryButton(ProgramProbe& probe, const std::string
                                  ": " + probe.top_screen());
                 break;
             }
+            first = entered();
             before = now = places();
         }
         if (i >= now.size()) break;
@@ -675,7 +741,7 @@ std::vector<std::string> PressEveryButton(ProgramProbe& probe, const std::string
         probe.move(away.x, away.y);
         const display::RgbFrame settled = Settle(probe);
         const std::string difference =
-            FreshDifference(probe, settled, shots / ("presses-" + name + "-" + std::to_string(i) + ".png"));
+            FreshDifference(probe, settled, &first, shots / ("presses-" + name + "-" + std::to_string(i) + ".png"));
         if (!difference.empty())
             faults.push_back("button " + std::to_string(i) + " at " + std::to_string(x) + " " + std::to_string(y) +
                              ": " + difference);
@@ -840,6 +906,8 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
     // "page <w> <h>": later points are on that page, laid over the main
     // window's client area.
     int pageWidth = 0, pageHeight = 0;
+    HWND enteredScreen = nullptr;
+    display::RgbFrame entered;
     auto place = [&](int& x, int& y) {
         if (pageWidth <= 0 || pageHeight <= 0) return;
         HWND main = probe.main_window();
@@ -937,8 +1005,8 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
             if (display::text_checks_on()) CheckContrast(probe);
             report(saved, line, file.string());
         } else if (verb == "fresh") {
-            const std::string detail =
-                FreshDifference(probe, probe.screenshot(), rest.empty() ? std::filesystem::path() : shots / rest);
+            const std::string detail = FreshDifference(probe, probe.screenshot(), enteredScreen ? &entered : nullptr,
+                                                       rest.empty() ? std::filesystem::path() : shots / rest);
             report(detail.empty(), line, detail);
         } else if (verb == "presses") {
             size_t pressed = 0;
@@ -991,6 +1059,14 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
         }
         // A step the program did not answer: it ended, or it hangs (the
         // probe said where every thread stood); no later step can be taken.
+        if (!probe.ended() && !probe.gave_up()) {
+            // A screen entered anew: how it was first drawn ("fresh").
+            const HWND top = probe.top_screen_window();
+            if (top != enteredScreen) {
+                enteredScreen = top;
+                entered = probe.screenshot();
+            }
+        }
         if (probe.ended() || probe.gave_up()) {
             std::fprintf(log, "FAILED %s\n", probe.ended() ? "the program ended before the script did"
                                                             : "no answer within the step limit: a hang");

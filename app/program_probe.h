@@ -35,6 +35,9 @@ public:
     // The runtime class name of the main frame's top screen ("" without one,
     // "?" when the program does not answer).
     std::string top_screen();
+    // The top screen's window (null without one): a new one is a screen
+    // entered anew, even of the same class.
+    HWND top_screen_window();
     HWND main_window();
     // Start-up's name dialog (or a box or dialog in its place) is the
     // active window.
@@ -79,6 +82,12 @@ public:
     // screen composes its whole client area anew and every window repaints,
     // so that what the screen shows then owes nothing to earlier drawing.
     bool repaint_afresh();
+    // The pixels of the screen (width x height, rows top to bottom) that no
+    // window paints when the screen is painted afresh: the screen is filled
+    // with one value, painted afresh, filled with another, painted afresh
+    // again, and those still holding each value in turn are the ones; they
+    // are then put back as they were. Empty when the program did not repaint.
+    std::vector<bool> unpainted_pixels();
     // The pictures of the sprite buttons shown now, those of the top screen
     // and of the tabs it shows, disabled ones too; screen coordinates.
     std::vector<RECT> sprite_buttons();
@@ -114,6 +123,7 @@ private:
     std::atomic<bool> m_gaveUp{false};
     std::atomic<bool> m_nameDialog{false};
     std::string m_topScreen;
+    std::atomic<HWND> m_topWindow{nullptr};
     HWND m_main = nullptr;
     std::mutex m_placesLock;
     std::vector<RECT> m_places;  // screen coordinates
@@ -151,7 +161,9 @@ private:
 //   screen <class>         checks the top screen
 //   shot <file>            saves a screenshot
 //   fresh [<file>]         the screen as it stands against the same screen
-//                          painted afresh (ProgramProbe::repaint_afresh):
+//                          painted afresh (ProgramProbe::repaint_afresh)
+//                          and, where no window paints, against the screen
+//                          as it was first drawn when it was entered:
 //                          FAILED with the pixels that differ; with a file,
 //                          a picture of the two and their difference saved
 //                          when they differ

@@ -179,19 +179,27 @@ void Layout::lay_out_paragraph(const Paragraph& p, HDC measure, int& y, int& cp)
     const int first_left = std::clamp(twips_to_pixels(p.left + p.first, dpi_x_), 0, right_edge - 1);
     const int default_tab = std::max(1, twips_to_pixels(doc_.default_tab, dpi_x_));
 
+    // On the first line of a hanging paragraph the left indent is a stop of
+    // its own, so that a bullet's tab brings the text to where the lines
+    // after it start.
+    bool first_line = true;
     auto next_tab = [&](int x) {
+        int stop = -1;
         for (int t : p.tabs) {
             const int px = twips_to_pixels(t, dpi_x_);
-            if (px > x) return px;
+            if (px > x) {
+                stop = px;
+                break;
+            }
         }
-        return (x / default_tab + 1) * default_tab;
+        if (first_line && first_left < left && left > x && (stop < 0 || left < stop)) stop = left;
+        return stop >= 0 ? stop : (x / default_tab + 1) * default_tab;
     };
 
     y += twips_to_pixels(p.space_before, dpi_y_);
     const size_t n = glyphs.size();
     xs.assign(n, 0);
     size_t start = 0;
-    bool first_line = true;
     do {
         const int line_left = first_line ? first_left : left;
         // Find where the line ends: after the last blank that fits, at a

@@ -36,6 +36,20 @@ uint32_t rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
 
 namespace {
 
+// On the 8-bit screen a colour that one of the system's reserved entries
+// holds is drawn with that entry: a mask's white is then all ones and its
+// black all zeros, so that SRCAND and SRCINVERT leave what lies under a
+// transparent picture alone, whatever other entries of the palette selected
+// hold the same colour.
+uint32_t static_entry_of(const Canvas& c, uint32_t value) {
+    if (c.bpp != 8 || c.table || value >= 256) return value;
+    const auto& sys = system_colours();
+    const COLORREF colour = sys[value];
+    for (uint32_t i : {0u, 255u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 246u, 247u, 248u, 249u, 250u, 251u, 252u, 253u, 254u})
+        if (sys[i] == colour) return i;
+    return value;
+}
+
 bool uses_source(DWORD rop) { return ((rop >> 2) ^ rop) & 0x330000u; }
 bool uses_pattern(DWORD rop) { return ((rop >> 4) ^ rop) & 0x0F0000u; }
 uint8_t rop_code(DWORD rop) { return static_cast<uint8_t>((rop >> 16) & 0xFF); }
@@ -310,7 +324,7 @@ BOOL blit(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw,
     bool dst_mono_device = dc.bpp == 1 && !dc.table;
     if (src_mono_device && !dst_mono_device) {
         // Monochrome into colour: 0 takes the text colour, 1 the background.
-        uint32_t zero = dt.value(d->s.text), one = dt.value(d->s.bk);
+        uint32_t zero = static_entry_of(dc, dt.value(d->s.text)), one = static_entry_of(dc, dt.value(d->s.bk));
         run_transfer(tr, [&](uint32_t v) { return v ? one : zero; }, rop, brush);
         carried.land(dt, [&](uint32_t v) { return v ? one : zero; });
     } else if (dst_mono_device && !src_mono_device) {

@@ -1,6 +1,7 @@
 // Text output and measuring: TextOut, ExtTextOut, DrawText, extents,
 // character widths. Extents are the sum of the hinted advances without
 // kerning (as GDI measures), plus the DC's character extra per character.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -43,7 +44,14 @@ POINT rotate(int escapement, POINT ref, int u, int v) {
     }
 }
 
-void fill_opaque_rect(Dc* dc, Target& t, const RECT& rect) {
+// ExtTextOut takes its rectangle in either order: the framework's
+// Draw3dRect gives its right and bottom edges negative widths.
+RECT ordered(const RECT& r) {
+    return RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom)};
+}
+
+void fill_opaque_rect(Dc* dc, Target& t, const RECT& given) {
+    const RECT rect = ordered(given);
     BrushPaint bk;
     bk.none = false;
     bk.value = t.value(dc->s.bk);
@@ -84,7 +92,8 @@ bool draw_chars(Dc* dc, int x, int y, UINT options, const RECT* rect, int n, con
     RectRegion saved_clip = t.clip;
     RECT saved_box = t.clip_box;
     if (rect && (options & ETO_CLIPPED)) {
-        t.clip.intersect(RECT{rect->left + t.offset.x, rect->top + t.offset.y, rect->right + t.offset.x, rect->bottom + t.offset.y});
+        const RECT clip = ordered(*rect);
+        t.clip.intersect(RECT{clip.left + t.offset.x, clip.top + t.offset.y, clip.right + t.offset.x, clip.bottom + t.offset.y});
         t.clip_box = t.clip.empty() ? RECT{} : t.clip.bounds();
     }
     if (rect && (options & ETO_OPAQUE)) fill_opaque_rect(dc, t, *rect);

@@ -181,7 +181,45 @@ void paint_level(HWND hwnd) {
     EndPaint(hwnd, &ps);
 }
 
+// A popup menu's frame, as wide on every side: the raised edge (light and
+// white above and left, black and dark grey below and right), then a ring of
+// the menu colour around the items.
+constexpr LONG kMenuFrame = 3;
+
+// The window system paints no frame: the menu draws its own, so that what
+// lay under it never shows around its items.
+void paint_frame(HWND hwnd) {
+    RECT w{};
+    GetWindowRect(hwnd, &w);
+    RectRegion clip = visible_region(hwnd, false);
+    struct Ring {
+        int inset;
+        int top_left, bottom_right;
+    };
+    const Ring rings[] = {{0, COLOR_3DLIGHT, COLOR_3DDKSHADOW}, {1, COLOR_3DHILIGHT, COLOR_3DSHADOW}, {2, COLOR_MENU, COLOR_MENU}};
+    display::SurfaceLock lock;
+    auto fill = [&](const RECT& r, uint32_t pixel) {
+        RectRegion part(r);
+        part.intersect(clip);
+        for (const RECT& a : part.rects()) lock.fill(a, pixel);
+    };
+    for (const Ring& ring : rings) {
+        const LONG l = w.left + ring.inset, t = w.top + ring.inset, r = w.right - ring.inset, b = w.bottom - ring.inset;
+        if (r - l < 2 || b - t < 2) break;
+        const uint32_t light = surface_value_for(GetSysColor(ring.top_left));
+        const uint32_t dark = surface_value_for(GetSysColor(ring.bottom_right));
+        fill(RECT{l, t, r - 1, t + 1}, light);
+        fill(RECT{l, t, l + 1, b - 1}, light);
+        fill(RECT{l, b - 1, r, b}, dark);
+        fill(RECT{r - 1, t, r, b}, dark);
+    }
+}
+
 LRESULT CALLBACK_menu_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    if (msg == WM_NCPAINT) {
+        paint_frame(hwnd);
+        return 0;
+    }
     if (msg == WM_PAINT) {
         paint_level(hwnd);
         return 0;
@@ -227,7 +265,7 @@ bool open_level(HMENU menu, int x, int y, UINT flags) {
         level.rects.push_back(RECT{0, y_at, w, y_at + s.cy});
         y_at += s.cy;
     }
-    LONG total_w = w + 2, total_h = y_at + 2;
+    LONG total_w = w + 2 * kMenuFrame, total_h = y_at + 2 * kMenuFrame;
     if (flags & TPM_RIGHTALIGN) x -= total_w;
     else if (flags & TPM_CENTERALIGN) x -= total_w / 2;
     if (flags & TPM_BOTTOMALIGN) y -= total_h;
@@ -236,7 +274,7 @@ bool open_level(HMENU menu, int x, int y, UINT flags) {
     x = std::clamp<int>(x, 0, std::max<int>(0, sw - total_w));
     y = std::clamp<int>(y, 0, std::max<int>(0, sh - total_h));
     ensure_class();
-    level.window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kMenuClass, "", WS_POPUP | WS_BORDER, x, y, total_w,
+    level.window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kMenuClass, "", WS_POPUP | WS_DLGFRAME, x, y, total_w,
                                    total_h, t_tracking->owner, nullptr, nullptr, nullptr);
     if (!level.window) return false;
     t_tracking->levels.push_back(level);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 
 #include "platform/backend/screen_surface.h"
 #include "platform/backend/system_palette.h"
@@ -199,6 +200,41 @@ void expose_screen_area(const RectRegion& screen_area) {
         display::SurfaceLock lock;
         for (const RECT& r : bare.rects()) lock.fill(r, 0);
     }
+}
+
+void save_bits_under(Window* w) {
+    w->saved_bits.reset();
+    if (!w->cls || !(w->cls->style & CS_SAVEBITS) || w->parent != wm().desktop) return;
+    display::SurfaceLock lock;
+    RECT r{};
+    if (!ui::intersect_rect(r, window_screen_rect(w), RECT{0, 0, lock.width(), lock.height()})) return;
+    auto saved = std::make_unique<SavedBits>();
+    saved->rect = r;
+    saved->surface_width = lock.width();
+    saved->surface_height = lock.height();
+    saved->bits_per_pixel = lock.bits_per_pixel();
+    const size_t row = static_cast<size_t>(r.right - r.left) * static_cast<size_t>((lock.bits_per_pixel() + 7) / 8);
+    const size_t at = static_cast<size_t>(r.left) * static_cast<size_t>((lock.bits_per_pixel() + 7) / 8);
+    saved->pixels.resize(row * static_cast<size_t>(r.bottom - r.top));
+    for (LONG y = r.top; y < r.bottom; ++y)
+        std::memcpy(saved->pixels.data() + row * static_cast<size_t>(y - r.top), lock.row(y) + at, row);
+    w->saved_bits = std::move(saved);
+}
+
+void restore_bits_under(Window* w) {
+    std::unique_ptr<SavedBits> saved = std::move(w->saved_bits);
+    if (!saved) return;
+    display::SurfaceLock lock;
+    // A mode change since made the saved pixels meaningless.
+    if (saved->surface_width != lock.width() || saved->surface_height != lock.height() ||
+        saved->bits_per_pixel != lock.bits_per_pixel())
+        return;
+    const RECT& r = saved->rect;
+    const size_t row = static_cast<size_t>(r.right - r.left) * static_cast<size_t>((lock.bits_per_pixel() + 7) / 8);
+    const size_t at = static_cast<size_t>(r.left) * static_cast<size_t>((lock.bits_per_pixel() + 7) / 8);
+    for (LONG y = r.top; y < r.bottom; ++y)
+        std::memcpy(lock.row(y) + at, saved->pixels.data() + row * static_cast<size_t>(y - r.top), row);
+    lock.changed(r);
 }
 
 }  // namespace kestrova::ui::detail

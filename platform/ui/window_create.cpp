@@ -183,6 +183,7 @@ BOOL DestroyWindow(HWND hwnd) {
             if (Window* x = win(h)) x->destroying = true;
         if (shown_on_screen(w)) {
             RectRegion area(window_screen_rect(w));
+            restore_bits_under(w);
             w->style &= ~WS_VISIBLE;
             bump_layout();
             if (Window* p = win(w->parent)) {

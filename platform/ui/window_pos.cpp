@@ -9,6 +9,32 @@ using kestrova::ui::RectRegion;
 
 namespace {
 
+bool owned_by(const Window* w, HWND owner) {
+    for (int depth = 0; w && w->owner && depth < 64; ++depth, w = win(w->owner))
+        if (w->owner == owner) return true;
+    return false;
+}
+
+// An owned window stays above its owner: the ones that the move left below
+// it come up right above it, in their own order (a tip made before its
+// owner's frame was raised would otherwise show under that frame).
+void raise_owned_above(std::vector<HWND>& kids, const Window* w) {
+    auto at = std::find(kids.begin(), kids.end(), w->hwnd);
+    if (at == kids.end()) return;
+    std::vector<HWND> owned;
+    for (auto it = at + 1; it != kids.end();) {
+        if (owned_by(win(*it), w->hwnd)) {
+            owned.push_back(*it);
+            it = kids.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (owned.empty()) return;
+    at = std::find(kids.begin(), kids.end(), w->hwnd);
+    kids.insert(at, owned.begin(), owned.end());
+}
+
 void restack(Window* w, HWND after) {
     Window* p = win(w->parent);
     if (!p) return;
@@ -32,6 +58,7 @@ void restack(Window* w, HWND after) {
         auto it = std::find(kids.begin(), kids.end(), after);
         kids.insert(it == kids.end() ? kids.begin() : it + 1, w->hwnd);
     }
+    if (desktop) raise_owned_above(kids, w);
 }
 
 // Moves, sizes, restacks, shows or hides; `set`/`clear` change style bits in
@@ -77,6 +104,8 @@ BOOL set_pos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags, DW
         }
         bool now_shown = shown_on_screen(w);
         bump_layout();
+        if (w->saved_bits && (!now_shown || moved || sized)) restore_bits_under(w);
+        if (now_shown && !w->saved_bits) save_bits_under(w);
         if (!(wp.flags & SWP_NOREDRAW)) {
             RectRegion area;
             if (was_shown) area.add(old_screen);

@@ -38,6 +38,13 @@ struct WindowClass {
     int windows = 0;
 };
 
+// The screen's pixels under a shown window of a CS_SAVEBITS class.
+struct SavedBits {
+    RECT rect{};  // screen coordinates
+    int surface_width = 0, surface_height = 0, bits_per_pixel = 0;
+    std::vector<uint8_t> pixels;  // the rect's rows, one after the other
+};
+
 struct Window {
     HWND hwnd = nullptr;
     std::shared_ptr<WindowClass> cls;
@@ -64,6 +71,7 @@ struct Window {
     HWND last_active_popup = nullptr;
     HICON icon_big = nullptr, icon_small = nullptr;
     RECT normal_rect{};
+    std::unique_ptr<SavedBits> saved_bits;
 };
 
 struct WmState {
@@ -145,6 +153,13 @@ HWND find_paint_window(DWORD thread, HWND filter);
 // Invalidates the screen area under a window change so whatever is
 // uncovered paints again; the desktop's part is filled at once.
 void expose_screen_area(const RectRegion& screen_area);
+// A top-level window of a CS_SAVEBITS class keeps what the screen showed
+// under it while it is shown, and puts it back when it hides, moves or goes,
+// before what lies under it is exposed: pixels that no window paints again
+// (a bar that validates the gaps between its buttons) then show what they
+// showed before rather than the window's leftovers.
+void save_bits_under(Window* w);
+void restore_bits_under(Window* w);
 void invalidate_locked(Window* w, const RectRegion& client_region, bool erase, bool children);
 void bump_layout();
 

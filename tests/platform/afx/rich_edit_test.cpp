@@ -2,6 +2,7 @@
 // fixed-pitch face lands where its metrics say, EM_FORMATRANGE draws what
 // the window shows and tells where the next page starts, and the wheel
 // and keys scroll it.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +127,41 @@ TEST(RichTextLayout, SpacingBeforeAfterAndBetweenLinesInPixels) {
     // text's descent at the bottom.
     EXPECT_EQ(page.line(2).ascent, 32 - (page.line(0).height - page.line(0).ascent));
     EXPECT_EQ(page.line(3).ascent, 16 - (page.line(0).height - page.line(0).ascent));
+}
+
+// A bulleted paragraph of two lines: the bullet at the first-line indent,
+// its tab to the next stop, which on a hanging paragraph is the left indent
+// unless a tab stop comes first; the wrapped line at the left indent.
+TEST(RichTextLayout, ABulletsTabBringsItsTextToTheLeftIndentWhereItsSecondLineStarts) {
+    const int a = mono_metrics().advance;
+    ASSERT_LT(a, 12);  // the bullet ends before the stops below
+    const std::string words = "alpha beta gamma delta epsilon zeta eta theta iota kappa";
+    struct Case {
+        const char* name;
+        const char* paragraph;
+        int bullet, text, second;  // pixels at 96 dpi (15 twips a pixel)
+    } cases[] = {
+        {"hanging", "\\li360\\fi-240", 8, 24, 24},
+        {"hanging with its stop", "\\li360\\fi-240\\tx360", 8, 24, 24},
+        {"a stop before the indent", "\\li360\\fi-240\\tx300", 8, 20, 24},
+        {"a stop past the indent", "\\li360\\fi-240\\tx600", 8, 24, 24},
+        {"no hanging: the default stops", "\\li360\\fi240", 40, ((40 + a) / 48 + 1) * 48, 24},
+    };
+    for (const Case& c : cases) {
+        PageLayout page(std::string(kHead) + "\\pard" + c.paragraph + "\\bullet\\tab " + words + "\\par}", 30 * a);
+        ASSERT_GE(page.layout->lines().size(), 2u) << c.name;
+        const auto& first = page.line(0).pieces;
+        ASSERT_GE(first.size(), 2u) << c.name;
+        EXPECT_EQ(first.front().x, c.bullet) << c.name;
+        EXPECT_EQ(first.front().text.front(), u'\x2022') << c.name;
+        // The first piece holding a letter of the item's text.
+        const auto text = std::find_if(first.begin(), first.end(), [](const kestrova::rtf::Piece& p) {
+            return !p.text.empty() && p.text.front() == u'a';
+        });
+        ASSERT_NE(text, first.end()) << c.name;
+        EXPECT_EQ(text->x, c.text) << c.name;
+        EXPECT_EQ(page.line(1).pieces.front().x, c.second) << c.name;
+    }
 }
 
 TEST(RichTextLayout, TableCellsStartAtTheEdgesOfTheCellsBefore) {

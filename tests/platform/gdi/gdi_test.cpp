@@ -239,6 +239,37 @@ TEST_F(ScreenTest, AnimatePaletteRecoloursWithoutTouchingIndices) {
     DeleteObject(pal);
 }
 
+// A transparent draw (mask with SRCAND, then the picture with SRCINVERT)
+// under a palette that holds white and black in its own range too: the
+// mask's white lands on the static white (all bits set) and its black on
+// the static black, so what lies under the transparent part stays.
+TEST_F(ScreenTest, AMaskBlitKeepsWhatLiesUnderItsWhite) {
+    HDC screen = GetDC(nullptr);
+    HPALETTE pal = make_palette(true);
+    const PALETTEENTRY white{255, 255, 255, PC_RESERVED}, black{0, 0, 0, PC_RESERVED};
+    SetPaletteEntries(pal, 40, 1, &white);
+    SetPaletteEntries(pal, 41, 1, &black);
+    SelectPalette(screen, pal, FALSE);
+    RealizePalette(screen);
+    for (int x = 0; x < 8; ++x) SetPixel(screen, x, 0, PALETTEINDEX(77));
+    // Mask: white on the left half, black on the right.
+    const BYTE rows[2] = {0xF0, 0};
+    HBITMAP mask = CreateBitmap(8, 1, 1, 1, rows);
+    HDC memory = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(memory, mask);
+    SetTextColor(screen, RGB(0, 0, 0));
+    SetBkColor(screen, RGB(255, 255, 255));
+    EXPECT_TRUE(BitBlt(screen, 0, 0, 8, 1, memory, 0, 0, SRCAND));
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(mask);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(pal);
+    SurfaceLock lock;  // the surface's lock comes after the drawing layer's
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(lock.pixel(x, 0), 77u) << x;
+    for (int x = 4; x < 8; ++x) EXPECT_EQ(lock.pixel(x, 0), 0u) << x;
+}
+
 TEST_F(ScreenTest, PlainRgbOnTheScreenTakesAStaticColourUnderTheDefaultPalette) {
     HDC screen = GetDC(nullptr);
     SetPixel(screen, 0, 0, RGB(250, 5, 5));
@@ -264,6 +295,22 @@ TEST(GdiDrawing, LinesLeaveTheirEndPointAndXorPensUndoThemselves) {
     EXPECT_EQ(d.at(2, 1), 0);
     SelectObject(d.dc, old);
     DeleteObject(pen);
+}
+
+// An opaque ExtTextOut of no text fills its rectangle whichever way its
+// corners are given (the framework's Draw3dRect draws its right and bottom
+// edges with negative widths).
+TEST(GdiDrawing, AnOpaqueRectangleFillsInEitherOrder) {
+    for (const RECT r : {RECT{3, 2, 5, 4}, RECT{5, 2, 3, 4}, RECT{3, 4, 5, 2}, RECT{5, 4, 3, 2}}) {
+        Dib8 d(8, 6);
+        SetBkColor(d.dc, RGB(40, 40, 40));
+        ExtTextOutA(d.dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+        int filled = 0;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) filled += d.at(x, y) == 40;
+        EXPECT_EQ(filled, 4) << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+        EXPECT_EQ(d.at(4, 3), 40);
+    }
 }
 
 TEST(GdiDrawing, RectangleFramesWithThePenAndFillsWithTheBrush) {

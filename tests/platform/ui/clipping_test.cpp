@@ -113,6 +113,44 @@ TEST_F(Clipping, HidingAndMovingRepaintWhatWasUnderneath) {
     EXPECT_EQ(ui::visible_rects(b, true).size(), 0u) << "a hidden window has no visible region";
 }
 
+// A pop-up of a CS_SAVEBITS class (tips, menus) over a window that paints
+// nothing of part of itself (a bar that leaves the gaps between its buttons
+// as they were) and one that paints: hidden, moved or destroyed, it leaves
+// the first part as it was before it came and the second painted again.
+TEST_F(Clipping, AWindowThatSavesBitsPutsBackWhatNoWindowPaintsAgain) {
+    make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, -1);
+    HWND painter = make(WS_POPUP | WS_VISIBLE, 0, 100, 200, 100, nullptr, 3);
+    pump();
+    {
+        display::SurfaceLock lock;
+        lock.fill(RECT{0, 0, 200, 100}, 7);
+    }
+    HWND tip = make(WS_POPUP | WS_VISIBLE, 50, 80, 40, 40, nullptr, 9, "KsSave");
+    pump();
+    ASSERT_EQ(pixel(60, 90), 9u);
+    ASSERT_EQ(pixel(60, 110), 9u);
+    // The painter changes under the tip, which keeps it out of sight.
+    colours()[painter] = 4;
+    InvalidateRect(painter, nullptr, FALSE);
+    pump();
+    ASSERT_EQ(pixel(60, 110), 9u);
+
+    ShowWindow(tip, SW_HIDE);
+    pump();
+    EXPECT_EQ(pixel(60, 90), 7u) << "what lay under the tip is back";
+    EXPECT_EQ(pixel(60, 110), 4u) << "the painter shows as it is now";
+
+    ShowWindow(tip, SW_SHOWNA);
+    pump();
+    SetWindowPos(tip, nullptr, 120, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    pump();
+    EXPECT_EQ(pixel(60, 90), 7u);
+    EXPECT_EQ(pixel(130, 30), 9u);
+    DestroyWindow(tip);
+    pump();
+    EXPECT_EQ(pixel(130, 30), 7u);
+}
+
 TEST_F(Clipping, VisibleRegionFollowsTheClipStyles) {
     build(WS_CLIPCHILDREN, WS_CLIPSIBLINGS, 0);
     ui::RectRegion pr = ui::visible_region(parent, true);

@@ -47,9 +47,9 @@ void UiTest::SetUp() {
     display::SystemPalette::instance().reset();
     ASSERT_NE(ui::start_display({"headless"}), nullptr);
     ASSERT_NE(ui::headless_display(), nullptr);
-    for (const char* name : {"KsPaint", "KsDbl"}) {
+    for (const char* name : {"KsPaint", "KsDbl", "KsSave"}) {
         WNDCLASSA wc{};
-        wc.style = std::string(name) == "KsDbl" ? CS_DBLCLKS : 0;
+        wc.style = std::string(name) == "KsDbl" ? CS_DBLCLKS : std::string(name) == "KsSave" ? CS_SAVEBITS : 0;
         wc.lpfnWndProc = paint_proc;
         wc.lpszClassName = name;
         RegisterClassA(&wc);  // fails harmlessly after the first test

@@ -67,5 +67,31 @@ TEST_P(PaintAfterPresses, NoButtonOfAnyScreenLeavesPaintBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Sample, PaintAfterPresses, SampleWalks(), SampleWalkName);
 
+// The tips of buttons just above the task bar reach over its top, where
+// the bar paints nothing between its buttons: the options' tab buttons
+// pressed in turn, then Finish and Next exercise on the exercises. What
+// the tips covered there shows again once they hide ("fresh" compares
+// what no window paints with the screen as it was first drawn).
+class TaskBarUnderTips : public ::testing::TestWithParam<SampleWalk> {};
+
+TEST_P(TaskBarUnderTips, TheGapsBetweenItsButtonsKeepNothingOfThem) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(GetParam().options());
+    std::string report;
+    const std::vector<std::string> steps = {
+        "page 640 480", "name Anna", "key 13",
+        "# Options, its three tab buttons",
+        "click 536 298", "advance 1000", "click 28 414", "advance 500", "click 167 414", "advance 500",
+        "click 320 414", "advance 500", "screen CVueOptions", "fresh",
+        "# the exercises: Finish, then Next exercise",
+        "command 3791", "advance 800", "click 520 378", "advance 800", "click 607 410", "advance 800",
+        "screen CExercice", "fresh", "close"};
+    EXPECT_EQ(run.run_real_program(steps, &report), 0) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, TaskBarUnderTips,
+                         ::testing::Values(SampleWalk{"English640", "ANG", ""}, SampleWalk{"French640", "FRA", ""}),
+                         SampleWalkName);
+
 }  // namespace
 }  // namespace kestrova::test

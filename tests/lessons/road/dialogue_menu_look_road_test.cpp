@@ -1,0 +1,125 @@
+// The dialogue's right-click menu as a student sees it, in both interface
+// languages at both sizes (the sample's own 8-bit screens): each icon is
+// drawn through its mask, so the corners of its square show what lies under
+// the icon (the highlight on the chosen item, the menu's background on the
+// others) and not a square of another colour; and the menu stands in a
+// raised frame of its own, so nothing of what lay under it shows around
+// its items. On the 8-bit screen the mask's white took an entry of the
+// screen's palette range that also held white, and SRCAND then cut into
+// the background.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "app/main_frame.h"
+#include "display/text/owner_menu.h"
+#include "display/text/text_window.h"
+#include "lessons/dialogue.h"
+#include "lessons/register_lessons.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/window.h"
+#include "tests/lessons/road/support/dialogue_road.h"
+#include "tests/support/interface_cases.h"
+#include "tests/support/program_driver.h"
+#include "tests/support/tracked_menu.h"
+
+namespace kestrova::test {
+namespace {
+
+BOOL FindShownMenuWindow(HWND hwnd, LPARAM lParam) {
+    char name[16] = {};
+    ::GetClassNameA(hwnd, name, sizeof name);
+    if (::IsWindowVisible(hwnd) && std::string(name) == "#32768") {
+        *reinterpret_cast<HWND*>(lParam) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+class DialogueMenuLook : public ::testing::TestWithParam<InterfaceCase> {};
+
+TEST_P(DialogueMenuLook, IconsShowThroughTheirMasksInARaisedFrame) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    setenv("KESTROVA_ASR", "scripted", 1);
+    lessons::RegisterLessonClasses();
+    ProgramOptions options = InInterface(GetParam());
+    options.one_course = true;
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandDialogue);
+    CDialogue* dialogue = DialogueAwaitingAnswer(run, 30000, 50);
+    ASSERT_NE(dialogue, nullptr);
+    ASSERT_FALSE(dialogue->GetPartTexts().empty());
+    const CPoint at = WordCentre(dialogue->GetPartTexts().front(), 0, 0);
+    ASSERT_TRUE(run.probe().right_click(at.x, at.y));
+
+    const HMENU handle = ui::tracked_popup_menu(run.probe().main_window());
+    CMonMenu* menu = handle ? CMonMenu::FromMenuHandle(handle) : nullptr;
+    ASSERT_NE(menu, nullptr) << "no menu at " << at.x << "," << at.y;
+    HWND window = nullptr;
+    ::EnumWindows(FindShownMenuWindow, reinterpret_cast<LPARAM>(&window));
+    ASSERT_NE(window, nullptr);
+    RECT outer{}, client{};
+    ::GetWindowRect(window, &outer);
+    ::GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ::ClientToScreen(window, &origin);
+    const int count = menu->GetItemCount();
+    ASSERT_GT(count, 0);
+    const int itemHeight = (client.bottom - client.top) / count;
+
+    // The raised frame: its outer ring light above and left, black below
+    // and right; its inner ring white above and left, dark grey below and
+    // right; every pixel of each side.
+    auto side = [&](const display::RgbFrame& shot, int inset, uint32_t topLeft, uint32_t bottomRight) {
+        const int l = outer.left + inset, t = outer.top + inset, r = outer.right - 1 - inset, b = outer.bottom - 1 - inset;
+        int wrong = 0;
+        for (int x = l; x < r; ++x) wrong += (shot.at(x, t) != topLeft) + (shot.at(x + 1, b) != bottomRight);
+        for (int y = t; y < b; ++y) wrong += (shot.at(l, y) != topLeft) + (shot.at(r, y + 1) != bottomRight);
+        return wrong;
+    };
+    // The four corners of an item's icon square (a disc: they lie outside it).
+    auto corners = [&](const display::RgbFrame& shot, int item) {
+        const int top = origin.y + item * itemHeight, bottom = top + itemHeight;
+        const int x = origin.x + 10, y = (top + bottom - 20) / 2;
+        return std::set<uint32_t>{shot.at(x, y), shot.at(x + 19, y), shot.at(x, y + 19), shot.at(x + 19, y + 19)};
+    };
+    // The colours an item shows left of its icon: its background alone.
+    auto background = [&](const display::RgbFrame& shot, int item) {
+        std::set<uint32_t> seen;
+        const int top = origin.y + item * itemHeight;
+        for (int y = top; y < top + itemHeight; ++y)
+            for (int x = origin.x; x < origin.x + 10; ++x) seen.insert(shot.at(x, y));
+        return seen;
+    };
+
+    const display::RgbFrame shot = run.probe().screenshot();
+    EXPECT_EQ(side(shot, 0, Rgb(GetSysColor(COLOR_3DLIGHT)), Rgb(GetSysColor(COLOR_3DDKSHADOW))), 0);
+    EXPECT_EQ(side(shot, 1, Rgb(GetSysColor(COLOR_3DHILIGHT)), Rgb(GetSysColor(COLOR_3DSHADOW))), 0);
+    int icons = 0;
+    for (int i = 0; i < count; ++i) {
+        if (menu->GetItemIcon(i) == 0) continue;
+        ++icons;
+        const std::set<uint32_t> ground = background(shot, i);
+        for (uint32_t c : corners(shot, i))
+            EXPECT_TRUE(ground.count(c)) << "item " << i << ": a corner of its icon shows " << std::hex << c
+                                         << ", which its background does not hold";
+    }
+    EXPECT_GT(icons, 0);
+
+    // The first item chosen with the keys: under its icon, the highlight.
+    ASSERT_TRUE(run.probe().press_key(VK_DOWN));
+    const display::RgbFrame chosen = run.probe().screenshot();
+    for (uint32_t c : corners(chosen, 0)) EXPECT_EQ(c, Rgb(GetSysColor(COLOR_HIGHLIGHT))) << std::hex << c;
+    ASSERT_TRUE(run.probe().press_key(VK_ESCAPE));
+    EXPECT_EQ(run.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguagesBothSizes, DialogueMenuLook, EveryInterface(), InterfaceCaseName);
+
+}  // namespace
+}  // namespace kestrova::test
