@@ -42,6 +42,7 @@ const std::vector<std::pair<std::string, std::string>> kSplashLayoutKeys = {
 };
 
 void append_keys(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& keys) {
+    fs::create_directories(file.parent_path());
     std::ofstream cfg(file, std::ios::binary | std::ios::app);
     for (const auto& [key, value] : keys) cfg << key << '=' << value << "\r\n";
     if (!cfg) throw std::runtime_error("cannot append to " + file.string());

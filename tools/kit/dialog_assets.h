@@ -17,7 +17,7 @@ constexpr const char* kSampleFace = "Kestrova Sample Sans";
 constexpr const char* kSampleFontFile = "KSAMPLE.TTF";
 
 // Appends the splash's texts to bundle/Configur.cfg and their places to
-// courses/Configur.cfg (which must be written first); writes INTRO1.BMP,
+// courses/Configur.cfg, after what they hold; writes INTRO1.BMP,
 // FONMENUL.BMP, FONMENUE.BMP and Fonts/ANG.fcg into the bundle, the renamed
 // font into courses/Fonts, and courses/grammar/ANG001 and ANG002.
 void write_dialog_assets(const std::filesystem::path& bundle, const std::filesystem::path& courses);
