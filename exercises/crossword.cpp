@@ -162,9 +162,8 @@ void CType11::BuildSprites(StorageStack* screenFile) {
             font->CreateCopy(TableFont(6));
             w->SetText("", font, 0, FALSE, nullptr, FALSE, TRUE);
         }
-        // No repeat button, nor its name beside it.
+        // Definitions are read, not spoken: nothing to repeat.
         RemoveButton(kRepeat);
-        GetTextWindows().DestroyById(kRepeat);
     }
     m_strFirstBlock = kFirstBlock;
     m_strSecondBlock = upper_1252(ReadIniString(m_strPath, "Type11", "LETTERS"));

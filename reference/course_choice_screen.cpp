@@ -403,13 +403,6 @@ BOOL CVueXCours::Activate() {
         RemoveButton(kNextPage);
         RemoveButton(kPrevPage);
     }
-    // The page buttons' names show only with the buttons.
-    CListeFenTexte& texts = GetTextWindows();
-    for (INT_PTR i = 0; i < texts.GetCount(); ++i)
-        if (CFenTexte* w = texts.GetAt(i); w && w->m_hWnd) {
-            const UINT id = static_cast<UINT>(w->GetDlgCtrlID());
-            if (id == kNextPage || id == kPrevPage) w->Show(m_nTotal > kPageSize ? 1 : 0);
-        }
     RemovePage();
     FitTitleFont();
     const CRect box = m_screenFile.GetLayoutRect(static_cast<int>(kTitleBox));

@@ -4,9 +4,12 @@
 // results in the catalogue and the tracking file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "app/main_frame.h"
 #include "core/course/exercise_catalogue.h"
@@ -17,14 +20,19 @@
 #include "exercises/exercise_screen.h"
 #include "platform/registry/app_profile.h"
 #include "core/course/glossary.h"
+#include "core/config/interface_texts.h"
 #include "tests/exercises/support/exercise_road.h"
 #include "tests/support/program_driver.h"
+#include "tools/kit/screen_source.h"
 #include "tracking/tracking_host.h"
 
 namespace kestrova::test {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr UINT kCrosswordTab = 3808;
+constexpr UINT kRepeatTooltip = 5052;
 
 CType11* Crossword(ProgramRun& run) { return CurrentExercise<CType11>(run); }
 
@@ -39,6 +47,15 @@ bool ClickKey(ProgramRun& run, CType11* view, char letter) {
     const size_t index = static_cast<size_t>(letter - 'A');
     if (index >= view->Keys().size()) return false;
     return ClickWindow(run, view->Keys()[index].get());
+}
+
+// The shown text windows reading as interface text `id`.
+int ShownTextsReading(ProgramRun& run, UINT id) {
+    CString text;
+    LoadUiText(text, id);
+    int n = 0;
+    for (const display::ShownText& t : run.probe().shown_texts()) n += t.text == text.GetString();
+    return n;
 }
 
 bool ClickCell(ProgramRun& run, FenMotsCroises* grid, int column, int row) {
@@ -254,7 +271,7 @@ TEST(CrosswordRoad, BackThroughTheHistoryAfterASizeChangeGivesANewCrossword) {
 
 // A French interface: the glossary has texts of its own, so definitions are
 // shown as text, the translation of the chosen word, and the repeat button
-// is gone. Keyboard letters go to the grid alone; a click on another word's
+// is gone, with nothing of it left (the sample names it by its tooltip alone). Keyboard letters go to the grid alone; a click on another word's
 // cell shows that word's definition.
 TEST(CrosswordRoad, WithTheGlossaryInTheInterfaceLanguageDefinitionsAreShownAsText) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
@@ -274,6 +291,7 @@ TEST(CrosswordRoad, WithTheGlossaryInTheInterfaceLanguageDefinitionsAreShownAsTe
     EXPECT_FALSE(view->IsSoundMode());
     EXPECT_EQ(view->GetSize(), 8);
     EXPECT_EQ(view->FindButton(CType11::kRepeat), nullptr);
+    EXPECT_EQ(ShownTextsReading(run, kRepeatTooltip), 0) << "the repeat button's name is left without it";
     FenMotsCroises* grid = view->Grid();
     ASSERT_GE(grid->PlacedWords().size(), 2u);
     const auto definition_window = [&]() -> CFenTexte* {
@@ -311,6 +329,43 @@ TEST(CrosswordRoad, WithTheGlossaryInTheInterfaceLanguageDefinitionsAreShownAsTe
     }
     EXPECT_EQ(grid->GetCurrentWord(), 1);
     EXPECT_EQ(view->GetDefinition(), second.definition);
+    EXPECT_EQ(run.close(), 0);
+}
+
+// A crossword layout of its own may write the repeat button's name beside
+// it: in text mode the crossword removes the button, and the layout's text
+// stays, as every text record of a screen file does.
+void WriteCrosswordNamingTheRepeatButton(ProgramRun& run) {
+    const fs::path source = fs::path(KESTROVA_SOURCE_DIR) / "sample" / "screens" / "Exo.json";
+    nlohmann::json screen = nlohmann::json::parse(std::ifstream(source));
+    auto& texts = screen["storages"]["Type11"]["texts"];
+    for (auto it = texts.begin(); it != texts.end();) it = (*it)["id"] == CType11::kRepeat ? texts.erase(it) : it + 1;
+    texts.push_back({{"id", CType11::kRepeat}, {"text", kRepeatTooltip}, {"rect", {346, 56, 500, 76}}, {"align", 0}});
+    const fs::path changed = run.root() / "Exo.json";
+    std::ofstream(changed) << screen.dump();
+    const auto bytes = kit::build_screen_file(changed, 640).bytes();
+    std::ofstream(run.program() / kit::screen_file_name("Exo", 640), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(CrosswordRoad, InTextModeALayoutsTextBesideTheRepeatButtonStays) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramOptions options;
+    options.one_course = true;
+    options.prepare = [](ProgramRun& r) {
+        profile_write_int("Ver40\\MAIN", "RecoEnable", 0);
+        ProgramRun::write_setting("MAIN", "StudentLang", "FRA");
+        WriteCrosswordNamingTheRepeatButton(r);
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_TRUE(OpenExerciseTab(run, kCrosswordTab));
+    CType11* view = Crossword(run);
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(view->IsSoundMode());
+    EXPECT_EQ(view->FindButton(CType11::kRepeat), nullptr);
+    EXPECT_EQ(ShownTextsReading(run, kRepeatTooltip), 1);
     EXPECT_EQ(run.close(), 0);
 }
 

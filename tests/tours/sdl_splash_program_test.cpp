@@ -2,7 +2,7 @@
 // SDL on an X server of the test's own, on the real clock, its intro sound
 // played in real time by SDL's silent audio driver. The window the program
 // maps shows the splash, not whatever lay beneath it, and not the main
-// window's first frame.
+// window's first frame; the splash's texts lie whole on its picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 #include "tests/support/program_driver.h"
@@ -72,6 +74,64 @@ double picture_shown(const display::RgbFrame& window, const display::RgbFrame& p
     return all ? static_cast<double>(same) / all : 0;
 }
 
+// The bands of rows of the picture, centred as above, where the window
+// shows something else than the picture (the splash's texts), top to
+// bottom, each with the leftmost and rightmost column of its ink in picture
+// coordinates.
+struct InkBand {
+    int top, bottom, left, right;
+};
+std::vector<InkBand> ink_bands(const display::RgbFrame& window, const display::RgbFrame& picture) {
+    const int left = (640 - picture.width) / 2, top = (480 - picture.height) / 2;
+    std::vector<InkBand> bands;
+    for (int y = 0; y < picture.height && top + y < window.height; ++y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < picture.width && left + x < window.width; ++x)
+            if (!near(window.at(left + x, top + y), picture.at(x, y))) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (first < 0) continue;
+        // A glyph's rows may leave a gap of a row or two (an "i"'s dot).
+        if (!bands.empty() && y - bands.back().bottom <= 3) {
+            InkBand& b = bands.back();
+            b.bottom = y;
+            b.left = std::min(b.left, first);
+            b.right = std::max(b.right, last);
+        } else {
+            bands.push_back({y, y, first, last});
+        }
+    }
+    return bands;
+}
+
+// The boxes a course root's "Configur.cfg" gives the splash's texts
+// (PosX..., PosY..., PosW..., PosH... of each), in picture coordinates;
+// only the boxes it gives all four of.
+std::vector<RECT> text_boxes(const std::string& cfg) {
+    std::map<std::string, int> value;
+    size_t at = 0;
+    while (at < cfg.size()) {
+        size_t end = cfg.find('\n', at);
+        if (end == std::string::npos) end = cfg.size();
+        std::string line = cfg.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (const size_t eq = line.find('='); eq != std::string::npos)
+            value[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+        at = end + 1;
+    }
+    std::vector<RECT> boxes;
+    for (const char* text : {"VersionIntro", "IntroText", "IntroMsg"}) {
+        const std::string n = text;
+        if (!value.count("PosX" + n) || !value.count("PosY" + n) || !value.count("PosW" + n) ||
+            !value.count("PosH" + n))
+            continue;
+        const int x = value["PosX" + n], y = value["PosY" + n];
+        boxes.push_back({x, y, x + value["PosW" + n], y + value["PosH" + n]});
+    }
+    return boxes;
+}
+
 bool painted(const display::RgbFrame& f) {
     return f.width > 0 && std::none_of(f.pixels.begin(), f.pixels.end(), [](uint32_t p) { return p == kBeneath; });
 }
@@ -117,9 +177,34 @@ TEST(SdlSplash, TheWindowShowsTheSplashFromItsFirstMap) {
         ASSERT_TRUE(corners_empty(frame)) << "the window showed another frame before the splash";
         if ((shown = picture_shown(frame, picture)) > 0.9) break;
     }
-    EXPECT_GT(shown, 0.9) << "the splash was never seen\n"
+    ASSERT_GT(shown, 0.9) << "the splash was never seen\n"
                           << (program.ended() ? "" : thread_stacks(program.pid()))
                           << read_all(run.root() / "program.out");
+
+    // The texts are drawn after the picture: looked at until the splash shows
+    // at least its version and intro texts, while it is still up.
+    std::vector<InkBand> bands;
+    while (std::chrono::steady_clock::now() < until && !program.ended()) {
+        const display::RgbFrame now = x.grab(window);
+        if (now.width == 0) continue;
+        if (picture_shown(now, picture) <= 0.5) break;  // the splash has gone
+        if ((bands = ink_bands(now, picture)).size() >= 2) break;
+    }
+    ASSERT_GE(bands.size(), 2u) << "the splash never showed its version and intro texts\n"
+                                << (program.ended() ? "" : thread_stacks(program.pid()));
+    // A text running past the picture's edge or its box's is cut there; a
+    // whole one, centred in its box, keeps clear of the edges of both.
+    const std::vector<RECT> boxes = text_boxes(read_all(run.courses() / "Configur.cfg"));
+    for (const InkBand& b : bands) {
+        SCOPED_TRACE("the text in rows " + std::to_string(b.top) + " to " + std::to_string(b.bottom));
+        EXPECT_GE(b.left, 6) << "cut at the picture's left edge";
+        EXPECT_LT(b.right, picture.width - 6) << "cut at the picture's right edge";
+        for (const RECT& box : boxes)
+            if (box.top <= b.top && b.bottom < box.bottom) {
+                EXPECT_GE(b.left, box.left + 2) << "cut at its box's left edge";
+                EXPECT_LT(b.right, box.right - 2) << "cut at its box's right edge";
+            }
+    }
 
     // The name box is up by now or soon: a signal ends the program as a close does.
     ASSERT_TRUE(program.signal(SIGTERM));

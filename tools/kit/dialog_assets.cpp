@@ -22,17 +22,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where the intro texts stand on the 400 x 300 intro picture.
-const std::vector<std::pair<std::string, std::string>> kSplashKeys = {
+// The program's own defaults of the splash's texts, which the settings
+// record's merge compares the course roots' against.
+const std::vector<std::pair<std::string, std::string>> kProgramSplashKeys = {
     {"IntroPicture", "INTRO1.BMP"},
     {"PostVersion", " (sample)"},
-    {"SizeVersionIntro", "15"},
-    {"PosXVersionIntro", "100"}, {"PosYVersionIntro", "150"}, {"PosWVersionIntro", "200"}, {"PosHVersionIntro", "27"},
     {"IntroText", "Listen, speak and practise at your own pace."},
-    {"SizeIntroText", "11"},
-    {"PosXIntroText", "40"}, {"PosYIntroText", "200"}, {"PosWIntroText", "320"}, {"PosHIntroText", "24"},
-    {"PosXIntroMsg", "40"}, {"PosYIntroMsg", "250"}, {"PosWIntroMsg", "320"}, {"PosHIntroMsg", "18"},
 };
+
+// Where the texts stand on the 400 x 300 intro picture. The splash reads them
+// from the configuration loaded when it starts, the course root's, so they go
+// there; each text is one line, centred and cut by its rectangle.
+const std::vector<std::pair<std::string, std::string>> kSplashLayoutKeys = {
+    {"SizeVersionIntro", "15"},
+    {"PosXVersionIntro", "10"}, {"PosYVersionIntro", "150"}, {"PosWVersionIntro", "380"}, {"PosHVersionIntro", "27"},
+    {"SizeIntroText", "11"},
+    {"PosXIntroText", "10"}, {"PosYIntroText", "200"}, {"PosWIntroText", "380"}, {"PosHIntroText", "24"},
+    {"PosXIntroMsg", "10"}, {"PosYIntroMsg", "250"}, {"PosWIntroMsg", "380"}, {"PosHIntroMsg", "18"},
+};
+
+void append_keys(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& keys) {
+    fs::create_directories(file.parent_path());
+    std::ofstream cfg(file, std::ios::binary | std::ios::app);
+    for (const auto& [key, value] : keys) cfg << key << '=' << value << "\r\n";
+    if (!cfg) throw std::runtime_error("cannot append to " + file.string());
+}
 
 IndexedPicture gradient(int width, int height, Rgb from, Rgb to, int stripe) {
     const Palette& palette = display_palette();
@@ -245,12 +259,8 @@ std::string order_form_rtf() {
 }
 
 void write_dialog_assets(const fs::path& bundle, const fs::path& courses) {
-    // The splash keys follow the program's own configuration.
-    {
-        std::ofstream cfg(bundle / "Configur.cfg", std::ios::binary | std::ios::app);
-        for (const auto& [key, value] : kSplashKeys) cfg << key << '=' << value << "\r\n";
-        if (!cfg) throw std::runtime_error("cannot append to " + (bundle / "Configur.cfg").string());
-    }
+    append_keys(bundle / "Configur.cfg", kProgramSplashKeys);
+    append_keys(courses / "Configur.cfg", kSplashLayoutKeys);
     const Palette& palette = display_palette();
     write_output(bundle / "INTRO1.BMP", write_bmp8(gradient(400, 300, {20, 40, 110}, {160, 190, 230}, 400), palette));
     const IndexedPicture menu = gradient(64, 64, {236, 232, 214}, {214, 206, 178}, 8);

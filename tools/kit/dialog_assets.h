@@ -1,9 +1,9 @@
 #pragma once
 // What the dialogs, the splash, the menus and the grammar pages need of the
-// sample: the splash keys of the program's "Configur.cfg" and its intro
-// picture, the menu backgrounds, a font description whose first role names a
-// face the machine lacks (with the font file in the course root's "Fonts"),
-// and two grammar chapters of rich-text pages.
+// sample: the splash's texts in the program's "Configur.cfg", their places
+// in the course root's, and its intro picture; the menu backgrounds; a font
+// description whose first role names a face the machine lacks (with the font
+// file in the course root's "Fonts"); two grammar chapters of rich-text pages.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,7 +16,8 @@ namespace kestrova::kit {
 constexpr const char* kSampleFace = "Kestrova Sample Sans";
 constexpr const char* kSampleFontFile = "KSAMPLE.TTF";
 
-// Appends the splash keys to bundle/Configur.cfg and writes INTRO1.BMP,
+// Appends the splash's texts to bundle/Configur.cfg and their places to
+// courses/Configur.cfg, after what they hold; writes INTRO1.BMP,
 // FONMENUL.BMP, FONMENUE.BMP and Fonts/ANG.fcg into the bundle, the renamed
 // font into courses/Fonts, and courses/grammar/ANG001 and ANG002.
 void write_dialog_assets(const std::filesystem::path& bundle, const std::filesystem::path& courses);

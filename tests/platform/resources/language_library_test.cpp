@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <string>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -212,6 +213,16 @@ bool named_in_band(const nlohmann::json& button, const nlohmann::json& root, con
     return r[0] >= 0 && r[1] >= 0 && r[2] <= w && r[3] <= h && int(r[3]) - int(r[1]) >= 12;
 }
 
+// Buttons their screen may remove while it stays up, named by their
+// tooltips alone: a text record beside one would be left without it. The
+// course choice removes its page buttons when one page holds every course,
+// the crossword its repeat button in text mode.
+bool named_by_its_tooltip_alone(const nlohmann::json& button, const std::string& where) {
+    static const std::set<std::pair<std::string, UINT>> buttons = {
+        {"ChoC", 10460}, {"ChoC", 10461}, {"Exo/Type11", 3058}};
+    return buttons.count({where, button.value("command", 0u)}) > 0;
+}
+
 // "screen[/storage...] command" of every button lacking a name or a tooltip.
 void collect_unnamed_buttons(const nlohmann::json& part, const nlohmann::json& root, const std::string& where,
                              std::set<std::string>& unnamed) {
@@ -219,15 +230,16 @@ void collect_unnamed_buttons(const nlohmann::json& part, const nlohmann::json& r
     for (const auto& button : part.value("buttons", nlohmann::json::array()))
         if (!button.value("tooltip", 0u) ||
             !(label_beside(button, part) || label_on(button, part, where) || slider_label(button, part, where) ||
-              named_by_its_choice(button, part, where) || named_in_band(button, root, where)))
+              named_by_its_choice(button, part, where) || named_in_band(button, root, where) ||
+              named_by_its_tooltip_alone(button, where)))
             unnamed.insert(where + " " + std::to_string(button.value("command", 0u)));
     if (const auto storages = part.find("storages"); storages != part.end())
         for (const auto& [name, sub] : storages->items()) collect_unnamed_buttons(sub, root, where + "/" + name, unnamed);
 }
 
 // Every button of the sample's screens shows its name beside it, as part of
-// its pictures (or has it written on it), and has a tooltip (their strings
-// are checked by the test above).
+// its pictures (or has it written on it), unless its screen removes it, and
+// has a tooltip (their strings are checked by the test above).
 TEST(LanguageLibrary, EverySampleButtonHasANameAndATooltip) {
     std::set<std::string> unnamed;
     size_t buttons = 0;

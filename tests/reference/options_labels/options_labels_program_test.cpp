@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "core/config/interface_texts.h"
 #include "display/screens/sprite.h"
@@ -23,9 +27,12 @@
 #include "tests/support/program_driver.h"
 #include "tests/support/screen_labels.h"
 #include "tests/support/shown_words.h"
+#include "tools/kit/screen_source.h"
 
 namespace kestrova::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr UINT kCommandOptions = 3795;
 constexpr UINT kCommandRecognitionTab = 10285;
@@ -195,30 +202,73 @@ TEST_P(TaskBarNames, EachButtonCarriesItsNameUnderItsIcon) {
     EXPECT_EQ(run.close(), 0);
 }
 
-// The course choice's page buttons are removed when one page holds every
-// course (the sample has two); their names beside them go with them.
-TEST(CoursePageNames, LeaveWithTheButtonsWhenOnePageHoldsEveryCourse) {
+// The course choice when one page holds every course (the sample root has
+// two): the page buttons are removed, and nothing else.
+CVueXCours* OnePageOfCourses(ProgramRun& run) {
+    run.probe().post_command(3786);
+    auto* choice = dynamic_cast<CVueXCours*>(run.top());
+    if (!choice) {
+        ADD_FAILURE() << "the course choice is not up: " << run.top_screen();
+        return nullptr;
+    }
+    EXPECT_LE(choice->m_nTotal, 6);
+    EXPECT_EQ(choice->FindButton(10460), nullptr);
+    EXPECT_EQ(choice->FindButton(10461), nullptr);
+    return choice;
+}
+
+// The shown text windows reading as the page buttons' tooltips.
+int PageButtonNamesShown(ProgramRun& run) {
+    CString next, previous;
+    LoadUiText(next, 5156);
+    LoadUiText(previous, 5157);
+    int shown = 0;
+    for (const display::ShownText& t : run.probe().shown_texts())
+        shown += t.text == next.GetString() || t.text == previous.GetString();
+    return shown;
+}
+
+// A course choice file of its own may name its page buttons in text records
+// beside them: the records are the screen's texts, which stay when the
+// buttons go.
+void WriteCourseChoiceNamingThePageButtons(ProgramRun& run) {
+    const fs::path source = fs::path(KESTROVA_SOURCE_DIR) / "sample" / "screens" / "ChoC.json";
+    nlohmann::json screen = nlohmann::json::parse(std::ifstream(source));
+    auto& texts = screen["texts"];
+    for (auto it = texts.begin(); it != texts.end();)
+        it = (*it)["id"] == 10460 || (*it)["id"] == 10461 ? texts.erase(it) : it + 1;
+    texts.push_back({{"id", 10461}, {"text", 5157}, {"rect", {52, 407, 212, 427}}, {"align", 0}});
+    texts.push_back({{"id", 10460}, {"text", 5156}, {"rect", {264, 407, 424, 427}}, {"align", 0}});
+    const fs::path changed = run.root() / "ChoC.json";
+    std::ofstream(changed) << screen.dump();
+    const auto bytes = kit::build_screen_file(changed, 640).bytes();
+    std::ofstream(run.program() / kit::screen_file_name("ChoC", 640), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(CoursePageNames, AScreenFilesTextsStayWhenThePageButtonsGo) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    ProgramOptions options;
+    options.prepare = WriteCourseChoiceNamingThePageButtons;
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_NE(OnePageOfCourses(run), nullptr);
+    EXPECT_EQ(PageButtonNamesShown(run), 2);
+    EXPECT_EQ(run.close(), 0);
+}
+
+// The sample's own file gives its page buttons no name beside them (their
+// tooltips name them), so no name is left when they go.
+TEST(CoursePageNames, NoneIsLeftInTheSampleWhenOnePageHoldsEveryCourse) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     reference::RegisterOptionsClasses();
     ProgramRun run;
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
-    run.probe().post_command(3786);
-    ASSERT_EQ(run.top_screen(), "CVueXCours");
-    auto* choice = dynamic_cast<CVueXCours*>(run.top());
-    ASSERT_NE(choice, nullptr);
-    ASSERT_LE(choice->m_nTotal, 6);
-    EXPECT_EQ(choice->FindButton(10460), nullptr);
-    EXPECT_EQ(choice->FindButton(10461), nullptr);
-    int names = 0, shown = 0;
-    CListeFenTexte& texts = choice->GetTextWindows();
-    for (INT_PTR i = 0; i < texts.GetCount(); ++i)
-        if (CFenTexte* w = texts.GetAt(i); w && w->m_hWnd && (w->GetDlgCtrlID() == 10460 || w->GetDlgCtrlID() == 10461)) {
-            ++names;
-            shown += w->m_bShown ? 1 : 0;
-        }
-    EXPECT_EQ(names, 2) << "the sample's screen file names both page buttons";
-    EXPECT_EQ(shown, 0) << "a name stays without its button";
+    ASSERT_NE(OnePageOfCourses(run), nullptr);
+    EXPECT_EQ(PageButtonNamesShown(run), 0) << "a name stays without its button";
     EXPECT_EQ(run.close(), 0);
 }
 

@@ -15,7 +15,6 @@
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
 #include "display/text/text_window.h"
-#include "display/text/text_window_list.h"
 #include "core/config/context.h"
 #include "core/config/video_drivers.h"
 #include "core/course/glossary.h"
@@ -368,13 +367,10 @@ TEST(CourseChoiceRoad, SevenCoursesMakeTwoPages) {
     EXPECT_EQ(choice->m_nOnPage, 6);
     EXPECT_EQ(choice->FindButton(10461)->GetState(), CBoutonDeSprite::kDisabled);
     EXPECT_NE(choice->FindButton(10460)->GetState(), CBoutonDeSprite::kDisabled);
-    // Both page buttons show their names beside them.
-    int names = 0;
-    CListeFenTexte& texts = choice->GetTextWindows();
-    for (INT_PTR i = 0; i < texts.GetCount(); ++i)
-        if (CFenTexte* w = texts.GetAt(i); w && w->m_hWnd && (w->GetDlgCtrlID() == 10460 || w->GetDlgCtrlID() == 10461))
-            names += w->m_bShown ? 1 : 0;
-    EXPECT_EQ(names, 2);
+    // The page buttons are named by their tooltips: the sample's screen file
+    // writes no name beside them, which would stay on a screen of one page.
+    EXPECT_EQ(choice->FindButton(10460)->m_nTextId, 5156u);
+    EXPECT_EQ(choice->FindButton(10461)->m_nTextId, 5157u);
     run.probe().post_command(51);  // Page Down
     EXPECT_EQ(choice->m_nFirst, 6);
     EXPECT_EQ(choice->m_nOnPage, 1);
