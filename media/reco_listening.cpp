@@ -207,7 +207,17 @@ LRESULT CReco2::OnWaveInData(WPARAM wParam, LPARAM lParam) {
         m_nReceived += n;
         m_nWrite = (m_nWrite + n) % kRingSamples;
     }
-    if (m_hWaveIn) CheckMM(waveInAddBuffer(m_hWaveIn, h, sizeof(WAVEHDR)), __LINE__);
+    const MMRESULT requeued = m_hWaveIn ? waveInAddBuffer(m_hWaveIn, h, sizeof(WAVEHDR)) : MMSYSERR_NOERROR;
+    if (requeued != MMSYSERR_NOERROR) {
+        // An input that takes no buffer back hears nothing more: the
+        // listening ends here rather than waiting for ever.
+        if (m_bRunning) AsrApi().stop(m_hRecognizer);
+        m_bRunning = FALSE;
+        m_bBusy = FALSE;
+        FinEnregistrement();
+        CheckMM(requeued, __LINE__);
+        return 0;
+    }
     done();
     return 0;
 }

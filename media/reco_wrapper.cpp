@@ -258,7 +258,10 @@ BOOL CReco2::CheckLH(DWORD error, int step, BOOL report) {
 
 BOOL CReco2::CheckMM(MMRESULT error, int step) {
     if (error == MMSYSERR_NOERROR) return TRUE;
-    CheckEngine(step, kRecoErrWaveIn, error);
+    // No device behind the input (the sound went away, or never came) is
+    // told as an input that cannot be had: a number would tell the student
+    // nothing.
+    CheckEngine(step, error == MMSYSERR_NODRIVER ? kRecoErrWaveBusy : kRecoErrWaveIn, error);
     return FALSE;
 }
 
