@@ -112,10 +112,12 @@ BOOL CReco2::DebutEnregistrement() {
     if (!AddBuffers()) return FALSE;
     // A recording of the student: the headless microphone plays its next file.
     kestrova::media::mark_as_recording(m_hWaveIn);
-    if (!CheckMM(waveInStart(m_hWaveIn), __LINE__)) {
-        for (int i = 0; i < kBufferCount; ++i) waveInUnprepareHeader(m_hWaveIn, &m_headers[i], sizeof(WAVEHDR));
-        waveInClose(m_hWaveIn);
-        m_hWaveIn = nullptr;
+    const MMRESULT started = waveInStart(m_hWaveIn);
+    if (started != MMSYSERR_NOERROR) {
+        // The buffers are still queued: the input hands them back first, or
+        // it could not be closed and would stay taken.
+        CloseWaveIn();
+        CheckMM(started, __LINE__);
         return FALSE;
     }
     ++m_nRecordings;
