@@ -8,6 +8,7 @@
 #include "platform/backend/overlay.h"
 #include "platform/backend/screen_surface.h"
 #include "platform/backend/sdl_keys.h"
+#include "platform/backend/sdl_x11_loss.h"
 #include "platform/base/code_page.h"
 
 namespace kestrova::display {
@@ -98,6 +99,7 @@ bool SdlBackend::open(const BackendOptions& options, InputSink* sink) {
         return false;
     }
     window_id_ = SDL_GetWindowID(window_);
+    watch_x11_connection(window_);
     screen_w_ = f.width;
     screen_h_ = f.height;
     {
@@ -118,8 +120,10 @@ void SdlBackend::close() {
     if (!window_) return;
     if (driven_) SDL_SetEventFilter(nullptr, nullptr);
     driven_ = false;
-    if (cursor_) SDL_FreeCursor(cursor_);
-    SDL_DestroyWindow(window_);
+    if (!lost_) {
+        if (cursor_) SDL_FreeCursor(cursor_);
+        SDL_DestroyWindow(window_);
+    }
     cursor_ = nullptr;
     window_ = nullptr;
     window_id_ = 0;
@@ -198,7 +202,7 @@ void SdlBackend::draw_picture(SurfaceLock& lock, SDL_Surface* target, const Lett
 
 RgbFrame SdlBackend::screenshot() {
     RgbFrame frame;
-    if (!window_) return frame;
+    if (!window_ || lost_) return frame;
     show(false);
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (!target) return frame;
@@ -219,7 +223,7 @@ RgbFrame SdlBackend::screenshot() {
 }
 
 bool SdlBackend::show(bool paced) {
-    if (!window_) return false;
+    if (!window_ || lost_) return false;
     const auto now = std::chrono::steady_clock::now();
     if (paced && !force_present_ && now - last_present_ < std::chrono::milliseconds(interval_ms_)) return false;
     OverlayTable::instance().refresh_clips();
@@ -275,7 +279,14 @@ void SdlBackend::flush_key() {
 }
 
 void SdlBackend::poll() {
-    if (!window_) return;
+    if (!window_ || lost_) return;
+    if (x11_connection_lost()) {
+        // Nothing more comes from the display or goes to it; what was
+        // queued is dropped with it.
+        lost_ = true;
+        if (sink_) sink_->display_lost();
+        return;
+    }
     const Letterbox box = letterbox();
     int x = 0, y = 0;
     SDL_Event e;
@@ -352,12 +363,12 @@ void SdlBackend::poll() {
 
 void SdlBackend::set_fullscreen(bool on) {
     options_.fullscreen = on;
-    if (window_) SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (window_ && !lost_) SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     force_present_ = true;
 }
 
 void SdlBackend::set_cursor(const CursorShape& shape) {
-    if (!window_) return;
+    if (!window_ || lost_) return;
     if (shape.standard == CursorShape::hidden) {
         SDL_ShowCursor(SDL_DISABLE);
         return;
