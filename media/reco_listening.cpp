@@ -180,7 +180,9 @@ LRESULT CReco2::OnWaveInData(WPARAM wParam, LPARAM lParam) {
     // goes back to the device: otherwise every result would cost the input
     // buffers and a long listening would starve.
     if (m_bBusy) {
-        waveInAddBuffer(m_hWaveIn, h, sizeof(WAVEHDR));
+        // One the input will not take back comes again once the loop is
+        // over, where it ends the listening.
+        if (waveInAddBuffer(m_hWaveIn, h, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) m_pRefused = h;
         return 0;
     }
     m_bBusy = TRUE;

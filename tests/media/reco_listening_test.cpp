@@ -242,6 +242,32 @@ TEST_F(RecoListening, AnInputThatLosesItsDeviceEndsTheListeningAndIsToldOnceAsUn
     EXPECT_EQ(waveInOpen(nullptr, WAVE_MAPPER, &fmt, 0, 0, WAVE_FORMAT_QUERY), 0u);
 }
 
+CReco2* g_loseWhileBusy = nullptr;
+
+TEST_F(RecoListening, AnInputLostWhileTheWrapperWaitsInItsOwnLoopEndsTheListeningAfterIt) {
+    // Results whose state word never says so: the wrapper waits for them in
+    // its own loop, where the buffers coming back are not handled.
+    ScriptedOutcome stuck = Results({{"00111", 7000}});
+    stuck.kind = Kind::stuck;
+    speech::script_outcome(stuck);
+    ASSERT_TRUE(reco->PrepareAnswerPart(1, 1));
+    ASSERT_TRUE(reco->StartDialogueRecognition(nullptr, 4, ""));
+    g_loseWhileBusy = reco.get();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (g_loseWhileBusy && g_loseWhileBusy->IsBusy()) {
+            g_loseWhileBusy = nullptr;
+            media::lose_audio_devices();
+        }
+    });
+    const bool ended = RunUntil([&] { return !g_loseWhileBusy && !reco->IsRunning(); }, 3000);
+    KillTimer(nullptr, timer);
+    ASSERT_EQ(g_loseWhileBusy, nullptr) << "the wrapper never waited in its own loop";
+    g_loseWhileBusy = nullptr;
+    ASSERT_TRUE(ended) << "the listening went on without a device";
+    ASSERT_EQ(owner.errors.size(), 1u);
+    EXPECT_EQ(Category(owner.errors[0]), kRecoErrWaveBusy);
+}
+
 TEST_F(RecoListening, ABusyWaveInputIsRetriedThenReportedAsBusy) {
     HWAVEIN other = nullptr;
     WAVEFORMATEX fmt{WAVE_FORMAT_PCM, 1, 11025, 22050, 2, 16, 0};
