@@ -1,7 +1,7 @@
 // The machine's sound going away while the program listens (its sound
-// server stopped): the listening ends at once, the student is told once
-// that the sound cannot be used (not an error number), and the screen goes
-// home as after any listening that cannot go on; a box closes with Alt+F4.
+// server stopped), the program as a child with real boxes: Alt+F4 at the
+// box that says so closes it, and the screen goes home (the listening's own
+// end: tests/lessons/road/lost_sound_road_test.cpp).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -11,12 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "lessons/register_lessons.h"
-#include "media/reco_front.h"
-#include "media/reco_wrapper.h"
-#include "platform/media/audio_engine.h"
-#include "platform/registry/app_profile.h"
-#include "platform/speech/asr_api.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/virtual_display.h"
 
@@ -24,44 +18,6 @@ namespace kestrova::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool Listens() {
-    CReco2* wrapper = g_pReco ? g_pReco->GetWrapper() : nullptr;
-    return wrapper && wrapper->IsRunning();
-}
-
-TEST(LostSound, TheListeningEndsAndTheStudentIsToldOnceThatTheSoundCannotBeUsed) {
-    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    // The scripted engine, which hears nothing and listens on.
-    setenv("KESTROVA_ASR", "scripted", 1);
-    lessons::RegisterLessonClasses();
-    ProgramOptions options;
-    options.one_course = true;
-    options.prepare = [](ProgramRun&) { profile_write_int("Ver40\\MAIN", "RecoEnable", 1); };
-    ProgramRun run(options);
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    // Heard nothing, for every utterance the screen begins.
-    speech::ScriptedOutcome quiet;
-    quiet.kind = speech::ScriptedOutcome::Kind::silence;
-    for (int i = 0; i < 10; ++i) speech::script_outcome(quiet);
-    run.probe().post_command(3812);
-    ASSERT_EQ(run.top_screen(), "CDialogue");
-    for (int t = 0; t < 30000 && !Listens(); t += 100) ASSERT_TRUE(run.probe().advance(100));
-    ASSERT_TRUE(Listens()) << "the screen never listened";
-    ASSERT_EQ(ids_without_new_student(run), std::vector<UINT>{});
-
-    media::lose_audio_devices();
-    for (int t = 0; t < 3000 && Listens(); t += 100) ASSERT_TRUE(run.probe().advance(100));
-    ASSERT_FALSE(Listens()) << "the listening went on without a microphone";
-    EXPECT_EQ(run.top_screen(), "CPravettoView");
-    EXPECT_EQ(ids_without_new_student(run), std::vector<UINT>{4780});
-    // Nothing is left waiting: the home screen takes the next command.
-    run.probe().post_command(3794);
-    EXPECT_EQ(run.top_screen(), "CDialogueStatistiques");
-    EXPECT_EQ(ids_without_new_student(run), std::vector<UINT>{4780});
-    EXPECT_EQ(run.close(), 0);
-}
 
 struct Listening {
     const char* name;
