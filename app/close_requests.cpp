@@ -49,6 +49,8 @@ LRESULT CloseWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 class DisplayClose : public ui::CloseHost {
 public:
     void OnCloseRequested() override { AskToClose(true); }
+    // Nothing can be shown any more: the program closes as on SIGTERM.
+    void OnDisplayLost() override { AskToClose(); }
 };
 DisplayClose g_displayClose;
 

@@ -1,6 +1,6 @@
 #pragma once
 // Closing the program from outside its windows: SIGTERM and SIGINT, the
-// step script's close, the display's own close button. Once the main window
+// step script's close, the display's own close button, the display gone. Once the main window
 // exists such a close is that window's close. Before it exists, during
 // start-up, there is no window to close: the box start-up shows ends with
 // its cancel answer (and any later box at once), start-up ends after its

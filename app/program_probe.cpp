@@ -18,6 +18,7 @@
 #include "platform/backend/png_writer.h"
 #include "platform/backend/screen_surface.h"
 #include "platform/base/clock.h"
+#include "platform/media/audio_engine.h"
 #include "platform/speech/asr_api.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
@@ -439,10 +440,12 @@ bool ProgramProbe::type_text(const std::string& text) {
     return Drive(*this, [&](display::DrivenDisplay& d) { d.type_text(text); });
 }
 
-bool ProgramProbe::press_key(UINT vk) {
+bool ProgramProbe::press_key(UINT vk, const std::vector<UINT>& held) {
     return Drive(*this, [&](display::DrivenDisplay& d) {
+        for (UINT m : held) d.key_down(m);
         d.key_down(vk);
         d.key_up(vk);
+        for (auto m = held.rbegin(); m != held.rend(); ++m) d.key_up(*m);
     });
 }
 
@@ -984,7 +987,18 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
         } else if (verb == "type") {
             report(probe.type_text(rest), line, "");
         } else if (verb == "key") {
-            report(probe.press_key(static_cast<UINT>(std::strtoul(rest.c_str(), nullptr, 0))), line, "");
+            std::vector<UINT> held;
+            std::string key = rest;
+            for (const auto& [name, vk] : {std::pair<const char*, UINT>{"shift+", VK_SHIFT}, {"ctrl+", VK_CONTROL},
+                                           {"alt+", VK_MENU}})
+                if (key.rfind(name, 0) == 0) {
+                    held.push_back(vk);
+                    key.erase(0, std::strlen(name));
+                }
+            report(probe.press_key(static_cast<UINT>(std::strtoul(key.c_str(), nullptr, 0)), held), line, "");
+        } else if (verb == "nosound") {
+            media::lose_audio_devices();
+            report(probe.wait_idle(), line, "");
         } else if (verb == "command") {
             probe.post_command(static_cast<UINT>(std::strtoul(rest.c_str(), nullptr, 10)));
             report(probe.wait_idle(), line, "");

@@ -75,7 +75,9 @@ public:
     // where the program stood.
     static void dump_threads(std::FILE* log, const char* why);
     bool type_text(const std::string& text);
-    bool press_key(UINT vk);
+    // A key pressed and released, the `held` keys (Shift, Ctrl, Alt) down
+    // around it.
+    bool press_key(UINT vk, const std::vector<UINT>& held = {});
     display::RgbFrame screenshot();
     bool save_screenshot(const std::filesystem::path& path);
     // The screen painted afresh, then idle again: every back-buffered
@@ -152,9 +154,15 @@ private:
 //                          the second, released there
 //   button <n>             a click on the n-th place a student can press
 //                          (ProgramProbe::button_point)
-//   key <vk>               a key pressed and released (decimal or 0x..)
+//   key [shift+][ctrl+][alt+]<vk>
+//                          a key pressed and released (decimal or 0x..),
+//                          the modifiers named held down around it
+//                          ("key alt+0x73" is Alt+F4)
 //   type <text>            characters typed
 //   command <id>           a frame command posted to the main window
+//   nosound                the machine's sound goes away, as when its sound
+//                          server stops: what plays ends, a listening's
+//                          microphone loses its device
 //   advance <ms>           the manual clock moved on
 //   until <class>          the clock moved on in 10 ms steps until that is
 //                          the top screen (at most 10 s)

@@ -112,10 +112,12 @@ BOOL CReco2::DebutEnregistrement() {
     if (!AddBuffers()) return FALSE;
     // A recording of the student: the headless microphone plays its next file.
     kestrova::media::mark_as_recording(m_hWaveIn);
-    if (!CheckMM(waveInStart(m_hWaveIn), __LINE__)) {
-        for (int i = 0; i < kBufferCount; ++i) waveInUnprepareHeader(m_hWaveIn, &m_headers[i], sizeof(WAVEHDR));
-        waveInClose(m_hWaveIn);
-        m_hWaveIn = nullptr;
+    const MMRESULT started = waveInStart(m_hWaveIn);
+    if (started != MMSYSERR_NOERROR) {
+        // The buffers are still queued: the input hands them back first, or
+        // it could not be closed and would stay taken.
+        CloseWaveIn();
+        CheckMM(started, __LINE__);
         return FALSE;
     }
     ++m_nRecordings;
@@ -178,7 +180,9 @@ LRESULT CReco2::OnWaveInData(WPARAM wParam, LPARAM lParam) {
     // goes back to the device: otherwise every result would cost the input
     // buffers and a long listening would starve.
     if (m_bBusy) {
-        waveInAddBuffer(m_hWaveIn, h, sizeof(WAVEHDR));
+        // One the input will not take back comes again once the loop is
+        // over, where it ends the listening.
+        if (waveInAddBuffer(m_hWaveIn, h, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) m_pRefused = h;
         return 0;
     }
     m_bBusy = TRUE;
@@ -207,7 +211,17 @@ LRESULT CReco2::OnWaveInData(WPARAM wParam, LPARAM lParam) {
         m_nReceived += n;
         m_nWrite = (m_nWrite + n) % kRingSamples;
     }
-    if (m_hWaveIn) CheckMM(waveInAddBuffer(m_hWaveIn, h, sizeof(WAVEHDR)), __LINE__);
+    const MMRESULT requeued = m_hWaveIn ? waveInAddBuffer(m_hWaveIn, h, sizeof(WAVEHDR)) : MMSYSERR_NOERROR;
+    if (requeued != MMSYSERR_NOERROR) {
+        // An input that takes no buffer back hears nothing more: the
+        // listening ends here rather than waiting for ever.
+        if (m_bRunning) AsrApi().stop(m_hRecognizer);
+        m_bRunning = FALSE;
+        m_bBusy = FALSE;
+        FinEnregistrement();
+        CheckMM(requeued, __LINE__);
+        return 0;
+    }
     done();
     return 0;
 }

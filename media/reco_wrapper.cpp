@@ -258,7 +258,10 @@ BOOL CReco2::CheckLH(DWORD error, int step, BOOL report) {
 
 BOOL CReco2::CheckMM(MMRESULT error, int step) {
     if (error == MMSYSERR_NOERROR) return TRUE;
-    CheckEngine(step, kRecoErrWaveIn, error);
+    // No device behind the input (the sound went away, or never came) is
+    // told as an input that cannot be had: a number would tell the student
+    // nothing.
+    CheckEngine(step, error == MMSYSERR_NODRIVER ? kRecoErrWaveBusy : kRecoErrWaveIn, error);
     return FALSE;
 }
 
@@ -287,6 +290,11 @@ BOOL CReco2::PumpThreadFor(DWORD ms) {
     } while (kestrova::clock::monotonic_ms() < end);
     --m_nLocalLoops;
     m_bBusy = wasBusy;
+    if (!m_bBusy && m_pRefused) {
+        if (m_hWaveIn)
+            PostMessageA(m_hWnd, MM_WIM_DATA, reinterpret_cast<WPARAM>(m_hWaveIn), reinterpret_cast<LPARAM>(m_pRefused));
+        m_pRefused = nullptr;
+    }
     return !quit;
 }
 

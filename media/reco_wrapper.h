@@ -202,6 +202,8 @@ private:
     CBaseCours* m_pCourse = nullptr;
     BOOL m_bBusy = FALSE;
     int m_nLocalLoops = 0;
+    // A buffer the wave input would not take back inside a local loop.
+    WAVEHDR* m_pRefused = nullptr;
     DWORD m_nReceived = 0;
     HWAVEIN m_hWaveIn = nullptr;
     // Recordings begun: a screen handling an answer may end the listening

@@ -28,6 +28,9 @@ public:
     virtual void character(int ansi_char) = 0;
     // The user closed the backend's window.
     virtual void close_requested() = 0;
+    // The backend's display went away (its X server ended): the program
+    // ends as a close from outside its windows does.
+    virtual void display_lost() { close_requested(); }
     // The backend's window gained (true) or lost the machine's keyboard
     // focus: the program became the active application or stopped being it.
     virtual void focus_changed(bool active) { (void)active; }

@@ -8,6 +8,7 @@
 #include "platform/backend/overlay.h"
 #include "platform/backend/screen_surface.h"
 #include "platform/backend/sdl_keys.h"
+#include "platform/backend/sdl_x11_loss.h"
 #include "platform/base/code_page.h"
 
 namespace kestrova::display {
@@ -104,6 +105,7 @@ bool SdlBackend::open(const BackendOptions& options, InputSink* sink) {
         return false;
     }
     window_id_ = SDL_GetWindowID(window_);
+    watch_x11_connection(window_);
     screen_w_ = f.width;
     screen_h_ = f.height;
     {
@@ -131,8 +133,10 @@ void SdlBackend::close_locked() {
     if (!window_) return;
     if (driven_) SDL_SetEventFilter(nullptr, nullptr);
     driven_ = false;
-    if (cursor_) SDL_FreeCursor(cursor_);
-    SDL_DestroyWindow(window_);
+    if (!lost_) {
+        if (cursor_) SDL_FreeCursor(cursor_);
+        SDL_DestroyWindow(window_);
+    }
     cursor_ = nullptr;
     window_ = nullptr;
     window_id_ = 0;
@@ -233,7 +237,7 @@ RgbFrame SdlBackend::screenshot() {
     OverlayTable::instance().refresh_clips();
     std::lock_guard calls(sdl_);
     RgbFrame frame;
-    if (!window_) return frame;
+    if (!window_ || lost_) return frame;
     show(false);
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (!target) return frame;
@@ -254,7 +258,8 @@ RgbFrame SdlBackend::screenshot() {
 }
 
 bool SdlBackend::show(bool paced) {
-    if (!window_) return false;
+    // Another thread may show a frame before the poll has noted the loss.
+    if (!window_ || lost_ || x11_connection_lost()) return false;
     const auto now = std::chrono::steady_clock::now();
     if (paced && !force_present_ && now - last_present_ < std::chrono::milliseconds(interval_ms_)) return false;
     ScreenSurface& screen = ScreenSurface::instance();
@@ -321,14 +326,24 @@ void SdlBackend::poll() {
     std::vector<SDL_Event> events;
     {
         std::lock_guard calls(sdl_);
-        if (!window_) return;
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_WINDOWEVENT &&
-                (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
-                force_present_ = true;
-            events.push_back(e);
+        if (!window_ || lost_) return;
+        if (x11_connection_lost()) {
+            // Nothing more comes from the display or goes to it; what was
+            // queued is dropped with it.
+            lost_ = true;
+        } else {
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) {
+                if (e.type == SDL_WINDOWEVENT &&
+                    (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+                    force_present_ = true;
+                events.push_back(e);
+            }
         }
+    }
+    if (lost_) {
+        if (sink_) sink_->display_lost();
+        return;
     }
     const Letterbox box = letterbox();
     int x = 0, y = 0;
@@ -404,13 +419,13 @@ void SdlBackend::poll() {
 void SdlBackend::set_fullscreen(bool on) {
     std::lock_guard calls(sdl_);
     options_.fullscreen = on;
-    if (window_) SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (window_ && !lost_) SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     force_present_ = true;
 }
 
 void SdlBackend::set_cursor(const CursorShape& shape) {
     std::lock_guard calls(sdl_);
-    if (!window_) return;
+    if (!window_ || lost_) return;
     if (shape.standard == CursorShape::hidden) {
         SDL_ShowCursor(SDL_DISABLE);
         return;

@@ -113,6 +113,9 @@ private:
     std::atomic<Uint16> driven_mods_{0};
     // Where the last mouse move sent put the mouse, in screen pixels.
     int mouse_x_ = -1, mouse_y_ = -1;
+    // The X server went away: SDL's window is only forgotten, never
+    // touched again.
+    bool lost_ = false;
     // A key press waiting for the text it types, which SDL sends after it.
     bool key_pending_ = false;
     UINT pending_vk_ = 0;

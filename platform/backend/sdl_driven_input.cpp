@@ -155,7 +155,7 @@ void SdlBackend::type_text(const std::string& ansi) {
 
 bool SdlBackend::input_pending() const {
     // Driven, the queue's input is the program's alone.
-    return window_ && SDL_HasEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+    return window_ && !lost_ && SDL_HasEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
 }
 
 }  // namespace kestrova::display

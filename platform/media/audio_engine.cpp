@@ -127,8 +127,9 @@ struct Engine {
     SDL_AudioDeviceID sdl_out = 0;
     SDL_AudioDeviceID sdl_in = 0;
     bool sdl_audio_init = false;
-    // The sound card could not be had: tried once per configuration, since
-    // each try may take long and the answer does not change.
+    // The sound card could not be had, or went away: tried once per
+    // configuration, since each try may take long and the answer does not
+    // change (a sound server that is gone may first be waited for).
     bool unavailable = false;
     std::vector<int32_t> acc;
 };
@@ -187,11 +188,33 @@ void headless_pump_locked(Engine& e, Completions& done) {
     }
 }
 
+// Every voice ends at once and the capture loses its device; the SDL
+// devices stay open until the engine stops, since this may run on their
+// own threads.
+void lose_locked(Engine& e, Completions& done) {
+    if (e.unavailable) return;
+    e.unavailable = true;
+    for (auto& v : e.voices) v->flush(done);
+    e.voices.clear();
+    if (e.capture) e.capture->device_lost(done);
+    e.capture = nullptr;
+}
+
+// A device SDL lost stops being enabled. The output's callback goes on at
+// the device's pace all the same (into nothing), so it watches both: a
+// capture that lost its device is never called again.
+bool sdl_device_lost(const Engine& e) {
+    for (SDL_AudioDeviceID id : {e.sdl_out, e.sdl_in})
+        if (id && SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED) return true;
+    return false;
+}
+
 void sdl_output_callback(void*, Uint8* stream, int len) {
     Engine& e = engine();
     Completions done;
     {
         std::lock_guard g(e.mutex);
+        if (!e.unavailable && sdl_device_lost(e)) lose_locked(e, done);
         mix_locked(e, reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / 2, done);
     }
     run_completions(done);
@@ -222,8 +245,8 @@ bool sdl_init(Engine& e) {
 }
 
 bool start_locked(Engine& e) {
-    if (e.started) return true;
     if (e.unavailable) return false;
+    if (e.started) return true;
     e.kind = choose_audio_backend(e.settings.backend);
     e.mic.set_source(mic_source(e.settings), e.settings.lead_in_ms);
     if (e.kind == AudioBackendKind::sdl) {
@@ -343,6 +366,16 @@ void shutdown_audio() {
     Engine& e = engine();
     std::unique_lock lock(e.mutex);
     stop_locked(e, lock);
+}
+
+void lose_audio_devices() {
+    Engine& e = engine();
+    Completions done;
+    {
+        std::lock_guard g(e.mutex);
+        lose_locked(e, done);
+    }
+    run_completions(done);
 }
 
 AudioSettings current_audio_settings() {

@@ -11,6 +11,9 @@
 // and the program clock is not the manual one; a setting of "sdl" takes
 // the sound card without a display. When the sound
 // card cannot be opened (a machine without one), every sound ends at once.
+// A card lost while in use (the sound server stopped, the card unplugged)
+// is then as one that cannot be opened: what plays ends at once, the
+// capture hands its buffers back and its device answers as a missing one.
 //
 // One lock guards every device; callbacks to windows and waiters run after
 // it is released.
@@ -81,6 +84,8 @@ public:
     virtual uint32_t capture_rate() const = 0;
     // Takes the samples (gain applied); called with the lock held.
     virtual void deliver(const int16_t* samples, size_t count, Completions& done) = 0;
+    // The device went away: nothing more will be delivered. Lock held.
+    virtual void device_lost(Completions& done) = 0;
 };
 
 // The engine lock; device code holds it while it touches shared state.
@@ -102,6 +107,11 @@ void restart_recording(CaptureClient* client, Completions& done);
 void stop_capture(CaptureClient* client, Completions& done);
 // Stops every device (also run at exit).
 void shutdown_audio();
+// The machine's sound went away while in use, as when SDL reports its
+// devices gone: what plays ends, the capture loses its device, and nothing
+// opens again until the audio is configured again. Also how tests take the
+// sound away from a headless run. Lock not held.
+void lose_audio_devices();
 // Brings headless devices up to the program clock's present (lock not held).
 void audio_pump();
 

@@ -1,6 +1,8 @@
 // Wave input: one device, taken by one opener at a time. Buffers added by
 // the caller fill in order with what the capture gives, converted to the
-// format asked; each full buffer comes back with MM_WIM_DATA.
+// format asked; each full buffer comes back with MM_WIM_DATA. A device that
+// cannot start or went away while in use answers MMSYSERR_NODRIVER, as a
+// missing one does; the buffers it held come back first.
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -21,6 +23,7 @@ public:
     std::deque<WAVEHDR*> queued;
     bool started = false;
     bool recording = false;
+    bool lost = false;
     uint64_t frames_recorded = 0;
 
     uint32_t capture_rate() const override { return spec.rate; }
@@ -33,6 +36,11 @@ public:
             ++frames_recorded;
             if (h->dwBufferLength - h->dwBytesRecorded < fb) finish_front(done);
         }
+    }
+    void device_lost(Completions& done) override {
+        lost = true;
+        started = false;
+        while (!queued.empty()) finish_front(done);
     }
     void finish_front(Completions& done) {
         WAVEHDR* h = queued.front();
@@ -107,6 +115,7 @@ MMRESULT waveInAddBuffer(HWAVEIN hwi, LPWAVEHDR hdr, UINT size) {
     if (!hdr || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
     if (!(hdr->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
     if (hdr->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    if (dev->lost) return MMSYSERR_NODRIVER;
     hdr->dwBytesRecorded = 0;
     hdr->dwFlags = (hdr->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
     dev->queued.push_back(hdr);
@@ -120,11 +129,12 @@ MMRESULT waveInStart(HWAVEIN hwi) {
         auto lock = lock_audio();
         WaveIn* dev = find(hwi);
         if (!dev) return MMSYSERR_INVALHANDLE;
+        if (dev->lost) return MMSYSERR_NODRIVER;
         if (!dev->started) {
             if (start_capture(dev, dev->recording, done))
                 dev->started = true;
             else
-                r = MMSYSERR_NOTENABLED;
+                r = MMSYSERR_NODRIVER;
         }
     }
     run_completions(done);

@@ -53,6 +53,8 @@ class CloseHost {
 public:
     virtual ~CloseHost() = default;
     virtual void OnCloseRequested();
+    // The backend's display went away; the default closes as above.
+    virtual void OnDisplayLost() { OnCloseRequested(); }
 };
 
 // The installed host, or the default one; never null.

@@ -154,6 +154,7 @@ public:
     }
 
     void close_requested() override;
+    void display_lost() override;
     void focus_changed(bool active) override { set_application_active(active); }
 
 private:
@@ -178,6 +179,7 @@ Router& router() {
 }
 
 void Router::close_requested() { GetCloseHost().OnCloseRequested(); }
+void Router::display_lost() { GetCloseHost().OnDisplayLost(); }
 
 bool is_double_click(const InputEvent& ev, HWND hwnd, bool client) {
     const LastClick& c = last_click();

@@ -215,6 +215,59 @@ TEST_F(RecoListening, SilenceNeverEndsTheListeningByItself) {
     EXPECT_EQ(phrase, 0);
 }
 
+TEST_F(RecoListening, AnInputThatLosesItsDeviceEndsTheListeningAndIsToldOnceAsUnusable) {
+    ScriptedOutcome quiet;
+    quiet.kind = Kind::silence;
+    speech::script_outcome(quiet);
+    ASSERT_TRUE(reco->PrepareAnswerPart(1, 1));
+    ASSERT_TRUE(reco->StartDialogueRecognition(nullptr, 4, (data + "lost.wav").c_str()));
+    ASSERT_FALSE(RunUntil([&] { return !owner.errors.empty(); }, 500));
+    media::lose_audio_devices();
+    ASSERT_TRUE(RunUntil([&] { return !reco->IsRunning(); }, 1000)) << "the listening went on without a device";
+    // One report for the fifty buffers that came back, as an input that
+    // cannot be had; the view hears of it once.
+    ASSERT_EQ(owner.errors.size(), 1u);
+    EXPECT_EQ(Category(owner.errors[0]), kRecoErrWaveBusy);
+    EXPECT_EQ((owner.errors[0] >> 16) & 0xFF, DWORD{MMSYSERR_NODRIVER});
+    EXPECT_EQ(owner.events, std::vector<int>{kRecoErrWaveBusy});
+    // The next listening cannot start, and says so the same way.
+    owner.errors.clear();
+    speech::script_outcome(quiet);
+    EXPECT_FALSE(reco->StartPronunciationRecognition(nullptr, ""));
+    ASSERT_EQ(owner.errors.size(), 1u);
+    EXPECT_EQ(Category(owner.errors[0]), kRecoErrWaveBusy);
+    EXPECT_FALSE(reco->IsRunning());
+    // ... and leaves the input free.
+    WAVEFORMATEX fmt{WAVE_FORMAT_PCM, 1, 11025, 22050, 2, 16, 0};
+    EXPECT_EQ(waveInOpen(nullptr, WAVE_MAPPER, &fmt, 0, 0, WAVE_FORMAT_QUERY), 0u);
+}
+
+CReco2* g_loseWhileBusy = nullptr;
+
+TEST_F(RecoListening, AnInputLostWhileTheWrapperWaitsInItsOwnLoopEndsTheListeningAfterIt) {
+    // Results whose state word never says so: the wrapper waits for them in
+    // its own loop, where the buffers coming back are not handled.
+    ScriptedOutcome stuck = Results({{"00111", 7000}});
+    stuck.kind = Kind::stuck;
+    speech::script_outcome(stuck);
+    ASSERT_TRUE(reco->PrepareAnswerPart(1, 1));
+    ASSERT_TRUE(reco->StartDialogueRecognition(nullptr, 4, ""));
+    g_loseWhileBusy = reco.get();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (g_loseWhileBusy && g_loseWhileBusy->IsBusy()) {
+            g_loseWhileBusy = nullptr;
+            media::lose_audio_devices();
+        }
+    });
+    const bool ended = RunUntil([&] { return !g_loseWhileBusy && !reco->IsRunning(); }, 3000);
+    KillTimer(nullptr, timer);
+    ASSERT_EQ(g_loseWhileBusy, nullptr) << "the wrapper never waited in its own loop";
+    g_loseWhileBusy = nullptr;
+    ASSERT_TRUE(ended) << "the listening went on without a device";
+    ASSERT_EQ(owner.errors.size(), 1u);
+    EXPECT_EQ(Category(owner.errors[0]), kRecoErrWaveBusy);
+}
+
 TEST_F(RecoListening, ABusyWaveInputIsRetriedThenReportedAsBusy) {
     HWAVEIN other = nullptr;
     WAVEFORMATEX fmt{WAVE_FORMAT_PCM, 1, 11025, 22050, 2, 16, 0};
