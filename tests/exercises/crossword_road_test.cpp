@@ -4,7 +4,6 @@
 // results in the catalogue and the tracking file.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,14 +21,12 @@
 #include "core/course/glossary.h"
 #include "core/config/interface_texts.h"
 #include "tests/exercises/support/exercise_road.h"
+#include "tests/support/changed_screens.h"
 #include "tests/support/program_driver.h"
-#include "tools/kit/screen_source.h"
 #include "tracking/tracking_host.h"
 
 namespace kestrova::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr UINT kCrosswordTab = 3808;
 constexpr UINT kRepeatTooltip = 5052;
@@ -324,16 +321,13 @@ TEST(CrosswordRoad, WithTheGlossaryInTheInterfaceLanguageDefinitionsAreShownAsTe
 // it: in text mode the crossword removes the button, and the layout's text
 // stays, as every text record of a screen file does.
 void WriteCrosswordNamingTheRepeatButton(ProgramRun& run) {
-    const fs::path source = fs::path(KESTROVA_SOURCE_DIR) / "sample" / "screens" / "Exo.json";
-    nlohmann::json screen = nlohmann::json::parse(std::ifstream(source));
-    auto& texts = screen["storages"]["Type11"]["texts"];
-    for (auto it = texts.begin(); it != texts.end();) it = (*it)["id"] == CType11::kRepeat ? texts.erase(it) : it + 1;
-    texts.push_back({{"id", CType11::kRepeat}, {"text", kRepeatTooltip}, {"rect", {346, 56, 500, 76}}, {"align", 0}});
-    const fs::path changed = run.root() / "Exo.json";
-    std::ofstream(changed) << screen.dump();
-    const auto bytes = kit::build_screen_file(changed, 640).bytes();
-    std::ofstream(run.program() / kit::screen_file_name("Exo", 640), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    WriteChangedScreen(run, "Exo", [](nlohmann::json& screen) {
+        auto& texts = screen["storages"]["Type11"]["texts"];
+        for (auto it = texts.begin(); it != texts.end();)
+            it = (*it)["id"] == CType11::kRepeat ? texts.erase(it) : it + 1;
+        texts.push_back(
+            {{"id", CType11::kRepeat}, {"text", kRepeatTooltip}, {"rect", {346, 56, 500, 76}}, {"align", 0}});
+    });
 }
 
 TEST(CrosswordRoad, InTextModeALayoutsTextBesideTheRepeatButtonStays) {
