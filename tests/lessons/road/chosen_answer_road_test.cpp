@@ -13,14 +13,13 @@
 #include "display/screens/sprite_button.h"
 #include "lessons/register_lessons.h"
 #include "lessons/video_exercise.h"
+#include "tests/lessons/road/support/video_questions.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/screen_labels.h"
 #include "tests/support/sprite_buttons.h"
 
 namespace kestrova::test {
 namespace {
-
-constexpr UINT kCommandVideoExercise = 3902;
 
 // The relative luminance of a 0xRRGGBB colour, and the contrast of two.
 double Luminance(uint32_t rgb) {
@@ -53,8 +52,7 @@ TEST_P(ChosenAnswer, ShowsPlainlyOnItsButton) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     lessons::RegisterLessonClasses();
     ProgramRun run(OneCourseIn(GetParam()));
-    ASSERT_EQ(StartOnScreen(run, kCommandVideoExercise), "CVueVideoEx");
-    auto* screen = run.top<CVueVideoEx>();
+    CVueVideoEx* screen = StartOnVideoQuestions(run);
     ASSERT_NE(screen, nullptr);
     const UINT first = CVueVideoEx::kFirstAnswerButton, second = first + 1;
     ASSERT_NE(screen->FindButton(second), nullptr) << "the first question has one answer";

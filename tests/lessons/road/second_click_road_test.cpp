@@ -280,11 +280,7 @@ TEST(SecondClick, TheScreensThatGiveDoubleClicksAMeaningKeepIt) {
     ProgramOptions options;  // both sample courses, answered by mouse
     options.prepare = [](ProgramRun&) { profile_write_int("Ver40\\MAIN", "RecoEnable", 0); };
     ProgramRun run(options);
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-
-    ASSERT_TRUE(OpenExerciseTab(run, kWordOrderTab));
-    auto* order = CurrentExercise<CType2>(run);
+    auto* order = StartOnExercise<CType2>(run, kWordOrderTab);
     ASSERT_NE(order, nullptr);
     const int part = order->Order()[0];
     CPoint at = OnScreen(order, order->Zones().Zone(part).Centre());
