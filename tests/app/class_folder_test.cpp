@@ -183,6 +183,19 @@ struct Classroom {
     }
 };
 
+// Both umasks a student's session may run under: `body` under 002 in the
+// room's first class folder, then under 022 in a fresh one; a fatal failure
+// ends it, as it ends the test.
+template <class Body>
+void UnderBothUmasks(Classroom& room, Body body) {
+    for (mode_t mask : {mode_t{002}, mode_t{022}}) {
+        SCOPED_TRACE(mask == 002 ? "umask 002" : "umask 022");
+        if (mask == 022) room.use("class-022");
+        body(mask);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
 TEST(ClassFolder, TwoStudentsOfTheGroupKeepTheirRecordsSideBySide) {
     if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
@@ -361,9 +374,7 @@ TEST(ClassFolder, ANewStudentsFolderIsTheStudentsAloneFromTheMomentItExists) {
     if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     Classroom room("class-002");
-    for (mode_t mask : {mode_t{002}, mode_t{022}}) {
-        SCOPED_TRACE(mask == 002 ? "umask 002" : "umask 022");
-        if (mask == 022) room.use("class-022");
+    UnderBothUmasks(room, [&](mode_t mask) {
         const fs::path own = room.folder / "ANN_LE00";
         Planter planter(room.bob, room.group, own);
         const Session s = run_session(room.run, room.ann, room.group, mask, "Ann Lee");
@@ -379,7 +390,7 @@ TEST(ClassFolder, ANewStudentsFolderIsTheStudentsAloneFromTheMomentItExists) {
         EXPECT_EQ(not_owned_by(own, room.ann), "");
         EXPECT_TRUE(fs::exists(own / "course.fup"));
         EXPECT_FALSE(anonymous(room.run));
-    }
+    });
 }
 
 // Before a new student's first run a classmate makes the folder that
@@ -390,9 +401,7 @@ TEST(ClassFolder, AFolderAClassmateMadeFirstIsPassedOver) {
     if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     Classroom room("class-002");
-    for (mode_t mask : {mode_t{002}, mode_t{022}}) {
-        SCOPED_TRACE(mask == 002 ? "umask 002" : "umask 022");
-        if (mask == 022) room.use("class-022");
+    UnderBothUmasks(room, [&](mode_t mask) {
         const fs::path taken = room.folder / "ANN_LE00";
         ASSERT_EQ(run_as(
                       room.bob,
@@ -417,7 +426,7 @@ TEST(ClassFolder, AFolderAClassmateMadeFirstIsPassedOver) {
         EXPECT_TRUE(again.boxes.empty()) << describe(again);
         EXPECT_FALSE(anonymous(room.run));
         EXPECT_EQ(not_owned_by(room.folder / "ANN_LE01", room.ann), "");
-    }
+    });
 }
 
 // A student's own folder that holds a record of a classmate's (what a
@@ -461,9 +470,7 @@ TEST(ClassFolder, AListRewriteCutShortLeavesTheClasssListAsItWas) {
     if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     Classroom room("class-002");
-    for (mode_t mask : {mode_t{002}, mode_t{022}}) {
-        SCOPED_TRACE(mask == 002 ? "umask 002" : "umask 022");
-        if (mask == 022) room.use("class-022");
+    UnderBothUmasks(room, [&](mode_t mask) {
         const Session ann = run_session(room.run, room.ann, room.group, mask, "Ann Lee");
         ASSERT_EQ(ann.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(ann);
         const std::string list = read_all(room.folder / "LISTE.TXT"), ser = read_all(room.folder / "SUIVI.SER");
@@ -490,7 +497,7 @@ TEST(ClassFolder, AListRewriteCutShortLeavesTheClasssListAsItWas) {
         EXPECT_NE(both.find("\r\nBob Ray=BOB_RA00\r\n"), std::string::npos) << both;
         const Session annAgain = run_session(room.run, room.ann, room.group, mask, "Ann Lee");
         EXPECT_TRUE(annAgain.boxes.empty()) << describe(annAgain);
-    }
+    });
 }
 
 }  // namespace

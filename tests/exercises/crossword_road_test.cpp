@@ -4,7 +4,6 @@
 // results in the catalogue and the tracking file.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,14 +21,12 @@
 #include "core/course/glossary.h"
 #include "core/config/interface_texts.h"
 #include "tests/exercises/support/exercise_road.h"
+#include "tests/support/changed_screens.h"
 #include "tests/support/program_driver.h"
-#include "tools/kit/screen_source.h"
 #include "tracking/tracking_host.h"
 
 namespace kestrova::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr UINT kCrosswordTab = 3808;
 constexpr UINT kRepeatTooltip = 5052;
@@ -76,11 +73,8 @@ TEST(CrosswordRoad, AWrongLetterCheckedThenTheWholeGridTypedThroughTheKeys) {
         profile_write_int("Ver40\\EXERCISES", "CrossWordDim", 5);
     };
     ProgramRun run(options);
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenExerciseTab(run, kCrosswordTab));
+    CType11* view = StartOnExercise<CType11>(run, kCrosswordTab);
     ASSERT_EQ(run.top_screen(), "CExercice");
-    CType11* view = Crossword(run);
     ASSERT_NE(view, nullptr);
     FenMotsCroises* grid = view->Grid();
     ASSERT_NE(grid, nullptr);
@@ -195,10 +189,7 @@ TEST(CrosswordRoad, BackThroughTheHistoryKeepsTheGrid) {
         profile_write_int("Ver40\\EXERCISES", "CrossWordDim", 5);
     };
     ProgramRun run(options);
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenExerciseTab(run, kCrosswordTab));
-    CType11* view = Crossword(run);
+    CType11* view = StartOnExercise<CType11>(run, kCrosswordTab);
     ASSERT_NE(view, nullptr);
     FenMotsCroises* grid = view->Grid();
     ASSERT_FALSE(grid->PlacedWords().empty());
@@ -249,10 +240,7 @@ TEST(CrosswordRoad, BackThroughTheHistoryAfterASizeChangeGivesANewCrossword) {
         profile_write_int("Ver40\\EXERCISES", "CrossWordDim", 5);
     };
     ProgramRun run(options);
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenExerciseTab(run, kCrosswordTab));
-    ASSERT_NE(Crossword(run), nullptr);
+    ASSERT_NE(StartOnExercise<CType11>(run, kCrosswordTab), nullptr);
     run.probe().post_command(ID_FRAME_STATISTICS);
     ASSERT_TRUE(run.probe().wait_idle());
     ASSERT_NE(run.top_screen(), "CExercice");
@@ -283,10 +271,7 @@ TEST(CrosswordRoad, WithTheGlossaryInTheInterfaceLanguageDefinitionsAreShownAsTe
         ProgramRun::write_setting("MAIN", "StudentLang", "FRA");
     };
     ProgramRun run(options);
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenExerciseTab(run, kCrosswordTab));
-    CType11* view = Crossword(run);
+    CType11* view = StartOnExercise<CType11>(run, kCrosswordTab);
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(view->IsSoundMode());
     EXPECT_EQ(view->GetSize(), 8);
@@ -336,16 +321,13 @@ TEST(CrosswordRoad, WithTheGlossaryInTheInterfaceLanguageDefinitionsAreShownAsTe
 // it: in text mode the crossword removes the button, and the layout's text
 // stays, as every text record of a screen file does.
 void WriteCrosswordNamingTheRepeatButton(ProgramRun& run) {
-    const fs::path source = fs::path(KESTROVA_SOURCE_DIR) / "sample" / "screens" / "Exo.json";
-    nlohmann::json screen = nlohmann::json::parse(std::ifstream(source));
-    auto& texts = screen["storages"]["Type11"]["texts"];
-    for (auto it = texts.begin(); it != texts.end();) it = (*it)["id"] == CType11::kRepeat ? texts.erase(it) : it + 1;
-    texts.push_back({{"id", CType11::kRepeat}, {"text", kRepeatTooltip}, {"rect", {346, 56, 500, 76}}, {"align", 0}});
-    const fs::path changed = run.root() / "Exo.json";
-    std::ofstream(changed) << screen.dump();
-    const auto bytes = kit::build_screen_file(changed, 640).bytes();
-    std::ofstream(run.program() / kit::screen_file_name("Exo", 640), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    WriteChangedScreen(run, "Exo", [](nlohmann::json& screen) {
+        auto& texts = screen["storages"]["Type11"]["texts"];
+        for (auto it = texts.begin(); it != texts.end();)
+            it = (*it)["id"] == CType11::kRepeat ? texts.erase(it) : it + 1;
+        texts.push_back(
+            {{"id", CType11::kRepeat}, {"text", kRepeatTooltip}, {"rect", {346, 56, 500, 76}}, {"align", 0}});
+    });
 }
 
 TEST(CrosswordRoad, InTextModeALayoutsTextBesideTheRepeatButtonStays) {
@@ -358,10 +340,7 @@ TEST(CrosswordRoad, InTextModeALayoutsTextBesideTheRepeatButtonStays) {
         WriteCrosswordNamingTheRepeatButton(r);
     };
     ProgramRun run(options);
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    ASSERT_TRUE(OpenExerciseTab(run, kCrosswordTab));
-    CType11* view = Crossword(run);
+    CType11* view = StartOnExercise<CType11>(run, kCrosswordTab);
     ASSERT_NE(view, nullptr);
     ASSERT_FALSE(view->IsSoundMode());
     EXPECT_EQ(view->FindButton(CType11::kRepeat), nullptr);

@@ -9,7 +9,6 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <set>
 #include <vector>
 #include <string>
 
@@ -30,8 +29,7 @@
 #include "tests/exercises/support/exercise_road.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/scripted_said.h"
-#include "core/storage/storage_stack.h"
-#include "platform/fs/mem_file.h"
+#include "tests/support/tracking_journal.h"
 #include "tracking/tracking_events.h"
 #include "tracking/tracking_host.h"
 
@@ -111,36 +109,6 @@ std::string TrackingFile(ProgramRun& run) {
     return fup;
 }
 
-// The journal of the student's tracking file (today's "Suivi" stream of the
-// course): every event as it was written, in order.
-std::vector<std::unique_ptr<EvtSuivi>> Journal(ProgramRun& run) {
-    std::vector<std::unique_ptr<EvtSuivi>> events;
-    for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking")) {
-        if (!f.ends_with("/course.fup")) continue;
-        StorageStack root;
-        root.OpenFile(CString((run.writable() / "Tracking" / f).string().c_str()), FALSE, TRUE, FALSE);
-        root.OpenStorage("ANG10001", FALSE, TRUE);
-        root.OpenStorage("Suivi", FALSE, TRUE);
-        std::set<CString> storages, streams;
-        root.EnumElements(storages, streams);
-        for (const CString& day : storages) {
-            StorageStack d;
-            if (!d.OpenStorageOf(root, day, FALSE, FALSE)) continue;
-            CStream stream;
-            stream.OpenStream(d.GetTop(), "Suivi", FALSE);
-            std::string bytes(stream.GetLength(), '\0');
-            if (!bytes.empty()) stream.Read(bytes.data(), static_cast<UINT>(bytes.size()));
-            stream.Close();
-            CMemFile file;
-            file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-            file.SeekToBegin();
-            CArchive ar(&file, CArchive::load);
-            while (EvtSuivi* e = ReadJournalRecord(ar)) events.emplace_back(e);
-        }
-    }
-    return events;
-}
-
 // The codes of the journal's events of exercise types 4 to 11 (the screen
 // opens on the first tab, whose exercise is journalled too).
 std::vector<int> ExerciseCodes(const std::vector<std::unique_ptr<EvtSuivi>>& events) {
@@ -218,7 +186,7 @@ TEST(ExercisesRoad, TheHiddenWordTypedRightThenLost) {
     const std::string fup = TrackingFile(run);
     EXPECT_NE(fup.find(Wide("Exercice04")), std::string::npos);
     // Start, the letters, the loss; leaving; start, the letters, the win; leaving.
-    const auto events = Journal(run);
+    const auto events = TrackingJournal(run);
     std::vector<int> expected = {59};
     for (int k = 0; k < 7; ++k) expected.push_back(61);
     expected.push_back(60);
@@ -329,7 +297,7 @@ TEST(ExercisesRoad, TheDictationHeardTypedCheckedAndFinished) {
     for (const auto& box : run.boxes()) EXPECT_EQ(box.text_id, 4793u) << box.text;
     EXPECT_NE(TrackingFile(run).find(Wide("Exercice05")), std::string::npos);
     // Start, one answer a sentence, the end, and leaving.
-    const auto events = Journal(run);
+    const auto events = TrackingJournal(run);
     std::vector<int> expected = {62, 64, 64, 64, 64, 64, 63, 63};
     EXPECT_EQ(ExerciseCodes(events), expected);
     for (const auto& e : events)
@@ -386,7 +354,7 @@ TEST(ExercisesRoad, GapFillingByClicksWrongThenRight) {
     EXPECT_NE(TrackingFile(run).find(Wide("Exercice07")), std::string::npos);
     // Start, the wrong choice and its check, the right one, its check and
     // end, and leaving.
-    const auto events = Journal(run);
+    const auto events = TrackingJournal(run);
     EXPECT_EQ(ExerciseCodes(events), (std::vector<int>{65, 67, 67, 67, 67, 66, 66}));
     for (const auto& e : events)
         if (auto* start = dynamic_cast<EvtDebutExo7*>(e.get())) {
@@ -513,7 +481,7 @@ TEST(ExercisesRoad, TheAssociationSolutionRecordsTheAnswerTwice) {
     ASSERT_NE(FinishTheAssociation(run), nullptr);
     EXPECT_EQ(HomeThenClose(run), 0);
     std::vector<int> codes;
-    for (const auto& e : Journal(run))
+    for (const auto& e : TrackingJournal(run))
         if (dynamic_cast<const EvtBaseExo*>(e.get()) && e->GetType() >= 50 && e->GetType() <= 52)
             codes.push_back(e->GetType());
     // Start, the answer twice, the end of the solution, the end at leaving.

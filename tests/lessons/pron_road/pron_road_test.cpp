@@ -276,10 +276,8 @@ std::vector<std::string> Expected() {
 
 TEST(PronunciationRoad, LevelsAtAcceptLevelFourAndTheExpectedPhrases) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    setenv("KESTROVA_ASR", "scripted", 1);
     lessons::RegisterLessonClasses();
-    ProgramOptions options;
-    options.one_course = true;
+    ProgramOptions options = OneCourseHeardByScript();
     options.prepare = [](ProgramRun&) { profile_write_int("Ver40\\MAIN", "AcceptLevel", 4); };
     ProgramRun run(options);
     ASSERT_TRUE(run.start());
@@ -360,11 +358,8 @@ void Choose(ProgramRun& run, CVueChoixPronon* choice, int row) {
 // click on a word of the timed sentence selects its range on both curves.
 TEST(PronunciationRoad, TheChoiceScreenSelectsWhatWasPractised) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    setenv("KESTROVA_ASR", "scripted", 1);
     lessons::RegisterLessonClasses();
-    ProgramOptions options;
-    options.one_course = true;
-    ProgramRun run(options);
+    ProgramRun run(OneCourseHeardByScript());
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     auto* choice = OpenChoice(run);
@@ -472,10 +467,8 @@ TEST(PronunciationRoad, TheChoiceScreenSelectsWhatWasPractised) {
 // Without its screen file the training screen goes home.
 TEST(PronunciationRoad, AMissingScreenFileGoesHome) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    setenv("KESTROVA_ASR", "scripted", 1);
     lessons::RegisterLessonClasses();
-    ProgramOptions options;
-    options.one_course = true;
+    ProgramOptions options = OneCourseHeardByScript();
     options.prepare = [](ProgramRun& run) {
         for (const char* name : {"L06Pron.ECR", "L10Pron.ECR"}) fs::remove(run.program() / name);
     };
@@ -495,10 +488,8 @@ TEST(PronunciationRoad, AMissingScreenFileGoesHome) {
 // in an empty list.
 TEST(PronunciationRoad, WithoutGlossaryWordsTheWordAndRuleButtonsAreOff) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    setenv("KESTROVA_ASR", "scripted", 1);
     lessons::RegisterLessonClasses();
-    ProgramOptions options;
-    options.one_course = true;
+    ProgramOptions options = OneCourseHeardByScript();
     options.prepare = [](ProgramRun& run) { fs::remove_all(run.courses() / "ANG10001" / "Glossary"); };
     ProgramRun run(options);
     ASSERT_TRUE(run.start());

@@ -5,35 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
 
 #include "display/screens/sprite_button.h"
+#include "display/text/text_checks.h"
 #include "lessons/register_lessons.h"
 #include "lessons/video_exercise.h"
+#include "tests/lessons/road/support/video_questions.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/screen_labels.h"
 #include "tests/support/sprite_buttons.h"
 
 namespace kestrova::test {
 namespace {
-
-constexpr UINT kCommandVideoExercise = 3902;
-
-// The relative luminance of a 0xRRGGBB colour, and the contrast of two.
-double Luminance(uint32_t rgb) {
-    auto channel = [](uint32_t c) {
-        const double v = c / 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(rgb >> 16 & 0xFF) + 0.7152 * channel(rgb >> 8 & 0xFF) + 0.0722 * channel(rgb & 0xFF);
-}
-double Contrast(uint32_t a, uint32_t b) {
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 // The colours of a rectangle of the shot with how many pixels each has.
 std::map<uint32_t, int> Colours(const display::RgbFrame& shot, const CRect& r) {
@@ -53,8 +39,7 @@ TEST_P(ChosenAnswer, ShowsPlainlyOnItsButton) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     lessons::RegisterLessonClasses();
     ProgramRun run(OneCourseIn(GetParam()));
-    ASSERT_EQ(StartOnScreen(run, kCommandVideoExercise), "CVueVideoEx");
-    auto* screen = run.top<CVueVideoEx>();
+    CVueVideoEx* screen = StartOnVideoQuestions(run);
     ASSERT_NE(screen, nullptr);
     const UINT first = CVueVideoEx::kFirstAnswerButton, second = first + 1;
     ASSERT_NE(screen->FindButton(second), nullptr) << "the first question has one answer";
@@ -78,13 +63,13 @@ TEST_P(ChosenAnswer, ShowsPlainlyOnItsButton) {
     inOther.DeflateRect(edge, edge);
     const auto chosenColours = Colours(shot, inChosen), otherColours = Colours(shot, inOther);
     const uint32_t chosenFace = MostOf(chosenColours), otherFace = MostOf(otherColours);
-    EXPECT_GE(Contrast(chosenFace, otherFace), 3.0)
+    EXPECT_GE(display::contrast_ratio(chosenFace, otherFace), 3.0)
         << std::hex << "chosen 0x" << chosenFace << " against 0x" << otherFace;
     // Its mark: a colour standing out on the chosen face that the unchosen
     // button does not show.
     int mark = 0;
     for (const auto& [colour, n] : chosenColours)
-        if (!otherColours.count(colour) && Contrast(colour, chosenFace) >= 3.0) mark += n;
+        if (!otherColours.count(colour) && display::contrast_ratio(colour, chosenFace) >= 3.0) mark += n;
     EXPECT_GE(mark, inChosen.Width() * inChosen.Height() / 20) << "no mark on the chosen answer";
     EXPECT_EQ(run.close(), 0);
 }

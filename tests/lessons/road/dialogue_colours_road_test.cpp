@@ -5,7 +5,6 @@
 // colours, apart from the faults, and every other text reads at 4.5:1.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -40,11 +39,8 @@ std::set<std::string> TextsOf(const std::string& lines) {
 
 TEST_P(DialogueColours, ThePartsSaidShowTheScreensOwnColours) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    setenv("KESTROVA_ASR", "scripted", 1);
     lessons::RegisterLessonClasses();
-    ProgramOptions options = InInterface(GetParam());
-    options.one_course = true;
-    ProgramRun run(options);
+    ProgramRun run(OneCourseHeardByScript(InInterface(GetParam())));
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     // Answer 2 of question 1 has two parts ("A cup of tea," then "with

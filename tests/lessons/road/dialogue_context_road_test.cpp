@@ -19,6 +19,7 @@
 #include "tests/lessons/road/support/dialogue_road.h"
 #include "lessons/pron_rules.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/scripted_said.h"
 
 namespace kestrova::test {
 namespace {
@@ -64,15 +65,9 @@ class DialogueContextRoad : public ::testing::TestWithParam<UINT> {};
 
 TEST_P(DialogueContextRoad, APressedWordOfAnAnswerIsHandedOn) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    setenv("KESTROVA_ASR", "scripted", 1);
     lessons::RegisterLessonClasses();
-    ProgramOptions options;
-    options.one_course = true;
-    ProgramRun run(options);
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    run.probe().post_command(kCommandDialogue);
-    CDialogue* dialogue = DialogueAwaitingAnswer(run, 30000, 50);
+    ProgramRun run(OneCourseHeardByScript());
+    CDialogue* dialogue = OpenDialogue(run, 50);
     ASSERT_NE(dialogue, nullptr);
     const bool pronunciation = GetParam() == ID_FRAME_PRONUNCIATION;
     const PressedWord pressed = GlossaryWordOfTheAnswers(dialogue, pronunciation);

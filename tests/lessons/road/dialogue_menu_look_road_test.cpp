@@ -22,6 +22,7 @@
 #include "tests/lessons/road/support/dialogue_road.h"
 #include "tests/support/interface_cases.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/scripted_said.h"
 #include "tests/support/tracked_menu.h"
 
 namespace kestrova::test {
@@ -43,15 +44,9 @@ class DialogueMenuLook : public ::testing::TestWithParam<InterfaceCase> {};
 
 TEST_P(DialogueMenuLook, IconsShowThroughTheirMasksInARaisedFrame) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    setenv("KESTROVA_ASR", "scripted", 1);
     lessons::RegisterLessonClasses();
-    ProgramOptions options = InInterface(GetParam());
-    options.one_course = true;
-    ProgramRun run(options);
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    run.probe().post_command(kCommandDialogue);
-    CDialogue* dialogue = DialogueAwaitingAnswer(run, 30000, 50);
+    ProgramRun run(OneCourseHeardByScript(InInterface(GetParam())));
+    CDialogue* dialogue = OpenDialogue(run, 50);
     ASSERT_NE(dialogue, nullptr);
     ASSERT_FALSE(dialogue->GetPartTexts().empty());
     const CPoint at = WordCentre(dialogue->GetPartTexts().front(), 0, 0);

@@ -20,6 +20,7 @@
 #include "platform/ui/menu.h"
 #include "tests/lessons/road/support/dialogue_road.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/scripted_said.h"
 #include "tests/support/tracked_menu.h"
 
 namespace kestrova::test {
@@ -27,15 +28,9 @@ namespace {
 
 TEST(DialogueMenuRoad, GlossaryItemsOfAWordAndADoubleClickToPronunciation) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    setenv("KESTROVA_ASR", "scripted", 1);
     lessons::RegisterLessonClasses();
-    ProgramOptions options;
-    options.one_course = true;
-    ProgramRun run(options);
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-    run.probe().post_command(kCommandDialogue);
-    CDialogue* dialogue = DialogueAwaitingAnswer(run, 30000, 50);
+    ProgramRun run(OneCourseHeardByScript());
+    CDialogue* dialogue = OpenDialogue(run, 50);
     ASSERT_NE(dialogue, nullptr);
 
     // The first word of a part whose menu offers the glossary.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/message.h"
 #include "platform/ui/menu.h"
 #include "tests/lessons/road/support/dialogue_road.h"
+#include "tests/support/layouts_again.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/screen_labels.h"
 #include "tests/support/tracked_menu.h"
@@ -148,16 +150,8 @@ TEST(DialoguePauseRoad, ALayoutAgainKeepsThePausedPicture) {
     ASSERT_TRUE(run.probe().click(first.x, first.y));
     ASSERT_EQ(dialogue->Flow().m_pause, lessons::kPausedByStudent);
 
-    HWND main = run.probe().main_window();
-    struct Layout {
-        const char* what;
-        std::function<void()> act;
-    } layouts[] = {
-        {"a display change", [&] { ::PostMessageA(main, WM_DISPLAYCHANGE, 8, MAKELPARAM(640, 480)); }},
-        {"the translation shown", [&] { run.probe().post_command(ID_FRAME_TRANSLATION); }},
-        {"the translation hidden", [&] { run.probe().post_command(ID_FRAME_TRANSLATION); }},
-    };
-    for (const Layout& l : layouts) {
+    const std::vector<LayoutAgain> layouts = LayoutsAgain(run);
+    for (const LayoutAgain& l : layouts) {
         SCOPED_TRACE(l.what);
         if (l.what != layouts[0].what) {
             ASSERT_TRUE(dialogue->CanTranslate());

@@ -4,7 +4,6 @@
 // home, as after any listening that cannot go on.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "lessons/register_lessons.h"
@@ -13,6 +12,7 @@
 #include "platform/media/audio_engine.h"
 #include "platform/speech/asr_api.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/scripted_said.h"
 
 namespace kestrova::test {
 namespace {
@@ -24,12 +24,9 @@ bool Listens() {
 
 TEST(LostSound, TheListeningEndsAndTheStudentIsToldOnceThatTheSoundCannotBeUsed) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    // The scripted engine, which hears nothing and listens on.
-    setenv("KESTROVA_ASR", "scripted", 1);
     lessons::RegisterLessonClasses();
-    ProgramOptions options;
-    options.one_course = true;
-    ProgramRun run(options);
+    // The scripted engine, which hears nothing and listens on.
+    ProgramRun run(OneCourseHeardByScript());
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     // Heard nothing, for every utterance the screen begins.

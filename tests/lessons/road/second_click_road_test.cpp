@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,7 +15,6 @@
 #include "app/app.h"
 #include "app/main_frame.h"
 #include "core/course/course_summary.h"
-#include "core/storage/storage_stack.h"
 #include "display/screens/dib_button.h"
 #include "display/screens/sprite_button.h"
 #include "exercises/crossword.h"
@@ -28,8 +25,6 @@
 #include "lessons/slide_show.h"
 #include "lessons/video_screen.h"
 #include "platform/afx/help.h"
-#include "platform/fs/archive.h"
-#include "platform/fs/mem_file.h"
 #include "platform/ui/hooks.h"
 #include "platform/ui/window.h"
 #include "reference/course_choice_screen.h"
@@ -39,6 +34,7 @@
 #include "tests/exercises/support/exercise_road.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/sprite_buttons.h"
+#include "tests/support/tracking_journal.h"
 #include "tracking/tracking_events.h"
 
 namespace kestrova::test {
@@ -232,32 +228,8 @@ TEST(SecondClick, InsideTheDoubleClickTimeItPressesOnlyWhereTheClassTakesNoDoubl
 // (the course's "Suivi" streams), in order.
 std::vector<int> JournalledChecks(ProgramRun& run) {
     std::vector<int> checks;
-    for (const std::string& f : ProgramRun::files_below(run.writable() / "Tracking")) {
-        if (!f.ends_with("/course.fup")) continue;
-        StorageStack root;
-        root.OpenFile(CString((run.writable() / "Tracking" / f).string().c_str()), FALSE, TRUE, FALSE);
-        root.OpenStorage("ANG10001", FALSE, TRUE);
-        root.OpenStorage("Suivi", FALSE, TRUE);
-        std::set<CString> storages, streams;
-        root.EnumElements(storages, streams);
-        for (const CString& day : storages) {
-            StorageStack d;
-            if (!d.OpenStorageOf(root, day, FALSE, FALSE)) continue;
-            CStream stream;
-            stream.OpenStream(d.GetTop(), "Suivi", FALSE);
-            std::string bytes(stream.GetLength(), '\0');
-            if (!bytes.empty()) stream.Read(bytes.data(), static_cast<UINT>(bytes.size()));
-            stream.Close();
-            CMemFile file;
-            file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-            file.SeekToBegin();
-            CArchive ar(&file, CArchive::load);
-            while (EvtSuivi* e = ReadJournalRecord(ar)) {
-                std::unique_ptr<EvtSuivi> owned(e);
-                if (auto* end = dynamic_cast<EvtFinExo*>(e)) checks.push_back(end->m_checks);
-            }
-        }
-    }
+    for (const auto& e : TrackingJournal(run))
+        if (auto* end = dynamic_cast<EvtFinExo*>(e.get())) checks.push_back(end->m_checks);
     return checks;
 }
 
@@ -308,11 +280,7 @@ TEST(SecondClick, TheScreensThatGiveDoubleClicksAMeaningKeepIt) {
     ProgramOptions options;  // both sample courses, answered by mouse
     options.prepare = [](ProgramRun&) { profile_write_int("Ver40\\MAIN", "RecoEnable", 0); };
     ProgramRun run(options);
-    ASSERT_TRUE(run.start());
-    ASSERT_TRUE(run.enter_name("Anna"));
-
-    ASSERT_TRUE(OpenExerciseTab(run, kWordOrderTab));
-    auto* order = CurrentExercise<CType2>(run);
+    auto* order = StartOnExercise<CType2>(run, kWordOrderTab);
     ASSERT_NE(order, nullptr);
     const int part = order->Order()[0];
     CPoint at = OnScreen(order, order->Zones().Zone(part).Centre());

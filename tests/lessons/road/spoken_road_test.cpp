@@ -3,7 +3,6 @@
 // parts recorded into the student's "wav\", the path stored on Home.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 #include "app/app.h"
 #include "app/main_frame.h"
@@ -23,11 +22,8 @@ namespace fs = std::filesystem;
 constexpr UINT kCommandDialogue = 3812;
 
 TEST(SpokenRoad, EachPartHeardIsRecordedAndTheAnswerStored) {
-    setenv("KESTROVA_ASR", "scripted", 1);
     lessons::RegisterLessonClasses();
-    ProgramOptions options;
-    options.one_course = true;
-    ProgramRun run(options);
+    ProgramRun run(OneCourseHeardByScript());
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     ASSERT_TRUE(speech::is_scripted());

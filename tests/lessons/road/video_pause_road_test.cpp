@@ -5,8 +5,8 @@
 // student's own press.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/main_frame.h"
 #include "display/screens/sprite.h"
@@ -17,6 +17,7 @@
 #include "platform/backend/headless_backend.h"
 #include "platform/ui/display.h"
 #include "platform/ui/message.h"
+#include "tests/support/layouts_again.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/screen_labels.h"
 
@@ -65,16 +66,8 @@ TEST(VideoPauseRoad, ALayoutKeepsAPausedFilmHeldActivationPlaysIt) {
     const DWORD held = video()->Player()->GetPosition();
     expectButton(kPausedVariant);
 
-    HWND main = run.probe().main_window();
-    struct Case {
-        const char* what;
-        std::function<void()> act;
-    } layouts[] = {
-        {"a display change", [&] { ::PostMessageA(main, WM_DISPLAYCHANGE, 8, MAKELPARAM(640, 480)); }},
-        {"the translation shown", [&] { run.probe().post_command(ID_FRAME_TRANSLATION); }},
-        {"the translation hidden", [&] { run.probe().post_command(ID_FRAME_TRANSLATION); }},
-    };
-    for (const Case& c : layouts) {
+    const std::vector<LayoutAgain> layouts = LayoutsAgain(run);
+    for (const LayoutAgain& c : layouts) {
         SCOPED_TRACE(c.what);
         c.act();
         ASSERT_TRUE(run.probe().wait_idle());

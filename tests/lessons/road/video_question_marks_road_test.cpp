@@ -11,6 +11,7 @@
 #include "display/text/text_window.h"
 #include "lessons/register_lessons.h"
 #include "lessons/video_exercise.h"
+#include "tests/lessons/road/support/video_questions.h"
 #include "tests/support/covered.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/screen_labels.h"
@@ -19,8 +20,6 @@
 
 namespace kestrova::test {
 namespace {
-
-constexpr UINT kCommandVideoExercise = 3902;
 
 std::string Words(CVueVideoEx* screen, UINT id) {
     return LaidOutWords(dynamic_cast<CFenTexte*>(screen->GetControl(id)), " ");
@@ -32,8 +31,7 @@ TEST_P(VideoQuestionMarks, ACheckOrTheSolutionEmptiesTheQuestionTheMarkStandsCle
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     lessons::RegisterLessonClasses();
     ProgramRun run(OneCourseIn(GetParam()));
-    ASSERT_EQ(StartOnScreen(run, kCommandVideoExercise), "CVueVideoEx");
-    auto* screen = run.top<CVueVideoEx>();
+    CVueVideoEx* screen = StartOnVideoQuestions(run);
     ASSERT_NE(screen, nullptr);
     ASSERT_GT(screen->GetQuestionCount(), 1);
 

@@ -16,6 +16,7 @@
 #include "display/text/text_window.h"
 #include "tests/support/interface_cases.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/scripted_said.h"
 
 namespace kestrova::test {
 namespace {
@@ -75,11 +76,8 @@ class RecoPanelTexts : public ::testing::TestWithParam<InterfaceCase> {};
 TEST_P(RecoPanelTexts, ListeningAndNotUnderstoodFitTheirBoxesAtTheLabelsSize) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     const PanelTexts c = TextsOf(GetParam().language);
-    setenv("KESTROVA_ASR", "scripted", 1);
     lessons::RegisterLessonClasses();
-    ProgramOptions options = InInterface(GetParam());
-    options.one_course = true;
-    ProgramRun run(options);
+    ProgramRun run(OneCourseHeardByScript(InInterface(GetParam())));
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     ASSERT_TRUE(speech::is_scripted());
@@ -127,10 +125,8 @@ INSTANTIATE_TEST_SUITE_P(BothLanguagesBothSizes, RecoPanelTexts, EveryInterface(
 // recognition panel clear: the column's frame cut across the panel.
 TEST(RecoPanelBeside, TheTranslationColumnAndItsFrameLeaveThePanelClear) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    setenv("KESTROVA_ASR", "scripted", 1);
     lessons::RegisterLessonClasses();
-    ProgramOptions options;
-    options.one_course = true;
+    ProgramOptions options = OneCourseHeardByScript();
     options.prepare = [](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", "FRA"); };
     ProgramRun run(options);
     ASSERT_TRUE(run.start());

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -24,15 +22,13 @@
 #include "reference/course_choice_screen.h"
 #include "reference/register_options.h"
 #include "reference/register_reference.h"
+#include "tests/support/changed_screens.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/screen_labels.h"
 #include "tests/support/shown_words.h"
-#include "tools/kit/screen_source.h"
 
 namespace kestrova::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr UINT kCommandOptions = 3795;
 constexpr UINT kCommandRecognitionTab = 10285;
@@ -232,18 +228,13 @@ int PageButtonNamesShown(ProgramRun& run) {
 // beside them: the records are the screen's texts, which stay when the
 // buttons go.
 void WriteCourseChoiceNamingThePageButtons(ProgramRun& run) {
-    const fs::path source = fs::path(KESTROVA_SOURCE_DIR) / "sample" / "screens" / "ChoC.json";
-    nlohmann::json screen = nlohmann::json::parse(std::ifstream(source));
-    auto& texts = screen["texts"];
-    for (auto it = texts.begin(); it != texts.end();)
-        it = (*it)["id"] == 10460 || (*it)["id"] == 10461 ? texts.erase(it) : it + 1;
-    texts.push_back({{"id", 10461}, {"text", 5157}, {"rect", {52, 407, 212, 427}}, {"align", 0}});
-    texts.push_back({{"id", 10460}, {"text", 5156}, {"rect", {264, 407, 424, 427}}, {"align", 0}});
-    const fs::path changed = run.root() / "ChoC.json";
-    std::ofstream(changed) << screen.dump();
-    const auto bytes = kit::build_screen_file(changed, 640).bytes();
-    std::ofstream(run.program() / kit::screen_file_name("ChoC", 640), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    WriteChangedScreen(run, "ChoC", [](nlohmann::json& screen) {
+        auto& texts = screen["texts"];
+        for (auto it = texts.begin(); it != texts.end();)
+            it = (*it)["id"] == 10460 || (*it)["id"] == 10461 ? texts.erase(it) : it + 1;
+        texts.push_back({{"id", 10461}, {"text", 5157}, {"rect", {52, 407, 212, 427}}, {"align", 0}});
+        texts.push_back({{"id", 10460}, {"text", 5156}, {"rect", {264, 407, 424, 427}}, {"align", 0}});
+    });
 }
 
 TEST(CoursePageNames, AScreenFilesTextsStayWhenThePageButtonsGo) {

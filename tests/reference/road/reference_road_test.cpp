@@ -43,11 +43,11 @@
 #include "reference/reference_screen.h"
 #include "platform/fs/file.h"
 #include "platform/media/audio_engine.h"
+#include "tests/support/changed_screens.h"
 #include "tests/support/played_sound.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/real_time.h"
 #include "tests/support/sprite_buttons.h"
-#include "tests/tools/kit/sample_build.h"
 
 namespace kestrova::test {
 namespace {
@@ -537,16 +537,12 @@ TEST(ReferenceRoad, TabLabelsTooLongForTheirTabsShrinkUntilTheyFit) {
     const auto french = options.prepare;
     options.prepare = [french](ProgramRun& run) {
         french(run);
-        std::ifstream in(kit::sample_screen_source("GraDi"));
-        nlohmann::json source = nlohmann::json::parse(in);
-        for (const char* label : {"2113", "2114", "2115"}) {
-            nlohmann::json& r = source["rects"][label];
-            r[3] = r[1].get<int>() + kLength;
-        }
-        const fs::path narrow = run.root() / "GraDi.json";
-        kit::write_output(narrow, source.dump());
-        kit::write_output(run.program() / kit::screen_file_name("GraDi", 640),
-                          kit::build_screen_file(narrow, 640).bytes());
+        WriteChangedScreen(run, "GraDi", [](nlohmann::json& source) {
+            for (const char* label : {"2113", "2114", "2115"}) {
+                nlohmann::json& r = source["rects"][label];
+                r[3] = r[1].get<int>() + kLength;
+            }
+        });
     };
     ProgramRun run(options);
     CVueGramDico* corner = StartOnReference(run);

@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -28,15 +26,14 @@
 #include "lessons/register_lessons.h"
 #include "lessons/video_screen.h"
 #include "reference/register_options.h"
+#include "tests/support/changed_screens.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/sample_walks.h"
 #include "tests/support/sprite_buttons.h"
-#include "tools/kit/screen_source.h"
 
 namespace kestrova::test {
 namespace {
 
-namespace fs = std::filesystem;
 constexpr UINT kHome = 3785, kExercises = 3791, kOptions = 3795, kVideo = 3792, kResults = 3794;
 constexpr UINT kOk = 10365, kCancel = 10366, kPause = 1802;
 
@@ -169,18 +166,13 @@ INSTANTIATE_TEST_SUITE_P(Sample, ButtonNames, SampleWalks(), SampleWalkName);
 // tabs), alone.
 constexpr UINT kFarName = 3845;
 void WriteOptionsWithTextsBesideAndFar(ProgramRun& run) {
-    const fs::path source = fs::path(KESTROVA_SOURCE_DIR) / "sample" / "screens" / "Opt.json";
-    nlohmann::json screen = nlohmann::json::parse(std::ifstream(source));
-    for (auto& button : screen["buttons"]) button["look"].erase("name");
-    auto& texts = screen["texts"];
-    for (auto it = texts.begin(); it != texts.end();)
-        it = (*it)["text"] == 5013 ? texts.erase(it) : it + 1;
-    texts.push_back({{"id", kFarName}, {"text", 5013}, {"rect", {2, 200, 38, 220}}, {"align", 1}});
-    const fs::path changed = run.root() / "Opt.json";
-    std::ofstream(changed) << screen.dump();
-    const auto bytes = kit::build_screen_file(changed, 640).bytes();
-    std::ofstream(run.program() / kit::screen_file_name("Opt", 640), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    WriteChangedScreen(run, "Opt", [](nlohmann::json& screen) {
+        for (auto& button : screen["buttons"]) button["look"].erase("name");
+        auto& texts = screen["texts"];
+        for (auto it = texts.begin(); it != texts.end();)
+            it = (*it)["text"] == 5013 ? texts.erase(it) : it + 1;
+        texts.push_back({{"id", kFarName}, {"text", 5013}, {"rect", {2, 200, 38, 220}}, {"align", 1}});
+    });
 }
 
 // The middle of the first word of a screen's text window, on the display.

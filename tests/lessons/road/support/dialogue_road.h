@@ -32,11 +32,12 @@ inline ProgramOptions OneCourseAnsweredByClick() {
 }
 
 // Start-up with the student's name, then the dialogue (frame command 3812)
-// once it waits for an answer; null when a step fails.
-inline CDialogue* OpenDialogue(ProgramRun& run, const std::string& name = "Anna") {
-    if (!run.start() || !run.enter_name(name)) return nullptr;
+// once it waits for an answer (the clock moved on `step_ms` at a time);
+// null when a step fails.
+inline CDialogue* OpenDialogue(ProgramRun& run, unsigned step_ms = 100) {
+    if (!run.start() || !run.enter_name("Anna")) return nullptr;
     run.probe().post_command(3812);
-    return DialogueAwaitingAnswer(run);
+    return DialogueAwaitingAnswer(run, 30000, step_ms);
 }
 
 // The best spoken score of a question in the stored "Dialogue" stream of
