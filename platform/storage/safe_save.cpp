@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/base/byte_order.h"
 #include "platform/base/last_error.h"
 #include "platform/fs/write_fault.h"
 #include "platform/storage/storage_errors.h"
@@ -26,6 +28,7 @@ struct HookSlot {
     int last_steps = 0;
 };
 HookSlot g_save_hook, g_rewrite_hook;
+HookSlot g_no_hook;  // never set: steps that no test cuts
 
 class StepCounter {
 public:
@@ -153,58 +156,42 @@ uint32_t fnv1a(const BYTE* p, size_t n) {
     return h;
 }
 
-void put_u32(std::vector<BYTE>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<BYTE>(v >> (8 * i)));
-}
-
 struct JournalEntry {
     std::string name;
     std::vector<BYTE> bytes;
 };
 
 std::vector<BYTE> journal_record(const std::vector<JournalEntry>& entries) {
-    std::vector<BYTE> out(kJournalMagic, kJournalMagic + sizeof kJournalMagic);
-    put_u32(out, static_cast<uint32_t>(entries.size()));
+    std::vector<BYTE> out;
+    ByteWriter w(out);
+    w.bytes(kJournalMagic, sizeof kJournalMagic);
+    w.u32(static_cast<uint32_t>(entries.size()));
     for (const JournalEntry& e : entries) {
-        out.push_back(static_cast<BYTE>(e.name.size()));
-        out.push_back(static_cast<BYTE>(e.name.size() >> 8));
-        out.insert(out.end(), e.name.begin(), e.name.end());
-        put_u32(out, static_cast<uint32_t>(e.bytes.size()));
-        out.insert(out.end(), e.bytes.begin(), e.bytes.end());
+        w.u16(static_cast<uint16_t>(e.name.size()));
+        w.bytes(e.name.data(), e.name.size());
+        w.u32(static_cast<uint32_t>(e.bytes.size()));
+        w.bytes(e.bytes.data(), e.bytes.size());
     }
-    put_u32(out, fnv1a(out.data(), out.size()));
+    w.u32(fnv1a(out.data(), out.size()));
     return out;
 }
 
 // The entries of a whole record; false for anything else (a record cut
 // while it was written, or none).
 bool parse_journal(const std::vector<BYTE>& in, std::vector<JournalEntry>& entries) {
-    size_t at = 0;
-    auto take = [&](size_t n) { return in.size() - at >= n ? (at += n, true) : false; };
-    auto u32 = [&](size_t from) {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(in[from + i]) << (8 * i);
-        return v;
-    };
     if (in.size() < sizeof kJournalMagic + 8 || !std::equal(kJournalMagic, kJournalMagic + 8, in.begin())) return false;
-    at = sizeof kJournalMagic;
-    if (!take(4)) return false;
-    const uint32_t count = u32(at - 4);
+    const size_t hashed = in.size() - 4;
+    ByteReader r(in.data(), hashed);
+    r.skip(sizeof kJournalMagic);
+    const uint32_t count = r.u32();
     entries.clear();
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!take(2)) return false;
-        const size_t name_size = in[at - 2] | (static_cast<size_t>(in[at - 1]) << 8);
-        if (!take(name_size)) return false;
-        JournalEntry e;
-        e.name.assign(reinterpret_cast<const char*>(in.data() + at - name_size), name_size);
-        if (!take(4)) return false;
-        const size_t size = u32(at - 4);
-        if (!take(size)) return false;
-        e.bytes.assign(in.begin() + static_cast<std::ptrdiff_t>(at - size), in.begin() + static_cast<std::ptrdiff_t>(at));
-        entries.push_back(std::move(e));
+    for (uint32_t i = 0; i < count && r.ok(); ++i) {
+        const std::span<const uint8_t> name = r.view(r.u16());
+        const std::span<const uint8_t> bytes = r.view(r.u32());
+        if (!r.ok()) return false;
+        entries.push_back({std::string(name.begin(), name.end()), std::vector<BYTE>(bytes.begin(), bytes.end())});
     }
-    if (in.size() - at != 4) return false;
-    return u32(at) == fnv1a(in.data(), at);
+    return r.ok() && r.remaining() == 0 && load_le32(in.data() + hashed) == fnv1a(in.data(), hashed);
 }
 
 int read_whole(int fd, std::vector<BYTE>& out) {
@@ -239,6 +226,13 @@ int put_content(int fd, const std::vector<BYTE>& bytes, StepCounter& steps) {
     if (!err) err = set_length(fd, bytes.size(), steps);
     if (!err) err = flush(fd, steps);
     return err;
+}
+
+// What a file held before, put back with no steps counted (a rewrite's
+// failure, or a restore): written whole, cut to its length and flushed.
+int put_back(int fd, const std::vector<BYTE>& bytes) {
+    StepCounter none(g_no_hook);
+    return put_content(fd, bytes, none);
 }
 
 // The rewrite's last step: once the journal is empty the new content is
@@ -277,11 +271,7 @@ HRESULT rewrite_in_place(int journal_fd, const std::vector<InPlaceFile>& files) 
     if (err) {
         // Put back what may have changed; the journal stays until that worked.
         bool back = true;
-        for (size_t i = 0; i < touched; ++i) {
-            const std::vector<BYTE>& old = before[i].bytes;
-            back = back && ::pwrite(files[i].fd, old.data(), old.size(), 0) == static_cast<ssize_t>(old.size()) &&
-                   ::ftruncate(files[i].fd, static_cast<off_t>(old.size())) == 0 && ::fsync(files[i].fd) == 0;
-        }
+        for (size_t i = 0; i < touched && back; ++i) back = put_back(files[i].fd, before[i].bytes) == 0;
         if (back && ::ftruncate(journal_fd, 0) == 0) ::fsync(journal_fd);
         return hresult_from_errno(err);
     }
@@ -304,12 +294,8 @@ HRESULT restore_in_place(int journal_fd, const std::vector<InPlaceFile>& files, 
         else fds.push_back(f->fd);
     }
     if (whole) {
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const std::vector<BYTE>& old = entries[i].bytes;
-            if (::pwrite(fds[i], old.data(), old.size(), 0) != static_cast<ssize_t>(old.size()) ||
-                ::ftruncate(fds[i], static_cast<off_t>(old.size())) != 0 || ::fsync(fds[i]) != 0)
-                return hresult_from_errno(errno ? errno : EIO);
-        }
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (int err = put_back(fds[i], entries[i].bytes)) return hresult_from_errno(err);
         if (restored) *restored = true;
     }
     if (::ftruncate(journal_fd, 0) != 0 || ::fsync(journal_fd) != 0) return hresult_from_errno(errno);
