@@ -1,9 +1,8 @@
-// What the program makes for a student, inside the student's folder and in
-// the account's own folders, through the real program as students of a
-// class's group (fake accounts made through root) under umask 002 and 022:
-// every folder and file it makes there is the student's alone from the
-// moment it exists, so none of it ever costs the student the folder, the
-// list's entry or the record.
+// What the program makes for a student in the account's own folders,
+// through the real program as students of a class's group (fake accounts
+// made through root) under umask 002 and 022: every folder and file it makes
+// there is the account's alone from the moment it exists, so none of it
+// ever sends the student to work anonymously.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,147 +11,46 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "app/app.h"
-#include "app/main_frame.h"
-#include "core/course/course_file.h"
-#include "lessons/dialogue.h"
-#include "lessons/register_lessons.h"
-#include "platform/afx/wnd.h"
-#include "platform/speech/asr_api.h"
-#include "tests/lessons/road/support/dialogue_road.h"
 #include "tests/support/classroom.h"
-#include "tests/support/scripted_said.h"
-#include "tracking/spoken_records.h"
-#include "tracking/tracking_host.h"
 
 namespace kestrova::test {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr UINT kCommandDialogue = 3812;
 
-// Everything below and including `folder` that others could write, or that
-// is not the account's: "" when it is all the account's alone.
-std::string open_to_others(const fs::path& folder, uid_t uid) {
-    std::string out;
-    auto look = [&](const fs::path& p) {
-        struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0) out += p.string() + " (gone) ";
-        else if (st.st_uid != uid || (st.st_mode & 077) != 0)
-            out += p.string() + " (" + std::to_string(st.st_mode & 07777) + ") ";
-    };
-    look(folder);
-    for (const auto& e : fs::recursive_directory_iterator(folder)) look(e.path());
-    return out;
-}
-
-// Answer 1 of question 1 of the spoken dialogue, every part heard at the
-// top level (so each is recorded into the dialogue folder's "wav\"), then
-// Home, which stores the path.
-std::string AnswerTheFirstQuestion(ProgramRun& run) {
-    CBaseCours* course = GetPravettoApp()->CurrentCourseFile;
-    if (!course) return "no course";
-    const WORD parts = course->GetPartCount(1, 1);
-    for (WORD p = 1; p <= parts; ++p) speech::script_outcome(Said("0011" + std::to_string(p)));
-    run.probe().post_command(kCommandDialogue);
-    CDialogue* dialogue = run.top<CDialogue>();
-    if (!dialogue) return "no dialogue on top";
-    if (!run.advance_until([&] { return dialogue->Flow().m_path.size() == 1; }, 60000))
-        return "the answer was never complete";
-    run.probe().post_command(ID_FRAME_HOME);
-    return "";
-}
-
-// The record the program keeps in memory holds question 1's spoken answer:
-// it was read from the earlier session's record.
-std::string TheEarlierAnswerIsKnown(ProgramRun&) {
-    CSuiviDialogue* record = GetTrackingHost().GetDialogueRecord();
-    if (!record) return "no dialogue record";
-    return record->GetCategory(0, 1).items.count(1) ? "" : "question 1's answer is not in the record";
-}
-
-// With the recordings kept beside the record (PRO SaveDialogInTracking 1),
-// a student's first dialogue makes "wav\" in the student's folder. It is
-// the student's alone, as is every file made there, so the next start finds
-// nothing in the folder that others could have put there: the same folder,
-// the same entry, the earlier session's record. One an earlier version left
-// open to the group is closed to it again, and costs the student nothing
-// either. In a class's folder and in the account's own "Tracking" folder.
-TEST(StudentsOwnFolders, ADialoguesRecordingsLeaveTheStudentTheirFolderAndRecord) {
-    if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
-    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    lessons::RegisterLessonClasses();
-    Classroom room("", OneCourseHeardByScript());
-    ProgramRun::write_setting_int("PRO", "SaveDialogInTracking", 1);
-    int n = 0;
-    for (const bool shared : {true, false}) {
-        for (mode_t mask : {mode_t{002}, mode_t{022}}) {
-            SCOPED_TRACE(std::string(shared ? "a class's folder" : "the account's own folder") +
-                         (mask == 002 ? ", umask 002" : ", umask 022"));
-            fs::path users = room.run.writable() / "Tracking";
-            if (shared) {
-                room.use("class" + std::to_string(n++));
-                users = room.folder;
-            } else {
-                ProgramRun::write_setting("PRO", "TrackingPath", "");
-                fs::remove_all(users);
-            }
-            const fs::path own = users / "ANN_LE00";
-            SessionSteps dialogue;
-            dialogue.after = AnswerTheFirstQuestion;
-            const Session first = run_session(room.run, room.ann, room.group, mask, "Ann Lee", dialogue);
-            ASSERT_EQ(first.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(first);
-            ASSERT_EQ(first.failed, "") << describe(first);
-            ASSERT_TRUE(fs::is_directory(own / "wav"));
-            EXPECT_TRUE(fs::exists(own / "wav" / "Q1R1P1.wav"));
-            EXPECT_TRUE(fs::exists(own / "script.vsk"));
-            EXPECT_EQ(open_to_others(own, room.ann), "");
-            const int score = StoredBestScore(own / "course.fup", 1);
-            EXPECT_GT(score, 0);
-            const std::string list = read_all(users / "LISTE.TXT");
-            EXPECT_EQ(list, "[Eleve]\r\nAnn Lee=ANN_LE00\r\n");
-
-            SessionSteps again;
-            again.after = TheEarlierAnswerIsKnown;
-            const Session second = run_session(room.run, room.ann, room.group, mask, "Ann Lee", again);
-            EXPECT_EQ(second.top, "CPravettoView") << describe(second);
-            EXPECT_TRUE(second.boxes.empty()) << describe(second);
-            EXPECT_EQ(second.failed, "") << describe(second);
-            EXPECT_FALSE(anonymous(room.run));
-            EXPECT_EQ(read_all(users / "LISTE.TXT"), list);
-            EXPECT_FALSE(fs::exists(users / "ANN_LE01"));
-            EXPECT_EQ(StoredBestScore(own / "course.fup", 1), score);
-            EXPECT_TRUE(fs::exists(own / "wav" / "Q1R1P1.wav"));
-
-            ASSERT_EQ(::chmod((own / "wav").c_str(), shared ? 02775 : 0775), 0);
-            const Session third = run_session(room.run, room.ann, room.group, mask, "Ann Lee", again);
-            EXPECT_TRUE(third.boxes.empty()) << describe(third);
-            EXPECT_EQ(third.failed, "") << describe(third);
-            EXPECT_EQ(read_all(users / "LISTE.TXT"), list);
-            EXPECT_FALSE(fs::exists(users / "ANN_LE01"));
-            struct stat wav {};
-            ASSERT_EQ(::lstat((own / "wav").c_str(), &wav), 0);
-            EXPECT_EQ(wav.st_mode & (S_IWGRP | S_IWOTH), 0u);
-        }
-    }
-}
-
-// An account whose primary group other accounts share (Bob is of it too):
-// the program makes the account's own "Tracking" folder, the list and the
-// new student's folder for that account alone, under umask 002 as under
-// 022, so the student gets a record of their own, not the anonymous one.
+// An account whose primary group other accounts share (Bob is of it too),
+// under umask 002 as under 022. Its own "Tracking" folder as an earlier
+// version left it, open to the group, stays refused (what the group may
+// have put there is never taken as the account's), and the student is told
+// which folder it is, after being told the list there cannot be written.
+// Made by the program, that folder, the list and the new student's folder
+// are the account's alone, and the student gets a record of their own, not
+// the anonymous one.
 TEST(StudentsOwnFolders, ANewStudentWhosePrimaryGroupOthersShareGetsARecordOfTheirOwn) {
     if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     Classroom room("");
     ProgramRun::write_setting("PRO", "TrackingPath", "");
     const fs::path users = room.run.writable() / "Tracking";
+    SessionSteps steps;
+    steps.primary = room.group;
     for (mode_t mask : {mode_t{002}, mode_t{022}}) {
         SCOPED_TRACE(mask == 002 ? "umask 002" : "umask 022");
         fs::remove_all(users);
-        SessionSteps steps;
-        steps.primary = room.group;
+        fs::create_directories(users);
+        ASSERT_EQ(::chmod(users.c_str(), 0775), 0);
+        const Session refused = run_session(room.run, room.ann, room.group, mask, "Ann Lee", steps);
+        EXPECT_EQ(refused.top, "CPravettoView") << describe(refused);
+        ASSERT_EQ(refused.ids(), (std::vector<UINT>{kNewStudentQuestion, kCannotWrite, 4800, kCannotWrite, 4746}))
+            << describe(refused);
+        EXPECT_NE(refused.boxes[1].second.find("LISTE.TXT"), std::string::npos) << describe(refused);
+        EXPECT_TRUE(refused.boxes[3].second.ends_with(users.string())) << describe(refused);
+        EXPECT_FALSE(fs::exists(users / "ANN_LE00"));
+        EXPECT_FALSE(anonymous(room.run));
+
+        fs::remove_all(users);
         const Session s = run_session(room.run, room.ann, room.group, mask, "Ann Lee", steps);
         EXPECT_EQ(s.top, "CPravettoView") << describe(s);
         EXPECT_EQ(s.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(s);
@@ -173,34 +71,6 @@ TEST(StudentsOwnFolders, ANewStudentWhosePrimaryGroupOthersShareGetsARecordOfThe
                       0)
                 << other;
         }
-    }
-}
-
-// The account's own "Tracking" folder as an earlier version left it under
-// umask 002, open to the group: it stays refused (what the group may have
-// put there is never taken as the account's), and the student is told
-// which folder it is, after being told the list there cannot be written.
-TEST(StudentsOwnFolders, AnOwnFolderLeftOpenToTheGroupIsRefusedAndNamed) {
-    if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
-    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    Classroom room("");
-    ProgramRun::write_setting("PRO", "TrackingPath", "");
-    const fs::path users = room.run.writable() / "Tracking";
-    for (mode_t mask : {mode_t{002}, mode_t{022}}) {
-        SCOPED_TRACE(mask == 002 ? "umask 002" : "umask 022");
-        fs::remove_all(users);
-        fs::create_directories(users);
-        ASSERT_EQ(::chmod(users.c_str(), 0775), 0);
-        SessionSteps steps;
-        steps.primary = room.group;
-        const Session s = run_session(room.run, room.ann, room.group, mask, "Ann Lee", steps);
-        EXPECT_EQ(s.top, "CPravettoView") << describe(s);
-        ASSERT_EQ(s.ids(), (std::vector<UINT>{kNewStudentQuestion, kCannotWrite, 4800, kCannotWrite, 4746}))
-            << describe(s);
-        EXPECT_NE(s.boxes[1].second.find("LISTE.TXT"), std::string::npos) << describe(s);
-        EXPECT_TRUE(s.boxes[3].second.ends_with(users.string())) << describe(s);
-        EXPECT_FALSE(fs::exists(users / "ANN_LE00"));
-        EXPECT_FALSE(anonymous(room.run));
     }
 }
 

@@ -52,6 +52,22 @@ inline std::string not_owned_by(const std::filesystem::path& folder, uid_t uid) 
     return out;
 }
 
+// Everything below and including `folder` that is not the account's, or
+// that its group or others have any access to: "" when it is all the
+// account's alone.
+inline std::string open_to_others(const std::filesystem::path& folder, uid_t uid) {
+    std::string out;
+    auto look = [&](const std::filesystem::path& p) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0) out += p.string() + " (gone) ";
+        else if (st.st_uid != uid || (st.st_mode & 077) != 0)
+            out += p.string() + " (" + std::to_string(st.st_mode & 07777) + ") ";
+    };
+    look(folder);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) look(e.path());
+    return out;
+}
+
 inline bool anonymous(const ProgramRun& run) {
     return std::filesystem::exists(run.writable() / "Tracking" / "Default" / "course.fup");
 }
