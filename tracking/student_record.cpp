@@ -134,8 +134,13 @@ BOOL CSuiviEleve::OpenTrackingFile(CString& usersFolder) {
     CString path = m_strTrackingFolder + kFileName;
     // The file and its lock file go only into a folder no other account can
     // change: not a link, not another account's, not writable by others.
+    // The student is told which folder was refused (the error number alone
+    // says nothing of it).
     const std::string native = kestrova::fs::native_path(m_strTrackingFolder);
-    if (native.empty() || !kestrova::is_trusted_folder(native)) {
+    const std::string refused = native.empty() ? std::string() : kestrova::distrusted_folder(native);
+    if (native.empty() || !refused.empty()) {
+        CInformation::ShowMessageF(kTextCannotOpenFile, native.empty() ? m_strTrackingFolder : CString(refused.c_str()),
+                                   0, 0);
         CInformation::ShowErrorNumber(kErrorTrackingFile, 0);
         return FALSE;
     }

@@ -94,12 +94,15 @@ std::string parent_of(const std::string& folder) {
 // another in its place. Every folder from `parent` up, links resolved: owned
 // by this user, root or `trusted`, and writable by nobody else unless it is
 // sticky; or a class's shared folder, whose owner is then trusted above it
-// (it could change the folder anyway).
-std::string ancestors_distrust(const std::string& parent, uid_t uid, uid_t trusted) {
+// (it could change the folder anyway). `where`, when given, gets the
+// folder that fails.
+std::string ancestors_distrust(const std::string& parent, uid_t uid, uid_t trusted, std::string* where = nullptr) {
     char resolved[PATH_MAX];
+    if (where) *where = parent;
     if (!::realpath(parent.c_str(), resolved)) return "its parent cannot be resolved";
     std::string path = resolved;
     for (;;) {
+        if (where) *where = path;
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) return "its parent cannot be checked";
         const bool owner = st.st_uid == uid || st.st_uid == 0 || st.st_uid == trusted;
@@ -115,9 +118,13 @@ std::string ancestors_distrust(const std::string& parent, uid_t uid, uid_t trust
 
 }  // namespace
 
-std::string folder_distrust(const std::string& native_folder) {
+namespace {
+
+std::string own_folder_distrust(const std::string& native_folder, std::string* where) {
+    if (where) *where = native_folder;
     if (native_folder.empty() || native_folder[0] != '/') return "not an absolute folder";
     const std::string folder = without_trailing_slashes(native_folder);
+    if (where) *where = folder;
     const uid_t uid = ::geteuid();
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) return "missing";
@@ -125,7 +132,19 @@ std::string folder_distrust(const std::string& native_folder) {
     if (!S_ISDIR(st.st_mode)) return "not a folder";
     if (st.st_uid != uid) return "owned by another account";
     if (others_can_write(st, uid)) return "writable by other accounts";
-    return ancestors_distrust(parent_of(folder), uid, uid);
+    std::string why = ancestors_distrust(parent_of(folder), uid, uid, where);
+    if (why.empty() && where) where->clear();
+    return why;
+}
+
+}  // namespace
+
+std::string folder_distrust(const std::string& native_folder) { return own_folder_distrust(native_folder, nullptr); }
+
+std::string distrusted_folder(const std::string& native_folder) {
+    std::string where;
+    own_folder_distrust(native_folder, &where);
+    return where;
 }
 
 std::string shared_folder_distrust(const std::string& native_folder) {
@@ -152,8 +171,21 @@ namespace {
 
 constexpr int kDeepest = 32;
 
+// Whether the open folder `fd` is this account's and, from now on, closed
+// to everyone else's writing: a folder of ours that the group or others
+// could write (an earlier version made the recordings' folder so under
+// umask 002) loses those bits, before its entries are read, so whatever
+// was put in while it was open is still found below and nothing more can be.
+bool own_and_closed(int fd, uid_t uid) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid) return false;
+    const mode_t open_to_others = S_IWGRP | S_IWOTH;
+    return !(st.st_mode & open_to_others) || ::fchmod(fd, st.st_mode & 07777 & ~open_to_others) == 0;
+}
+
 // The first entry below the open folder `fd` (named `path`) that is not
-// this account's, or a folder there that others can write; "" when none.
+// this account's, or a folder there that cannot be closed to others; ""
+// when none.
 std::string foreign_below(int fd, const std::string& path, uid_t uid, int depth) {
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
@@ -175,11 +207,14 @@ std::string foreign_below(int fd, const std::string& path, uid_t uid, int depth)
         if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != uid) {
             found = child;
         } else if (S_ISDIR(st.st_mode)) {
-            if ((st.st_mode & (S_IWGRP | S_IWOTH)) || depth >= kDeepest) {
-                found = child;
+            const int sub = depth >= kDeepest ? -1
+                                              : ::openat(::dirfd(dir), e->d_name,
+                                                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0 && own_and_closed(sub, uid)) {
+                found = foreign_below(sub, child, uid, depth + 1);
             } else {
-                const int sub = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                found = sub < 0 ? child : foreign_below(sub, child, uid, depth + 1);
+                if (sub >= 0) ::close(sub);
+                found = child;
             }
         }
     }

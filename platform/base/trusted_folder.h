@@ -26,6 +26,10 @@ std::string folder_distrust(const std::string& native_folder);
 
 inline bool is_trusted_folder(const std::string& native_folder) { return folder_distrust(native_folder).empty(); }
 
+// "" when the folder is trusted, else the folder that fails the rule: the
+// folder itself, or the one above it that others can change.
+std::string distrusted_folder(const std::string& native_folder);
+
 // "" when the folder is a class's shared folder for the running user, else
 // why not. Shared: a real folder (not a symbolic link) owned by root or by
 // the account that owns the running program's folder (its installer), with
@@ -45,9 +49,12 @@ inline bool is_shared_folder(const std::string& native_folder) {
 bool share_file_with_group(const std::string& native_file);
 
 // "" when everything below the folder (not through links) is the running
-// user's and no folder there can be written by others; else the path of the
-// first entry that is not (the folder itself when it cannot be read): what
-// another account put there, or could have.
+// user's; else the path of the first entry that is not (the folder itself
+// when it cannot be read): what another account put there. A folder of the
+// user's below it that others could write is first closed to them (its
+// group and other write bits cleared, through the folder itself) and then
+// searched like the others: whatever was put in while it was open is
+// found, and nothing more can be; one that cannot be closed is returned.
 std::string first_foreign_entry(const std::string& native_folder);
 
 }  // namespace kestrova

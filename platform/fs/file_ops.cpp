@@ -118,7 +118,8 @@ BOOL copy_native(const std::string& src, const std::string& dst) {
     bool good = copy_contents(in.fd, out) && ::fsync(out) == 0;
     int err = errno;
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    good = good && ::futimens(out, times) == 0 && ::fchmod(out, st.st_mode & 07777) == 0;
+    good = good && ::futimens(out, times) == 0 &&
+           ::fchmod(out, kestrova::fs::new_file_mode(dst, st.st_mode & 07777)) == 0;
     if (!good) err = errno;
     ::close(out);
     kestrova::fs::close_file(in.fd);
@@ -209,7 +210,10 @@ BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
     if (r.exists) return fail(ERROR_ALREADY_EXISTS);
     if (!folder_takes_entries(parent_of(r.native))) return fail(ERROR_ACCESS_DENIED);
     if (const DWORD fault = kestrova::fs::write_fault_error(r.native)) return fail(fault);
-    if (::mkdir(r.native.c_str(), 0777) != 0) return errno == EEXIST ? fail(ERROR_ALREADY_EXISTS) : fail_errno();
+    // Every folder the program makes holds its own files (records,
+    // recordings, settings, copies): its owner's alone from the moment it
+    // exists, whatever the umask would leave open to the group.
+    if (::mkdir(r.native.c_str(), 0700) != 0) return errno == EEXIST ? fail(ERROR_ALREADY_EXISTS) : fail_errno();
     return ok();
 }
 

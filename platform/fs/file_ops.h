@@ -39,6 +39,7 @@ DWORD GetFileAttributesA(LPCSTR lpFileName);
 // gets write access back. Other attributes are accepted and not kept.
 BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes);
 
+// The folder is made 0700 (02700 in a setgid folder): its owner's alone.
 BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 // A symbolic link to a folder is removed itself, never what it leads to.
 BOOL RemoveDirectoryA(LPCSTR lpPathName);
@@ -46,7 +47,8 @@ BOOL DeleteFileA(LPCSTR lpFileName);
 
 // Copies content, read-only attribute and last-write time. The copy is
 // written beside the destination and renamed over it, so a copy cut short
-// never leaves a half-written destination.
+// never leaves a half-written destination. It has the source's mode, less
+// what the destination's folder gives no one (fs::new_file_mode).
 BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
 // MoveFileA refuses an existing destination; across file systems a file is
 // copied and the original removed (as Windows does for MoveFile).

@@ -43,6 +43,14 @@ OpenResult fail(DWORD error, std::string native) {
 
 }  // namespace
 
+mode_t new_file_mode(const std::string& native, mode_t wanted) {
+    const size_t slash = native.rfind('/');
+    const std::string folder = slash == 0 || slash == std::string::npos ? "/" : native.substr(0, slash);
+    struct stat st {};
+    const mode_t given = ::stat(folder.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0700;
+    return wanted & ~(0777 & ~given);
+}
+
 OpenResult open_native_file(const std::string& native, Access access, Share share, Disposition disposition) {
     const bool writes = wants_write(access) || disposition == Disposition::create_always ||
                         disposition == Disposition::truncate_existing;
@@ -79,7 +87,7 @@ OpenResult open_native_file(const std::string& native, Access access, Share shar
     case Disposition::open_always: flags |= O_CREAT; break;
     default: break;
     }
-    const int fd = ::open(native.c_str(), flags, 0666);
+    const int fd = ::open(native.c_str(), flags, new_file_mode(native, 0666));
     if (fd < 0) {
         const int err = errno;
         if (err == ELOOP) return fail(ERROR_ACCESS_DENIED, native);

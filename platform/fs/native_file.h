@@ -15,7 +15,10 @@
 // (and never blocks the open). An open that writes or truncates never
 // follows a symbolic link in the last component and never rewrites a file
 // with more than one name (both ERROR_ACCESS_DENIED), so a planted link or
-// hard link cannot aim the write at another file.
+// hard link cannot aim the write at another file. A file it creates is
+// open to no one its folder is not open to (new_file_mode).
+#include <sys/types.h>
+
 #include <string>
 
 #include "platform/base/win_types.h"
@@ -54,5 +57,12 @@ void close_file(int fd);
 // caller's case. Empty when the drive is unknown or a middle folder is missing
 // and must_exist_parent is set.
 std::string native_path(const char* windows_path, bool must_exist_parent = false);
+
+// The mode to create the file at `native` with: `wanted` less the
+// permissions the folder it goes into gives no one (so a folder that is
+// its owner's alone makes files that are their owner's alone, as a new file
+// takes its folder's permissions on Windows); the umask applies on top.
+// When the folder cannot be read, its owner's permissions alone.
+mode_t new_file_mode(const std::string& native, mode_t wanted);
 
 }  // namespace kestrova::fs

@@ -12,6 +12,7 @@
 
 #include "platform/base/byte_order.h"
 #include "platform/base/last_error.h"
+#include "platform/fs/native_file.h"
 #include "platform/fs/write_fault.h"
 #include "platform/storage/storage_errors.h"
 
@@ -93,7 +94,8 @@ int create_side_file(const std::string& side) {
         return -1;
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
-        int fd = ::open(side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        int fd = ::open(side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        kestrova::fs::new_file_mode(side, 0666));
         if (fd >= 0 || errno != EEXIST) return fd;
         struct stat st {};
         if (::lstat(side.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||

@@ -16,7 +16,9 @@ namespace kestrova::storage {
 // left by a killed process is simply overwritten next time. The new file
 // keeps the mode of the one it replaces only when that one is this
 // account's own; one found there of another account's gives nothing of its
-// own to the new file, which then has a new file's mode (0666 less the umask).
+// own to the new file, which then has a new file's mode: 0666 less the umask
+// and less what its folder gives no one (kestrova::fs::new_file_mode), so a
+// record saved in a student's private folder is the student's alone.
 // STG_E_MEDIUMFULL when the disk is full, another facility-3 code otherwise.
 HRESULT save_file_atomically(const std::string& native_path, const std::vector<BYTE>& bytes);
 

@@ -29,6 +29,7 @@
 #include "platform/registry/registry.h"
 #include "platform/storage/safe_save.h"
 #include "tests/support/accounts.h"
+#include "tests/support/classroom.h"
 #include "tests/support/program_driver.h"
 #include "tools/kit/kit_build.h"
 
@@ -36,165 +37,6 @@ namespace kestrova::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr UINT kNewStudentQuestion = 4793;
-constexpr UINT kCannotWrite = 4803;
-
-// Every file and folder below `top` given to the account.
-void give(const fs::path& top, uid_t uid) {
-    ASSERT_EQ(::lchown(top.c_str(), uid, static_cast<gid_t>(uid)), 0) << top;
-    for (const auto& e : fs::recursive_directory_iterator(top))
-        ASSERT_EQ(::lchown(e.path().c_str(), uid, static_cast<gid_t>(uid)), 0) << e.path();
-}
-
-// A folder for a class: root's unless told, in the group, 3770.
-fs::path make_class_folder(const fs::path& path, gid_t group, uid_t owner = 0) {
-    fs::create_directories(path);
-    EXPECT_EQ(::chown(path.c_str(), owner, group), 0);
-    EXPECT_EQ(::chmod(path.c_str(), 03770), 0);  // after chown, which clears setgid
-    return path;
-}
-
-// What is below the folder that is not the account's ("" when nothing).
-std::string not_owned_by(const fs::path& folder, uid_t uid) {
-    std::string out;
-    for (const auto& e : fs::recursive_directory_iterator(folder)) {
-        struct stat st {};
-        if (::lstat(e.path().c_str(), &st) != 0 || st.st_uid != uid) out += e.path().string() + " ";
-    }
-    return out;
-}
-
-bool anonymous(const ProgramRun& run) {
-    return fs::exists(run.writable() / "Tracking" / "Default" / "course.fup");
-}
-
-// The anonymous record's folder made afresh, private as the program makes
-// it for an account with a group of its own (the test's accounts have no
-// entry in the account database, so a folder the program made under umask
-// 002 would be refused for them as open to the group).
-void fresh_anonymous_folder(const ProgramRun& run) {
-    fs::remove_all(run.writable() / "Tracking");
-    fs::create_directories(run.writable() / "Tracking" / "Default");
-    fs::permissions(run.writable() / "Tracking", fs::perms::owner_all);
-    fs::permissions(run.writable() / "Tracking" / "Default", fs::perms::owner_all);
-}
-
-// One student's session: the program (the whole of it, in a child process
-// of the test, as the student's account with the class's group and the
-// umask given) until the name is accepted, then closed. Every box is
-// answered with its default button (OK). `before` runs in that child first.
-struct Session {
-    int exit_code = -1;  // the program's; -1 when the child did not get that far
-    std::string top;     // the screen on top once the name was accepted
-    std::vector<std::pair<UINT, std::string>> boxes;
-    std::vector<UINT> ids() const {
-        std::vector<UINT> out;
-        for (const auto& b : boxes) out.push_back(b.first);
-        return out;
-    }
-};
-
-Session run_session(ProgramRun& run, uid_t uid, gid_t group, mode_t mask, const std::string& name,
-                    const std::function<void()>& before = {}) {
-    Session session;
-    fresh_anonymous_folder(run);
-    give(run.home(), uid);
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return session;
-    const pid_t pid = ::fork();
-    if (pid < 0) return session;
-    if (pid == 0) {
-        ::close(pipe_fds[0]);
-        const gid_t gid = static_cast<gid_t>(uid);
-        if (::setgroups(1, &group) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(1);
-        ::umask(mask);
-        if (before) before();
-        std::string out;
-        if (run.start() && run.enter_name(name)) {
-            const std::string top = run.top_screen();
-            const int code = run.close();
-            out = "exit " + std::to_string(code) + "\ntop " + top + "\n";
-            for (const MessageBoxRequest& b : run.boxes())
-                out += "box " + std::to_string(b.text_id) + " " + b.text + "\n";
-        }
-        for (size_t done = 0; done < out.size();) {
-            const ssize_t n = ::write(pipe_fds[1], out.data() + done, out.size() - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        ::_exit(0);
-    }
-    ::close(pipe_fds[1]);
-    std::string got;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        got.append(buf, static_cast<size_t>(n));
-    }
-    ::close(pipe_fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    size_t at = 0;
-    while (at < got.size()) {
-        const size_t end = got.find('\n', at);
-        const std::string line = got.substr(at, end - at);
-        at = end == std::string::npos ? got.size() : end + 1;
-        if (line.rfind("exit ", 0) == 0) session.exit_code = std::stoi(line.substr(5));
-        else if (line.rfind("top ", 0) == 0) session.top = line.substr(4);
-        else if (line.rfind("box ", 0) == 0) {
-            const size_t space = line.find(' ', 4);
-            session.boxes.emplace_back(static_cast<UINT>(std::stoul(line.substr(4, space - 4))),
-                                       space == std::string::npos ? "" : line.substr(space + 1));
-        }
-    }
-    return session;
-}
-
-std::string describe(const Session& s) {
-    std::string out = "exit " + std::to_string(s.exit_code) + ", top " + s.top + ", boxes:";
-    for (const auto& b : s.boxes) out += " [" + std::to_string(b.first) + b.second + "]";
-    return out;
-}
-
-// The run's program folder and courses, the class's folder named in the
-// settings; the folders above readable by the students.
-struct Classroom {
-    ProgramRun run;
-    gid_t group = static_cast<gid_t>(unused_uid(3));
-    uid_t ann = unused_uid(1), bob = unused_uid(2);
-    fs::path folder;
-
-    explicit Classroom(const std::string& name) : run(options()) {
-        EXPECT_EQ(::chmod(run.root().c_str(), 0755), 0);
-        use(name);
-    }
-    // A fresh class folder of that name is the one the settings name.
-    void use(const std::string& name, uid_t owner = 0) {
-        folder = make_class_folder(run.root() / name, group, owner);
-        ProgramRun::write_setting("PRO", "TrackingPath", folder.string());
-    }
-    static ProgramOptions options() {
-        ProgramOptions o;
-        o.one_course = true;
-        return o;
-    }
-};
-
-// Both umasks a student's session may run under: `body` under 002 in the
-// room's first class folder, then under 022 in a fresh one; a fatal failure
-// ends it, as it ends the test.
-template <class Body>
-void UnderBothUmasks(Classroom& room, Body body) {
-    for (mode_t mask : {mode_t{002}, mode_t{022}}) {
-        SCOPED_TRACE(mask == 002 ? "umask 002" : "umask 022");
-        if (mask == 022) room.use("class-022");
-        body(mask);
-        if (::testing::Test::HasFatalFailure()) return;
-    }
-}
 
 TEST(ClassFolder, TwoStudentsOfTheGroupKeepTheirRecordsSideBySide) {
     if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
@@ -278,7 +120,7 @@ TEST(ClassFolder, OnlyRootOrTheProgramsOwnerMayOwnTheFolder) {
             SCOPED_TRACE(std::string(c.what) + (mask == 002 ? ", umask 002" : ", umask 022"));
             ASSERT_EQ(::chown(room.run.program().c_str(), c.program_owner, 0), 0);
             room.use("class" + std::to_string(n++), c.folder_owner);
-            fresh_anonymous_folder(room.run);
+            forget_anonymous_record(room.run);
             const fs::path script = room.run.home() / "steps.txt";
             std::ofstream(script) << "name Ann Lee\nkey 13\nkey 13\nscreen CPravettoView\nclose\n";
             give(room.run.home(), room.ann);

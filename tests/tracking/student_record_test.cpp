@@ -268,8 +268,9 @@ TEST_F(StudentRecord, AFailedCommitIsMadeGoodByTheNextOne) {
 }
 
 // A student folder that another account could change (or a link to
-// anywhere) gets neither the tracking file nor its lock file: tracking goes
-// on anonymously in the writable folder.
+// anywhere) gets neither the tracking file nor its lock file: the student
+// is told which folder was refused, and tracking goes on anonymously in the
+// writable folder.
 TEST_F(StudentRecord, AStudentFolderOthersCanChangeIsNotUsed) {
     const fs::path student = StudentFile().parent_path(), outside = home.folder().path() / "outside";
     struct Case {
@@ -302,7 +303,7 @@ TEST_F(StudentRecord, AStudentFolderOthersCanChangeIsNotUsed) {
         c.spoil();
         shown.clear();
         auto r = Open(2);
-        EXPECT_EQ(shown, (std::vector<ShownMessage>{{4746, "5"}, {4800, ""}}));
+        EXPECT_EQ(shown, (std::vector<ShownMessage>{{4803, " " + student.string()}, {4746, "5"}, {4800, ""}}));
         EXPECT_EQ(r->GetLevel(), 0);
         r.reset();
         EXPECT_TRUE(fs::is_empty(outside));

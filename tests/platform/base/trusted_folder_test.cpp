@@ -33,13 +33,14 @@ TEST(TrustedFolder, OwnFoldersThatOnlyTheOwnerCanChange) {
         const char* rel;
         mode_t mode;
         bool trusted;
+        const char* refused;  // the folder that fails, "" when none
     } cases[] = {
-        {"private", 0700, true},
-        {"readable", 0755, true},
-        {"everyone", 0777, false},
-        {"sticky-everyone", 01777, false},  // sticky guards the entries, not the folder itself
-        {"open/inside", 0700, false},       // "open" below is 0777: the folder could be swapped
-        {"sticky/inside", 0700, true},      // a sticky parent lets nobody rename it
+        {"private", 0700, true, ""},
+        {"readable", 0755, true, ""},
+        {"everyone", 0777, false, "everyone"},
+        {"sticky-everyone", 01777, false, "sticky-everyone"},  // sticky guards the entries, not the folder itself
+        {"open/inside", 0700, false, "open"},                  // "open" is 0777: the folder could be swapped
+        {"sticky/inside", 0700, true, ""},                     // a sticky parent lets nobody rename it
     };
     make(dir, "open", 0777);
     make(dir, "sticky", 01777);
@@ -47,6 +48,7 @@ TEST(TrustedFolder, OwnFoldersThatOnlyTheOwnerCanChange) {
         const std::string p = make(dir, c.rel, c.mode);
         EXPECT_EQ(is_trusted_folder(p), c.trusted) << c.rel << ": " << folder_distrust(p);
         EXPECT_EQ(is_trusted_folder(p + "/"), c.trusted) << c.rel;
+        EXPECT_EQ(kestrova::distrusted_folder(p + "/"), *c.refused ? (dir.path() / c.refused).string() : "") << c.rel;
     }
 }
 
@@ -159,9 +161,10 @@ TEST(TrustedFolder, AClassFolderSharedThroughAGroup) {
     EXPECT_FALSE(kestrova::share_file_with_group((dir.path() / "link").string()));
 }
 
-// What another account put in a folder, or could have: the first entry
-// below it that is not the running account's, or a folder there others can
-// write; the running account's own entries, at any depth, are none of it.
+// What another account put in a folder: the first entry below it that is
+// not the running account's; the running account's own entries, at any
+// depth, are none of it. A folder of ours there that others could write is
+// closed to them and searched like any other.
 TEST(TrustedFolder, WhatAnotherAccountPutInAFolder) {
     if (!kestrova::test::can_switch_accounts()) GTEST_SKIP() << kestrova::test::kNeedsRoot;
     const uid_t other = kestrova::test::unused_uid(0);
@@ -196,12 +199,22 @@ TEST(TrustedFolder, WhatAnotherAccountPutInAFolder) {
              ASSERT_EQ(::chown((f / "day" / "a.wav").c_str(), other, other), 0);
          },
          "day/a.wav"},
-        {"a folder of ours the group can write",
+        {"a folder of ours the group could write",
          [](const fs::path& f) {
-             fs::create_directories(f / "Dialog");
-             ::chmod((f / "Dialog").c_str(), 02775);
+             fs::create_directories(f / "wav" / "old");
+             ::chmod((f / "wav").c_str(), 02775);
+             ::chmod((f / "wav" / "old").c_str(), 0777);
+             std::ofstream(f / "wav" / "old" / "Q1R1P1.wav") << "x";
          },
-         "Dialog"},
+         ""},
+        {"another account's file in a folder of ours the group could write",
+         [&](const fs::path& f) {
+             fs::create_directories(f / "wav");
+             ::chmod((f / "wav").c_str(), 02775);
+             std::ofstream(f / "wav" / "Q1R1P1.wav") << "x";
+             ASSERT_EQ(::chown((f / "wav" / "Q1R1P1.wav").c_str(), other, other), 0);
+         },
+         "wav/Q1R1P1.wav"},
     };
     for (const Case& c : cases) {
         TempFolder dir;
@@ -212,6 +225,12 @@ TEST(TrustedFolder, WhatAnotherAccountPutInAFolder) {
         const std::string found = kestrova::first_foreign_entry(f.string());
         EXPECT_EQ(found, *c.found ? (f / c.found).string() : std::string()) << c.what;
         EXPECT_EQ(kestrova::first_foreign_entry(f.string() + "/"), found) << c.what;
+        for (const auto& e : fs::recursive_directory_iterator(f)) {
+            struct stat st {};
+            if (::lstat(e.path().c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                EXPECT_EQ(st.st_mode & (S_IWGRP | S_IWOTH), 0u) << c.what << ": " << e.path();
+            }
+        }
     }
     EXPECT_EQ(kestrova::first_foreign_entry("/no/such/folder"), "/no/such/folder");
 }

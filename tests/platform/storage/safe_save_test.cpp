@@ -37,6 +37,8 @@ TEST(SafeSave, TheSavedFileKeepsOnlyAModeOfItsOwnersOwn) {
             continue;
         }
         TempFolder dir;
+        // A folder others may read: its files may be read too.
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
         const std::string path = (dir.path() / "course.fup").string();
         if (c.found) {
             std::ofstream(path) << "planted";

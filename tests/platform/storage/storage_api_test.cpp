@@ -288,8 +288,8 @@ TEST_F(StorageApi, TheSideFileOfACommitIsNeverSomeoneElsesFile) {
 // it cannot keep the owner, or anyone, out.
 TEST_F(StorageApi, AReaderThatMayNotWriteTheLockFileBlocksNobody) {
     if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
+    ::chmod(dir.path().c_str(), 0755);  // before the file is made, which its folder's modes then allow to be read
     const std::u16string p = make_sample("shared.cfb");
-    ::chmod(dir.path().c_str(), 0755);
     int opened[2], done[2];
     ASSERT_EQ(::pipe(opened), 0);
     ASSERT_EQ(::pipe(done), 0);
