@@ -197,7 +197,7 @@ void LoadStartupLanguageDll(CString& code) {
     if (!FileExists(path)) {
         const CString other = FirstLanguageLibrary(folder);
         if (other.IsEmpty()) {
-            g_startupLibraryMessage = CString("Cannot find ") + path;
+            g_startupLibraryMessage = CString("Cannot find ") + kestrova::fs::shown_path(path);
             AfxMessageBox(g_startupLibraryMessage, MB_OK);
             return;
         }
@@ -205,7 +205,7 @@ void LoadStartupLanguageDll(CString& code) {
     }
     HMODULE module = LoadLibraryA(path);
     if (reinterpret_cast<uintptr_t>(module) < 32) {
-        g_startupLibraryMessage = CString("Error with ") + path;
+        g_startupLibraryMessage = CString("Error with ") + kestrova::fs::shown_path(path);
         AfxMessageBox(g_startupLibraryMessage, MB_OK);
         return;
     }
@@ -510,7 +510,7 @@ void CPravettoApp::LoadInterfaceLanguageDll(CString& result, CString lanFile) {
         const CString other = FirstLanguageLibrary(folder);
         if (other.IsEmpty()) {
             StopSplash();
-            const CString text = CString("Cannot find ") + path;
+            const CString text = CString("Cannot find ") + kestrova::fs::shown_path(path);
             if (text != g_startupLibraryMessage) CInformation::ShowMessageText(text, MB_OK, FALSE, 1);
             return;
         }
@@ -524,7 +524,7 @@ void CPravettoApp::LoadInterfaceLanguageDll(CString& result, CString lanFile) {
     HMODULE module = LoadLibraryA(path);
     if (reinterpret_cast<uintptr_t>(module) < 32) {
         StopSplash();
-        const CString text = CString("Error with ") + path;
+        const CString text = CString("Error with ") + kestrova::fs::shown_path(path);
         if (text != g_startupLibraryMessage) CInformation::ShowMessageText(text, MB_OK, FALSE, 1);
         return;
     }
@@ -555,7 +555,7 @@ void CPravettoApp::ChooseHelpFile(CString code) {
     if (found.IsEmpty()) {
         // The configuration folder stays the program folder: the help path
         // keeps naming a file there rather than becoming none.
-        CInformation::ShowMessageF(4718, folder + code + ".HLP", 0, 1);
+        CInformation::ShowMessageF(4718, kestrova::fs::shown_path(folder + code + ".HLP"), 0, 1);
         return;
     }
     free(const_cast<char*>(m_pszHelpFilePath));

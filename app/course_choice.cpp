@@ -22,6 +22,7 @@
 #include "platform/registry/profile.h"
 #include "core/config/interface_texts.h"
 #include "tracking/student_record.h"
+#include "platform/fs/windows_path.h"
 
 namespace {
 
@@ -102,7 +103,8 @@ void CPravettoApp::FindLanguageCourseFile(CString courseFolder, CString code, CS
     if (FileExists(candidate)) {
         m_pLanguageCourse->SetPath(candidate);
         if (m_pLanguageCourse->Load() && m_pLanguageCourse->GetLessonCount() != 0) return;
-        CInformation::ShowMessageText(CInformation::FormatOne(GetUiText(4748), candidate), 0, FALSE, 1);
+        CInformation::ShowMessageText(CInformation::FormatOne(GetUiText(4748), kestrova::fs::shown_path(candidate)), 0,
+                                      FALSE, 1);
     }
     delete m_pLanguageCourse;
     m_pLanguageCourse = nullptr;

@@ -26,6 +26,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/fs/find.h"
 #include "platform/fs/native_file.h"
+#include "platform/fs/windows_path.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ bool enough_space(const CString& localRoot) {
     // drive shows whole.
     CString text;
     LoadUiText(text, kTextLowSpace);
-    const CString drive = has_drive(localRoot) ? localRoot.Left(3) : without_slash(localRoot);
+    const CString drive = kestrova::fs::shown_path(has_drive(localRoot) ? localRoot.Left(3) : without_slash(localRoot));
     CInformation::ShowMessageText(CInformation::FormatOne(text, drive), MB_OK, FALSE, 1);
     return false;
 }
@@ -236,7 +237,7 @@ CString CopyCourseLocally(CString& root, const CString& folderName, int interfac
     const CString held = g_Parametres.GetLocalLesson();
 
     if (!FileExists(R + "Configur.cfg")) {
-        CInformation::ShowMessageF(kTextNoConfiguration, R + "Configur.cfg", MB_OK, 269);
+        CInformation::ShowMessageF(kTextNoConfiguration, kestrova::fs::shown_path(R + "Configur.cfg"), MB_OK, 269);
         return C;
     }
 

@@ -15,6 +15,7 @@
 #include "platform/fs/archive_collections.h"
 #include "platform/base/code_page.h"
 #include "platform/base/exceptions.h"
+#include "platform/fs/windows_path.h"
 
 IMPLEMENT_SERIAL(CUneDictee, CObject, 1)
 
@@ -82,7 +83,7 @@ BOOL CUneDictee::SetSound(const CString& value, const CString& courseFolder, CBa
     if (value.GetLength() >= 4 && value.Right(4).CompareNoCase(".wav") == 0) {
         m_strSoundPath = courseFolder + "EXERCICE\\WAV\\" + value;
         if (!FileExists(m_strSoundPath)) {
-            CInformation::ShowMessageF(4718, m_strSoundPath, MB_OK | MB_ICONEXCLAMATION, 0);
+            CInformation::ShowMessageF(4718, kestrova::fs::shown_path(m_strSoundPath), MB_OK | MB_ICONEXCLAMATION, 0);
             m_strSoundPath.Empty();
             return FALSE;
         }

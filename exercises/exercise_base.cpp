@@ -23,6 +23,7 @@
 #include "platform/base/exceptions.h"
 #include "tracking/statistics.h"
 #include "tracking/tracking_host.h"
+#include "platform/fs/windows_path.h"
 
 IMPLEMENT_DYNAMIC(CTypeBase, CVueAvecReco)
 
@@ -128,7 +129,7 @@ void CTypeBase::UpdateResults() {
 void CTypeBase::SetContext(CContexte* context) {
     auto* exercise = dynamic_cast<CContexteExercice*>(context);
     if (exercise) m_strPath = exercise->m_strExercisePath;
-    CInformation::ShowTestMessage(m_strPath);
+    CInformation::ShowTestMessage(kestrova::fs::shown_path(m_strPath));
     if (m_strPath.IsEmpty() || !LoadExercise()) AfxThrowUserException();
     if (m_bState != 2) {
         if (ExerciseScreenLink* link = GetScreenLink()) link->EnableNextExercise(TRUE);
@@ -145,7 +146,7 @@ void CTypeBase::ReportUnusableFile(const CString& section, const CString& key) {
     text += section;
     text += "]\n";
     text += key;
-    CInformation::ShowMessageTitled(m_strPath, text, MB_OK | MB_ICONEXCLAMATION, 0);
+    CInformation::ShowMessageTitled(kestrova::fs::shown_path(m_strPath), text, MB_OK | MB_ICONEXCLAMATION, 0);
 }
 
 // ---- layout and drawing

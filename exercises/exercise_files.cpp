@@ -7,6 +7,7 @@
 #include "core/course/exercise_catalogue.h"
 #include "display/widgets/information.h"
 #include "platform/base/crt_rand.h"
+#include "platform/fs/windows_path.h"
 
 namespace exo {
 
@@ -38,7 +39,7 @@ BOOL fail(LoadFailure& failure, const CString& section, const char* format) {
 }
 
 void test_note(const CString& path, const char* note) {
-    CString text = path;
+    CString text = kestrova::fs::shown_path(path);
     text += note;
     CInformation::ShowTestMessage(text);
 }

@@ -8,6 +8,7 @@
 #include "core/course/exercise_catalogue.h"
 #include "display/widgets/information.h"
 #include "exercises/exercise_files.h"
+#include "platform/fs/windows_path.h"
 
 namespace exo {
 
@@ -27,7 +28,7 @@ BOOL LoadHiddenWordFile(const CString& path, HiddenWordFile& out, LoadFailure& f
     out = HiddenWordFile{};
     const CString section = ExerciseSection(path, 4, ": multipart exercice no more supported");
     const CString title = ReadIniString(path, section, "TITLE");
-    if (title.IsEmpty()) CInformation::ShowTestMessage(path + ": no indice");
+    if (title.IsEmpty()) CInformation::ShowTestMessage(kestrova::fs::shown_path(path) + ": no indice");
     out.hint = "\"" + title + "\"";
     out.answer = ReadIniString(path, section, "TEXT");
     if (out.answer.IsEmpty()) {

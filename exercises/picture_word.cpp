@@ -27,6 +27,7 @@
 #include "tracking/student_record.h"
 #include "tracking/tracking_events.h"
 #include "tracking/tracking_host.h"
+#include "platform/fs/windows_path.h"
 
 IMPLEMENT_SERIAL(CType9, CTypeBase, 1)
 
@@ -274,7 +275,7 @@ void CType9::LoadPicture() {
         delete sprite;
         CString format, text;
         LoadUiText(format, 4747);
-        text.Format(format, static_cast<LPCSTR>(path));
+        text.Format(format, static_cast<LPCSTR>(kestrova::fs::shown_path(path)));
         CInformation::ShowMessageText(text, MB_OK | MB_ICONEXCLAMATION, FALSE, 0);
         return;
     }

@@ -175,13 +175,11 @@ void CVueChoixPronon::FillList(int select) {
         if (m_nPreselection >= 0 && static_cast<size_t>(m_nPreselection) < g_Glossaire.m_forms.size())
             wantedWord = g_Glossaire.m_forms[static_cast<size_t>(m_nPreselection)].word;
         const bool media = FileExists(g_GlossarySoundFile) && FileExists(g_GlossaryContextFile);
-        // The headword of each neutral form, when it can be played; a word
-        // that heads several forms is listed once.
-        std::vector<bool> listed(g_Glossaire.m_words.size(), false);
+        // The headword of each neutral form, when it can be played: a word
+        // heading several forms has an entry for each.
         for (size_t f = 0; media && f < g_Glossaire.m_forms.size(); ++f) {
             const int word = g_Glossaire.m_forms[f].word;
-            if (word < 0 || static_cast<size_t>(word) >= listed.size() || listed[static_cast<size_t>(word)]) continue;
-            listed[static_cast<size_t>(word)] = true;
+            if (word < 0 || static_cast<size_t>(word) >= g_Glossaire.m_words.size()) continue;
             const CString text = g_Glossaire.GetMotText(word);
             if (!PlayableWord(word, text)) continue;
             const int row = m_list.AddString(text);
@@ -189,7 +187,7 @@ void CVueChoixPronon::FillList(int select) {
             m_list.SetItemData(row, static_cast<DWORD_PTR>(word));
         }
         if (wantedWord >= 0)
-            for (int row = 0; row < m_list.GetCount(); ++row)
+            for (int row = 0; row < m_list.GetCount() && preselected < 0; ++row)
                 if (static_cast<int>(m_list.GetItemData(row)) == wantedWord) preselected = row;
         g_Glossaire.ReleaseTextBuffer();
     } else if (m_nMode == kModeRules && course) {

@@ -258,10 +258,7 @@ BOOL CReco2::CheckLH(DWORD error, int step, BOOL report) {
 
 BOOL CReco2::CheckMM(MMRESULT error, int step) {
     if (error == MMSYSERR_NOERROR) return TRUE;
-    // No device behind the input (the sound went away, or never came) is
-    // told as an input that cannot be had: a number would tell the student
-    // nothing.
-    CheckEngine(step, error == MMSYSERR_NODRIVER ? kRecoErrWaveBusy : kRecoErrWaveIn, error);
+    CheckEngine(step, kRecoErrWaveIn, error);
     return FALSE;
 }
 

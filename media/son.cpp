@@ -13,6 +13,7 @@
 #include "platform/base/tick.h"
 #include "platform/media/mmsystem.h"
 #include "platform/media/riff_wave.h"
+#include "platform/fs/windows_path.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ DWORD SampleOf(double fraction, DWORD length) { return static_cast<DWORD>(fracti
 
 CSon::CSon(const CString& path, UINT bytesPerSample, WORD kind) : m_wFlags(kind), m_nBytesPerSample(bytesPerSample) {
     if (!FileExists(path)) {
-        CInformation::ShowMessageF(4718, path, MB_OK, 0);
+        CInformation::ShowMessageF(4718, kestrova::fs::shown_path(path), MB_OK, 0);
         m_wFlags = 0;
         return;
     }

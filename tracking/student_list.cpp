@@ -23,6 +23,7 @@
 #include "platform/fs/native_file.h"
 #include "platform/storage/safe_save.h"
 #include "tracking/student_record.h"
+#include "platform/fs/windows_path.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ bool IsListSound(const CMapStringToString& students) {
 }
 
 BOOL Refuse(const CString& path) {
-    CInformation::ShowMessageF(kTextCannotOpenFile, path, 0, 0);
+    CInformation::ShowMessageF(kTextCannotOpenFile, kestrova::fs::shown_path(path), 0, 0);
     return FALSE;
 }
 

@@ -17,6 +17,7 @@
 #include "tracking/spoken_records.h"
 #include "tracking/tracking_events.h"
 #include "tracking/tracking_host.h"
+#include "platform/fs/windows_path.h"
 
 namespace {
 
@@ -391,7 +392,8 @@ void CSuiviEleve::Close(BOOL alsoRoot) {
             m_bCommitFailed = FALSE;
         } else if (!m_bCommitFailed) {
             m_bCommitFailed = TRUE;
-            CInformation::ShowMessageF(kTextCannotOpenFile, m_strTrackingFolder + kFileName, 0, 0);
+            CInformation::ShowMessageF(kTextCannotOpenFile, kestrova::fs::shown_path(m_strTrackingFolder + kFileName), 0,
+                                       0);
         }
     }
     if (alsoRoot) m_pRoot.reset();

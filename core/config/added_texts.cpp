@@ -14,11 +14,11 @@ constexpr AddedRange kAdded[] = {
     {4571, 4573, 0},
     {4587, 4587, 0},
     // Names beside buttons and their tooltips: Cancel, then Rules to Replay,
-    // Model to Back, Next page to Find out more.
+    // Model to Back, Next page to Find out more, and the task bar's Translate.
     {5013, 5013, 0},
     {5087, 5098, 0},
     {5107, 5113, 0},
-    {5156, 5164, 0},
+    {5156, 5165, 0},
     // Voice answers in dialogues: both voice switches say 10367 without it.
     {10368, 10368, 10367},
 };

@@ -18,6 +18,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/fs/find.h"
 #include "platform/resources/library.h"
+#include "platform/fs/windows_path.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void show_cannot_create(const CString& path) {
     kestrova::MessageBoxRequest r;
     r.source = kestrova::MessageBoxRequest::Source::information;
     r.text_id = kTextCannotCreateFolder;
-    r.text = path.str();
+    r.text = kestrova::fs::shown_path(path.str());
     r.type = MB_OK;
     kestrova::show_message_box(r);
 }

@@ -13,6 +13,7 @@
 #include "platform/storage/safe_save.h"
 #include "platform/base/exception_owner.h"
 #include "platform/base/message_box.h"
+#include "platform/fs/windows_path.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void ReportUnreadableCourse(const CString& folder) {
     kestrova::MessageBoxRequest box;
     box.source = kestrova::MessageBoxRequest::Source::information;
     box.text_id = kTextCourseUnreadable;
-    box.text = static_cast<LPCSTR>(CString(" ") + folder);
+    box.text = " " + kestrova::fs::shown_path(folder.str());
     box.type = MB_OK;
     box.help_id = kHelpCourseUnreadable;
     box.unanswered = IDOK;

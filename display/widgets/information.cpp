@@ -15,6 +15,7 @@
 #include "platform/afx/help.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/format_message.h"
+#include "platform/fs/windows_path.h"
 #include "platform/media/mmsystem.h"
 #include "platform/resources/language_ids.h"
 #include "platform/resources/resource.h"
@@ -110,7 +111,8 @@ CString CInformation::TitleOf(const kestrova::MessageBoxRequest& r) {
 CString CInformation::TextOf(const kestrova::MessageBoxRequest& r) {
     const CString argument(r.text.c_str());
     if (r.text_id == 0) return argument;
-    if (r.text_id == kTextErrorNumber || r.text_id == kTextLoadError) return FormatOne(ui_text(r.text_id), argument);
+    if (r.text_id == kTextErrorNumber || r.text_id == kTextLoadError || r.text_id == kTextCannotCreateFolder)
+        return FormatOne(ui_text(r.text_id), argument);
     return ui_text(r.text_id) + argument;
 }
 
@@ -182,13 +184,9 @@ int CInformation::ShowTestException(CException* e) {
     CString text;
     if (auto* fe = dynamic_cast<CFileException*>(e)) {
         const CString system = system_message(fe->m_lOsError);
-        if (!system.IsEmpty()) text = fe->m_strFileName + "\n" + system;
+        if (!system.IsEmpty()) text = kestrova::fs::shown_path(fe->m_strFileName) + "\n" + system;
     }
-    if (text.IsEmpty() && e) {
-        char message[1025] = {};
-        e->GetErrorMessage(message, 1024);
-        text = message;
-    }
+    if (text.IsEmpty() && e) text = kestrova::fs::shown_error_message(*e);
     return MessageBoxA(main_window(), text, format_name() + " (Test)", MB_OK);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/afx/win_thread.h"
 #include "platform/base/exception_owner.h"
 #include "platform/base/message_box.h"
+#include "platform/fs/windows_path.h"
 #include "platform/ui/modal_loop.h"
 
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
@@ -237,9 +238,8 @@ void CWnd::OnNcDestroy() {
 namespace {
 
 void report_window_exception(const CException& e) {
-    char text[512];
-    if (!e.GetErrorMessage(text, sizeof text) || text[0] == '\0')
-        std::strcpy(text, "An unsupported operation was attempted.");
+    CString text = kestrova::fs::shown_error_message(e, 512);
+    if (text.IsEmpty()) text = "An unsupported operation was attempted.";
     AfxMessageBox(text, MB_ICONEXCLAMATION);
 }
 

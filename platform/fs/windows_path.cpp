@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/code_page.h"
+#include "platform/base/exceptions.h"
 #include "platform/fs/drive_table.h"
 #include "platform/fs/name_match.h"
 #include "platform/fs/native_file.h"
@@ -210,6 +211,30 @@ std::string to_windows_path(const std::string& native) {
     for (const auto& part : parts) out += "\\" + name_from_native(part);
     if (parts.empty()) out += "\\";
     return out;
+}
+
+std::string shown_path(const std::string& windows_path) {
+    if (windows_path.empty()) return windows_path;
+    const ResolvedPath r = resolve_path(windows_path.c_str());
+    if (r.native.empty() || r.error == ERROR_BAD_NETPATH) return windows_path;
+    std::string shown = name_from_native(r.native);
+    if (is_separator(windows_path.back()) && shown.back() != '/') shown += '/';
+    return shown;
+}
+
+CString shown_error_message(const CException& e, UINT max) {
+    std::vector<char> text(max ? max : 1, '\0');
+    if (const auto* fe = dynamic_cast<const CFileException*>(&e)) {
+        const CFileException shown(fe->m_cause, fe->m_lOsError, shown_path(fe->m_strFileName));
+        shown.GetErrorMessage(text.data(), static_cast<UINT>(text.size()));
+    } else if (const auto* ae = dynamic_cast<const CArchiveException*>(&e)) {
+        const CArchiveException shown(ae->m_cause, shown_path(ae->m_strFileName));
+        shown.GetErrorMessage(text.data(), static_cast<UINT>(text.size()));
+    } else {
+        e.GetErrorMessage(text.data(), static_cast<UINT>(text.size()));
+    }
+    text.back() = '\0';
+    return CString(text.data());
 }
 
 std::string native_path(const char* windows_path, bool must_exist_parent) {

@@ -20,7 +20,10 @@
 // case the caller gave.
 #include <string>
 
+#include "platform/base/cstring.h"
 #include "platform/base/win_types.h"
+
+class CException;
 
 namespace kestrova::fs {
 
@@ -40,6 +43,19 @@ ResolvedPath resolve_path(const char* windows_path);
 // else the native path with '\' for '/'; names converted to the ANSI code
 // page where they convert (else their bytes).
 std::string to_windows_path(const std::string& native);
+
+// The path to show a user for a Windows path: the machine's own path that
+// it names (as resolve_path finds it, a trailing separator kept), in the
+// ANSI code page, so that a message shows every path in one form. A path
+// that names no place here (an unknown drive, a network path) is shown as
+// it is given.
+std::string shown_path(const std::string& windows_path);
+inline CString shown_path(const CString& windows_path) {
+    return CString(shown_path(windows_path.str()).c_str());
+}
+// An exception's own message (at most max - 1 characters), the file a file
+// or archive exception names shown as shown_path shows it.
+CString shown_error_message(const CException& e, UINT max = 1025);
 
 // A name's conversions between the ANSI code page and UTF-8 (bytes kept when
 // they do not convert).

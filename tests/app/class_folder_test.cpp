@@ -293,7 +293,7 @@ TEST(ClassFolder, AStudentsFolderHoldingAClassmatesRecordIsReplaced) {
     const Session s = run_session(room.run, room.ann, room.group, 002, "Ann Lee");
     EXPECT_EQ(s.top, "CPravettoView") << describe(s);
     ASSERT_EQ(s.ids(), std::vector<UINT>{kCannotWrite}) << describe(s);
-    EXPECT_NE(s.boxes[0].second.find("ANN_LE00\\course.fup"), std::string::npos) << describe(s);
+    EXPECT_NE(s.boxes[0].second.find((old / "course.fup").string()), std::string::npos) << describe(s);
     EXPECT_FALSE(anonymous(room.run));
     EXPECT_EQ(read_all(room.folder / "LISTE.TXT"), "[Eleve]\r\nAnn Lee=ANN_LE01\r\n");
     EXPECT_EQ(read_all(room.folder / "SUIVI.SER").find("ANN_LE00"), std::string::npos);

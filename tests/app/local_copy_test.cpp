@@ -347,17 +347,19 @@ TEST_F(LocalCopyTest, ACourseOfAnotherRootAlsoDropsTheOldGrammarAndFonts) {
 }
 
 TEST_F(LocalCopyTest, LowSpaceNamesTheDriveInItsTextAndCopiesNothing) {
-    // The texts of both sample languages: the drive fills the text's place
-    // (it used to follow the whole text, "%s" left in it).
+    // The texts of both sample languages: the drive, as the machine's own
+    // folder, fills the text's place (it used to follow the whole text, "%s"
+    // left in it).
     struct Case {
         const char* library;
         const char* code;
-        const char* text;
+        std::string before, after;
     };
     const Case cases[] = {
-        {"ANG40.LAN", "ANG", "There is not enough free space on drive L:\\ to copy the course."},
-        {"FRA40.LAN", "FRA", "Il n'y a pas assez de place libre sur le lecteur L:\\ pour copier le cours."},
+        {"ANG40.LAN", "ANG", "There is not enough free space in ", " to copy the course."},
+        {"FRA40.LAN", "FRA", "Il n'y a pas assez de place libre dans ", " pour copier le cours."},
     };
+    const std::string drive = local_.path().string() + "/";
     fs::set_free_space_answer(local_.path().string(), 100000ull * 1024);  // exactly the limit
     for (const Case& c : cases) {
         HMODULE library = LoadLibraryA((sfs::path(KESTROVA_BINARY_DIR) / "bundle" / c.library).c_str());
@@ -373,7 +375,7 @@ TEST_F(LocalCopyTest, LowSpaceNamesTheDriveInItsTextAndCopiesNothing) {
         g_TexteLangue.SetLanguage("ANG", nullptr);
         FreeLibrary(library);
         ASSERT_EQ(boxes().size(), 1u) << c.code;
-        EXPECT_EQ(boxes()[0].text, c.text);
+        EXPECT_EQ(boxes()[0].text, c.before + drive + c.after);
         EXPECT_EQ(boxes()[0].help_id, 1u);
         EXPECT_EQ(boxes()[0].type & MB_TYPEMASK, MB_OK);
     }
@@ -394,7 +396,7 @@ TEST_F(LocalCopyTest, ANetworkRootWithoutConfigurationCopiesNothing) {
     sfs::remove(net_.path() / "Configur.cfg");
     EXPECT_EQ(copy("ANG10001"), "L:\\data\\Course\\");
     ASSERT_EQ(box_ids(), std::vector<UINT>{kTextNoConfiguration});
-    EXPECT_TRUE(boxes()[0].text.ends_with(" N:\\Configur.cfg")) << boxes()[0].text;
+    EXPECT_TRUE(boxes()[0].text.ends_with(" " + (net_.path() / "Configur.cfg").string())) << boxes()[0].text;
     EXPECT_EQ(boxes()[0].help_id, 269u);
     EXPECT_TRUE(files_below(C()).empty());
 }

@@ -1,7 +1,7 @@
 // An exercise file the program cannot use, met on the exercises screen at
-// both page sizes: the system's box is titled with the exercise's path,
-// which its caption shows whole (wrapped, in a smaller size, nothing cut),
-// and says which entry is missing.
+// both page sizes: the system's box is titled with the exercise's path (the
+// machine's own, in one form), which its caption shows whole (wrapped, in a
+// smaller size, nothing cut), and says which entry is missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,8 +53,8 @@ TEST_P(UnusableExerciseRoad, TheBoxTitleShowsTheExercisePathWhole) {
     const MessageBoxRequest refused = boxes.back();
     ASSERT_NE(refused.text.find("[Type1]"), std::string::npos) << "no box for the unusable exercise";
     EXPECT_NE(refused.text.find("SRC1"), std::string::npos) << refused.text;
-    // The subtitle is the exercise's path, as the catalogue makes it.
-    const std::string folder = run.courses().string() + "\\ANG10001\\EXERCICE\\";
+    // The subtitle is the exercise's path, the machine's own.
+    const std::string folder = (run.courses() / "ANG10001" / "EXERCICE").string() + "/";
     EXPECT_TRUE(refused.caption == folder + "Type1.001" || refused.caption == folder + "Type1.002") << refused.caption;
 
     HWND box = GetActiveWindow();

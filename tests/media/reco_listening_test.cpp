@@ -215,7 +215,7 @@ TEST_F(RecoListening, SilenceNeverEndsTheListeningByItself) {
     EXPECT_EQ(phrase, 0);
 }
 
-TEST_F(RecoListening, AnInputThatLosesItsDeviceEndsTheListeningAndIsToldOnceAsUnusable) {
+TEST_F(RecoListening, AnInputThatLosesItsDeviceEndsTheListeningAndIsReportedOnceAsAWaveInputFailure) {
     ScriptedOutcome quiet;
     quiet.kind = Kind::silence;
     speech::script_outcome(quiet);
@@ -224,18 +224,19 @@ TEST_F(RecoListening, AnInputThatLosesItsDeviceEndsTheListeningAndIsToldOnceAsUn
     ASSERT_FALSE(RunUntil([&] { return !owner.errors.empty(); }, 500));
     media::lose_audio_devices();
     ASSERT_TRUE(RunUntil([&] { return !reco->IsRunning(); }, 1000)) << "the listening went on without a device";
-    // One report for the fifty buffers that came back, as an input that
-    // cannot be had; the view hears of it once.
+    // One report for the fifty buffers that came back, a failure of the
+    // wave input (busy is only an input held by another); the view hears of
+    // it once.
     ASSERT_EQ(owner.errors.size(), 1u);
-    EXPECT_EQ(Category(owner.errors[0]), kRecoErrWaveBusy);
+    EXPECT_EQ(Category(owner.errors[0]), kRecoErrWaveIn);
     EXPECT_EQ((owner.errors[0] >> 16) & 0xFF, DWORD{MMSYSERR_NODRIVER});
-    EXPECT_EQ(owner.events, std::vector<int>{kRecoErrWaveBusy});
+    EXPECT_EQ(owner.events, std::vector<int>{kRecoErrWaveIn});
     // The next listening cannot start, and says so the same way.
     owner.errors.clear();
     speech::script_outcome(quiet);
     EXPECT_FALSE(reco->StartPronunciationRecognition(nullptr, ""));
     ASSERT_EQ(owner.errors.size(), 1u);
-    EXPECT_EQ(Category(owner.errors[0]), kRecoErrWaveBusy);
+    EXPECT_EQ(Category(owner.errors[0]), kRecoErrWaveIn);
     EXPECT_FALSE(reco->IsRunning());
     // ... and leaves the input free.
     WAVEFORMATEX fmt{WAVE_FORMAT_PCM, 1, 11025, 22050, 2, 16, 0};
@@ -265,7 +266,7 @@ TEST_F(RecoListening, AnInputLostWhileTheWrapperWaitsInItsOwnLoopEndsTheListenin
     g_loseWhileBusy = nullptr;
     ASSERT_TRUE(ended) << "the listening went on without a device";
     ASSERT_EQ(owner.errors.size(), 1u);
-    EXPECT_EQ(Category(owner.errors[0]), kRecoErrWaveBusy);
+    EXPECT_EQ(Category(owner.errors[0]), kRecoErrWaveIn);
 }
 
 TEST_F(RecoListening, ABusyWaveInputIsRetriedThenReportedAsBusy) {

@@ -53,7 +53,8 @@ TEST_F(CourseListTest, UnreadableCourseStopsTheMergeWithOneMessage) {
     EXPECT_EQ(static_cast<CResumeCours*>(all->GetAt(0))->GetFolderName(), "ANG10001");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text_id, kTextCourseUnreadable);
-    EXPECT_EQ(boxes[0].text, std::string(" ") + static_cast<LPCSTR>(Root()) + "ANG10002\\");
+    // The course's folder, as the machine names it.
+    EXPECT_EQ(boxes[0].text, std::string(" ") + static_cast<LPCSTR>(Root()) + "ANG10002/");
     EXPECT_EQ(boxes[0].help_id, kHelpCourseUnreadable);
     EXPECT_EQ(boxes[0].type & MB_TYPEMASK, MB_OK);
     // The system's own box, as CInformation would have asked for it.

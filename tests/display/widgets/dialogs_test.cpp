@@ -14,6 +14,7 @@
 #include "display/widgets/information.h"
 #include "platform/afx/afx_constants.h"
 #include "platform/base/exceptions.h"
+#include "platform/fs/drive_table.h"
 #include "platform/media/mmsystem.h"
 #include "platform/resources/resource.h"
 #include "platform/ui/display_mode.h"
@@ -326,7 +327,8 @@ TEST_F(Dialogs, TestModeReportsAFileExceptionWithTheNameAndTheSystemsText) {
     EXPECT_EQ(CInformation::ShowTestException(&missing), IDOK);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].caption, std::string(g_CourseConfig.GetFormatName()) + " (Test)");
-    const std::string prefix = "C:\\COURS\\ABSENT.BMP\n";
+    // The file as the machine names it.
+    const std::string prefix = kestrova::fs::find_drive('C')->root + "/COURS/ABSENT.BMP\n";
     EXPECT_EQ(asked[0].text.rfind(prefix, 0), 0u) << asked[0].text;
     EXPECT_GT(asked[0].text.size(), prefix.size());
     CInformation::ShowTestMessage("No context");

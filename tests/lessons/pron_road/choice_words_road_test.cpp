@@ -1,5 +1,6 @@
 // The practice choice's word list through the running program: the headword
-// of each neutral form of the glossary, not every word that has a sound.
+// of each neutral form of the glossary (once for each form it heads), not
+// every word that has a sound.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,18 +40,20 @@ int RowsOf(CListBox& list, const CString& text) {
     return rows;
 }
 
-TEST(PracticeChoice, TheWordListHoldsTheHeadwordOfEachNeutralForm) {
+TEST(PracticeChoice, TheWordListHoldsTheHeadwordOfEachNeutralFormOnceForEachForm) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     setenv("KESTROVA_ASR", "scripted", 1);
     lessons::RegisterLessonClasses();
     ProgramOptions options;
     options.one_course = true;
-    options.prepare = [](ProgramRun& r) {
+    int bag = -1;
+    options.prepare = [&bag](ProgramRun& r) {
         // The neutral form of "card" is headed by "bag": "card" keeps its
         // sound and text but heads no form.
         const fs::path glossary = r.courses() / "ANG10001" / "Glossary";
         const std::string mot = read_all(glossary / "Default.mot"), txt = read_all(glossary / "Default.txt");
-        const int card = WordIndex(mot, txt, "card"), bag = WordIndex(mot, txt, "bag");
+        const int card = WordIndex(mot, txt, "card");
+        bag = WordIndex(mot, txt, "bag");
         ASSERT_GE(card, 0);
         ASSERT_GE(bag, 0);
         for (const auto& entry : fs::directory_iterator(glossary)) {
@@ -73,9 +76,17 @@ TEST(PracticeChoice, TheWordListHoldsTheHeadwordOfEachNeutralForm) {
     ASSERT_EQ(choice->GetMode(), CVueChoixPronon::kModeWords);
     CListBox& list = choice->GetList();
     EXPECT_EQ(RowsOf(list, "card"), 0);
-    EXPECT_EQ(RowsOf(list, "bag"), 1);
+    EXPECT_EQ(RowsOf(list, "bag"), 2);  // its own form and card's
     EXPECT_EQ(RowsOf(list, "big"), 1);
-    EXPECT_EQ(list.GetCount(), 45);  // 46 words, one heading no form
+    EXPECT_EQ(list.GetCount(), 46);  // one entry per form
+    // Each of bag's entries practises bag.
+    for (int row = 0; row < list.GetCount(); ++row) {
+        CString text;
+        list.GetText(row, text);
+        if (text == "bag") {
+            EXPECT_EQ(static_cast<int>(list.GetItemData(row)), bag) << row;
+        }
+    }
     run.probe().post_command(ID_FRAME_HOME);
     EXPECT_EQ(run.close(), 0);
 }

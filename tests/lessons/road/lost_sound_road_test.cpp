@@ -1,11 +1,13 @@
 // The machine's sound going away while the dialogue listens (its sound
-// server stopped): the listening ends at once, the student is told once
-// that the sound cannot be used (not an error number), and the screen goes
-// home, as after any listening that cannot go on.
+// server stopped): the listening ends at once, the wave input's failure is
+// told once in the box with its error number, and the screen goes home, as
+// after any listening that cannot go on.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "display/widgets/information.h"
 #include "lessons/register_lessons.h"
 #include "media/reco_front.h"
 #include "media/reco_wrapper.h"
@@ -22,7 +24,7 @@ bool Listens() {
     return wrapper && wrapper->IsRunning();
 }
 
-TEST(LostSound, TheListeningEndsAndTheStudentIsToldOnceThatTheSoundCannotBeUsed) {
+TEST(LostSound, TheListeningEndsItsFailureIsToldOnceByNumberAndTheScreenGoesHome) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     lessons::RegisterLessonClasses();
     // The scripted engine, which hears nothing and listens on.
@@ -43,11 +45,18 @@ TEST(LostSound, TheListeningEndsAndTheStudentIsToldOnceThatTheSoundCannotBeUsed)
     for (int t = 0; t < 3000 && Listens(); t += 100) ASSERT_TRUE(run.probe().advance(100));
     ASSERT_FALSE(Listens()) << "the listening went on without a microphone";
     EXPECT_EQ(run.top_screen(), "CPravettoView");
-    EXPECT_EQ(ids_without_new_student(run), std::vector<UINT>{4780});
+    EXPECT_EQ(ids_without_new_student(run), std::vector<UINT>{kTextErrorNumber});
+    // The number is the wave input's failure (category 21, the device gone).
+    for (const MessageBoxRequest& box : run.boxes())
+        if (box.text_id == kTextErrorNumber) {
+            const unsigned long code = std::stoul(box.text);
+            EXPECT_EQ(code >> 24, 21u) << box.text;
+            EXPECT_EQ((code >> 16) & 0xFF, unsigned{MMSYSERR_NODRIVER}) << box.text;
+        }
     // Nothing is left waiting: the home screen takes the next command.
     run.probe().post_command(3794);
     EXPECT_EQ(run.top_screen(), "CDialogueStatistiques");
-    EXPECT_EQ(ids_without_new_student(run), std::vector<UINT>{4780});
+    EXPECT_EQ(ids_without_new_student(run), std::vector<UINT>{kTextErrorNumber});
     EXPECT_EQ(run.close(), 0);
 }
 

@@ -101,6 +101,24 @@ TEST_F(WindowsPath, WindowsFormUsesTheDriveAndTheAnsiCodePage) {
     EXPECT_TRUE(resolve_path(w.c_str()).exists);
 }
 
+TEST_F(WindowsPath, AShownPathIsTheMachinesOwnInTheAnsiCodePage) {
+    const std::string course = dir.path().string() + "\\course\\ANG10001\\";
+    const struct {
+        std::string windows, shown;
+    } cases[] = {
+        {"T:\\course\\ang10001\\COURS.QV", at("Course/ANG10001/cours.qv")},
+        {course + "cours.qv", at("Course/ANG10001/cours.qv")},  // a native root, Windows names
+        {course, at("Course/ANG10001/")},                       // a folder keeps its separator
+        {"T:\\", dir.path().string() + "/"},
+        {"T:\\Course\\Missing\\x.txt", at("Course/Missing/x.txt")},  // what it would be
+        {"T:\\\xC9L\xC8VE.TXT", at("\xE9l\xE8ve.txt")},                  // élève.txt in code page 1252
+        {"Q:\\x.txt", "Q:\\x.txt"},                                     // no such drive: as given
+        {"\\\\server\\share\\x.txt", "\\\\server\\share\\x.txt"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shown_path(c.windows), c.shown) << c.windows;
+}
+
 TEST_F(WindowsPath, DrivesComeFromTheRegistryWhenNotSetHere) {
     kestrova::test::TempFolder other;
     other.write("Disk.txt", "x");
