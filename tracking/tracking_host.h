@@ -65,6 +65,9 @@ public:
     // "\") and folder name (ending with "\"), or IDCANCEL.
     virtual INT_PTR RunNameDialog(const CString& usersFolder, BOOL obligatory, CString& trackingFolder,
                                   CString& folderName);
+    // A close was asked for during start-up (a signal, the display's close):
+    // a wait for the student list ends at once, with nothing said.
+    virtual bool IsClosing() { return false; }
 };
 
 // The installed host, or the default one; never null.

@@ -152,12 +152,15 @@ TEST_F(StudentListTest, TheOkButton) {
     EXPECT_EQ(list.AcceptName("Ann", FALSE), StudentList::Answer::stay);
     EXPECT_FALSE(fs::exists(Users() / "LISTE.TXT"));
     answer = IDOK;
+    // The folder name comes from the name as typed, blanks and all; the
+    // lookup's rule leaves out the blanks around a name, letter case too.
     EXPECT_EQ(list.AcceptName(" Ann ", FALSE), StudentList::Answer::ok);
-    EXPECT_TRUE(fs::is_directory(Users() / "ANN00"));
+    EXPECT_EQ(list.GetFolderName(), "_ANN_00\\");
     shown.clear();
     EXPECT_EQ(list.AcceptName("ann", FALSE), StudentList::Answer::ok);  // found: no question
     EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(Read("LISTE.TXT"), "[Eleve]\r\nAnn=ANN00\r\n");
+    EXPECT_EQ(list.GetFolderName(), "_ANN_00\\");
+    EXPECT_EQ(Read("LISTE.TXT"), "[Eleve]\r\n Ann =_ANN_00\r\n");
 }
 
 TEST_F(StudentListTest, AListHeldByAnotherOpenIsTriedAHundredTimes) {
@@ -178,8 +181,8 @@ TEST_F(StudentListTest, AListHeldByAnotherOpenIsTriedAHundredTimes) {
 
 // A creation whose rewrite of the list is cut at any point (the process
 // killed there, or the disk full there) leaves a list that reads as it was
-// before: the next lookup or creation puts it back, and the next creation
-// goes through. Each point is one step of the rewrite (a write, a flush, a
+// before: lookups read it so without writing anything, the next creation
+// puts it back under its lock and goes through. Each point is one step of the rewrite (a write, a flush, a
 // length change), from the first until a creation no step stops.
 TEST_F(StudentListTest, ARewriteCutAtAnyPointLeavesTheListAsItWas) {
     using storage::testing::set_rewrite_step_hook;
@@ -231,13 +234,27 @@ TEST_F(StudentListTest, ARewriteCutAtAnyPointLeavesTheListAsItWas) {
                     EXPECT_EQ(k, 10);
                     break;
                 }
+                // A lookup reads the list as it was before, and changes nothing.
+                const std::string cutList = Read("LISTE.TXT"), cutSer = Read("SUIVI.SER"), journal = Read("SUIVI.OLD");
                 StudentList lookup(UsersFolder());
                 EXPECT_FALSE(lookup.FindStudent("Ann"));
                 for (const char* name : b.students) EXPECT_TRUE(lookup.FindStudent(name)) << name;
-                EXPECT_EQ(Read("LISTE.TXT"), list);
-                EXPECT_EQ(Read("SUIVI.SER"), ser);
+                EXPECT_EQ(Read("LISTE.TXT"), cutList);
+                EXPECT_EQ(Read("SUIVI.SER"), cutSer);
+                EXPECT_EQ(Read("SUIVI.OLD"), journal);
+                // The next creation puts it back under its lock; a student
+                // listed before who comes to it keeps the listed folder.
+                if (!b.students.empty()) {
+                    StudentList listed(UsersFolder());
+                    ASSERT_TRUE(listed.CreateStudent(b.students[0]));
+                    EXPECT_TRUE(listed.IsListed());
+                    EXPECT_EQ(listed.GetFolderName(), "TOM_WA00\\");
+                    EXPECT_EQ(Read("LISTE.TXT"), list);
+                    EXPECT_EQ(Read("SUIVI.SER"), ser);
+                }
                 StudentList again(UsersFolder());
                 ASSERT_TRUE(again.CreateStudent("Ann"));
+                EXPECT_FALSE(again.IsListed());
                 // The folder the cut creation made, empty and its own, is taken.
                 EXPECT_EQ(again.GetFolderName(), "ANN00\\");
                 EXPECT_TRUE(lookup.FindStudent("Ann"));
