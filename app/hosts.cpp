@@ -68,7 +68,7 @@ public:
                           CString& folderName) override {
         return ::RunNameDialog(usersFolder, obligatory, trackingFolder, folderName);
     }
-    bool IsClosing() override { return kestrova::app::StartupCloseAsked(); }
+    unsigned CloseRequests() override { return kestrova::app::CloseRequests(); }
 
 private:
     CPravettoApp& m_app;

@@ -41,11 +41,12 @@ bool IsAsciiLetter(BYTE c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 // Opens with the share mode the flags give, waiting for another process to
 // let go: 100 tries, 100 ms apart on the program clock. A close asked for
-// meanwhile ends the waiting at once (`closing`).
-BOOL OpenWithRetries(CFile& file, const CString& path, UINT flags, bool& closing) {
+// since `closes` (the count of close requests when the work on the list
+// began) ends the waiting at once (`closing`).
+BOOL OpenWithRetries(CFile& file, const CString& path, UINT flags, unsigned closes, bool& closing) {
     for (int attempt = 0; attempt < kOpenTries; ++attempt) {
         if (attempt > 0) {
-            if (GetTrackingHost().IsClosing()) {
+            if (GetTrackingHost().CloseRequests() != closes) {
                 closing = true;
                 return FALSE;
             }
@@ -127,14 +128,15 @@ struct HeldList {
     CFile list, ser, journal;
     CString refused;  // the path that could not be opened, when Open failed
     bool closing = false;  // a close ended the waiting
+    const unsigned closes = GetTrackingHost().CloseRequests();
 
     BOOL Open(const CString& usersFolder, bool shared) {
         const CString listPath = usersFolder + kListFile, serPath = usersFolder + kSerFile,
                       journalPath = usersFolder + kJournalFile;
         const UINT keep = CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareExclusive;
-        if (!OpenWithRetries(list, listPath, keep, closing)) return Fail(listPath);
+        if (!OpenWithRetries(list, listPath, keep, closes, closing)) return Fail(listPath);
         if (shared) ShareWithTheGroup(listPath);
-        if (!OpenWithRetries(ser, serPath, keep, closing)) return Fail(serPath);
+        if (!OpenWithRetries(ser, serPath, keep, closes, closing)) return Fail(serPath);
         if (shared) ShareWithTheGroup(serPath);
         // The journal is made by the first rewrite; until then there is
         // nothing to put back.
@@ -152,7 +154,7 @@ struct HeldList {
         if (journal.m_hFile != CFile::hFileNull) return TRUE;
         if (!OpenWithRetries(journal, journalPath,
                              CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareExclusive,
-                             closing))
+                             closes, closing))
             return Fail(journalPath);
         if (shared) ShareWithTheGroup(journalPath);
         return TRUE;
