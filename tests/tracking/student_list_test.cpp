@@ -1,4 +1,5 @@
 #include "tracking/student_list.h"
+#include "tracking/student_map.h"
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -134,7 +135,7 @@ TEST_F(StudentListTest, WithAllNinetyNineSlotsTakenNothingChanges) {
 TEST_F(StudentListTest, NamesThatWouldBreakTheListAreRefused) {
     StudentList list(UsersFolder());
     answer = IDOK;
-    for (const char* name : {"a=b", "[x", "x]", "Tom\r\nWade", "Tom\nWade", ";Tom"}) {
+    for (const char* name : {"a=b", "[x", "x]", "Tom\r\nWade", "Tom\nWade", ";Tom", " \t;Tom"}) {
         shown.clear();
         EXPECT_EQ(list.AcceptName(name, FALSE), StudentList::Answer::stay) << name;
         EXPECT_EQ(shown, (std::vector<ShownMessage>{{4791, ""}})) << name;
@@ -175,6 +176,19 @@ TEST_F(StudentListTest, AListHeldByAnotherOpenIsTriedAHundredTimes) {
     EXPECT_EQ(shown[0].text_id, 4803u);
     EXPECT_NE(shown[0].text.find("LISTE.TXT"), std::string::npos);
     EXPECT_FALSE(fs::exists(Users() / "SUIVI.SER"));
+
+    // A close asked for half a second into the tries ends them there, with
+    // nothing said.
+    shown.clear();
+    start = clock::monotonic_ms();
+    const int listener = clock::add_advance_listener([&] {
+        if (clock::monotonic_ms() - start >= 500) host.closeRequests = 1;
+    });
+    EXPECT_FALSE(list.CreateStudent("Tom Wade"));
+    clock::remove_advance_listener(listener);
+    EXPECT_EQ(clock::monotonic_ms() - start, 500u);
+    EXPECT_TRUE(shown.empty());
+
     holder.Close();
     EXPECT_TRUE(list.CreateStudent("Tom Wade"));
 }
@@ -525,6 +539,80 @@ TEST_F(StudentListTest, WhatIsNoClassFolderIsRefused) {
         EXPECT_TRUE(fs::is_empty(Users())) << c.what;
         EXPECT_TRUE(fs::is_empty(real)) << c.what;
     }
+}
+
+// The map the list's files are written from walks its entries as the
+// framework's string map does, byte for byte: a list read from a file, an
+// entry added, one changed and one removed are written in the same order.
+TEST(StudentMapOrder, IsTheFrameworkMapsByteForByte) {
+    CMapStringToString framework(10);
+    StudentMap ours;
+    const auto same = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const std::string archived = Archived([&](CArchive& ar) { SerializeCollection(ar, framework); });
+        const std::vector<BYTE> bytes = ours.ArchiveBytes();
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), archived);
+        std::string text = "[Eleve]\r\n";
+        CString folder, name;
+        for (POSITION pos = framework.GetStartPosition(); pos;) {
+            framework.GetNextAssoc(pos, folder, name);
+            text += name.str() + "=" + folder.str() + "\r\n";
+        }
+        const std::vector<BYTE> list = ours.ListText();
+        EXPECT_EQ(std::string(list.begin(), list.end()), text);
+    };
+    uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int i = 0; i < 600; ++i) {
+        char folder[16], name[32];
+        std::snprintf(folder, sizeof folder, "%c%c%c_%02u", 'A' + next() % 26, 'A' + next() % 26, 'A' + next() % 26,
+                      next() % 99);
+        std::snprintf(name, sizeof name, "Student %d", i);
+        framework[folder] = name;
+        ours.SetAt(folder, name);
+    }
+    same("made");
+    const std::string file = Archived([&](CArchive& ar) { SerializeCollection(ar, framework); });
+    CMemFile memory(reinterpret_cast<BYTE*>(const_cast<char*>(file.data())), static_cast<UINT>(file.size()));
+    {
+        CArchive ar(&memory, CArchive::load);
+        SerializeCollection(ar, framework);
+    }
+    const auto accept = [](const CString&, const CString&) { return true; };
+    ASSERT_TRUE(ours.Load(std::span(reinterpret_cast<const BYTE*>(file.data()), file.size()), accept));
+    same("read back");
+    for (const char* folder : {"NEW_ON00", "ZZZ_ZZ98", "_00"}) {
+        framework[folder] = "Someone New";
+        ours.SetAt(folder, "Someone New");
+    }
+    CString first, firstName;
+    POSITION pos = framework.GetStartPosition();
+    framework.GetNextAssoc(pos, first, firstName);
+    framework[first] = "Renamed";
+    ours.SetAt(first, "Renamed");
+    framework.RemoveKey("NEW_ON00");
+    ours.RemoveKey("NEW_ON00");
+    same("added, changed, removed");
+    EXPECT_EQ(ours.GetCount(), framework.GetCount());
+    EXPECT_EQ(ours.FolderOfName("  someone NEW "), "ZZZ_ZZ98");  // the first in walk order
+}
+
+// A list that does not read whole, or holds an entry refused, is no list.
+TEST(StudentMapOrder, AListThatDoesNotReadWholeIsNone) {
+    const std::string whole = Bytes({2, 0, 5}) + "AB_00" + Bytes({2}) + "Ab" + Bytes({5}) + "CD_00" + Bytes({2}) + "Cd";
+    const auto accept = [](const CString& folder, const CString&) { return folder != "CD_00"; };
+    const auto any = [](const CString&, const CString&) { return true; };
+    const auto bytes = [](const std::string& s) { return std::span(reinterpret_cast<const BYTE*>(s.data()), s.size()); };
+    StudentMap map;
+    EXPECT_TRUE(map.Load(bytes(whole), any));
+    EXPECT_EQ(map.GetCount(), 2);
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        EXPECT_FALSE(map.Load(bytes(whole.substr(0, cut)), any)) << cut;
+        EXPECT_EQ(map.GetCount(), 0);
+    }
+    EXPECT_FALSE(map.Load(bytes(Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F})), any));  // a count of billions
+    EXPECT_FALSE(map.Load(bytes(whole), accept));
+    EXPECT_EQ(map.GetCount(), 0);
 }
 
 }  // namespace
