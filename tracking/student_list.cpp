@@ -89,25 +89,34 @@ bool IsSoundEntry(const CString& folder, const CString& name) {
     return StudentList::IsFolderNameValid(folder) && folder.Find('\\') < 0 && !StudentList::IsNameRefused(name);
 }
 
+std::string_view AsText(const std::vector<BYTE>& bytes) {
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
 // Whether every student "LISTE.TXT" gives a folder to is in the map under
 // that folder and name: a rewrite from a map without them would drop them
 // from the list, and send each to a fresh empty folder at the next start.
+// The list is written in the map's walk order, so each line is first
+// matched against the entry in its place there.
 bool HoldsEveryListedStudent(const StudentMap& students, const std::vector<BYTE>& listText) {
-    const kestrova::IniText list(std::string_view(reinterpret_cast<const char*>(listText.data()), listText.size()));
-    for (const std::string& entry : list.entries("Eleve")) {
-        const size_t eq = entry.find('=');
-        if (eq == std::string::npos) continue;
-        std::string folder = entry.substr(eq + 1);
-        if (folder.size() >= 2 && (folder[0] == '"' || folder[0] == '\'') && folder.back() == folder[0])
-            folder = folder.substr(1, folder.size() - 2);
-        CString key(folder.c_str());
+    std::vector<std::pair<const CString*, const CString*>> walk;
+    walk.reserve(static_cast<size_t>(students.GetCount()));
+    students.ForEach([&](const CString& folder, const CString& name) { walk.emplace_back(&folder, &name); });
+    size_t at = 0;
+    bool holds = true;
+    kestrova::for_each_profile_entry(AsText(listText), "Eleve", [&](std::string_view name, std::string_view value) {
         // Only what a lookup would give counts: any other value lists no one.
-        if (key.IsEmpty() || !StudentList::IsFolderNameValid(key)) continue;
-        key.TrimRight('\\');
-        CString name;
-        if (!students.Lookup(key, name) || !kestrova::ini_names_equal(name.view(), entry.substr(0, eq))) return false;
-    }
-    return true;
+        CString folder(value);
+        if (folder.IsEmpty() || !StudentList::IsFolderNameValid(folder)) return true;
+        folder.TrimRight('\\');
+        const size_t here = at++;
+        if (here < walk.size() && *walk[here].first == folder && kestrova::ini_names_equal(walk[here].second->view(), name))
+            return true;
+        CString listed;
+        holds = students.Lookup(folder, listed) && kestrova::ini_names_equal(listed.view(), name);
+        return holds;
+    });
+    return holds;
 }
 
 BOOL Refuse(const CString& path) {
@@ -301,10 +310,13 @@ void StudentList::SetResults(CString folder) {
 BOOL StudentList::FindStudent(const CString& name) {
     std::vector<BYTE> text;
     if (!ListForLookup(m_strUsersFolder, text)) return FALSE;
-    const kestrova::IniText list(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
-    char value[260] = {};
-    kestrova::profile_string(list, "Eleve", name, "", value, sizeof value);
-    CString folder(value);
+    // The first key of the name in section "Eleve", as the profile reads it.
+    CString folder;
+    kestrova::for_each_profile_entry(AsText(text), "Eleve", [&](std::string_view key, std::string_view value) {
+        if (!kestrova::ini_names_equal(key, name.view())) return true;
+        folder = CString(value);
+        return false;
+    });
     if (folder.IsEmpty() || !IsFolderNameValid(folder)) return FALSE;
     SetResults(folder);
     return TRUE;

@@ -85,9 +85,11 @@ public:
     // ≤ 6 of A-Z and "_", then two digits, optionally "\".
     static BOOL IsFolderNameValid(const CString& folder);
 
-    // The longest "SUIVI.SER" or "LISTE.TXT" that is read: some 150,000
-    // students, far more than any class holds.
-    static constexpr size_t kMaxListFileBytes = 4u << 20;
+    // The longest "SUIVI.SER" or "LISTE.TXT" that is read: some 17,000
+    // students of names of 20 letters, far more than any class holds, and
+    // a list that long still costs a creation no more than some
+    // milliseconds (bench/tracking/student_list_bench.cpp).
+    static constexpr size_t kMaxListFileBytes = 512u << 10;
 
     const CString& GetUsersFolder() const { return m_strUsersFolder; }
     // users folder + folder name + "\".

@@ -1,5 +1,7 @@
 #include "tracking/student_map.h"
 
+#include <algorithm>
+
 #include "platform/base/coll_map.h"
 #include "platform/base/exceptions.h"
 #include "platform/fs/archive.h"
@@ -20,7 +22,12 @@ bool StudentMap::LoadChecked(std::span<const BYTE> bytes, AcceptFn accept, void*
         CMemFile memory(const_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
         CArchive ar(&memory, CArchive::load, 4096);
         whole = true;
-        for (DWORD_PTR n = ar.ReadCount(); n > 0 && whole; --n) {
+        const DWORD_PTR count = ar.ReadCount();
+        // No more entries than the bytes could hold, whatever the count says.
+        const size_t room = std::min<size_t>(count, bytes.size() / 2);
+        m_entries.reserve(room);
+        m_index.reserve(room);
+        for (DWORD_PTR n = count; n > 0 && whole; --n) {
             CString folder, name;
             ar >> folder >> name;
             whole = accept(folder, name, context);
