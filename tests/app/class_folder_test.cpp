@@ -28,8 +28,8 @@
 #include "platform/registry/app_profile.h"
 #include "platform/registry/registry.h"
 #include "platform/storage/safe_save.h"
-#include "tests/app/support/classroom.h"
 #include "tests/support/accounts.h"
+#include "tests/support/classroom.h"
 #include "tests/support/program_driver.h"
 #include "tools/kit/kit_build.h"
 
@@ -120,7 +120,7 @@ TEST(ClassFolder, OnlyRootOrTheProgramsOwnerMayOwnTheFolder) {
             SCOPED_TRACE(std::string(c.what) + (mask == 002 ? ", umask 002" : ", umask 022"));
             ASSERT_EQ(::chown(room.run.program().c_str(), c.program_owner, 0), 0);
             room.use("class" + std::to_string(n++), c.folder_owner);
-            fresh_anonymous_folder(room.run);
+            forget_anonymous_record(room.run);
             const fs::path script = room.run.home() / "steps.txt";
             std::ofstream(script) << "name Ann Lee\nkey 13\nkey 13\nscreen CPravettoView\nclose\n";
             give(room.run.home(), room.ann);

@@ -9,14 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -30,11 +27,14 @@
 #include "platform/fs/file.h"
 #include "platform/fs/mem_file.h"
 #include "platform/storage/safe_save.h"
-#include "tests/app/support/classroom.h"
+#include "tests/support/classroom.h"
+#include "tests/app/support/real_runs.h"
 #include "tests/support/accounts.h"
 
 namespace kestrova::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr UINT kTrackingOff = 4800;
 constexpr const char* kListFiles[] = {"LISTE.TXT", "SUIVI.SER", "SUIVI.OLD"};
@@ -82,7 +82,6 @@ TEST(ClassList, AFileOfTheListHeldByAClassmateIsWaitedForTenSecondsAtMost) {
     if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     Classroom room("unused");
-    const uid_t outsider = unused_uid(4);
     struct Case {
         const char* what;
         const char* file;
@@ -102,7 +101,7 @@ TEST(ClassList, AFileOfTheListHeldByAClassmateIsWaitedForTenSecondsAtMost) {
             const Session bob = run_session(room.run, room.bob, room.group, mask, "Bob Ray");
             ASSERT_EQ(bob.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(bob);
             const fs::path file = room.folder / c.file;
-            EXPECT_NE(run_as(outsider, [&] { return c.hold(file); }), 0);
+            EXPECT_NE(run_as(room.outsider, [&] { return c.hold(file); }), 0);
             HeldAs holder(room.bob, [&] { return c.hold(file); }, {room.group});
             ASSERT_EQ(holder.answer(), 0);
 
@@ -127,39 +126,6 @@ TEST(ClassList, AFileOfTheListHeldByAClassmateIsWaitedForTenSecondsAtMost) {
         }
     }
 }
-
-// The opens of a file, counted through inotify until `enough` holds or
-// `limit_ms` of real time went by.
-class OpenCount {
-public:
-    explicit OpenCount(const fs::path& file) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
-        // Its closes too: successive identical events unread would count as one.
-        if (fd_ >= 0) ::inotify_add_watch(fd_, file.c_str(), IN_OPEN | IN_CLOSE_NOWRITE | IN_CLOSE_WRITE);
-    }
-    ~OpenCount() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    OpenCount(const OpenCount&) = delete;
-    OpenCount& operator=(const OpenCount&) = delete;
-    bool watching() const { return fd_ >= 0; }
-    int until(const std::function<bool()>& enough, int limit_ms) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-        while (!enough() && std::chrono::steady_clock::now() < end) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            alignas(inotify_event) char buffer[4096];
-            for (ssize_t got = ::read(fd_, buffer, sizeof buffer); got > 0; got = ::read(fd_, buffer, sizeof buffer))
-                for (char* e = buffer; e < buffer + got; e += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(e)->len)
-                    if (reinterpret_cast<inotify_event*>(e)->mask & IN_OPEN) ++opens_;
-        }
-        return opens_;
-    }
-    int opens() const { return opens_; }
-
-private:
-    int fd_;
-    int opens_ = 0;
-};
 
 // On the real clock, with the program's own SIGTERM handling: while a new
 // student's start waits for "LISTE.TXT", held by a classmate, a SIGTERM
@@ -411,7 +377,6 @@ TEST(ClassList, ListFilesTheAdministratorMadeStayHis) {
     if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     Classroom room("class-002");
-    const uid_t outsider = unused_uid(4);
     UnderBothUmasks(room, [&](mode_t mask) {
         for (const char* file : kListFiles) {
             const fs::path path = room.folder / file;
@@ -445,7 +410,7 @@ TEST(ClassList, ListFilesTheAdministratorMadeStayHis) {
                       {room.group}),
                   0);
         const std::string facts = ListFacts(room.folder);
-        const Session out = run_session(room.run, outsider, static_cast<gid_t>(outsider), mask, "Eve Out");
+        const Session out = run_session(room.run, room.outsider, static_cast<gid_t>(room.outsider), mask, "Eve Out");
         EXPECT_EQ(out.ids(), (std::vector<UINT>{kNewStudentQuestion, kCannotWrite, kTrackingOff})) << describe(out);
         EXPECT_EQ(ListFacts(room.folder), facts);
         const Session cy = run_session(room.run, room.ann, room.group, mask, "Cy Ode");

@@ -1,8 +1,9 @@
 #pragma once
-// What the real-program tests of a class's shared folder share: the class
-// folder (root's, or the program owner's, setgid, sticky, 3770), two
-// students of its group and one session of a student, the whole program in
-// a child process as that student's account under a given umask.
+// Students of one class through the real program, each as an account of
+// its own (fake uids made through root; the tests skip where not root):
+// one student's session runs the whole program in a child process of the
+// test, as that account with the class's group and the umask given, until
+// the name is accepted (and whatever the test does then), then closed.
 #include <gtest/gtest.h>
 
 #include <grp.h>
@@ -21,70 +22,85 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/message_box.h"
-#include "platform/registry/app_profile.h"
 #include "tests/support/accounts.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
 
-namespace fs = std::filesystem;
-
-inline constexpr UINT kNewStudentQuestion = 4793;
-inline constexpr UINT kCannotWrite = 4803;
+constexpr UINT kNewStudentQuestion = 4793;
+constexpr UINT kCannotWrite = 4803;
 
 // Every file and folder below `top` given to the account.
-inline void give(const fs::path& top, uid_t uid) {
+inline void give(const std::filesystem::path& top, uid_t uid) {
     ASSERT_EQ(::lchown(top.c_str(), uid, static_cast<gid_t>(uid)), 0) << top;
-    for (const auto& e : fs::recursive_directory_iterator(top))
+    for (const auto& e : std::filesystem::recursive_directory_iterator(top))
         ASSERT_EQ(::lchown(e.path().c_str(), uid, static_cast<gid_t>(uid)), 0) << e.path();
 }
 
 // A folder for a class: root's unless told, in the group, 3770.
-inline fs::path make_class_folder(const fs::path& path, gid_t group, uid_t owner = 0) {
-    fs::create_directories(path);
+inline std::filesystem::path make_class_folder(const std::filesystem::path& path, gid_t group, uid_t owner = 0) {
+    std::filesystem::create_directories(path);
     EXPECT_EQ(::chown(path.c_str(), owner, group), 0);
     EXPECT_EQ(::chmod(path.c_str(), 03770), 0);  // after chown, which clears setgid
     return path;
 }
 
 // What is below the folder that is not the account's ("" when nothing).
-inline std::string not_owned_by(const fs::path& folder, uid_t uid) {
+inline std::string not_owned_by(const std::filesystem::path& folder, uid_t uid) {
     std::string out;
-    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
         struct stat st {};
         if (::lstat(e.path().c_str(), &st) != 0 || st.st_uid != uid) out += e.path().string() + " ";
     }
     return out;
 }
 
-inline bool anonymous(const ProgramRun& run) {
-    return fs::exists(run.writable() / "Tracking" / "Default" / "course.fup");
+// Everything below and including `folder` that is not the account's, or
+// that its group or others have any access to: "" when it is all the
+// account's alone.
+inline std::string open_to_others(const std::filesystem::path& folder, uid_t uid) {
+    std::string out;
+    auto look = [&](const std::filesystem::path& p) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0) out += p.string() + " (gone) ";
+        else if (st.st_uid != uid || (st.st_mode & 077) != 0)
+            out += p.string() + " (" + std::to_string(st.st_mode & 07777) + ") ";
+    };
+    look(folder);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) look(e.path());
+    return out;
 }
 
-// The anonymous record's folder made afresh, private as the program makes
-// it for an account with a group of its own (the test's accounts have no
-// entry in the account database, so a folder the program made under umask
-// 002 would be refused for them as open to the group).
-inline void fresh_anonymous_folder(const ProgramRun& run) {
+inline bool anonymous(const ProgramRun& run) {
+    return std::filesystem::exists(run.writable() / "Tracking" / "Default" / "course.fup");
+}
+
+// The anonymous record of an earlier session gone, so that `anonymous`
+// tells of this session alone; its folder made afresh, private as the
+// program makes it for an account with a group of its own (the test's
+// accounts have no entry in the account database, so a folder the program
+// made under umask 002 would be refused for them as open to the group).
+inline void forget_anonymous_record(const ProgramRun& run) {
+    namespace fs = std::filesystem;
     fs::remove_all(run.writable() / "Tracking");
     fs::create_directories(run.writable() / "Tracking" / "Default");
     fs::permissions(run.writable() / "Tracking", fs::perms::owner_all);
     fs::permissions(run.writable() / "Tracking" / "Default", fs::perms::owner_all);
 }
 
-// The program clock at each box of this process's run, in order.
+// The program clock at each box of this process's run, in order (the
+// classroom's runs note it).
 inline std::vector<uint64_t>& box_clock() {
     static std::vector<uint64_t> at;
     return at;
 }
 
-// One student's session: the program (the whole of it, in a child process
-// of the test, as the student's account with the class's group and the
-// umask given) until the name is accepted, then closed. Every box is
-// answered with its default button (OK). `before` runs in that child first.
+// A session's end as the child saw it. Every box is answered with its
+// default button (OK).
 struct Session {
     int exit_code = -1;  // the program's; -1 when the child did not get that far
     std::string top;     // the screen on top once the name was accepted
+    std::string failed;  // what the session's own steps found wrong ("" when nothing)
     std::vector<std::pair<UINT, std::string>> boxes;
     // The program clock when the name was typed, once it was accepted (the
     // dialog ended, or the program did), and at each box.
@@ -97,19 +113,25 @@ struct Session {
     }
 };
 
-// What a session does besides: in the child, before the program starts
-// and once it asks for the name; in the test's process, while the child
-// runs (given the child's process id).
+// What a session does besides giving the name, all in its child process.
 struct SessionSteps {
+    // Before start-up.
     std::function<void()> before;
+    // Once start-up asks for the name, before it is typed.
     std::function<void()> asked;
+    // Once the name is accepted, before the close: "" when all went well,
+    // else what went wrong (the session's `failed`).
+    std::function<std::string(ProgramRun&)> after;
+    // In the test's own process while the child runs, given its process id.
     std::function<void(pid_t)> meanwhile;
+    // The account's primary group: its own (the uid's number) unless given.
+    gid_t primary = static_cast<gid_t>(-1);
 };
 
 inline Session run_session(ProgramRun& run, uid_t uid, gid_t group, mode_t mask, const std::string& name,
                            const SessionSteps& steps) {
     Session session;
-    fresh_anonymous_folder(run);
+    forget_anonymous_record(run);
     give(run.home(), uid);
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return session;
@@ -117,7 +139,7 @@ inline Session run_session(ProgramRun& run, uid_t uid, gid_t group, mode_t mask,
     if (pid < 0) return session;
     if (pid == 0) {
         ::close(pipe_fds[0]);
-        const gid_t gid = static_cast<gid_t>(uid);
+        const gid_t gid = steps.primary == static_cast<gid_t>(-1) ? static_cast<gid_t>(uid) : steps.primary;
         if (::setgroups(1, &group) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(1);
         ::umask(mask);
         if (steps.before) steps.before();
@@ -127,12 +149,16 @@ inline Session run_session(ProgramRun& run, uid_t uid, gid_t group, mode_t mask,
             const uint64_t named = clock::monotonic_ms();
             const bool entered = run.enter_name(name);
             const uint64_t accepted = clock::monotonic_ms();
-            // A program that ended meanwhile (closed) is reported too.
+            // A program that ended meanwhile (closed) is told of too.
             if (entered || run.ended()) {
                 const std::string top = run.ended() ? std::string() : run.top_screen();
+                std::string failed = steps.after && !run.ended() ? steps.after(run) : std::string();
+                for (char& c : failed)
+                    if (c == '\n') c = ' ';
                 const int code = run.ended() ? run.wait_end() : run.close();
                 out = "exit " + std::to_string(code) + "\ntop " + top + "\nnamed " + std::to_string(named) +
                       "\naccepted " + std::to_string(accepted) + "\n";
+                if (!failed.empty()) out += "failed " + failed + "\n";
                 const std::vector<MessageBoxRequest> boxes = run.boxes();
                 for (size_t i = 0; i < boxes.size(); ++i)
                     out += "box " + std::to_string(boxes[i].text_id) + " " +
@@ -146,8 +172,8 @@ inline Session run_session(ProgramRun& run, uid_t uid, gid_t group, mode_t mask,
         }
         ::_exit(0);
     }
-    if (steps.meanwhile) steps.meanwhile(pid);
     ::close(pipe_fds[1]);
+    if (steps.meanwhile) steps.meanwhile(pid);
     std::string got;
     char buf[4096];
     for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) != 0;) {
@@ -166,52 +192,58 @@ inline Session run_session(ProgramRun& run, uid_t uid, gid_t group, mode_t mask,
         at = end == std::string::npos ? got.size() : end + 1;
         if (line.rfind("exit ", 0) == 0) session.exit_code = std::stoi(line.substr(5));
         else if (line.rfind("top ", 0) == 0) session.top = line.substr(4);
+        else if (line.rfind("failed ", 0) == 0) session.failed = line.substr(7);
         else if (line.rfind("named ", 0) == 0) session.named_ms = std::stoull(line.substr(6));
         else if (line.rfind("accepted ", 0) == 0) session.accepted_ms = std::stoull(line.substr(9));
         else if (line.rfind("box ", 0) == 0) {
             std::istringstream fields(line.substr(4));
             UINT id = 0;
-            uint64_t at = 0;
-            fields >> id >> at;
+            uint64_t at_ms = 0;
+            fields >> id >> at_ms;
             std::string text;
             std::getline(fields, text);
             if (!text.empty() && text[0] == ' ') text.erase(0, 1);
             session.boxes.emplace_back(id, text);
-            session.box_ms.push_back(at);
+            session.box_ms.push_back(at_ms);
         }
     }
     return session;
 }
 
+// The name given and the session closed; `before` runs in the child first.
 inline Session run_session(ProgramRun& run, uid_t uid, gid_t group, mode_t mask, const std::string& name,
                            const std::function<void()>& before = {}) {
-    return run_session(run, uid, group, mask, name, SessionSteps{before, {}, {}});
+    SessionSteps steps;
+    steps.before = before;
+    return run_session(run, uid, group, mask, name, steps);
 }
 
 inline std::string describe(const Session& s) {
     std::string out = "exit " + std::to_string(s.exit_code) + ", top " + s.top + ", boxes:";
     for (const auto& b : s.boxes) out += " [" + std::to_string(b.first) + b.second + "]";
+    if (!s.failed.empty()) out += ", failed: " + s.failed;
     return out;
 }
 
 // The run's program folder and courses, the class's folder named in the
-// settings; the folders above readable by the students.
+// settings; the folders above readable by the students. Ann and Bob are of
+// the class's group; an outsider is of none.
 struct Classroom {
     ProgramRun run;
     gid_t group = static_cast<gid_t>(unused_uid(3));
-    uid_t ann = unused_uid(1), bob = unused_uid(2);
-    fs::path folder;
+    uid_t ann = unused_uid(1), bob = unused_uid(2), outsider = unused_uid(4);
+    std::filesystem::path folder;
 
-    explicit Classroom(const std::string& name) : run(options()) {
+    explicit Classroom(const std::string& name, ProgramOptions options = one_course()) : run(std::move(options)) {
         EXPECT_EQ(::chmod(run.root().c_str(), 0755), 0);
-        use(name);
+        if (!name.empty()) use(name);
     }
     // A fresh class folder of that name is the one the settings name.
     void use(const std::string& name, uid_t owner = 0) {
         folder = make_class_folder(run.root() / name, group, owner);
         ProgramRun::write_setting("PRO", "TrackingPath", folder.string());
     }
-    static ProgramOptions options() {
+    static ProgramOptions one_course() {
         ProgramOptions o;
         o.one_course = true;
         o.answer = [](const MessageBoxRequest& box) {
