@@ -88,13 +88,6 @@ inline void forget_anonymous_record(const ProgramRun& run) {
     fs::permissions(run.writable() / "Tracking" / "Default", fs::perms::owner_all);
 }
 
-// The program clock at each box of this process's run, in order (the
-// classroom's runs note it).
-inline std::vector<uint64_t>& box_clock() {
-    static std::vector<uint64_t> at;
-    return at;
-}
-
 // A session's end as the child saw it. Every box is answered with its
 // default button (OK).
 struct Session {
@@ -112,6 +105,13 @@ struct Session {
         return out;
     }
 };
+
+// The program clock at each box of this process's run, in order (the
+// classroom's runs note it).
+inline std::vector<uint64_t>& box_clock() {
+    static std::vector<uint64_t> at;
+    return at;
+}
 
 // What a session does besides giving the name, all in its child process.
 struct SessionSteps {
