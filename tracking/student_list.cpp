@@ -197,11 +197,11 @@ bool ListInJournal(const std::string& journal, std::vector<BYTE>& text) {
     const int fd = OpenForLookup(journal, st);
     if (fd < 0) return false;
     bool held = false;
-    if (st.st_size > 0)
-        held = kestrova::storage::read_journal_entry(fd, {kSerFile, kListFile}, StudentList::kMaxListFileBytes,
-                                                     kListFile, held, text) == S_OK && held;
+    const bool read = st.st_size > 0 && kestrova::storage::read_journal_entry(
+                                            fd, {kSerFile, kListFile}, StudentList::kMaxListFileBytes, kListFile,
+                                            held, text) == S_OK;
     ::close(fd);
-    return held;
+    return read && held;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {

@@ -11,9 +11,11 @@
 // no student could rename over another's file). What they held goes first
 // to a journal beside them ("SUIVI.OLD"), so that a rewrite cut at any point
 // is put back by the next creation, under the lock: the list then reads as
-// it was before it. Lookups read "LISTE.TXT" alone, without a lock, and
-// write nothing. Every file of the list is read only up to a length no
-// class reaches (kMaxListFileBytes): a longer one is a damaged list.
+// it was before it. Lookups take no lock and write nothing: they read
+// "LISTE.TXT", or while a rewrite is under way or was cut short the copy of
+// it that the journal holds, the list the put-back will make. Every file of
+// the list is read only up to a length no class reaches
+// (kMaxListFileBytes): a longer one is a damaged list.
 //
 // This is the data side of the name dialog CNomEleve (dialog template 117);
 // the dialog itself comes with the program's dialogs and calls AcceptName
@@ -36,7 +38,8 @@ public:
     // blanks around a name do not count). TRUE with the results set when the
     // name is listed with a folder of the form the creation makes; any other
     // folder value counts as not listed, so a list in a shared folder can
-    // never point outside the users folder.
+    // never point outside the users folder. A list longer than
+    // kMaxListFileBytes lists no one.
     BOOL FindStudent(const CString& name);
     // A new entry and its folder name. FALSE (message 4803 shown) when the
     // users folder is neither trusted nor a class's shared folder (platform/
