@@ -1,6 +1,11 @@
 #include "app/close_requests.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 
 #include "platform/afx/app.h"
 #include "platform/afx/wnd.h"
@@ -21,6 +26,7 @@ std::atomic<HWND> g_window{nullptr};
 // loop of start-up reads it while the interface thread pumps nothing.
 std::atomic<bool> g_asked{false};
 std::atomic<bool> g_startupOver{false};
+std::atomic<unsigned> g_requests{0};
 
 HWND MainWindow() {
     CWnd* main = AfxGetMainWnd();
@@ -54,7 +60,47 @@ public:
 };
 DisplayClose g_displayClose;
 
+int g_signalPipe[2] = {-1, -1};
+
+void OnCloseSignal(int) {
+    const int saved = errno;
+    const char c = 's';
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+    errno = saved;
+}
+
 }  // namespace
+
+CloseOnSignals::CloseOnSignals() {
+    if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) return;
+    m_reader = std::thread([] {
+        char c = 0;
+        while (true) {
+            const ssize_t n = ::read(g_signalPipe[0], &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n != 1 || c == 'q') break;
+            AskToClose();
+        }
+    });
+    struct sigaction action {};
+    action.sa_handler = OnCloseSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_RESETHAND;  // a second signal ends the program at once
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+CloseOnSignals::~CloseOnSignals() {
+    if (g_signalPipe[1] < 0) return;
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+    const char c = 'q';
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+    if (m_reader.joinable()) m_reader.join();
+    ::close(g_signalPipe[0]);
+    ::close(g_signalPipe[1]);
+    g_signalPipe[0] = g_signalPipe[1] = -1;
+}
 
 void UseProgramCloseForTheDisplay() { ui::SetCloseHost(&g_displayClose); }
 
@@ -76,9 +122,12 @@ void StopCloseRequests() {
 }
 
 void AskToClose(bool display) {
+    ++g_requests;
     if (!g_startupOver) g_asked = true;
     if (const HWND window = g_window) ::PostMessageA(window, kAskClose, display ? 1 : 0, 0);
 }
+
+unsigned CloseRequests() { return g_requests; }
 
 bool StartupCloseAsked() { return g_asked && !g_startupOver; }
 

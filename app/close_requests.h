@@ -6,6 +6,8 @@
 // its cancel answer (and any later box at once), start-up ends after its
 // step and the program ends as it does when start-up fails, writing nothing
 // more.
+#include <thread>
+
 namespace kestrova::app {
 
 // Before the display starts: the display's close button asks through
@@ -21,6 +23,25 @@ void StopCloseRequests();
 // once the main window exists closes the active window as the display's
 // default does (a dialog's close closes that dialog).
 void AskToClose(bool display = false);
+
+// For its life, SIGTERM and SIGINT ask to close as AskToClose does (its
+// handler only writes into a pipe that a thread of its own reads); a second
+// one ends the program at once. One at a time.
+class CloseOnSignals {
+public:
+    CloseOnSignals();
+    ~CloseOnSignals();
+    CloseOnSignals(const CloseOnSignals&) = delete;
+    CloseOnSignals& operator=(const CloseOnSignals&) = delete;
+
+private:
+    std::thread m_reader;
+};
+
+// From any thread: how many closes were asked for so far (AskToClose), for
+// a wait of the interface thread that pumps no messages (the student
+// list's retries), which ends when one more comes.
+unsigned CloseRequests();
 
 // Start-up's question after each of its steps: a close was asked for
 // before the main window existed.

@@ -2,6 +2,7 @@
 #include "app/hosts.h"
 
 #include "app/app.h"
+#include "app/close_requests.h"
 #include "app/tutor.h"
 #include "core/config/context.h"
 #include "core/config/course_config.h"
@@ -67,6 +68,7 @@ public:
                           CString& folderName) override {
         return ::RunNameDialog(usersFolder, obligatory, trackingFolder, folderName);
     }
+    unsigned CloseRequests() override { return kestrova::app::CloseRequests(); }
 
 private:
     CPravettoApp& m_app;

@@ -10,12 +10,8 @@
 //
 // SIGTERM and SIGINT close the program as its close command does, so that
 // the session is saved as on any close; a second one ends it at once.
-#include <fcntl.h>
 #include <malloc.h>
-#include <signal.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -57,57 +53,6 @@ int64_t ManualClockStart() {
     if (!start || !*start) return kestrova::clock::wall_us();
     return static_cast<int64_t>(std::strtoll(start, nullptr, 10)) * 1000000;
 }
-
-// The signal handler only writes a byte into a pipe; a thread reading it
-// asks the program to close (close_requests.h), which is the main window's
-// close, or before that window exists the end of start-up's box and of
-// start-up.
-int g_signalPipe[2] = {-1, -1};
-
-void OnCloseSignal(int) {
-    const int saved = errno;
-    const char c = 's';
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
-    errno = saved;
-}
-
-class CloseOnSignals {
-public:
-    CloseOnSignals() {
-        if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) return;
-        m_reader = std::thread([] {
-            char c = 0;
-            while (true) {
-                const ssize_t n = ::read(g_signalPipe[0], &c, 1);
-                if (n < 0 && errno == EINTR) continue;
-                if (n != 1 || c == 'q') break;
-                kestrova::app::AskToClose();
-            }
-        });
-        struct sigaction action {};
-        action.sa_handler = OnCloseSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART | SA_RESETHAND;  // a second signal ends the program at once
-        ::sigaction(SIGTERM, &action, nullptr);
-        ::sigaction(SIGINT, &action, nullptr);
-    }
-    ~CloseOnSignals() {
-        if (g_signalPipe[1] < 0) return;
-        ::signal(SIGTERM, SIG_DFL);
-        ::signal(SIGINT, SIG_DFL);
-        const char c = 'q';
-        [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
-        if (m_reader.joinable()) m_reader.join();
-        ::close(g_signalPipe[0]);
-        ::close(g_signalPipe[1]);
-        g_signalPipe[0] = g_signalPipe[1] = -1;
-    }
-    CloseOnSignals(const CloseOnSignals&) = delete;
-    CloseOnSignals& operator=(const CloseOnSignals&) = delete;
-
-private:
-    std::thread m_reader;
-};
 
 // A screen switch frees one screen's file and pictures (some megabytes) and
 // makes the next one's at once. By default the allocator maps each large
@@ -155,7 +100,7 @@ int main(int argc, char** argv) {
             });
         }
         {
-            CloseOnSignals signals;
+            kestrova::app::CloseOnSignals signals;
             CPravettoApp application;
             result = AfxWinMain(argc, argv);
             kestrova::app::MarkShutdownStep(8);

@@ -1,6 +1,7 @@
 #include "tracking/student_list.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,19 +12,19 @@
 #include "core/config/file_utils.h"
 #include "core/config/trace.h"
 #include "display/widgets/information.h"
-#include "platform/fs/archive.h"
-#include "platform/fs/archive_collections.h"
 #include "platform/base/clock.h"
-#include "platform/base/coll_map.h"
 #include "platform/base/exceptions.h"
 #include "platform/fs/file.h"
 #include "platform/registry/profile.h"
 #include "platform/base/trusted_folder.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/native_file.h"
-#include "platform/storage/safe_save.h"
-#include "tracking/student_record.h"
 #include "platform/fs/windows_path.h"
+#include "platform/storage/safe_save.h"
+#include "platform/storage/storage_errors.h"
+#include "tracking/student_map.h"
+#include "tracking/student_record.h"
+#include "tracking/tracking_host.h"
 
 namespace {
 
@@ -34,13 +35,24 @@ constexpr char kSerFile[] = "SUIVI.SER";
 // What the list held before a rewrite, until the rewrite is through.
 constexpr char kJournalFile[] = "SUIVI.OLD";
 
+// What the profile takes for blanks around a name.
+constexpr char kBlanks[] = " \t\r\v\f";
+
 bool IsAsciiLetter(BYTE c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Opens with the share mode the flags give, waiting for another process to
-// let go: 100 tries, 100 ms apart.
-BOOL OpenWithRetries(CFile& file, const CString& path, UINT flags) {
+// let go: 100 tries, 100 ms apart on the program clock. A close asked for
+// since `closes` (the count of close requests when the work on the list
+// began) ends the waiting at once (`closing`).
+BOOL OpenWithRetries(CFile& file, const CString& path, UINT flags, unsigned closes, bool& closing) {
     for (int attempt = 0; attempt < kOpenTries; ++attempt) {
-        if (attempt > 0) kestrova::clock::sleep_ms(kRetryMs);
+        if (attempt > 0) {
+            if (GetTrackingHost().CloseRequests() != closes) {
+                closing = true;
+                return FALSE;
+            }
+            kestrova::clock::sleep_ms(kRetryMs);
+        }
         if (file.Open(path, flags)) return TRUE;
     }
     return FALSE;
@@ -74,15 +86,38 @@ void ShareWithTheGroup(const CString& path) {
 // a name the dialog would accept. Anything else (a line break in a name
 // would put a line of someone's choosing into "LISTE.TXT") means the list
 // was not written by us, and it is left as it is.
-bool IsListSound(const CMapStringToString& students) {
-    POSITION pos = students.GetStartPosition();
-    while (pos) {
-        CString folder, name;
-        students.GetNextAssoc(pos, folder, name);
-        if (!StudentList::IsFolderNameValid(folder) || folder.Find('\\') >= 0 || StudentList::IsNameRefused(name))
-            return false;
-    }
-    return true;
+bool IsSoundEntry(const CString& folder, const CString& name) {
+    return StudentList::IsFolderNameValid(folder) && folder.Find('\\') < 0 && !StudentList::IsNameRefused(name);
+}
+
+std::string_view AsText(const std::vector<BYTE>& bytes) {
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// Whether every student "LISTE.TXT" gives a folder to is in the map under
+// that folder and name: a rewrite from a map without them would drop them
+// from the list, and send each to a fresh empty folder at the next start.
+// The list is written in the map's walk order, so each line is first
+// matched against the entry in its place there.
+bool HoldsEveryListedStudent(const StudentMap& students, const std::vector<BYTE>& listText) {
+    std::vector<std::pair<const CString*, const CString*>> walk;
+    walk.reserve(static_cast<size_t>(students.GetCount()));
+    students.ForEach([&](const CString& folder, const CString& name) { walk.emplace_back(&folder, &name); });
+    size_t at = 0;
+    bool holds = true;
+    kestrova::for_each_profile_entry(AsText(listText), "Eleve", [&](std::string_view name, std::string_view value) {
+        // Only what a lookup would give counts: any other value lists no one.
+        CString folder(value);
+        if (folder.IsEmpty() || !StudentList::IsFolderNameValid(folder)) return true;
+        folder.TrimRight('\\');
+        const size_t here = at++;
+        if (here < walk.size() && *walk[here].first == folder && kestrova::ini_names_equal(walk[here].second->view(), name))
+            return true;
+        CString listed;
+        holds = students.Lookup(folder, listed) && kestrova::ini_names_equal(listed.view(), name);
+        return holds;
+    });
+    return holds;
 }
 
 BOOL Refuse(const CString& path) {
@@ -91,8 +126,6 @@ BOOL Refuse(const CString& path) {
 }
 
 int Descriptor(const CFile& file) { return static_cast<int>(reinterpret_cast<intptr_t>(file.m_hFile)); }
-
-std::vector<BYTE> AsBytes(const std::string& s) { return std::vector<BYTE>(s.begin(), s.end()); }
 
 // The list's files held for one change: "LISTE.TXT" open exclusively (the
 // lock of the whole operation), "SUIVI.SER" and the journal of their
@@ -104,28 +137,34 @@ std::vector<BYTE> AsBytes(const std::string& s) { return std::vector<BYTE>(s.beg
 struct HeldList {
     CFile list, ser, journal;
     CString refused;  // the path that could not be opened, when Open failed
+    bool closing = false;  // a close ended the waiting
+    const unsigned closes = GetTrackingHost().CloseRequests();
 
     BOOL Open(const CString& usersFolder, bool shared) {
         const CString listPath = usersFolder + kListFile, serPath = usersFolder + kSerFile,
                       journalPath = usersFolder + kJournalFile;
         const UINT keep = CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareExclusive;
-        if (!OpenWithRetries(list, listPath, keep)) return Fail(listPath);
+        if (!OpenWithRetries(list, listPath, keep, closes, closing)) return Fail(listPath);
         if (shared) ShareWithTheGroup(listPath);
-        if (!OpenWithRetries(ser, serPath, keep)) return Fail(serPath);
+        if (!OpenWithRetries(ser, serPath, keep, closes, closing)) return Fail(serPath);
         if (shared) ShareWithTheGroup(serPath);
         // The journal is made by the first rewrite; until then there is
         // nothing to put back.
         if (!FileExists(journalPath)) return TRUE;
         if (!OpenJournal(journalPath, shared)) return FALSE;
         bool restored = false;
-        if (kestrova::storage::restore_in_place(Descriptor(journal), Files(), &restored) != S_OK) return Fail(serPath);
+        const HRESULT put = kestrova::storage::restore_in_place(Descriptor(journal), Files(),
+                                                                StudentList::kMaxListFileBytes, &restored);
+        if (put == STG_E_DOCFILETOOLARGE) return Fail(journalPath);
+        if (put != S_OK) return Fail(serPath);
         if (restored) TracePrintf("Student list in %s put back as it was before a cut rewrite\n", (LPCSTR)usersFolder);
         return TRUE;
     }
     BOOL OpenJournal(const CString& journalPath, bool shared) {
         if (journal.m_hFile != CFile::hFileNull) return TRUE;
         if (!OpenWithRetries(journal, journalPath,
-                             CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareExclusive))
+                             CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareExclusive,
+                             closes, closing))
             return Fail(journalPath);
         if (shared) ShareWithTheGroup(journalPath);
         return TRUE;
@@ -134,16 +173,69 @@ struct HeldList {
         refused = path;
         return FALSE;
     }
-    std::vector<kestrova::storage::InPlaceFile> Files(std::string serBytes = {}, std::string listBytes = {}) const {
-        return {{kSerFile, Descriptor(ser), AsBytes(serBytes)}, {kListFile, Descriptor(list), AsBytes(listBytes)}};
+    std::vector<kestrova::storage::InPlaceFile> Files(std::vector<BYTE> serBytes = {},
+                                                      std::vector<BYTE> listBytes = {}) const {
+        return {{kSerFile, Descriptor(ser), std::move(serBytes)}, {kListFile, Descriptor(list), std::move(listBytes)}};
     }
 };
 
-// A rewrite cut short leaves its journal; a lookup puts the list back first.
-bool RewriteWasCut(const CString& usersFolder) {
-    const std::string native = kestrova::fs::native_path(usersFolder + kJournalFile);
+// A file of the list opened for reading only, as a lookup reads it: no
+// share lock, nothing but a plain file (-1 when there is none).
+int OpenForLookup(const std::string& native, struct stat& st) {
+    if (native.empty()) return -1;
+    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What the journal says "LISTE.TXT" held before a rewrite that is under way
+// or was cut short: true with its bytes, when it holds a whole record.
+bool ListInJournal(const std::string& journal, std::vector<BYTE>& text) {
     struct stat st {};
-    return !native.empty() && ::stat(native.c_str(), &st) == 0 && st.st_size > 0;
+    const int fd = OpenForLookup(journal, st);
+    if (fd < 0) return false;
+    bool held = false;
+    const bool read = st.st_size > 0 && kestrova::storage::read_journal_entry(
+                                            fd, {kSerFile, kListFile}, StudentList::kMaxListFileBytes, kListFile,
+                                            held, text) == S_OK;
+    ::close(fd);
+    return read && held;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// "LISTE.TXT" as a lookup reads it: without a lock and writing nothing, as
+// it was before any rewrite that is under way or was cut short (the
+// journal's copy, which the next creation puts back), so that no lookup
+// takes a list the put-back would undo (a journal that does not read
+// whole, cut while it was written, changed nothing yet); read again when
+// the file changed while it was read. False when there is none to read,
+// or it is longer than any class's list.
+bool ListForLookup(const CString& usersFolder, std::vector<BYTE>& text) {
+    const std::string list = kestrova::fs::native_path(usersFolder + kListFile);
+    const std::string journal = kestrova::fs::native_path(usersFolder + kJournalFile);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (ListInJournal(journal, text)) return true;
+        struct stat before {}, after {};
+        const int fd = OpenForLookup(list, before);
+        if (fd < 0) return false;
+        const bool read = kestrova::storage::read_file_whole(fd, StudentList::kMaxListFileBytes, text) == S_OK;
+        ::close(fd);
+        if (!read) return false;
+        if (::stat(list.c_str(), &after) != 0 || !SameFile(before, after)) continue;
+        // A rewrite that began while it was read has its journal by now.
+        std::vector<BYTE> old;
+        if (ListInJournal(journal, old)) text = std::move(old);
+        return true;
+    }
+    return false;
 }
 
 bool IsEmptyFolder(const std::string& native) {
@@ -170,31 +262,6 @@ bool IsOwnEmptyFolder(const std::string& native) {
            (st.st_mode & 077) == 0 && IsEmptyFolder(native);
 }
 
-std::string MapBytes(CMapStringToString& map) {
-    CMemFile memory;
-    {
-        CArchive ar(&memory, CArchive::store, 4096);
-        SerializeCollection(ar, map);
-        ar.Close();
-    }
-    DWORD length = memory.GetLength();
-    std::string bytes(length, '\0');
-    memory.SeekToBegin();
-    if (length) memory.Read(bytes.data(), length);
-    return bytes;
-}
-
-std::string ListText(const CMapStringToString& map) {
-    std::string text = "[Eleve]\r\n";
-    POSITION pos = map.GetStartPosition();
-    while (pos) {
-        CString folder, name;
-        map.GetNextAssoc(pos, folder, name);
-        text += name.str() + "=" + folder.str() + "\r\n";
-    }
-    return text;
-}
-
 }  // namespace
 
 StudentList::StudentList(const CString& usersFolder) : m_strUsersFolder(usersFolder) {
@@ -203,8 +270,11 @@ StudentList::StudentList(const CString& usersFolder) : m_strUsersFolder(usersFol
 }
 
 BOOL StudentList::IsNameRefused(const CString& name) {
-    if (!name.IsEmpty() && name[0] == ';') return TRUE;
-    return name.FindOneOf("=[]\r\n") >= 0;
+    if (name.FindOneOf("=[]\r\n") >= 0) return TRUE;
+    // The profile reads a line whose first character after its blanks is
+    // ';' as a comment.
+    const size_t first = name.view().find_first_not_of(kBlanks);
+    return first != std::string_view::npos && name[static_cast<int>(first)] == ';';
 }
 
 CString StudentList::MakeFolderBase(const CString& name) {
@@ -239,65 +309,76 @@ void StudentList::SetResults(CString folder) {
 }
 
 BOOL StudentList::FindStudent(const CString& name) {
-    CString list = m_strUsersFolder + kListFile;
-    if (RewriteWasCut(m_strUsersFolder)) PutBackCutRewrite();
-    if (!FileExists(list)) return FALSE;
-    char value[260] = {};
-    GetPrivateProfileStringA("Eleve", name, "", value, sizeof value, list);
-    CString folder(value);
+    std::vector<BYTE> text;
+    if (!ListForLookup(m_strUsersFolder, text)) return FALSE;
+    // The first key of the name in section "Eleve", as the profile reads it.
+    CString folder;
+    kestrova::for_each_profile_entry(AsText(text), "Eleve", [&](std::string_view key, std::string_view value) {
+        if (!kestrova::ini_names_equal(key, name.view())) return true;
+        folder = CString(value);
+        return false;
+    });
     if (folder.IsEmpty() || !IsFolderNameValid(folder)) return FALSE;
     SetResults(folder);
     return TRUE;
 }
 
-void StudentList::PutBackCutRewrite() {
-    if (!UsersFolderDistrust(m_strUsersFolder).empty()) return;
-    HeldList held;
-    held.Open(m_strUsersFolder, !IsTrustedFolder(m_strUsersFolder));
-}
-
 BOOL StudentList::CreateStudent(const CString& name) { return CreateStudent(name, CString()); }
 
 BOOL StudentList::CreateStudent(const CString& name, const CString& replacing) {
+    m_bListed = FALSE;
     if (const std::string why = UsersFolderDistrust(m_strUsersFolder); !why.empty()) {
         TracePrintf("Users folder %s refused: %s\n", (LPCSTR)m_strUsersFolder, why.c_str());
         return Refuse(m_strUsersFolder + kListFile);
     }
     CString passedOver;
+    bool closing = false;
     // Told once the list is let go, so that a box left up holds no one up.
-    if (const CString refused = CreateUnderLock(name, replacing, passedOver); !refused.IsEmpty()) return Refuse(refused);
+    const CString refused = CreateUnderLock(name, replacing, passedOver, closing);
+    if (closing) return FALSE;
+    if (!refused.IsEmpty()) return Refuse(refused);
     if (!passedOver.IsEmpty()) Refuse(passedOver);
     return TRUE;
 }
 
-CString StudentList::CreateUnderLock(const CString& name, const CString& replacing, CString& passedOver) {
+CString StudentList::CreateUnderLock(const CString& name, const CString& replacing, CString& passedOver,
+                                     bool& closing) {
     const CString listPath = m_strUsersFolder + kListFile;
     const CString serPath = m_strUsersFolder + kSerFile;
     const bool shared = !IsTrustedFolder(m_strUsersFolder);
     HeldList held;
-    if (!held.Open(m_strUsersFolder, shared)) return held.refused;
+    if (!held.Open(m_strUsersFolder, shared)) {
+        closing = held.closing;
+        return held.refused;
+    }
 
-    CMapStringToString students(10);
-    try {
-        // An empty list is one with no student yet: the state a first
-        // creation cut short leaves.
-        if (held.ser.GetLength() > 0) {
-            held.ser.SeekToBegin();
-            CArchive ar(&held.ser, CArchive::load, 4096);
-            SerializeCollection(ar, students);
-            ar.Close();
+    // A list that does not read is never written over, nor one longer than
+    // any class's; and no rewrite drops a student "LISTE.TXT" lists: an
+    // empty "SUIVI.SER" is a list of no one only beside a list of no one
+    // (the state a first creation cut short leaves).
+    std::vector<BYTE> serBytes, listBytes;
+    if (kestrova::storage::read_file_whole(Descriptor(held.ser), kMaxListFileBytes, serBytes) != S_OK) return serPath;
+    if (kestrova::storage::read_file_whole(Descriptor(held.list), kMaxListFileBytes, listBytes) != S_OK)
+        return listPath;
+    StudentMap students;
+    if (!serBytes.empty() && !students.Load(serBytes, IsSoundEntry)) return serPath;
+    if (!HoldsEveryListedStudent(students, listBytes)) return serPath;
+
+    // A name listed already (a lookup missed it in a list cut short, or
+    // rewritten meanwhile) keeps its folder.
+    if (replacing.IsEmpty()) {
+        if (const CString listed = students.FolderOfName(name); !listed.IsEmpty()) {
+            SetResults(listed);
+            m_bListed = TRUE;
+            return CString();
         }
-        if (!IsListSound(students)) return serPath;
-    } catch (CException* e) {
-        // A list that does not read is never written over.
-        e->Delete();
-        return serPath;
     }
 
     // The first free name whose folder this creation makes itself: a folder
     // found under that name (another account's, or holding anything) is
     // never given to the student, who gets the next name instead.
-    CString candidate = MakeFolderBase(name);
+    const CString base = MakeFolderBase(name);
+    CString candidate = base;
     std::string made;
     for (int n = 0; n <= 98 && made.empty(); ++n) {
         candidate.SetAt(candidate.GetLength() - 2, static_cast<char>('0' + n / 10));
@@ -315,26 +396,22 @@ CString StudentList::CreateUnderLock(const CString& name, const CString& replaci
             return m_strUsersFolder + candidate;
         }
     }
-    // All 99 taken: giving the last one away would hand a student's folder
-    // and record to someone else.
-    if (made.empty()) return listPath;
+    // All 99 taken (giving the last one away would hand a student's folder
+    // and record to someone else): what was refused is the name's folders.
+    if (made.empty()) return m_strUsersFolder + base + " - " + candidate;
     // A folder refused for this student is not kept for the name.
     CString replaced;
     if (!replacing.IsEmpty() && students.Lookup(replacing, replaced) && replaced.CompareNoCase(name) == 0)
         students.RemoveKey(replacing);
-    students[candidate] = name;
+    students.SetAt(candidate, name);
 
-    HRESULT written = E_FAIL;
-    try {
-        if (!held.OpenJournal(m_strUsersFolder + kJournalFile, shared)) {
-            ::rmdir(made.c_str());
-            return held.refused;
-        }
-        written = kestrova::storage::rewrite_in_place(Descriptor(held.journal),
-                                                      held.Files(MapBytes(students), ListText(students)));
-    } catch (CException* e) {
-        e->Delete();
+    if (!held.OpenJournal(m_strUsersFolder + kJournalFile, shared)) {
+        ::rmdir(made.c_str());
+        closing = held.closing;
+        return held.refused;
     }
+    const HRESULT written = kestrova::storage::rewrite_in_place(
+        Descriptor(held.journal), held.Files(students.ArchiveBytes(), students.ListText()), kMaxListFileBytes);
     if (written != S_OK) {
         ::rmdir(made.c_str());
         return listPath;
@@ -344,9 +421,22 @@ CString StudentList::CreateUnderLock(const CString& name, const CString& replaci
 }
 
 StudentList::Answer StudentList::AcceptName(CString name, BOOL obligatory) {
-    // The lookup ignores the blanks around a name; so does the list.
-    name.Trim();
-    if (name.IsEmpty()) return obligatory ? Answer::stay : Answer::cancel;
+    try {
+        return Accept(name, obligatory);
+    } catch (CException* e) {
+        e->Delete();
+    } catch (...) {
+    }
+    TracePrintf("The name dialog's answer for %s failed\n", (LPCSTR)m_strUsersFolder);
+    return Answer::cancel;
+}
+
+StudentList::Answer StudentList::Accept(const CString& name, BOOL obligatory) {
+    // The name as the field holds it: the folder name is made from it, the
+    // lookup's rule leaves out the blanks around it. One of blanks alone
+    // names no one the lookup could ever find again.
+    if (name.view().find_first_not_of(kBlanks) == std::string_view::npos)
+        return obligatory ? Answer::stay : Answer::cancel;
     if (IsNameRefused(name)) {
         CInformation::ShowMessage(kTextNamePrompt, MB_OK, 0);
         return Answer::stay;
@@ -355,8 +445,13 @@ StudentList::Answer StudentList::AcceptName(CString name, BOOL obligatory) {
         if (CInformation::ShowMessageTitledId(kTextNewStudentTitle, kTextNewStudentQuestion, MB_OKCANCEL, 1) != IDOK)
             return Answer::stay;
         // The new student's folder is made with the entry.
-        return CreateStudent(name) && IsTrustedFolder(m_strTrackingFolder) ? Answer::ok : Answer::cancel;
+        if (!CreateStudent(name)) return Answer::cancel;
+        if (!m_bListed) return IsTrustedFolder(m_strTrackingFolder) ? Answer::ok : Answer::cancel;
     }
+    return AcceptListed(name);
+}
+
+StudentList::Answer StudentList::AcceptListed(const CString& name) {
     std::string native = kestrova::fs::native_path(m_strTrackingFolder);
     while (native.size() > 1 && native.back() == '/') native.pop_back();
     if (native.empty()) return Answer::cancel;

@@ -10,8 +10,12 @@
 // replaced by a rename, so the lock holds (and in a class's sticky folder
 // no student could rename over another's file). What they held goes first
 // to a journal beside them ("SUIVI.OLD"), so that a rewrite cut at any point
-// is put back by the next creation or lookup: the list always reads as it
-// was before it.
+// is put back by the next creation, under the lock: the list then reads as
+// it was before it. Lookups take no lock and write nothing: they read
+// "LISTE.TXT", or while a rewrite is under way or was cut short the copy of
+// it that the journal holds, the list the put-back will make. Every file of
+// the list is read only up to a length no class reaches
+// (kMaxListFileBytes): a longer one is a damaged list.
 //
 // This is the data side of the name dialog CNomEleve (dialog template 117);
 // the dialog itself comes with the program's dialogs and calls AcceptName
@@ -30,28 +34,41 @@ public:
     // A "\" is appended to the users folder when it ends with no separator.
     explicit StudentList(const CString& usersFolder);
 
-    // The lookup in "LISTE.TXT" (letter case ignored). TRUE with the results
-    // set when the name is listed with a folder of the form the creation
-    // makes; any other folder value counts as not listed, so a list in a
-    // shared folder can never point outside the users folder.
+    // The lookup in "LISTE.TXT" (the profile's rules: letter case and the
+    // blanks around a name do not count). TRUE with the results set when the
+    // name is listed with a folder of the form the creation makes; any other
+    // folder value counts as not listed, so a list in a shared folder can
+    // never point outside the users folder. A list longer than
+    // kMaxListFileBytes lists no one.
     BOOL FindStudent(const CString& name);
     // A new entry and its folder name. FALSE (message 4803 shown) when the
     // users folder is neither trusted nor a class's shared folder (platform/
     // base/trusted_folder.h; in a shared one the list's files are made the
-    // group's to read and write), when a file stays held by another process through
-    // 100 tries 100 ms apart, when "SUIVI.SER" cannot be read or holds an
-    // entry the creation would never make (a folder name of another form, a
-    // name the dialog refuses), or when all 99 folder names of the name are
-    // taken: no existing entry is ever given to a second student, and a list
-    // that is refused is never written. An empty "SUIVI.SER" is a list of
-    // no one. The student's folder is made here, the student's alone (0700)
-    // from the moment it exists; a folder name whose folder is already there
-    // (another account's, or anything but an empty private folder of this
-    // account's) is passed over for the next one, and message 4803 names it
-    // once the list is written.
+    // group's to read and write), when a file stays held by another process
+    // through 100 tries 100 ms apart on the program clock (a close asked for
+    // meanwhile ends the tries, with nothing said), when a file of the list
+    // is longer than kMaxListFileBytes, when "SUIVI.SER" cannot be read,
+    // holds an entry the creation would never make (a folder name of another
+    // form, a name the dialog refuses) or lacks a student "LISTE.TXT" lists
+    // (so an empty one beside a list of students is refused), or when all 99
+    // folder names of the name are taken: no existing entry is ever given to
+    // a second student, no listed student is ever dropped, and a list that
+    // is refused is never written. An empty "SUIVI.SER" beside a
+    // "LISTE.TXT" that lists no one is a list of no one. A name the list
+    // already holds (a lookup that missed it: "LISTE.TXT" cut short, or
+    // rewritten meanwhile) gets its listed folder, and IsListed() tells so.
+    // Otherwise the student's folder is made here, the student's alone
+    // (0700) from the moment it exists; a folder name whose folder is already
+    // there (another account's, or anything but an empty private folder of
+    // this account's) is passed over for the next one, and message 4803
+    // names it once the list is written.
     BOOL CreateStudent(const CString& name);
+    // The last CreateStudent found the name listed.
+    BOOL IsListed() const { return m_bListed; }
 
-    // What the OK button does with the typed name.
+    // What the OK button does with the name as the field holds it (a name of
+    // blanks only is an empty one). No exception leaves it: one met on the
+    // way is a cancel.
     // A listed student's folder is made when missing (0700); one that fails
     // the trusted-folder rule or holds anything that is not the student's
     // (trusted_folder.h first_foreign_entry) is refused with message 4803
@@ -62,7 +79,7 @@ public:
     Answer AcceptName(CString name, BOOL obligatory);
 
     // A name that would break the INI structure of "LISTE.TXT": '=', '[',
-    // ']', CR or LF anywhere, or a leading ';'.
+    // ']', CR or LF anywhere, or ';' first after any blanks.
     static BOOL IsNameRefused(const CString& name);
     // The folder name before its two digits are chosen: up to 6 characters
     // (ASCII letters kept, a run of other ASCII bytes one "_", bytes of 0x80
@@ -70,6 +87,12 @@ public:
     static CString MakeFolderBase(const CString& name);
     // ≤ 6 of A-Z and "_", then two digits, optionally "\".
     static BOOL IsFolderNameValid(const CString& folder);
+
+    // The longest "SUIVI.SER" or "LISTE.TXT" that is read: some 17,000
+    // students of names of 20 letters, far more than any class holds, and
+    // a list that long still costs a creation no more than some
+    // milliseconds (bench/tracking/student_list_bench.cpp).
+    static constexpr size_t kMaxListFileBytes = 512u << 10;
 
     const CString& GetUsersFolder() const { return m_strUsersFolder; }
     // users folder + folder name + "\".
@@ -82,14 +105,17 @@ private:
     // CreateStudent that also drops the entry of `replacing` (a folder name)
     // when it is this name's.
     BOOL CreateStudent(const CString& name, const CString& replacing);
-    // Its work under the list's lock: "" when the student was made, else the
-    // path to name in message 4803; `passedOver` is the first folder name
+    // Its work under the list's lock: "" when the student was made or found
+    // listed, else the path to name in message 4803 (none when `closing`:
+    // a close ended the waiting); `passedOver` is the first folder name
     // passed over for a folder already there.
-    CString CreateUnderLock(const CString& name, const CString& replacing, CString& passedOver);
-    // Takes the list's lock to put back a rewrite cut short (silently).
-    void PutBackCutRewrite();
+    CString CreateUnderLock(const CString& name, const CString& replacing, CString& passedOver, bool& closing);
+    Answer Accept(const CString& name, BOOL obligatory);
+    // A listed student's folder, made or checked.
+    Answer AcceptListed(const CString& name);
 
     CString m_strUsersFolder;
     CString m_strTrackingFolder;
     CString m_strFolderName;
+    BOOL m_bListed = FALSE;
 };

@@ -65,6 +65,11 @@ public:
     // "\") and folder name (ending with "\"), or IDCANCEL.
     virtual INT_PTR RunNameDialog(const CString& usersFolder, BOOL obligatory, CString& trackingFolder,
                                   CString& folderName);
+    // How many closes were asked for from outside the windows so far (a
+    // signal, the step script's close, the display's close): one that comes
+    // while the name dialog waits for the student list ends the waiting at
+    // once, with nothing said.
+    virtual unsigned CloseRequests() { return 0; }
 };
 
 // The installed host, or the default one; never null.

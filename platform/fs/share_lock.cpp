@@ -1,7 +1,6 @@
 #include "platform/fs/share_lock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 
 #include <cerrno>
 
@@ -10,8 +9,9 @@ namespace kestrova::fs {
 namespace {
 
 constexpr off_t kBase = off_t{1} << 62;
-enum : off_t { kReading = 0, kWriting = 1, kDeniesRead = 2, kDeniesWrite = 3, kOpen = 4 };
+enum : off_t { kReading = 0, kWriting = 1, kDeniesRead = 2, kDeniesWrite = 3, kOpen = 4, kBytes = 5 };
 
+// Whether another open holds any lock on the byte.
 bool held(int fd, off_t which) {
     struct flock fl = {};
     fl.l_type = F_WRLCK;
@@ -22,50 +22,34 @@ bool held(int fd, off_t which) {
     return fl.l_type != F_UNLCK;
 }
 
-bool take(int fd, off_t which) {
+bool lock(int fd, off_t which, off_t count, short type) {
     struct flock fl = {};
-    fl.l_type = F_RDLCK;
+    fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = kBase + which;
-    fl.l_len = 1;
+    fl.l_len = count;
     return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
-class Gate {
-public:
-    explicit Gate(int fd) : fd_(fd) {
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~Gate() { ::flock(fd_, LOCK_UN); }
-    Gate(const Gate&) = delete;
-    Gate& operator=(const Gate&) = delete;
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
+// Taken first, tested after: of two opens racing each other, the later
+// one's test sees the earlier one's locks. A lock that cannot be taken is
+// another process's of another kind on these bytes: a conflict too.
 DWORD acquire_share(int lock_fd, const ShareRequest& req) {
-    Gate gate(lock_fd);
-    if ((req.read && held(lock_fd, kDeniesRead)) || (req.write && held(lock_fd, kDeniesWrite)) ||
-        (!req.share_read && held(lock_fd, kReading)) || (!req.share_write && held(lock_fd, kWriting)))
+    bool ok = lock(lock_fd, kOpen, 1, F_RDLCK);
+    if (req.read) ok = lock(lock_fd, kReading, 1, F_RDLCK) && ok;
+    if (req.write) ok = lock(lock_fd, kWriting, 1, F_RDLCK) && ok;
+    if (!req.share_read) ok = lock(lock_fd, kDeniesRead, 1, F_RDLCK) && ok;
+    if (!req.share_write) ok = lock(lock_fd, kDeniesWrite, 1, F_RDLCK) && ok;
+    if (!ok || (req.read && held(lock_fd, kDeniesRead)) || (req.write && held(lock_fd, kDeniesWrite)) ||
+        (!req.share_read && held(lock_fd, kReading)) || (!req.share_write && held(lock_fd, kWriting))) {
+        lock(lock_fd, 0, kBytes, F_UNLCK);
         return ERROR_SHARING_VIOLATION;
-    bool ok = take(lock_fd, kOpen);
-    if (req.read) ok = take(lock_fd, kReading) && ok;
-    if (req.write) ok = take(lock_fd, kWriting) && ok;
-    if (!req.share_read) ok = take(lock_fd, kDeniesRead) && ok;
-    if (!req.share_write) ok = take(lock_fd, kDeniesWrite) && ok;
-    // Shared locks on bytes nobody holds exclusively cannot be refused; a
-    // failure here means the file system has no OFD locks at all.
-    (void)ok;
+    }
     return ERROR_SUCCESS;
 }
 
-bool held_by_an_open(int fresh_fd) {
-    Gate gate(fresh_fd);
-    return held(fresh_fd, kOpen);
-}
+bool held_by_an_open(int fresh_fd) { return held(fresh_fd, kOpen); }
 
 }  // namespace kestrova::fs

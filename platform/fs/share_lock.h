@@ -8,9 +8,11 @@
 // Each open holds a shared lock on the bytes that describe it: "reading",
 // "writing", "denies reading", "denies writing", and "open". A new open is
 // refused when an existing open denies what it asks for, or when it denies
-// what an existing open does; the test and the taking of the locks happen
-// under an flock on the same file, so two opens racing each other cannot
-// both pass.
+// what an existing open does. Nothing here waits: the locks are taken
+// before the test, so two opens racing each other cannot both pass (both
+// may fail, as when one of them had come first); another process that holds
+// any lock on those bytes, of whatever kind and for however long, only
+// makes the opens it conflicts with fail.
 #include "platform/base/win_types.h"
 
 namespace kestrova::fs {
@@ -23,7 +25,7 @@ struct ShareRequest {
 };
 
 // Takes the locks of `req` on the open behind lock_fd (which must be open
-// for reading), or returns ERROR_SHARING_VIOLATION without taking any.
+// for reading), or returns ERROR_SHARING_VIOLATION without keeping any.
 DWORD acquire_share(int lock_fd, const ShareRequest& req);
 
 // Whether some open of the file (in any process) holds share locks; the

@@ -72,10 +72,12 @@ Parsed parse_line(std::string_view text) {
     return p;
 }
 
-std::string unquoted(std::string_view v) {
+std::string_view without_quotes(std::string_view v) {
     if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
-    return std::string(v);
+    return v;
 }
+
+std::string unquoted(std::string_view v) { return std::string(without_quotes(v)); }
 
 }  // namespace
 
@@ -95,6 +97,24 @@ bool ini_names_equal(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (fold_1252(static_cast<unsigned char>(a[i])) != fold_1252(static_cast<unsigned char>(b[i]))) return false;
     return true;
+}
+
+void for_each_profile_entry(std::string_view text, std::string_view section,
+                            const std::function<bool(std::string_view name, std::string_view value)>& visit) {
+    bool inside = false;
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t nl = text.find('\n', pos);
+        const std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? text.size() : nl + 1;
+        const Parsed p = parse_line(line);
+        if (p.kind == Kind::section) {
+            // Only the first section of the name counts.
+            if (inside) return;
+            inside = ini_names_equal(p.name, section);
+        } else if (inside && p.kind == Kind::entry && !visit(p.name, without_quotes(p.value))) {
+            return;
+        }
+    }
 }
 
 IniText::IniText(std::string_view bytes) {

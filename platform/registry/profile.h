@@ -14,6 +14,7 @@
 // change by another process is seen at once. Writes keep every other line
 // byte for byte, end new lines with "\r\n" and replace the file by writing a
 // new one and renaming it into place.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,6 +109,14 @@ private:
 // Reading rule of INI names: blanks around them do not count, letters match
 // in either case (ASCII and code page 1252).
 bool ini_names_equal(std::string_view a, std::string_view b);
+
+// The entries of the first section of that name in INI text, in order, as
+// the profile calls read them (names and values trimmed, a value's
+// enclosing quotes dropped, a line without '=' a name with an empty value),
+// each given to `visit` until it answers false. One pass over the text
+// that keeps nothing: for a single question of a long text.
+void for_each_profile_entry(std::string_view text, std::string_view section,
+                            const std::function<bool(std::string_view name, std::string_view value)>& visit);
 
 // A file read once for a reader that asks it many values: its text as the
 // profile calls read it (empty when it cannot be read), then the answers

@@ -196,9 +196,13 @@ bool parse_journal(const std::vector<BYTE>& in, std::vector<JournalEntry>& entri
     return r.ok() && r.remaining() == 0 && load_le32(in.data() + hashed) == fnv1a(in.data(), hashed);
 }
 
-int read_whole(int fd, std::vector<BYTE>& out) {
+// The file whole, up to `max_bytes`: a longer one (a length set far past
+// its data costs no disk) is refused before anything is allocated for it.
+int read_whole(int fd, size_t max_bytes, std::vector<BYTE>& out) {
+    out.clear();
     struct stat st {};
     if (::fstat(fd, &st) != 0) return errno;
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > max_bytes) return EFBIG;
     out.assign(static_cast<size_t>(st.st_size), 0);
     size_t done = 0;
     while (done < out.size()) {
@@ -209,6 +213,38 @@ int read_whole(int fd, std::vector<BYTE>& out) {
         done += static_cast<size_t>(n);
     }
     out.resize(done);
+    return 0;
+}
+
+HRESULT read_result(int err) { return err == EFBIG ? STG_E_DOCFILETOOLARGE : hresult_from_errno(err); }
+
+// The longest journal a rewrite of the files named, none longer than
+// max_bytes, writes.
+size_t journal_bound(const std::vector<std::string>& names, size_t max_bytes) {
+    if (max_bytes > SIZE_MAX / 4 / (names.size() + 1)) return SIZE_MAX;
+    size_t bound = sizeof kJournalMagic + 8;
+    for (const std::string& name : names) bound += 6 + name.size() + max_bytes;
+    return bound;
+}
+
+std::vector<std::string> names_of(const std::vector<InPlaceFile>& files) {
+    std::vector<std::string> names;
+    for (const InPlaceFile& f : files) names.push_back(f.name);
+    return names;
+}
+
+// The journal read whole: its record's entries when it holds a whole one
+// (`whole`), each naming one of `names` (a record that names another file
+// is none of these files'). An empty `record` when the journal is empty.
+int read_journal(int journal_fd, const std::vector<std::string>& names, size_t max_file_bytes,
+                 std::vector<BYTE>& record, std::vector<JournalEntry>& entries, bool& whole) {
+    whole = false;
+    entries.clear();
+    if (int err = read_whole(journal_fd, journal_bound(names, max_file_bytes), record)) return err;
+    if (record.empty()) return 0;
+    whole = parse_journal(record, entries);
+    for (const JournalEntry& e : entries)
+        if (std::find(names.begin(), names.end(), e.name) == names.end()) whole = false;
     return 0;
 }
 
@@ -247,17 +283,23 @@ int empty_journal(int journal_fd, StepCounter& steps) {
 
 }  // namespace
 
-HRESULT rewrite_in_place(int journal_fd, const std::vector<InPlaceFile>& files) {
+HRESULT read_file_whole(int fd, size_t max_bytes, std::vector<BYTE>& out) {
+    const int err = read_whole(fd, max_bytes, out);
+    return err ? read_result(err) : S_OK;
+}
+
+HRESULT rewrite_in_place(int journal_fd, const std::vector<InPlaceFile>& files, size_t max_file_bytes) {
     StepCounter steps(g_rewrite_hook);
     // A journal still holding a record is a cut rewrite not yet put back:
     // writing over it would lose what the files held before.
-    std::vector<BYTE> pending;
-    if (int err = read_whole(journal_fd, pending)) return hresult_from_errno(err);
-    if (!pending.empty()) return STG_E_INUSE;
+    struct stat journal {};
+    if (::fstat(journal_fd, &journal) != 0) return hresult_from_errno(errno);
+    if (journal.st_size != 0) return STG_E_INUSE;
     std::vector<JournalEntry> before;
     for (const InPlaceFile& f : files) {
+        if (f.bytes.size() > max_file_bytes) return STG_E_DOCFILETOOLARGE;
         JournalEntry e{f.name, {}};
-        if (int err = read_whole(f.fd, e.bytes)) return hresult_from_errno(err);
+        if (int err = read_whole(f.fd, max_file_bytes, e.bytes)) return read_result(err);
         before.push_back(std::move(e));
     }
     int err = write_all(journal_fd, journal_record(before), steps, 0);
@@ -280,27 +322,40 @@ HRESULT rewrite_in_place(int journal_fd, const std::vector<InPlaceFile>& files) 
     return S_OK;
 }
 
-HRESULT restore_in_place(int journal_fd, const std::vector<InPlaceFile>& files, bool* restored) {
+HRESULT restore_in_place(int journal_fd, const std::vector<InPlaceFile>& files, size_t max_file_bytes,
+                         bool* restored) {
     if (restored) *restored = false;
     std::vector<BYTE> record;
-    if (int err = read_whole(journal_fd, record)) return hresult_from_errno(err);
-    if (record.empty()) return S_OK;
     std::vector<JournalEntry> entries;
-    // Only a whole record names every file it holds; one that names a file
-    // the caller does not hold is none of these files' either.
-    bool whole = parse_journal(record, entries);
-    std::vector<int> fds;
-    for (const JournalEntry& e : entries) {
-        auto f = std::find_if(files.begin(), files.end(), [&](const InPlaceFile& x) { return x.name == e.name; });
-        if (f == files.end()) whole = false;
-        else fds.push_back(f->fd);
-    }
+    bool whole = false;
+    if (int err = read_journal(journal_fd, names_of(files), max_file_bytes, record, entries, whole))
+        return read_result(err);
+    if (record.empty()) return S_OK;
     if (whole) {
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (int err = put_back(fds[i], entries[i].bytes)) return hresult_from_errno(err);
+        for (const JournalEntry& e : entries) {
+            auto f = std::find_if(files.begin(), files.end(), [&](const InPlaceFile& x) { return x.name == e.name; });
+            if (int err = put_back(f->fd, e.bytes)) return hresult_from_errno(err);
+        }
         if (restored) *restored = true;
     }
     if (::ftruncate(journal_fd, 0) != 0 || ::fsync(journal_fd) != 0) return hresult_from_errno(errno);
+    return S_OK;
+}
+
+HRESULT read_journal_entry(int journal_fd, const std::vector<std::string>& names, size_t max_file_bytes,
+                           const std::string& name, bool& held, std::vector<BYTE>& before) {
+    held = false;
+    before.clear();
+    std::vector<BYTE> record;
+    std::vector<JournalEntry> entries;
+    bool whole = false;
+    if (int err = read_journal(journal_fd, names, max_file_bytes, record, entries, whole)) return read_result(err);
+    if (!whole) return S_OK;
+    for (JournalEntry& e : entries)
+        if (e.name == name) {
+            held = true;
+            before = std::move(e.bytes);
+        }
     return S_OK;
 }
 

@@ -38,14 +38,30 @@ struct InPlaceFile {
     int fd = -1;               // open for reading and writing
     std::vector<BYTE> bytes;   // the new content (rewrite_in_place only)
 };
-// On a failure the files are put back as they were before returning it
-// (the journal kept for a later restore if even that fails).
-HRESULT rewrite_in_place(int journal_fd, const std::vector<InPlaceFile>& files);
+// No file, old or new, is longer than max_file_bytes: one that is (its
+// length may be set far past its data, costing no disk) gives
+// STG_E_DOCFILETOOLARGE before anything is allocated for it, and nothing is
+// written. On any other failure the files are put back as they were before
+// returning it (the journal kept for a later restore if even that fails).
+HRESULT rewrite_in_place(int journal_fd, const std::vector<InPlaceFile>& files, size_t max_file_bytes);
 // Puts back what a cut rewrite left in the journal, then empties the
 // journal; a journal that does not read whole (cut while it was written:
 // the files were not touched yet) is only emptied. S_OK when there was
-// nothing to do. `restored`, when given, tells whether files were put back.
-HRESULT restore_in_place(int journal_fd, const std::vector<InPlaceFile>& files, bool* restored = nullptr);
+// nothing to do. A journal longer than a rewrite of files of max_file_bytes
+// writes gives STG_E_DOCFILETOOLARGE, unread. `restored`, when given, tells
+// whether files were put back.
+HRESULT restore_in_place(int journal_fd, const std::vector<InPlaceFile>& files, size_t max_file_bytes,
+                         bool* restored = nullptr);
+// What the journal holds for the file `name`, one of the files `names`,
+// while a rewrite of them is under way or was cut short and not yet put
+// back: S_OK with `held` true and the file's bytes from before the rewrite;
+// `held` false when the journal holds no whole record of those files (the
+// files then hold what they read). Reads only: no lock, no write.
+HRESULT read_journal_entry(int journal_fd, const std::vector<std::string>& names, size_t max_file_bytes,
+                           const std::string& name, bool& held, std::vector<BYTE>& before);
+// A file's bytes from its start, when it holds no more than max_bytes
+// (else STG_E_DOCFILETOOLARGE, nothing allocated for it).
+HRESULT read_file_whole(int fd, size_t max_bytes, std::vector<BYTE>& out);
 
 namespace testing {
 // Called before each step of a save (each write of at most 64 KB, the

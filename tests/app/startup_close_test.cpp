@@ -6,9 +6,7 @@
 // the waiting too.
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,37 +96,20 @@ TEST(StartupCloseWhileReading, ASignalEndsTheRetriesOfTheCourseFile) {
     options.prepare = [](ProgramRun& r) { flip_byte(r.courses() / "ANG10001" / "cours.qv", 40); };
     ProgramRun run(options);
     const fs::path course = run.courses() / "ANG10001" / "cours.qv";
-    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    ASSERT_GE(watch, 0);
-    // Its closes too: successive identical events unread would count as one.
-    ASSERT_GE(::inotify_add_watch(watch, course.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
-    int opens = 0;
-    // Counts the opens seen until `enough` holds or `limit_ms` of real time passed.
-    const auto count_opens = [&](const std::function<bool()>& enough, int limit_ms) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-        while (!enough() && std::chrono::steady_clock::now() < until) {
-            pollfd p{watch, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            alignas(inotify_event) char buffer[4096];
-            for (ssize_t n = ::read(watch, buffer, sizeof buffer); n > 0; n = ::read(watch, buffer, sizeof buffer))
-                for (char* e = buffer; e < buffer + n; e += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(e)->len)
-                    if (reinterpret_cast<inotify_event*>(e)->mask & IN_OPEN) ++opens;
-        }
-    };
+    OpenCount opens(course);
+    ASSERT_TRUE(opens.watching());
     ChildProgram child(run.program() / "kestrova", {"KESTROVA_HOME=" + run.home().string(), "KESTROVA_BACKEND=headless"},
                        {"KESTROVA_MIC", "KESTROVA_STEPS"}, run.root() / "real-clock.out");
     ASSERT_TRUE(child.started()) << child.failure();
     // A few readings of the retries have been made.
-    count_opens([&] { return opens >= 5; }, 120000);
-    ASSERT_GE(opens, 5) << read_all(run.root() / "real-clock.out");
+    ASSERT_GE(opens.until([&] { return opens.opens() >= 5; }, 120000), 5) << read_all(run.root() / "real-clock.out");
     ASSERT_TRUE(child.signal(SIGTERM));
-    count_opens([&] { return child.ended(); }, 60000);
+    opens.until([&] { return child.ended(); }, 60000);
     ASSERT_TRUE(child.ended()) << read_all(run.root() / "real-clock.out");
-    count_opens([] { return false; }, 100);  // what the end left unread
-    ::close(watch);
+    opens.until([] { return false; }, 100);  // what the end left unread
     EXPECT_TRUE(WIFEXITED(child.status()) && WEXITSTATUS(child.status()) == 0) << how_it_ended(child.status());
     // The reading stopped at the signal, far short of its 101 tries.
-    EXPECT_LT(opens, 50) << opens;
+    EXPECT_LT(opens.opens(), 50) << opens.opens();
     EXPECT_FALSE(fs::exists(run.writable() / "Tracking"));
 }
 

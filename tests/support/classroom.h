@@ -12,12 +12,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/base/clock.h"
 #include "platform/base/message_box.h"
 #include "tests/support/accounts.h"
 #include "tests/support/program_driver.h"
@@ -85,6 +88,10 @@ struct Session {
     std::string top;     // the screen on top once the name was accepted
     std::string failed;  // what the session's own steps found wrong ("" when nothing)
     std::vector<std::pair<UINT, std::string>> boxes;
+    // The program clock when the name was typed, once it was accepted (the
+    // dialog ended, or the program did), and at each box.
+    uint64_t named_ms = 0, accepted_ms = 0;
+    std::vector<uint64_t> box_ms;
     std::vector<UINT> ids() const {
         std::vector<UINT> out;
         for (const auto& b : boxes) out.push_back(b.first);
@@ -92,13 +99,24 @@ struct Session {
     }
 };
 
+// The program clock at each box of this process's run, in order (the
+// classroom's runs note it).
+inline std::vector<uint64_t>& box_clock() {
+    static std::vector<uint64_t> at;
+    return at;
+}
+
 // What a session does besides giving the name, all in its child process.
 struct SessionSteps {
     // Before start-up.
     std::function<void()> before;
+    // Once start-up asks for the name, before it is typed.
+    std::function<void()> asked;
     // Once the name is accepted, before the close: "" when all went well,
     // else what went wrong (the session's `failed`).
     std::function<std::string(ProgramRun&)> after;
+    // In the test's own process while the child runs, given its process id.
+    std::function<void(pid_t)> meanwhile;
     // The account's primary group: its own (the uid's number) unless given.
     gid_t primary = static_cast<gid_t>(-1);
 };
@@ -119,16 +137,26 @@ inline Session run_session(ProgramRun& run, uid_t uid, gid_t group, mode_t mask,
         ::umask(mask);
         if (steps.before) steps.before();
         std::string out;
-        if (run.start() && run.enter_name(name)) {
-            const std::string top = run.top_screen();
-            std::string failed = steps.after ? steps.after(run) : std::string();
-            for (char& c : failed)
-                if (c == '\n') c = ' ';
-            const int code = run.close();
-            out = "exit " + std::to_string(code) + "\ntop " + top + "\n";
-            if (!failed.empty()) out += "failed " + failed + "\n";
-            for (const MessageBoxRequest& b : run.boxes())
-                out += "box " + std::to_string(b.text_id) + " " + b.text + "\n";
+        if (run.start()) {
+            if (steps.asked) steps.asked();
+            const uint64_t named = clock::monotonic_ms();
+            const bool entered = run.enter_name(name);
+            const uint64_t accepted = clock::monotonic_ms();
+            // A program that ended meanwhile (closed) is told of too.
+            if (entered || run.ended()) {
+                const std::string top = run.ended() ? std::string() : run.top_screen();
+                std::string failed = steps.after && !run.ended() ? steps.after(run) : std::string();
+                for (char& c : failed)
+                    if (c == '\n') c = ' ';
+                const int code = run.ended() ? run.wait_end() : run.close();
+                out = "exit " + std::to_string(code) + "\ntop " + top + "\nnamed " + std::to_string(named) +
+                      "\naccepted " + std::to_string(accepted) + "\n";
+                if (!failed.empty()) out += "failed " + failed + "\n";
+                const std::vector<MessageBoxRequest> boxes = run.boxes();
+                for (size_t i = 0; i < boxes.size(); ++i)
+                    out += "box " + std::to_string(boxes[i].text_id) + " " +
+                           std::to_string(i < box_clock().size() ? box_clock()[i] : 0) + " " + boxes[i].text + "\n";
+            }
         }
         for (size_t done = 0; done < out.size();) {
             const ssize_t n = ::write(pipe_fds[1], out.data() + done, out.size() - done);
@@ -138,6 +166,7 @@ inline Session run_session(ProgramRun& run, uid_t uid, gid_t group, mode_t mask,
         ::_exit(0);
     }
     ::close(pipe_fds[1]);
+    if (steps.meanwhile) steps.meanwhile(pid);
     std::string got;
     char buf[4096];
     for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) != 0;) {
@@ -157,10 +186,18 @@ inline Session run_session(ProgramRun& run, uid_t uid, gid_t group, mode_t mask,
         if (line.rfind("exit ", 0) == 0) session.exit_code = std::stoi(line.substr(5));
         else if (line.rfind("top ", 0) == 0) session.top = line.substr(4);
         else if (line.rfind("failed ", 0) == 0) session.failed = line.substr(7);
+        else if (line.rfind("named ", 0) == 0) session.named_ms = std::stoull(line.substr(6));
+        else if (line.rfind("accepted ", 0) == 0) session.accepted_ms = std::stoull(line.substr(9));
         else if (line.rfind("box ", 0) == 0) {
-            const size_t space = line.find(' ', 4);
-            session.boxes.emplace_back(static_cast<UINT>(std::stoul(line.substr(4, space - 4))),
-                                       space == std::string::npos ? "" : line.substr(space + 1));
+            std::istringstream fields(line.substr(4));
+            UINT id = 0;
+            uint64_t at_ms = 0;
+            fields >> id >> at_ms;
+            std::string text;
+            std::getline(fields, text);
+            if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+            session.boxes.emplace_back(id, text);
+            session.box_ms.push_back(at_ms);
         }
     }
     return session;
@@ -202,6 +239,10 @@ struct Classroom {
     static ProgramOptions one_course() {
         ProgramOptions o;
         o.one_course = true;
+        o.answer = [](const MessageBoxRequest& box) {
+            box_clock().push_back(clock::monotonic_ms());
+            return default_message_box_answer(box.type);
+        };
         return o;
     }
 };

@@ -1,4 +1,5 @@
 #include "tracking/student_list.h"
+#include "tracking/student_map.h"
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -134,7 +135,7 @@ TEST_F(StudentListTest, WithAllNinetyNineSlotsTakenNothingChanges) {
 TEST_F(StudentListTest, NamesThatWouldBreakTheListAreRefused) {
     StudentList list(UsersFolder());
     answer = IDOK;
-    for (const char* name : {"a=b", "[x", "x]", "Tom\r\nWade", "Tom\nWade", ";Tom"}) {
+    for (const char* name : {"a=b", "[x", "x]", "Tom\r\nWade", "Tom\nWade", ";Tom", " \t;Tom"}) {
         shown.clear();
         EXPECT_EQ(list.AcceptName(name, FALSE), StudentList::Answer::stay) << name;
         EXPECT_EQ(shown, (std::vector<ShownMessage>{{4791, ""}})) << name;
@@ -152,12 +153,15 @@ TEST_F(StudentListTest, TheOkButton) {
     EXPECT_EQ(list.AcceptName("Ann", FALSE), StudentList::Answer::stay);
     EXPECT_FALSE(fs::exists(Users() / "LISTE.TXT"));
     answer = IDOK;
+    // The folder name comes from the name as typed, blanks and all; the
+    // lookup's rule leaves out the blanks around a name, letter case too.
     EXPECT_EQ(list.AcceptName(" Ann ", FALSE), StudentList::Answer::ok);
-    EXPECT_TRUE(fs::is_directory(Users() / "ANN00"));
+    EXPECT_EQ(list.GetFolderName(), "_ANN_00\\");
     shown.clear();
     EXPECT_EQ(list.AcceptName("ann", FALSE), StudentList::Answer::ok);  // found: no question
     EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(Read("LISTE.TXT"), "[Eleve]\r\nAnn=ANN00\r\n");
+    EXPECT_EQ(list.GetFolderName(), "_ANN_00\\");
+    EXPECT_EQ(Read("LISTE.TXT"), "[Eleve]\r\n Ann =_ANN_00\r\n");
 }
 
 TEST_F(StudentListTest, AListHeldByAnotherOpenIsTriedAHundredTimes) {
@@ -172,14 +176,27 @@ TEST_F(StudentListTest, AListHeldByAnotherOpenIsTriedAHundredTimes) {
     EXPECT_EQ(shown[0].text_id, 4803u);
     EXPECT_NE(shown[0].text.find("LISTE.TXT"), std::string::npos);
     EXPECT_FALSE(fs::exists(Users() / "SUIVI.SER"));
+
+    // A close asked for half a second into the tries ends them there, with
+    // nothing said.
+    shown.clear();
+    start = clock::monotonic_ms();
+    const int listener = clock::add_advance_listener([&] {
+        if (clock::monotonic_ms() - start >= 500) host.closeRequests = 1;
+    });
+    EXPECT_FALSE(list.CreateStudent("Tom Wade"));
+    clock::remove_advance_listener(listener);
+    EXPECT_EQ(clock::monotonic_ms() - start, 500u);
+    EXPECT_TRUE(shown.empty());
+
     holder.Close();
     EXPECT_TRUE(list.CreateStudent("Tom Wade"));
 }
 
 // A creation whose rewrite of the list is cut at any point (the process
 // killed there, or the disk full there) leaves a list that reads as it was
-// before: the next lookup or creation puts it back, and the next creation
-// goes through. Each point is one step of the rewrite (a write, a flush, a
+// before: lookups read it so without writing anything, the next creation
+// puts it back under its lock and goes through. Each point is one step of the rewrite (a write, a flush, a
 // length change), from the first until a creation no step stops.
 TEST_F(StudentListTest, ARewriteCutAtAnyPointLeavesTheListAsItWas) {
     using storage::testing::set_rewrite_step_hook;
@@ -231,13 +248,27 @@ TEST_F(StudentListTest, ARewriteCutAtAnyPointLeavesTheListAsItWas) {
                     EXPECT_EQ(k, 10);
                     break;
                 }
+                // A lookup reads the list as it was before, and changes nothing.
+                const std::string cutList = Read("LISTE.TXT"), cutSer = Read("SUIVI.SER"), journal = Read("SUIVI.OLD");
                 StudentList lookup(UsersFolder());
                 EXPECT_FALSE(lookup.FindStudent("Ann"));
                 for (const char* name : b.students) EXPECT_TRUE(lookup.FindStudent(name)) << name;
-                EXPECT_EQ(Read("LISTE.TXT"), list);
-                EXPECT_EQ(Read("SUIVI.SER"), ser);
+                EXPECT_EQ(Read("LISTE.TXT"), cutList);
+                EXPECT_EQ(Read("SUIVI.SER"), cutSer);
+                EXPECT_EQ(Read("SUIVI.OLD"), journal);
+                // The next creation puts it back under its lock; a student
+                // listed before who comes to it keeps the listed folder.
+                if (!b.students.empty()) {
+                    StudentList listed(UsersFolder());
+                    ASSERT_TRUE(listed.CreateStudent(b.students[0]));
+                    EXPECT_TRUE(listed.IsListed());
+                    EXPECT_EQ(listed.GetFolderName(), "TOM_WA00\\");
+                    EXPECT_EQ(Read("LISTE.TXT"), list);
+                    EXPECT_EQ(Read("SUIVI.SER"), ser);
+                }
                 StudentList again(UsersFolder());
                 ASSERT_TRUE(again.CreateStudent("Ann"));
+                EXPECT_FALSE(again.IsListed());
                 // The folder the cut creation made, empty and its own, is taken.
                 EXPECT_EQ(again.GetFolderName(), "ANN00\\");
                 EXPECT_TRUE(lookup.FindStudent("Ann"));
@@ -508,6 +539,80 @@ TEST_F(StudentListTest, WhatIsNoClassFolderIsRefused) {
         EXPECT_TRUE(fs::is_empty(Users())) << c.what;
         EXPECT_TRUE(fs::is_empty(real)) << c.what;
     }
+}
+
+// The map the list's files are written from walks its entries as the
+// framework's string map does, byte for byte: a list read from a file, an
+// entry added, one changed and one removed are written in the same order.
+TEST(StudentMapOrder, IsTheFrameworkMapsByteForByte) {
+    CMapStringToString framework(10);
+    StudentMap ours;
+    const auto same = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const std::string archived = Archived([&](CArchive& ar) { SerializeCollection(ar, framework); });
+        const std::vector<BYTE> bytes = ours.ArchiveBytes();
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), archived);
+        std::string text = "[Eleve]\r\n";
+        CString folder, name;
+        for (POSITION pos = framework.GetStartPosition(); pos;) {
+            framework.GetNextAssoc(pos, folder, name);
+            text += name.str() + "=" + folder.str() + "\r\n";
+        }
+        const std::vector<BYTE> list = ours.ListText();
+        EXPECT_EQ(std::string(list.begin(), list.end()), text);
+    };
+    uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int i = 0; i < 600; ++i) {
+        char folder[16], name[32];
+        std::snprintf(folder, sizeof folder, "%c%c%c_%02u", 'A' + next() % 26, 'A' + next() % 26, 'A' + next() % 26,
+                      next() % 99);
+        std::snprintf(name, sizeof name, "Student %d", i);
+        framework[folder] = name;
+        ours.SetAt(folder, name);
+    }
+    same("made");
+    const std::string file = Archived([&](CArchive& ar) { SerializeCollection(ar, framework); });
+    CMemFile memory(reinterpret_cast<BYTE*>(const_cast<char*>(file.data())), static_cast<UINT>(file.size()));
+    {
+        CArchive ar(&memory, CArchive::load);
+        SerializeCollection(ar, framework);
+    }
+    const auto accept = [](const CString&, const CString&) { return true; };
+    ASSERT_TRUE(ours.Load(std::span(reinterpret_cast<const BYTE*>(file.data()), file.size()), accept));
+    same("read back");
+    for (const char* folder : {"NEW_ON00", "ZZZ_ZZ98", "_00"}) {
+        framework[folder] = "Someone New";
+        ours.SetAt(folder, "Someone New");
+    }
+    CString first, firstName;
+    POSITION pos = framework.GetStartPosition();
+    framework.GetNextAssoc(pos, first, firstName);
+    framework[first] = "Renamed";
+    ours.SetAt(first, "Renamed");
+    framework.RemoveKey("NEW_ON00");
+    ours.RemoveKey("NEW_ON00");
+    same("added, changed, removed");
+    EXPECT_EQ(ours.GetCount(), framework.GetCount());
+    EXPECT_EQ(ours.FolderOfName("  someone NEW "), "ZZZ_ZZ98");  // the first in walk order
+}
+
+// A list that does not read whole, or holds an entry refused, is no list.
+TEST(StudentMapOrder, AListThatDoesNotReadWholeIsNone) {
+    const std::string whole = Bytes({2, 0, 5}) + "AB_00" + Bytes({2}) + "Ab" + Bytes({5}) + "CD_00" + Bytes({2}) + "Cd";
+    const auto accept = [](const CString& folder, const CString&) { return folder != "CD_00"; };
+    const auto any = [](const CString&, const CString&) { return true; };
+    const auto bytes = [](const std::string& s) { return std::span(reinterpret_cast<const BYTE*>(s.data()), s.size()); };
+    StudentMap map;
+    EXPECT_TRUE(map.Load(bytes(whole), any));
+    EXPECT_EQ(map.GetCount(), 2);
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        EXPECT_FALSE(map.Load(bytes(whole.substr(0, cut)), any)) << cut;
+        EXPECT_EQ(map.GetCount(), 0);
+    }
+    EXPECT_FALSE(map.Load(bytes(Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F})), any));  // a count of billions
+    EXPECT_FALSE(map.Load(bytes(whole), accept));
+    EXPECT_EQ(map.GetCount(), 0);
 }
 
 }  // namespace

@@ -87,6 +87,8 @@ struct TestHost : TrackingHost {
         tracking = users + studentFolder;
         return IDOK;
     }
+    unsigned closeRequests = 0;
+    unsigned CloseRequests() override { return closeRequests; }
 };
 
 struct ShownMessage {

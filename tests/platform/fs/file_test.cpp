@@ -2,7 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/fs/archive.h"
 #include "platform/base/last_error.h"
@@ -116,6 +127,100 @@ TEST(File, ShareModesGiveSharingViolations) {
         const int cause = open_failure(path, c.second);
         EXPECT_EQ(cause, c.opens ? -1 : CFileException::sharingViolation);
     }
+}
+
+// What an open in a child process gives (-1: it opened, else its cause),
+// or -2 when it has not answered within a minute (it waits) and was killed.
+int open_failure_in_child(const std::string& path, UINT flags) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(open_failure(path, flags) + 2);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -2;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) - 2 : -3;
+}
+
+// Another process holding a lock of its own on the file, for as long as it
+// likes, never keeps an open waiting: a lock of a kind the share modes never
+// take (an flock) changes nothing, one that conflicts with theirs (a write
+// lock on the whole file) is a sharing violation at once.
+TEST(File, AnOpenNeverWaitsForALockAnotherProcessHolds) {
+    TempFolder dir;
+    dir.write("held.dat", "x");
+    const std::string path = dir.str() + "held.dat";
+    struct Case {
+        const char* what;
+        std::function<bool(int fd)> lock;
+        int opened;
+    } cases[] = {
+        {"an flock", [](int fd) { return ::flock(fd, LOCK_EX) == 0; }, -1},
+        {"a write lock on the whole file",
+         [](int fd) {
+             struct flock whole {};
+             whole.l_type = F_WRLCK;
+             whole.l_whence = SEEK_SET;
+             return ::fcntl(fd, F_SETLK, &whole) == 0;
+         },
+         CFileException::sharingViolation},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int ready[2], done[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(done), 0);
+        const pid_t holder = ::fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            const int fd = ::open(path.c_str(), O_RDWR);
+            const char answer = fd >= 0 && c.lock(fd) ? 'y' : 'n';
+            [[maybe_unused]] ssize_t n = ::write(ready[1], &answer, 1);
+            char end;
+            n = ::read(done[0], &end, 1);  // held until the test lets go
+            ::_exit(0);
+        }
+        char answer = 0;
+        ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+        ASSERT_EQ(answer, 'y');
+        for (UINT flags : {CFile::modeReadWrite | CFile::shareExclusive, CFile::modeRead | CFile::shareDenyNone})
+            EXPECT_EQ(open_failure_in_child(path, flags), c.opened) << std::hex << flags;
+        const char end = 'x';
+        [[maybe_unused]] ssize_t n = ::write(done[1], &end, 1);
+        ::waitpid(holder, nullptr, 0);
+        for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+    }
+}
+
+// Opens racing one another for a file alone: never two have it at once,
+// and it is had.
+TEST(File, OpensRacingForAFileAloneNeverBothHaveIt) {
+    TempFolder dir;
+    dir.write("race.dat", "x");
+    const std::string path = dir.str() + "race.dat";
+    std::atomic<int> holders{0}, most{0}, had{0};
+    std::vector<std::thread> racers;
+    for (int t = 0; t < 8; ++t)
+        racers.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i) {
+                CFile f;
+                if (!f.Open(path.c_str(), CFile::modeReadWrite | CFile::shareExclusive)) continue;
+                const int now = ++holders;
+                for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+                }
+                ++had;
+                --holders;
+                f.Close();
+            }
+        });
+    for (std::thread& r : racers) r.join();
+    EXPECT_EQ(most.load(), 1);
+    EXPECT_GT(had.load(), 0);
 }
 
 TEST(File, StatusRenameAndRemove) {

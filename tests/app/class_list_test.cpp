@@ -1,0 +1,442 @@
+// The list of a class's shared folder through the real program, run as
+// students of the class's group (and one account outside it) under umask
+// 002 and 022. The list's files are the whole group's to write: whatever a
+// classmate does to them (holds them, leaves a rewrite cut short, sets
+// their length far past their data, empties one) keeps no student waiting
+// past the list's ten seconds, ends no program but through its close,
+// drops no listed student and hands none a new folder in place of their
+// own.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/close_requests.h"
+#include "platform/base/clock.h"
+#include "platform/base/coll_map.h"
+#include "platform/fs/archive.h"
+#include "platform/fs/archive_collections.h"
+#include "platform/fs/file.h"
+#include "platform/fs/mem_file.h"
+#include "platform/storage/safe_save.h"
+#include "tests/support/classroom.h"
+#include "tests/app/support/real_runs.h"
+#include "tests/support/accounts.h"
+
+namespace kestrova::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr UINT kTrackingOff = 4800;
+constexpr const char* kListFiles[] = {"LISTE.TXT", "SUIVI.SER", "SUIVI.OLD"};
+
+// Ways a classmate can hold a file of the list (0 when held).
+int HoldExclusively(const fs::path& file) {
+    auto* held = new CFile;  // open until the holder ends
+    return held->Open(CString(file.c_str()), CFile::modeReadWrite | CFile::shareExclusive) ? 0 : 1;
+}
+int HoldUnderFlock(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 0 : 1;
+}
+int HoldUnderWriteLock(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    return fd >= 0 && ::fcntl(fd, F_SETLK, &whole) == 0 ? 0 : 1;
+}
+int HoldEveryListFile(const fs::path& folder) {
+    int held = 0;
+    for (const char* file : kListFiles) held |= HoldExclusively(folder / file);
+    return held;
+}
+
+// The list's files as they stand (mode, owner and bytes of each).
+std::string ListFacts(const fs::path& folder) {
+    std::string out;
+    for (const char* file : kListFiles) out += std::string(file) + " " + file_facts((folder / file).string()) + "\n";
+    return out;
+}
+
+// The program-clock time a session spent between typing the name and the
+// dialog's end.
+uint64_t TimeToAccept(const Session& s) { return s.accepted_ms - s.named_ms; }
+
+// Ann's creation when a classmate holds a file of the list: an open of the
+// list's own kind (for itself alone; a write lock on the whole file, which
+// that open's locks cannot share) is waited for 100 tries 100 ms apart on
+// the program clock, then the student is told which file and works
+// anonymously; a lock of a kind the list never takes (an flock) holds no
+// one up. An account outside the group cannot even hold the file.
+TEST(ClassList, AFileOfTheListHeldByAClassmateIsWaitedForTenSecondsAtMost) {
+    if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    Classroom room("unused");
+    struct Case {
+        const char* what;
+        const char* file;
+        int (*hold)(const fs::path&);
+        bool waited;
+    } cases[] = {
+        {"LISTE.TXT opened for itself alone", "LISTE.TXT", HoldExclusively, true},
+        {"SUIVI.SER opened for itself alone", "SUIVI.SER", HoldExclusively, true},
+        {"LISTE.TXT under a write lock of the whole file", "LISTE.TXT", HoldUnderWriteLock, true},
+        {"LISTE.TXT under an flock", "LISTE.TXT", HoldUnderFlock, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        for (mode_t mask : {mode_t{002}, mode_t{022}}) {
+            SCOPED_TRACE(std::string(c.what) + (mask == 002 ? ", umask 002" : ", umask 022"));
+            room.use("class" + std::to_string(n++));
+            const Session bob = run_session(room.run, room.bob, room.group, mask, "Bob Ray");
+            ASSERT_EQ(bob.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(bob);
+            const fs::path file = room.folder / c.file;
+            EXPECT_NE(run_as(room.outsider, [&] { return c.hold(file); }), 0);
+            HeldAs holder(room.bob, [&] { return c.hold(file); }, {room.group});
+            ASSERT_EQ(holder.answer(), 0);
+
+            const Session ann = run_session(room.run, room.ann, room.group, mask, "Ann Lee");
+            EXPECT_EQ(ann.exit_code, 0) << describe(ann);
+            EXPECT_EQ(ann.top, "CPravettoView") << describe(ann);
+            if (c.waited) {
+                ASSERT_EQ(ann.ids(), (std::vector<UINT>{kNewStudentQuestion, kCannotWrite, kTrackingOff}))
+                    << describe(ann);
+                EXPECT_NE(ann.boxes[1].second.find(c.file), std::string::npos) << describe(ann);
+                // The 99 waits between the 100 tries.
+                EXPECT_EQ(ann.box_ms[1] - ann.box_ms[0], 9900u);
+                EXPECT_TRUE(anonymous(room.run));
+                EXPECT_FALSE(fs::exists(room.folder / "ANN_LE00"));
+            } else {
+                EXPECT_EQ(ann.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(ann);
+                EXPECT_LT(ann.accepted_ms - ann.box_ms[0], 9900u);
+                EXPECT_FALSE(anonymous(room.run));
+                EXPECT_TRUE(fs::exists(room.folder / "ANN_LE00" / "course.fup"));
+            }
+            EXPECT_TRUE(holder.release());
+        }
+    }
+}
+
+// On the real clock, with the program's own SIGTERM handling: while a new
+// student's start waits for "LISTE.TXT", held by a classmate, a SIGTERM
+// ends the waiting there and the program as a close does, with nothing
+// more said about the list.
+TEST(ClassList, ASignalWhileAStartWaitsForTheListEndsTheProgram) {
+    if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    Classroom room("class-002");
+    UnderBothUmasks(room, [&](mode_t mask) {
+        const Session bob = run_session(room.run, room.bob, room.group, mask, "Bob Ray");
+        ASSERT_EQ(bob.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(bob);
+        const fs::path list = room.folder / "LISTE.TXT";
+        HeldAs holder(room.bob, [&] { return HoldExclusively(list); }, {room.group});
+        ASSERT_EQ(holder.answer(), 0);
+        OpenCount opens(list);
+        ASSERT_TRUE(opens.watching());
+        bool signalled = false;
+        SessionSteps steps;
+        steps.before = [] { new app::CloseOnSignals; };  // for the child's life
+        steps.asked = [] { clock::use_real(); };
+        steps.meanwhile = [&](pid_t pid) {
+            // The lookup's read, then a few of the tries.
+            if (opens.until([&] { return opens.opens() >= 6; }, 120000) >= 6) signalled = ::kill(pid, SIGTERM) == 0;
+        };
+        const Session ann = run_session(room.run, room.ann, room.group, mask, "Ann Lee", steps);
+        opens.until([] { return false; }, 100);  // what the end left unread
+        ASSERT_TRUE(signalled) << "the tries never came: " << opens.opens() << " opens";
+        EXPECT_EQ(ann.exit_code, 0) << describe(ann);
+        ASSERT_FALSE(ann.boxes.empty()) << describe(ann);
+        EXPECT_EQ(ann.boxes[0].first, kNewStudentQuestion) << describe(ann);
+        for (const auto& box : ann.boxes) EXPECT_NE(box.first, kCannotWrite) << describe(ann);
+        // The tries stopped at the signal, far short of their 100.
+        EXPECT_LT(opens.opens(), 50);
+        EXPECT_FALSE(fs::exists(room.folder / "ANN_LE00" / "course.fup"));
+        EXPECT_TRUE(holder.release());
+    });
+}
+
+// A rewrite of the list cut short (Bob's creation killed once "LISTE.TXT"
+// holds him, before its journal was emptied) is read by every lookup as
+// the list it was before, the one the next creation puts back: lookups
+// take no lock (a classmate holding every file of the list keeps no one
+// waiting) and write nothing. Bob's next start makes him again, in the
+// folder his cut creation made; a journal a classmate added a byte to
+// keeps no one waiting either.
+TEST(ClassList, LookupsReadTheListWithoutALockAndWriteNothing) {
+    if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    Classroom room("class-002");
+    UnderBothUmasks(room, [&](mode_t mask) {
+        const Session ann = run_session(room.run, room.ann, room.group, mask, "Ann Lee");
+        ASSERT_EQ(ann.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(ann);
+        // The journal written and flushed, "SUIVI.SER" written, sized and
+        // flushed, "LISTE.TXT" written and sized: killed before its flush.
+        run_session(room.run, room.bob, room.group, mask, "Bob Ray", [] {
+            storage::testing::set_rewrite_step_hook([](int step) {
+                if (step == 8) ::_exit(0);
+                return 0;
+            });
+        });
+        ASSERT_NE(read_all(room.folder / "LISTE.TXT").find("Bob Ray=BOB_RA00\r\n"), std::string::npos);
+        ASSERT_GT(fs::file_size(room.folder / "SUIVI.OLD"), 0u);
+        const std::string cut = ListFacts(room.folder);
+
+        const auto at_once = [&](uid_t uid, const char* name, const char* folder) {
+            SCOPED_TRACE(name);
+            const Session s = run_session(room.run, uid, room.group, mask, name);
+            EXPECT_TRUE(s.boxes.empty()) << describe(s);
+            EXPECT_LT(TimeToAccept(s), 9900u);
+            EXPECT_FALSE(anonymous(room.run));
+            EXPECT_TRUE(fs::exists(room.folder / folder / "course.fup"));
+        };
+        {
+            HeldAs holder(room.bob, [&] { return HoldEveryListFile(room.folder); }, {room.group});
+            ASSERT_EQ(holder.answer(), 0);
+            at_once(room.ann, "Ann Lee", "ANN_LE00");
+            EXPECT_EQ(ListFacts(room.folder), cut);
+            EXPECT_TRUE(holder.release());
+        }
+        at_once(room.ann, "Ann Lee", "ANN_LE00");
+        EXPECT_EQ(ListFacts(room.folder), cut);
+
+        // Not in the list as it was: made again, under the lock, after the
+        // list was put back.
+        const Session bobAgain = run_session(room.run, room.bob, room.group, mask, "Bob Ray");
+        EXPECT_EQ(bobAgain.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(bobAgain);
+        EXPECT_TRUE(fs::exists(room.folder / "BOB_RA00" / "course.fup"));
+        const std::string both = read_all(room.folder / "LISTE.TXT");
+        EXPECT_NE(both.find("\r\nAnn Lee=ANN_LE00\r\n"), std::string::npos) << both;
+        EXPECT_NE(both.find("\r\nBob Ray=BOB_RA00\r\n"), std::string::npos) << both;
+        EXPECT_EQ(fs::file_size(room.folder / "SUIVI.OLD"), 0u);
+
+        ASSERT_EQ(run_as(room.bob, [&] { return std::ofstream(room.folder / "SUIVI.OLD", std::ios::app) << 'x' ? 0 : 1; },
+                         {room.group}),
+                  0);
+        HeldAs holder(room.bob, [&] { return HoldEveryListFile(room.folder); }, {room.group});
+        ASSERT_EQ(holder.answer(), 0);
+        at_once(room.ann, "Ann Lee", "ANN_LE00");
+        at_once(room.bob, "Bob Ray", "BOB_RA00");
+        EXPECT_TRUE(holder.release());
+    });
+}
+
+// A classmate sets the length of a file of the list far past its data (a
+// terabyte, costing no disk). A list that long is no class's: a new
+// student is told which file cannot be written and works anonymously, a
+// listed one keeps working where the list still reads; no program ends
+// but through its close.
+TEST(ClassList, AFileOfTheListMadeATerabyteLongIsADamagedList) {
+    if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    Classroom room("unused");
+    int n = 0;
+    for (const char* file : kListFiles) {
+        for (mode_t mask : {mode_t{002}, mode_t{022}}) {
+            SCOPED_TRACE(std::string(file) + (mask == 002 ? ", umask 002" : ", umask 022"));
+            room.use("class" + std::to_string(n++));
+            const Session first = run_session(room.run, room.ann, room.group, mask, "Ann Lee");
+            ASSERT_EQ(first.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(first);
+            const fs::path path = room.folder / file;
+            ASSERT_EQ(run_as(room.bob, [&] { return ::truncate(path.c_str(), off_t{1} << 40); }, {room.group}), 0);
+
+            const Session ann = run_session(room.run, room.ann, room.group, mask, "Ann Lee");
+            EXPECT_EQ(ann.exit_code, 0) << describe(ann);
+            if (std::string(file) == "LISTE.TXT") {
+                // The lookup reads no list that long: she is asked, and refused.
+                EXPECT_EQ(ann.ids(), (std::vector<UINT>{kNewStudentQuestion, kCannotWrite, kTrackingOff}))
+                    << describe(ann);
+                EXPECT_TRUE(anonymous(room.run));
+            } else {
+                EXPECT_TRUE(ann.boxes.empty()) << describe(ann);
+                EXPECT_FALSE(anonymous(room.run));
+            }
+
+            const Session bob = run_session(room.run, room.bob, room.group, mask, "Bob Ray");
+            EXPECT_EQ(bob.exit_code, 0) << describe(bob);
+            EXPECT_EQ(bob.top, "CPravettoView") << describe(bob);
+            ASSERT_EQ(bob.ids(), (std::vector<UINT>{kNewStudentQuestion, kCannotWrite, kTrackingOff})) << describe(bob);
+            EXPECT_NE(bob.boxes[1].second.find(file), std::string::npos) << describe(bob);
+            EXPECT_TRUE(anonymous(room.run));
+            EXPECT_EQ(fs::file_size(path), uintmax_t{1} << 40);
+        }
+    }
+}
+
+std::string ArchivedMap(const std::vector<std::pair<const char*, const char*>>& entries) {
+    CMapStringToString map(10);
+    for (const auto& [folder, name] : entries) map[folder] = name;
+    CMemFile memory;
+    {
+        CArchive ar(&memory, CArchive::store);
+        SerializeCollection(ar, map);
+        ar.Close();
+    }
+    std::string bytes(memory.GetLength(), '\0');
+    memory.SeekToBegin();
+    memory.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    return bytes;
+}
+
+// A classmate empties "SUIVI.SER", or writes it with a student of the list
+// left out, beside a "LISTE.TXT" that lists Ann and Bob: the next
+// creation is refused (the list damaged) rather than write a list without
+// them, and Ann keeps her folder and record at her next start.
+TEST(ClassList, NoRewriteDropsAStudentTheListHolds) {
+    if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    Classroom room("unused");
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"emptied", ""},
+        {"holding Bob alone", ArchivedMap({{"BOB_RA00", "Bob Ray"}})},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        for (mode_t mask : {mode_t{002}, mode_t{022}}) {
+            SCOPED_TRACE(std::string(c.what) + (mask == 002 ? ", umask 002" : ", umask 022"));
+            room.use("class" + std::to_string(n++));
+            for (auto [uid, name] : {std::pair{room.ann, "Ann Lee"}, std::pair{room.bob, "Bob Ray"}}) {
+                const Session s = run_session(room.run, uid, room.group, mask, name);
+                ASSERT_EQ(s.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(s);
+            }
+            const std::string list = read_all(room.folder / "LISTE.TXT");
+            const fs::path ser = room.folder / "SUIVI.SER";
+            ASSERT_EQ(run_as(room.bob,
+                             [&] {
+                                 std::ofstream out(ser, std::ios::binary | std::ios::trunc);
+                                 out << c.bytes;
+                                 return out ? 0 : 1;
+                             },
+                             {room.group}),
+                      0);
+
+            const Session cy = run_session(room.run, room.bob, room.group, mask, "Cy Ode");
+            ASSERT_EQ(cy.ids(), (std::vector<UINT>{kNewStudentQuestion, kCannotWrite, kTrackingOff})) << describe(cy);
+            EXPECT_NE(cy.boxes[1].second.find("SUIVI.SER"), std::string::npos) << describe(cy);
+            EXPECT_TRUE(anonymous(room.run));
+            EXPECT_EQ(read_all(room.folder / "LISTE.TXT"), list);
+            EXPECT_EQ(read_all(ser), c.bytes);
+
+            const Session ann = run_session(room.run, room.ann, room.group, mask, "Ann Lee");
+            EXPECT_TRUE(ann.boxes.empty()) << describe(ann);
+            EXPECT_FALSE(anonymous(room.run));
+            EXPECT_TRUE(fs::exists(room.folder / "ANN_LE00" / "course.fup"));
+        }
+    }
+}
+
+// A classmate makes the 99 folders a name could get, CLEO00 to CLEO98,
+// first: the student is told those folders cannot be written, not the
+// list, and works anonymously.
+TEST(ClassList, WithEveryFolderOfTheNameTakenTheMessageNamesThem) {
+    if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    Classroom room("class-002");
+    UnderBothUmasks(room, [&](mode_t mask) {
+        ASSERT_EQ(run_as(
+                      room.bob,
+                      [&] {
+                          ::umask(mask);
+                          for (int i = 0; i <= 98; ++i) {
+                              char name[16];
+                              std::snprintf(name, sizeof name, "CLEO%02d", i);
+                              if (::mkdir((room.folder / name).c_str(), 0777) != 0) return 1;
+                          }
+                          return 0;
+                      },
+                      {room.group}),
+                  0);
+        const Session s = run_session(room.run, room.ann, room.group, mask, "Cleo");
+        ASSERT_EQ(s.ids(), (std::vector<UINT>{kNewStudentQuestion, kCannotWrite, kTrackingOff})) << describe(s);
+        const std::string& told = s.boxes[1].second;
+        EXPECT_NE(told.find("CLEO00"), std::string::npos) << told;
+        EXPECT_NE(told.find("CLEO98"), std::string::npos) << told;
+        EXPECT_EQ(told.find("LISTE.TXT"), std::string::npos) << told;
+        EXPECT_TRUE(anonymous(room.run));
+    });
+}
+
+// The list's files made beforehand by the administrator, as the README
+// says: root's, the class's group's, 0660, empty. The students' program
+// keeps them so (a student who could own one could replace it, the
+// journal by a link, and refuse every new student); no student of the
+// group can replace them, and an account outside it cannot reach them.
+TEST(ClassList, ListFilesTheAdministratorMadeStayHis) {
+    if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    Classroom room("class-002");
+    UnderBothUmasks(room, [&](mode_t mask) {
+        for (const char* file : kListFiles) {
+            const fs::path path = room.folder / file;
+            std::ofstream{path};
+            ASSERT_EQ(::chown(path.c_str(), 0, room.group), 0);
+            ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+        }
+        for (auto [uid, name] : {std::pair{room.ann, "Ann Lee"}, std::pair{room.bob, "Bob Ray"}}) {
+            const Session s = run_session(room.run, uid, room.group, mask, name);
+            EXPECT_EQ(s.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(s);
+            EXPECT_FALSE(anonymous(room.run));
+        }
+        for (const char* file : kListFiles) {
+            SCOPED_TRACE(file);
+            struct stat st {};
+            ASSERT_EQ(::lstat((room.folder / file).c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, 0u);
+            EXPECT_EQ(st.st_gid, room.group);
+            EXPECT_EQ(st.st_mode & 07777, 0660u);
+        }
+        const fs::path journal = room.folder / "SUIVI.OLD";
+        EXPECT_EQ(run_as(
+                      room.bob,
+                      [&] {
+                          const fs::path link = room.folder / "bob-link";
+                          if (::symlink("/dev/null", link.c_str()) != 0) return 2;
+                          const bool replaced = ::rename(link.c_str(), journal.c_str()) == 0;
+                          ::unlink(link.c_str());
+                          return replaced || ::unlink(journal.c_str()) == 0 ? 1 : 0;
+                      },
+                      {room.group}),
+                  0);
+        const std::string facts = ListFacts(room.folder);
+        const Session out = run_session(room.run, room.outsider, static_cast<gid_t>(room.outsider), mask, "Eve Out");
+        EXPECT_EQ(out.ids(), (std::vector<UINT>{kNewStudentQuestion, kCannotWrite, kTrackingOff})) << describe(out);
+        EXPECT_EQ(ListFacts(room.folder), facts);
+        const Session cy = run_session(room.run, room.ann, room.group, mask, "Cy Ode");
+        EXPECT_EQ(cy.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(cy);
+        EXPECT_FALSE(anonymous(room.run));
+    });
+}
+
+// The folder name comes from the name as the field holds it: two blanks
+// and Ed give _ED00. The lookup's rule leaves out the blanks around a name,
+// so "Ed" is the same student.
+TEST(ClassList, TheFolderNameComesFromTheNameAsTyped) {
+    if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    Classroom room("class-002");
+    UnderBothUmasks(room, [&](mode_t mask) {
+        const Session typed = run_session(room.run, room.ann, room.group, mask, "  Ed");
+        ASSERT_EQ(typed.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(typed);
+        EXPECT_EQ(read_all(room.folder / "LISTE.TXT"), "[Eleve]\r\n  Ed=_ED00\r\n");
+        EXPECT_TRUE(fs::exists(room.folder / "_ED00" / "course.fup"));
+        const Session plain = run_session(room.run, room.ann, room.group, mask, "Ed");
+        EXPECT_TRUE(plain.boxes.empty()) << describe(plain);
+        EXPECT_FALSE(anonymous(room.run));
+        EXPECT_FALSE(fs::exists(room.folder / "ED00"));
+    });
+}
+
+}  // namespace
+}  // namespace kestrova::test
