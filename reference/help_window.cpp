@@ -90,6 +90,7 @@ ON_WM_KILLFOCUS()
 ON_WM_CAPTURECHANGED()
 ON_WM_ACTIVATEAPP()
 ON_WM_CLOSE()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 HelpWindow::HelpWindow(std::function<void(std::size_t)> follow, std::function<void()> closed)
@@ -126,8 +127,9 @@ void HelpWindow::Show(const HelpPage& page, HWND owner) {
     const bool wasPopup = m_page.kind == HelpPageKind::Popup;
     m_page = page;
     m_nScroll = 0;
-    // A popup is made anew at the mouse, sized for its text.
-    if (m_hWnd && (popup || wasPopup)) Hide();
+    // A popup is made anew at the mouse, sized for its text; so is a window
+    // a press has just closed.
+    if (m_hWnd && (popup || wasPopup || m_nReleaseAwaited)) Hide();
     MakeFaces();
     if (!m_hWnd) {
         const DWORD style = popup ? kPopupStyle : kWindowStyle;
@@ -161,6 +163,7 @@ void HelpWindow::Show(const HelpPage& page, HWND owner) {
             if (place.left < desk.left) place.OffsetRect(desk.left - place.left, 0);
             if (place.top < desk.top) place.OffsetRect(0, desk.top - place.top);
         }
+        m_bGoing = false;
         LPCSTR windowClass = AfxRegisterWndClass(0, LoadCursorA(nullptr, IDC_ARROW));
         if (!CreateEx(0, windowClass, page.title.c_str(), style, place.left, place.top, place.Width(), place.Height(),
                       owner, nullptr))
@@ -179,7 +182,6 @@ void HelpWindow::Hide() {
     if (m_hWnd && !m_bGoing) {
         m_bGoing = true;
         DestroyWindow();
-        m_bGoing = false;
     }
     m_jumps.clear();
 }
@@ -377,6 +379,16 @@ void HelpWindow::OnActivateApp(BOOL active, DWORD) {
 
 void HelpWindow::OnClose() {
     if (!m_bGoing) CloseByStudent();
+}
+
+void HelpWindow::OnDestroy() {
+    // Destroyed by another (its owner going): the viewer hears of it.
+    if (!m_bGoing) {
+        m_bGoing = true;
+        m_nReleaseAwaited = 0;
+        if (m_closed) m_closed();
+    }
+    Default();
 }
 
 BOOL HelpWindow::OnMouseWheel(UINT, short delta, CPoint) {

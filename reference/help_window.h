@@ -56,6 +56,7 @@ protected:
     afx_msg void OnCaptureChanged(CWnd* next);
     afx_msg void OnActivateApp(BOOL active, DWORD thread);
     afx_msg void OnClose();
+    afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -95,7 +96,7 @@ private:
     int m_nPageHeight = 0;
     std::vector<std::pair<CRect, std::size_t>> m_jumps;
     UINT m_nReleaseAwaited = 0;  // the button (MK_LBUTTON...) whose release ends a closed window
-    bool m_bGoing = false;       // the window is being destroyed
+    bool m_bGoing = false;       // the window is being destroyed, or is gone
 };
 
 }  // namespace kestrova::reference
