@@ -132,5 +132,7 @@ TEST(SdlHelpWindow, TheServersClickOrKeyClosesItAndDoesNothingElse) {
 }  // namespace
 }  // namespace kestrova::test
 
-// libdbus, opened by SDL, keeps one buffer it never frees; it is not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// libdbus, opened by SDL, keeps one buffer it never frees, and SDL keeps
+// what it made for the program's thread (not one of its own) after the
+// thread ends, its video staying up for the process: neither is ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libSDL2\n"; }
