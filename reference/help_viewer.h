@@ -42,7 +42,8 @@ private:
     BOOL Answer(const afx::HelpRequest& request);
     void ShowPage(HWND owner);
 
-    bool Read(const std::string& file);
+    enum class Reading { Read, Missing, Damaged };
+    Reading Read(const std::string& file);
     void ShowTopic(const std::string& context, HelpPageKind kind);
 
     std::string m_file;

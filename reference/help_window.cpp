@@ -79,8 +79,18 @@ ON_WM_PAINT()
 ON_WM_NCPAINT()
 ON_WM_LBUTTONDOWN()
 ON_WM_RBUTTONDOWN()
+ON_WM_MBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_RBUTTONUP()
+ON_WM_MBUTTONUP()
+ON_WM_MOUSEMOVE()
 ON_WM_KEYDOWN()
 ON_WM_MOUSEWHEEL()
+ON_WM_KILLFOCUS()
+ON_WM_CAPTURECHANGED()
+ON_WM_ACTIVATEAPP()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 HelpWindow::HelpWindow(std::function<void(std::size_t)> follow, std::function<void()> closed)
@@ -117,7 +127,9 @@ void HelpWindow::Show(const HelpPage& page, HWND owner) {
     const bool wasPopup = m_page.kind == HelpPageKind::Popup;
     m_page = page;
     m_nScroll = 0;
-    if (m_hWnd && popup != wasPopup) Hide();
+    // A popup is made anew at the mouse, sized for its text; so is a window
+    // a press has just closed.
+    if (m_hWnd && (popup || wasPopup || m_nReleaseAwaited)) Hide();
     MakeFaces();
     if (!m_hWnd) {
         const DWORD style = popup ? kPopupStyle : kWindowStyle;
@@ -151,6 +163,7 @@ void HelpWindow::Show(const HelpPage& page, HWND owner) {
             if (place.left < desk.left) place.OffsetRect(desk.left - place.left, 0);
             if (place.top < desk.top) place.OffsetRect(0, desk.top - place.top);
         }
+        m_bGoing = false;
         LPCSTR windowClass = AfxRegisterWndClass(0, LoadCursorA(nullptr, IDC_ARROW));
         if (!CreateEx(0, windowClass, page.title.c_str(), style, place.left, place.top, place.Width(), place.Height(),
                       owner, nullptr))
@@ -160,10 +173,16 @@ void HelpWindow::Show(const HelpPage& page, HWND owner) {
         Invalidate(TRUE);
     }
     SetFocus();
+    // Every click comes to the window first, wherever it lands.
+    if (m_hWnd) SetCapture();
 }
 
 void HelpWindow::Hide() {
-    if (m_hWnd) DestroyWindow();
+    m_nReleaseAwaited = 0;
+    if (m_hWnd && !m_bGoing) {
+        m_bGoing = true;
+        DestroyWindow();
+    }
     m_jumps.clear();
 }
 
@@ -258,11 +277,34 @@ void HelpWindow::ScrollBy(int pixels) {
     Invalidate(TRUE);
 }
 
-void HelpWindow::OnLButtonDown(UINT, CPoint point) {
-    if (m_page.kind == HelpPageKind::Popup) {
+bool HelpWindow::PressCloses(CPoint point) const {
+    if (IsPopup()) return true;
+    // The window holds the mouse: the point may lie anywhere on the screen.
+    CRect window;
+    GetWindowRect(&window);
+    ClientToScreen(&point);
+    return !window.PtInRect(point);
+}
+
+bool HelpWindow::Pressed(UINT button, CPoint point) {
+    if (m_nReleaseAwaited) {
+        // Another button while the first is still down: the first one's
+        // release may never come here.
         CloseByStudent();
-        return;
+        return true;
     }
+    if (!PressCloses(point)) return false;
+    m_nReleaseAwaited = button;
+    ShowWindow(SW_HIDE);
+    return true;
+}
+
+void HelpWindow::Released(UINT button) {
+    if (m_nReleaseAwaited == button) CloseByStudent();
+}
+
+void HelpWindow::OnLButtonDown(UINT, CPoint point) {
+    if (Pressed(MK_LBUTTON, point)) return;
     for (const auto& [rect, paragraph] : m_jumps)
         if (rect.PtInRect(point)) {
             if (m_follow) m_follow(paragraph);
@@ -270,12 +312,38 @@ void HelpWindow::OnLButtonDown(UINT, CPoint point) {
         }
 }
 
-void HelpWindow::OnRButtonDown(UINT, CPoint) {
-    if (m_page.kind == HelpPageKind::Popup) CloseByStudent();
+void HelpWindow::OnRButtonDown(UINT, CPoint point) { Pressed(MK_RBUTTON, point); }
+void HelpWindow::OnMButtonDown(UINT, CPoint point) { Pressed(MK_MBUTTON, point); }
+void HelpWindow::OnLButtonUp(UINT, CPoint) { Released(MK_LBUTTON); }
+void HelpWindow::OnRButtonUp(UINT, CPoint) { Released(MK_RBUTTON); }
+void HelpWindow::OnMButtonUp(UINT, CPoint) { Released(MK_MBUTTON); }
+
+void HelpWindow::OnMouseMove(UINT flags, CPoint) {
+    // The awaited release went elsewhere (the machine's pointer left the
+    // program's window with the button down).
+    if (m_nReleaseAwaited && !(flags & m_nReleaseAwaited)) CloseByStudent();
 }
 
-void HelpWindow::OnKeyDown(UINT key, UINT, UINT) {
-    if (m_page.kind == HelpPageKind::Popup || key == VK_ESCAPE) {
+BOOL HelpWindow::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg->hwnd != m_hWnd || pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST)
+        return CWnd::PreTranslateMessage(pMsg);
+    if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN)
+        Key(static_cast<UINT>(pMsg->wParam), pMsg->lParam);
+    return TRUE;
+}
+
+void HelpWindow::Key(UINT key, LPARAM flags) {
+    const bool held = (flags & (1 << 30)) != 0;  // a repeat, or down before the window came
+    if (IsPopup()) {
+        // Shift, Ctrl and Alt wait for the key they go with (Alt+F4 closes
+        // the popup only).
+        const bool modifier =
+            key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || (key >= VK_LSHIFT && key <= VK_RMENU);
+        if (!held && !modifier) CloseByStudent();
+        return;
+    }
+    const bool alt = (flags & (1 << 29)) != 0;
+    if (!held && (key == VK_ESCAPE || (alt && key == VK_F4))) {
         CloseByStudent();
         return;
     }
@@ -291,6 +359,36 @@ void HelpWindow::OnKeyDown(UINT key, UINT, UINT) {
     case VK_HOME: ScrollBy(-m_nScroll); break;
     default: break;
     }
+}
+
+void HelpWindow::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    Key(key, static_cast<LPARAM>(MAKELONG(repeat, flags)));
+}
+
+void HelpWindow::OnKillFocus(CWnd* next) {
+    if (!m_bGoing && (!next || next->m_hWnd != m_hWnd)) CloseByStudent();
+}
+
+void HelpWindow::OnCaptureChanged(CWnd* next) {
+    if (!m_bGoing && (!next || next->m_hWnd != m_hWnd)) CloseByStudent();
+}
+
+void HelpWindow::OnActivateApp(BOOL active, DWORD) {
+    if (IsPopup() && !active && !m_bGoing) CloseByStudent();
+}
+
+void HelpWindow::OnClose() {
+    if (!m_bGoing) CloseByStudent();
+}
+
+void HelpWindow::OnDestroy() {
+    // Destroyed by another (its owner going): the viewer hears of it.
+    if (!m_bGoing) {
+        m_bGoing = true;
+        m_nReleaseAwaited = 0;
+        if (m_closed) m_closed();
+    }
+    Default();
 }
 
 BOOL HelpWindow::OnMouseWheel(UINT, short delta, CPoint) {

@@ -1,8 +1,12 @@
 #pragma once
 // The help viewer's windows: a topic window owned by the main window (its
 // title, the paragraphs wrapped to its width, jumps drawn as links; the
-// wheel and the Page keys scroll, Escape closes) and a popup at the mouse
-// that any click or key closes. The keyword list is a topic window whose
+// wheel and the Page keys scroll; Escape, Alt+F4 or a click outside it
+// closes it) and a popup at the mouse that any click or key closes. While
+// one is up it takes every click and key, as the help system's windows are
+// another program's: the click or key that closes it does nothing else.
+// Either goes when it loses the focus (a screen entered, a box shown) and
+// the popup also when the program is left. The keyword list is a topic window whose
 // lines are all jumps. Both are sized, and their texts set, for a screen
 // 640 pixels wide and scaled to the screen's width, as the program's fonts
 // are; the topic window stands in a raised frame, the popup in a
@@ -33,13 +37,26 @@ public:
     // paragraph index).
     const std::vector<std::pair<CRect, std::size_t>>& JumpRects() const { return m_jumps; }
 
+    // Its keys are its own: they never reach the main window's accelerators.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
 protected:
     afx_msg void OnPaint();
     afx_msg void OnNcPaint();
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnRButtonDown(UINT flags, CPoint point);
+    afx_msg void OnMButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnRButtonUp(UINT flags, CPoint point);
+    afx_msg void OnMButtonUp(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
     afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
+    afx_msg void OnKillFocus(CWnd* next);
+    afx_msg void OnCaptureChanged(CWnd* next);
+    afx_msg void OnActivateApp(BOOL active, DWORD thread);
+    afx_msg void OnClose();
+    afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -58,6 +75,17 @@ private:
     int Scaled(int pixels) const;
     void ScrollBy(int pixels);
     void CloseByStudent();
+    bool IsPopup() const { return m_page.kind == HelpPageKind::Popup; }
+    // Whether a press there (client coordinates) closes the window: anywhere
+    // on a popup, outside a topic window.
+    bool PressCloses(CPoint point) const;
+    // A press that closes the window hides it at once; it goes when that
+    // button is released, so that the release reaches no window below.
+    // Whether the press closed it.
+    bool Pressed(UINT button, CPoint point);
+    void Released(UINT button);
+    // A key down (flags as WM_KEYDOWN's lParam).
+    void Key(UINT key, LPARAM flags);
 
     std::function<void(std::size_t)> m_follow;
     std::function<void()> m_closed;
@@ -67,6 +95,8 @@ private:
     int m_nScroll = 0;
     int m_nPageHeight = 0;
     std::vector<std::pair<CRect, std::size_t>> m_jumps;
+    UINT m_nReleaseAwaited = 0;  // the button (MK_LBUTTON...) whose release ends a closed window
+    bool m_bGoing = false;       // the window is being destroyed, or is gone
 };
 
 }  // namespace kestrova::reference

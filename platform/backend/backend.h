@@ -54,6 +54,10 @@ struct BackendOptions {
     bool fullscreen = false;
     // The window shows the surface 1:1, exactly its size (screenshot checks).
     bool exact_size = false;
+    // Driven, the machine's own mouse and keyboard still reach the window
+    // system beside the program's input (tests of input through the
+    // display's server).
+    bool machine_input = false;
     std::string title = "Kestrova";
 };
 

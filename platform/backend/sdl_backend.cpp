@@ -153,7 +153,7 @@ DrivenDisplay* SdlBackend::drive() {
     if (!driven_) {
         // Also drops what the machine queued before (the pointer entering
         // the new window moves the mouse): the program's input starts alone.
-        SDL_SetEventFilter(LeaveOutMachineInput, nullptr);
+        if (!options_.machine_input) SDL_SetEventFilter(LeaveOutMachineInput, nullptr);
         driven_ = true;
         force_present_ = true;
     }

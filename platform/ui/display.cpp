@@ -26,6 +26,7 @@ display::Backend* start_display(const DisplayOptions& options) {
     display::BackendOptions bo;
     bo.fullscreen = options.fullscreen;
     bo.exact_size = options.exact_size;
+    bo.machine_input = options.machine_input;
     bo.title = options.title;
     auto kind = display::choose_backend_kind(options.backend);
     auto b = display::make_backend(kind);

@@ -18,6 +18,7 @@ struct DisplayOptions {
     std::string backend;  // "sdl", "headless" or empty: see choose_backend_kind
     bool fullscreen = false;
     bool exact_size = false;  // the window is exactly the screen's size, 1:1
+    bool machine_input = false;  // see display::BackendOptions
     std::string title = "Kestrova";
 };
 

@@ -193,9 +193,20 @@ bool is_double_click(const InputEvent& ev, HWND hwnd, bool client) {
 
 }  // namespace
 
+void input_dropped(const InputEvent& ev) {
+    Guard g(wm().mutex);
+    if (ev.message >= WM_KEYFIRST && ev.message <= WM_KEYLAST && ev.message != WM_CHAR)
+        set_key(keys().sync, static_cast<int>(ev.wparam), ev.message == WM_KEYDOWN || ev.message == WM_SYSKEYDOWN);
+    else if (int vk = button_vk(ev.message))
+        set_key(keys().sync, vk, is_button_down(ev.message));
+}
+
 bool cook_input(const InputEvent& ev, MSG& out, bool remove, bool& eaten) {
     eaten = false;
-    if (!IsWindow(ev.hwnd)) return false;
+    if (!IsWindow(ev.hwnd)) {
+        input_dropped(ev);
+        return false;
+    }
     out = MSG{ev.hwnd, ev.message, ev.wparam, ev.lparam, ev.time, ev.pt};
 
     if (ev.message >= WM_KEYFIRST && ev.message <= WM_KEYLAST) {

@@ -142,6 +142,10 @@ void queue_input(const InputEvent& ev);
 // clicks, activation); false when the input is dropped. `remove`: the
 // message is being taken, so side effects happen.
 bool cook_input(const InputEvent& ev, MSG& out, bool remove, bool& eaten);
+// Input its window went before reading: it goes with the window, and the key
+// or button it presses or releases still is as it says (the release of a
+// press that closed its window). Lock not held.
+void input_dropped(const InputEvent& ev);
 
 // Runs a window's procedure on the calling thread (which must own it).
 LRESULT call_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);

@@ -367,7 +367,7 @@ void ProgramRun::program_thread() {
     display::ScreenSurface::instance().set_format({mode.width, mode.height, mode.bits_per_pixel});
     display::SystemPalette::instance().reset();
     app::InstallPlatformHosts();
-    ui::start_display({"headless"});
+    ui::start_display(options_.display);
     speech::register_asr_engine();
     app::RegisterApplicationClasses();
     tracking::RegisterTrackingClasses();

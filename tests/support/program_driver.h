@@ -25,6 +25,7 @@
 #include "app/program_probe.h"
 #include "display/screens/screen_base.h"
 #include "platform/base/message_box.h"
+#include "platform/ui/display.h"
 #include "tests/support/temp_folder.h"
 
 namespace kestrova::test {
@@ -106,6 +107,9 @@ struct ProgramOptions {
     std::function<int(const MessageBoxRequest&)> answer;
     // The display's mode at start ("" keeps 640x480x8): "1024x768x32".
     std::string display_mode;
+    // The display the program shows on: headless, or "sdl" for a window on
+    // $DISPLAY (tests of a real window, on an X server of their own).
+    ui::DisplayOptions display{"headless"};
 };
 
 class ProgramRun {

@@ -119,6 +119,28 @@ TEST_F(UiTest, KeysGoToTheFocusAndTranslateIntoCharacters) {
     EXPECT_EQ(GetKeyState(VK_LEFT) & 0x8000, 0);
 }
 
+// A press that closes its window (Alt+F4, a click on a popup) has its
+// release queued for that window: the release goes with the window, and
+// the key and the button are up again all the same.
+TEST_F(UiTest, AKeyOrButtonReleasedForAWindowThatWentIsUpAgain) {
+    HWND w = make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, 1);
+    pump();
+    SetFocus(w);
+    screen().key_down(VK_MENU);
+    screen().press(display::MouseButton::left, 50, 50);
+    // Taken up to the press (the mouse moves there first).
+    MSG m{};
+    while (m.message != WM_LBUTTONDOWN) ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_LT(GetKeyState(VK_MENU), 0);
+    EXPECT_LT(GetKeyState(VK_LBUTTON), 0);
+    screen().key_up(VK_MENU);
+    screen().release(display::MouseButton::left, 50, 50);
+    DestroyWindow(w);
+    pump();
+    EXPECT_GE(GetKeyState(VK_MENU), 0);
+    EXPECT_GE(GetKeyState(VK_LBUTTON), 0);
+}
+
 TEST_F(UiTest, ActivationFollowsClicksAndShowing) {
     HWND a = make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, 1);
     HWND b = make(WS_POPUP | WS_VISIBLE, 200, 0, 100, 100, nullptr, 2);
