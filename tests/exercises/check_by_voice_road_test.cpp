@@ -9,7 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/config/interface_texts.h"
 #include "exercises/exercise_screen.h"
 #include "platform/registry/app_profile.h"
 #include "tests/exercises/support/exercise_road.h"
@@ -30,15 +29,6 @@ void PrintTo(const VoiceTab& t, std::ostream* out) { *out << t.name; }
 
 const VoiceTab kVoiceTabs[] = {{"Ordering", 3799, "Type2"}, {"PictureWord", 3806, "Type9"}};
 
-// The shown text windows reading as interface text `id`.
-int ShownTextsReading(ProgramRun& run, UINT id) {
-    CString text;
-    LoadUiText(text, id);
-    int n = 0;
-    for (const display::ShownText& t : run.probe().shown_texts()) n += t.text == text.GetString();
-    return n;
-}
-
 ProgramOptions AnsweredByVoice(const VoiceTab& tab, bool ownName) {
     ProgramOptions options;
     options.one_course = true;
@@ -57,26 +47,27 @@ ProgramOptions AnsweredByVoice(const VoiceTab& tab, bool ownName) {
 
 class CheckByVoice : public ::testing::TestWithParam<VoiceTab> {};
 
+// The tab answered by voice, Check's name written beside it by the layout
+// or not: how many shown texts read as Check's name once Check has gone.
+int CheckNamesLeft(bool ownName) {
+    ProgramRun run(AnsweredByVoice(CheckByVoice::GetParam(), ownName));
+    if (!StartOnExerciseTab(run, CheckByVoice::GetParam().tab)) return -1;
+    CTypeBase* tab = CurrentExercise<CTypeBase>(run);
+    if (!tab) return -1;
+    EXPECT_EQ(tab->FindButton(kCheck), nullptr) << "answered by voice, the tab keeps Check";
+    const int names = ShownTextsReading(run, kCheckTooltip);
+    EXPECT_EQ(HomeThenClose(run), 0);
+    return names;
+}
+
 TEST_P(CheckByVoice, OnlyTheButtonGoesALayoutsTextBesideItStays) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    ProgramRun run(AnsweredByVoice(GetParam(), true));
-    ASSERT_TRUE(StartOnExerciseTab(run, GetParam().tab));
-    CTypeBase* tab = CurrentExercise<CTypeBase>(run);
-    ASSERT_NE(tab, nullptr);
-    ASSERT_EQ(tab->FindButton(kCheck), nullptr) << "answered by voice, the tab keeps Check";
-    EXPECT_EQ(ShownTextsReading(run, kCheckTooltip), 1) << "the layout's own text went with the button";
-    EXPECT_EQ(HomeThenClose(run), 0);
+    EXPECT_EQ(CheckNamesLeft(true), 1) << "the layout's own text went with the button";
 }
 
 TEST_P(CheckByVoice, TheSampleLeavesNoNameOfCheckStanding) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    ProgramRun run(AnsweredByVoice(GetParam(), false));
-    ASSERT_TRUE(StartOnExerciseTab(run, GetParam().tab));
-    CTypeBase* tab = CurrentExercise<CTypeBase>(run);
-    ASSERT_NE(tab, nullptr);
-    ASSERT_EQ(tab->FindButton(kCheck), nullptr) << "answered by voice, the tab keeps Check";
-    EXPECT_EQ(ShownTextsReading(run, kCheckTooltip), 0) << "a name of Check stands without it";
-    EXPECT_EQ(HomeThenClose(run), 0);
+    EXPECT_EQ(CheckNamesLeft(false), 0) << "a name of Check stands without it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sample, CheckByVoice, ::testing::ValuesIn(kVoiceTabs),
