@@ -15,6 +15,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/fs/archive.h"
 #include "platform/gdi/afx_dc.h"
+#include "platform/gdi/text_watch.h"
 
 IMPLEMENT_DYNAMIC(FenMotsCroises, CWnd)
 
@@ -461,6 +462,8 @@ void FenMotsCroises::OnPaint() {
             }
             char c = m_bSolutionShown ? m_solution(x, y) : m_entries(x, y);
             if (c == kEmpty) c = ' ';
+            // A checked letter's red or green is the grid's own, whatever its ground.
+            const kestrova::gdi::GivenColours given(m_colours(x, y) != 0);
             dc.DrawText(&c, 1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
         }
     if (oldFont) dc.SelectObject(oldFont);

@@ -198,11 +198,7 @@ void CType2::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
     Freeze();
     CTypeBase::Layout(out, buffer, left, top, right, bottom, originX, originY);
     if (buffer) m_zones.Layout(narrowed(m_rcSource), narrowed(m_rcAnswer), buffer);
-    if (m_bRecoUsed) {
-        // Answered by voice: no Check, nor its name beside it.
-        RemoveButton(1291);
-        GetTextWindows().DestroyById(1291);
-    }
+    if (m_bRecoUsed) RemoveButton(1291);  // answered by voice: no Check
     UpdateButtons();
     if (!IsFinished()) SetTextById(1290, m_bRecoUsed ? 4586 : 4585);
     Unfreeze();

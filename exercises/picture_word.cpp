@@ -346,11 +346,7 @@ void CType9::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
         m_font.SetSize(22.0, TRUE, FALSE);
         FitWordFont();
     }
-    if (reco) {
-        // Answered by voice: no Check, nor its name beside it.
-        RemoveButton(1291);
-        GetTextWindows().DestroyById(1291);
-    }
+    if (reco) RemoveButton(1291);  // answered by voice: no Check
 
     for (UINT id = kFirstWord; id < kFirstWord + 51; ++id) GetTextWindows().DestroyById(id);
     GetTextWindows().DestroyById(kSpokenWindow);

@@ -61,16 +61,6 @@ void CRectTrackerTest::Draw(CDC* pDC) const {
         pDC->SetTextColor(colour);
     }
     pDC->DrawText(m_strText, &r, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
-    // The zone's solid-line style marks its border, one pixel outside the
-    // text, in the zone's colour: parts side by side read as separate
-    // pieces and not as one sentence.
-    CPen pen;
-    pen.CreatePen(PS_SOLID, 1, colour);
-    CPen* oldPen = pDC->SelectObject(&pen);
-    CGdiObject* oldBrush = pDC->SelectStockObject(NULL_BRUSH);
-    pDC->Rectangle(m_rect.left - kBorder, m_rect.top - kBorder, m_rect.right + kBorder, m_rect.bottom + kBorder);
-    if (oldBrush) pDC->SelectObject(oldBrush);
-    if (oldPen) pDC->SelectObject(oldPen);
     if (m_nState == kDragged) pDC->DrawFocusRect(&m_rect);
 }
 
@@ -106,10 +96,7 @@ int CTrackerArray::SelectionPosition(int k) const {
 }
 
 void CTrackerArray::Invalidate(const CRect& r, BOOL erase) const {
-    // A zone's border lies outside its rectangle.
-    CRect wide = r;
-    wide.InflateRect(CRectTrackerTest::kBorder, CRectTrackerTest::kBorder);
-    if (m_pView && m_pView->m_hWnd) m_pView->InvalidateRect(&wide, erase);
+    if (m_pView && m_pView->m_hWnd) m_pView->InvalidateRect(&r, erase);
 }
 
 void CTrackerArray::InvalidateAll(BOOL erase) const {

@@ -15,8 +15,6 @@ class CTrackerArray;
 class CRectTrackerTest : public CRectTracker {
 public:
     enum State { kDropped = 0, kHome = 1, kAnswer = 2, kRight = 3, kWrong = 4, kDragged = 5 };
-    // The border's width, drawn just outside the zone's rectangle.
-    static constexpr int kBorder = 1;
 
     explicit CRectTrackerTest(const CString& text = CString());
 

@@ -370,7 +370,10 @@ void CVueVideoEx::ShowQuestionTexts(SVideoEx& q) {
                 if (q.IsChosen(k)) button->SetState(button->GetState(), 2);
                 button->Enable(FALSE);
             }
-            if (text) text->SetColors(good ? kGreen : q.IsChosen(k) ? kRed : kBlack, CFenTexte::kNoColor);
+            if (text) {
+                const COLORREF colour = good ? kGreen : q.IsChosen(k) ? kRed : kBlack;
+                text->SetColors(colour, CFenTexte::kNoColor, colour != kBlack);
+            }
         } else if (q.IsChosen(k) && button) {
             button->SetState(button->GetState(), 2);
         }
@@ -573,7 +576,7 @@ void CVueVideoEx::AddResultColumn(int first, int rows, int x, int y0, int column
                                                 FALSE)) {
             CString number;
             number.Format("%d", i);
-            label->SetColors(kAzure, CFenTexte::kNoColor);
+            label->SetColors(kAzure, CFenTexte::kNoColor, TRUE);
             label->SetText(number, m_pResultsFont.get(), kFirstLabel + static_cast<UINT>(i), FALSE, nullptr, FALSE,
                            FALSE);
         }

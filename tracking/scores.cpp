@@ -12,7 +12,12 @@ int DialogueScorePart(const CSuiviDialogue& dialogue, int category) {
     return static_cast<int>(sum / (static_cast<float>(questions) * 100.0f) * weight);
 }
 
-int CalculateScore(const CSuiviDialogue& dialogue, const CSuiviPrononciation& prononciation) {
-    return DialogueScorePart(dialogue, 0) + DialogueScorePart(dialogue, 1) + prononciation.GetScore(1) +
-           prononciation.GetScore(2) + GetTrackingHost().GetExerciseScore();
+int CalculateScore() {
+    TrackingHost& host = GetTrackingHost();
+    int score = host.GetExerciseScore();
+    if (const CSuiviDialogue* dialogue = host.GetDialogueRecord())
+        score += DialogueScorePart(*dialogue, 0) + DialogueScorePart(*dialogue, 1);
+    if (const CSuiviPrononciation* prononciation = host.GetPronunciationRecord())
+        score += prononciation->GetScore(1) + prononciation->GetScore(2);
+    return score;
 }

@@ -15,8 +15,9 @@ constexpr float kWeightPhrases = 135.0f;        // 0.15
 constexpr float kWeightExerciseType = 33.75f;   // 0.0375 per counted type
 constexpr float kWeightVideo = 72.0f;           // 0.08
 
-// The sum of the six parts, each truncated toward zero on its own; a count
-// of 0 in a denominator makes its part 0.
-int CalculateScore(const CSuiviDialogue& dialogue, const CSuiviPrononciation& prononciation);
+// The sum of the six parts, each truncated toward zero on its own, from the
+// tracking host's records and catalogue; a count of 0 in a denominator, or
+// a record the host does not have, makes its part 0.
+int CalculateScore();
 // One dialogue part: category 0 comprehension, 1 spoken dialogue.
 int DialogueScorePart(const CSuiviDialogue& dialogue, int category);

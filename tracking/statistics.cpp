@@ -258,12 +258,7 @@ BEGIN_MESSAGE_MAP(CDialogueStatistiques, CVueSprite)
     ON_COMMAND(CDialogueStatistiques::kCommandReset, OnResetResults)
 END_MESSAGE_MAP()
 
-CDialogueStatistiques::CDialogueStatistiques() : CVueSprite("Synth", 127) {
-    TrackingHost& host = GetTrackingHost();
-    CSuiviDialogue* dialogue = host.GetDialogueRecord();
-    CSuiviPrononciation* pronunciation = host.GetPronunciationRecord();
-    m_nTotalScore = dialogue && pronunciation ? CalculateScore(*dialogue, *pronunciation) : 0;
-}
+CDialogueStatistiques::CDialogueStatistiques() : CVueSprite("Synth", 127), m_nTotalScore(CalculateScore()) {}
 
 CDialogueStatistiques::~CDialogueStatistiques() { RemoveBars(); }
 

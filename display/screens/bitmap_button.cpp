@@ -2,6 +2,7 @@
 
 #include "core/config/interface_texts.h"
 #include "display/bitmaps/dib_dc.h"
+#include "display/screens/sprite.h"
 #include "platform/base/byte_order.h"
 
 namespace {
@@ -51,7 +52,8 @@ BOOL CBouton256::CreateFromStorage(CWnd* parent, StorageStack* storage, BOOL two
     const int pictures = twoSets ? kPictureCount : kDown2;
     for (int i = 0; i < pictures; ++i) m_images[i].LoadFromStorage(storage, kPictureNames[i], TRUE);
     const SIZE size = m_images[kUp].m_pSize ? *m_images[kUp].m_pSize : SIZE{0, 0};
-    const CRect rect(m_position.x, m_position.y, m_position.x + size.cx, m_position.y + size.cy);
+    const CRect rect(m_position.x, m_position.y, SpriteCoordinate(m_position.x, size.cx),
+                     SpriteCoordinate(m_position.y, size.cy));
     CString text;
     text.Format("%d", static_cast<int>(m_nControlId));
     return CButton::Create(text, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, rect, parent, m_nControlId);

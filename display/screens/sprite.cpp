@@ -28,9 +28,23 @@ bool HasRows(CDib* dib) {
 
 bool SpriteRowsUsable(CDib* dib) { return HasRows(dib); }
 
-int SpriteCoordinate(int at, int offset) {
-    const long long sum = static_cast<long long>(at) + offset;
-    return static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+int HeldCoordinate(long long v) {
+    return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+int SpriteCoordinate(int at, int offset) { return HeldCoordinate(static_cast<long long>(at) + offset); }
+
+RECT SpriteRectAt(const RECT& r, int dx, int dy) {
+    return RECT{SpriteCoordinate(r.left, dx), SpriteCoordinate(r.top, dy), SpriteCoordinate(r.right, dx),
+                SpriteCoordinate(r.bottom, dy)};
+}
+
+void ClipToBuffer(RECT* r, const CDibDC* buffer, const POINT& origin) {
+    const long long w = buffer && buffer->m_pDib ? buffer->m_pDib->GetWidth() : 0;
+    const long long h = buffer && buffer->m_pDib ? buffer->m_pDib->GetHeight() : 0;
+    const RECT shown{HeldCoordinate(-static_cast<long long>(origin.x)), HeldCoordinate(-static_cast<long long>(origin.y)),
+                     HeldCoordinate(w - origin.x), HeldCoordinate(h - origin.y)};
+    ::IntersectRect(r, r, &shown);
 }
 
 SpriteInfo ReadSpriteInfo(StorageStack* storage) {
@@ -193,11 +207,12 @@ BOOL CSprite::HitTest(int x, int y, BOOL rectOnly) {
 BOOL CSprite::Draw(CDibDC* buffer, const POINT* origin, const RECT* clip, CDib* background) {
     if (!m_bVisible) return FALSE;
     if (!buffer || !buffer->m_pDib || !HasRows(m_pDib)) return FALSE;
+    const POINT o = origin ? *origin : POINT{0, 0};
     RECT r;
     GetRect(&r, TRUE);
     if (clip) ::IntersectRect(&r, &r, clip);
+    ClipToBuffer(&r, buffer, o);
     if (::IsRectEmpty(&r)) return FALSE;
-    const POINT o = origin ? *origin : POINT{0, 0};
     buffer->m_pDib->Copy(r.left + o.x, r.top + o.y, r.right - r.left, r.bottom - r.top, m_pDib, r.left - m_x,
                          r.top - m_y, m_pDib->m_nTransparent, background);
     if (m_pLabel) m_pLabel->Draw(buffer, origin, clip, background, m_pOwner && m_pOwner->m_nVariant % 2 == 0);

@@ -34,6 +34,14 @@ bool SpriteRowsUsable(CDib* dib);
 // A coordinate plus an offset, held to the int range: screen files place
 // sprites anywhere in it, and a sum past its ends lies off every screen.
 int SpriteCoordinate(int at, int offset);
+// A coordinate worked out in a wider type, held the same way.
+int HeldCoordinate(long long v);
+// A rectangle moved by (dx, dy), each side held as above.
+RECT SpriteRectAt(const RECT& r, int dx, int dy);
+// Cuts `r` (screen coordinates) to what lands on the buffer's picture when
+// drawn at `origin`: what lies off it is never drawn, and the rest adds to
+// the origin within the int range.
+void ClipToBuffer(RECT* r, const CDibDC* buffer, const POINT& origin);
 
 class CSprite : public CObject {
     DECLARE_DYNAMIC(CSprite)

@@ -183,7 +183,7 @@ void CSpriteAnime::Start() {
 }
 
 void CSpriteAnime::GetRect(RECT* out, BOOL clip) {
-    *out = RECT{m_x, m_y, m_x + m_nFrameWidth, m_y + m_nFrameHeight};
+    *out = RECT{m_x, m_y, SpriteCoordinate(m_x, m_nFrameWidth), SpriteCoordinate(m_y, m_nFrameHeight)};
     if (clip && HasClip()) ::IntersectRect(out, out, &m_rcClip);
 }
 
@@ -263,14 +263,13 @@ void CSpriteAnime::NextFrame() {
             m_nRow = index / m_nColumns;
             m_nColumn = index % m_nColumns;
         }
-        mark = RECT{m_x, m_y, m_x + m_nFrameWidth, m_y + m_nFrameHeight};
+        GetRect(&mark, FALSE);
     } else if (m_nKind == kFrameSet) {
         // The storage is closed while a button reloads its picture.
         if (!m_storage.IsStorageOpen()) return;
         m_nColumn = m_nColumn + 1 < m_nColumns ? m_nColumn + 1 : 0;
         if (!LoadFrame(m_nColumn, FALSE)) return;
-        mark = m_rcFrame;
-        ::OffsetRect(&mark, m_x, m_y);
+        mark = SpriteRectAt(m_rcFrame, m_x, m_y);
     } else {
         return;
     }
@@ -282,11 +281,12 @@ BOOL CSpriteAnime::HitTest(int x, int y, BOOL) {
         const POINT p{x, y};
         if (!(m_rcDrawn.left == 0 && m_rcDrawn.top == 0 && m_rcDrawn.right == 0 && m_rcDrawn.bottom == 0))
             return ::PtInRect(&m_rcDrawn, p);
-        RECT frame = m_rcFrame;
-        ::OffsetRect(&frame, m_x, m_y);
+        const RECT frame = SpriteRectAt(m_rcFrame, m_x, m_y);
         return ::PtInRect(&frame, p);
     }
-    return m_x < x && x < m_x + m_nFrameWidth && m_y < y && y < m_y + m_nFrameHeight;
+    RECT r;
+    GetRect(&r, FALSE);
+    return r.left < x && x < r.right && r.top < y && y < r.bottom;
 }
 
 BOOL CSpriteAnime::Draw(CDibDC* buffer, const POINT* origin, const RECT* clip, CDib* background) {
@@ -297,6 +297,7 @@ BOOL CSpriteAnime::Draw(CDibDC* buffer, const POINT* origin, const RECT* clip, C
     if (m_nKind == kSheet) {
         GetRect(&r, TRUE);
         if (clip) ::IntersectRect(&r, &r, clip);
+        ClipToBuffer(&r, buffer, o);
         if (::IsRectEmpty(&r)) return FALSE;
         const int key = (m_pDib->m_nTransparent & 0xFFFF) | 0x01000000;
         buffer->m_pDib->Copy(r.left + o.x, r.top + o.y, r.right - r.left, r.bottom - r.top, m_pDib,
@@ -304,14 +305,13 @@ BOOL CSpriteAnime::Draw(CDibDC* buffer, const POINT* origin, const RECT* clip, C
                              background);
         return TRUE;
     }
-    RECT frame = m_rcFrame;
-    ::OffsetRect(&frame, m_x, m_y);
+    const RECT frame = SpriteRectAt(m_rcFrame, m_x, m_y);
     r = frame;
     if (clip) ::IntersectRect(&r, &r, clip);
+    ClipToBuffer(&r, buffer, o);
     if (::IsRectEmpty(&r)) return FALSE;
-    buffer->m_pDib->Copy(r.left + o.x, r.top + o.y, r.right - r.left, r.bottom - r.top, m_pDib,
-                         r.left - m_rcFrame.left - m_x, r.top - m_rcFrame.top - m_y, m_pDib->m_nTransparent,
-                         background);
+    buffer->m_pDib->Copy(r.left + o.x, r.top + o.y, r.right - r.left, r.bottom - r.top, m_pDib, r.left - frame.left,
+                         r.top - frame.top, m_pDib->m_nTransparent, background);
     ::UnionRect(&m_rcDrawn, &m_rcDrawn, &frame);
     return TRUE;
 }

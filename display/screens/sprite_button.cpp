@@ -53,12 +53,15 @@ BOOL CTextePourBt::Draw(CDibDC* buffer, const POINT* origin, const RECT*, CDib*,
     m_pFont->GetLogFont(&lf);
     const CSize extent = buffer->GetTextExtent(m_strText);
     const int cx = extent.cx, cy = extent.cy;
+    // The text centred in the label's rectangle (a screen file's, any size).
+    auto centred = [](int from, int to, int size, int at) {
+        return HeldCoordinate((static_cast<long long>(to) - from - size) / 2 + from + at);
+    };
     if (lf.lfEscapement != -900) {
         buffer->SetBkMode(TRANSPARENT);
         buffer->SetTextColor(RGB(0, 0, 0));
         buffer->SetBkColor(RGB(255, 255, 255));
-        buffer->TextOut((m_nRight - m_nLeft - cx) / 2 + m_nLeft + o.x, (m_nBottom - m_nTop - cy) / 2 + m_nTop + o.y,
-                        m_strText);
+        buffer->TextOut(centred(m_nLeft, m_nRight, cx, o.x), centred(m_nTop, m_nBottom, cy, o.y), m_strText);
     } else if (cx > 0 && cy > 0 && buffer->m_pDib) {
         // The turned text is drawn into a 1-bit picture cy wide and cx high,
         // whose black pixels then paint colour 0 into the buffer.
@@ -77,8 +80,8 @@ BOOL CTextePourBt::Draw(CDibDC* buffer, const POINT* origin, const RECT*, CDib*,
             CDib2 bits;
             if (bits.Create(cy, cx) && bits.m_pBits) {
                 ::GetDIBits(mem, mono, 0, static_cast<UINT>(cx), bits.m_pBits, bits.m_pInfo, DIB_RGB_COLORS);
-                buffer->m_pDib->Copy((m_nRight - m_nLeft - cy) / 2 + m_nLeft + o.x,
-                                     (m_nBottom - m_nTop - cx) / 2 + m_nTop + o.y, cy, cx, &bits, 0, 0, -1, nullptr);
+                buffer->m_pDib->Copy(centred(m_nLeft, m_nRight, cy, o.x), centred(m_nTop, m_nBottom, cx, o.y), cy, cx,
+                                     &bits, 0, 0, -1, nullptr);
             }
         }
         if (mono) ::DeleteObject(mono);

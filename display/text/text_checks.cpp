@@ -11,6 +11,7 @@
 #include "core/config/interface_texts.h"
 #include "display/text/font_table.h"
 #include "display/text/text_window.h"
+#include "platform/backend/overlay.h"
 #include "platform/ui/window.h"
 
 namespace kestrova::display {
@@ -70,8 +71,14 @@ double TenthPercentile(std::vector<double>& ratios) {
     return ratios[at];
 }
 
+struct Collecting {
+    std::vector<ShownText> shown;
+    std::vector<RECT> films;  // what the films' pictures cover
+};
+
 BOOL CollectShown(HWND hwnd, LPARAM lParam) {
-    auto* out = reinterpret_cast<std::vector<ShownText>*>(lParam);
+    auto* collecting = reinterpret_cast<Collecting*>(lParam);
+    std::vector<ShownText>* out = &collecting->shown;
     auto* window = dynamic_cast<CFenTexte*>(CWnd::FromHandlePermanent(hwnd));
     if (!window || !window->m_bShown || !::IsWindowVisible(hwnd) || window->m_Lignes.GetSize() == 0) return TRUE;
     ShownText shown;
@@ -79,10 +86,15 @@ BOOL CollectShown(HWND hwnd, LPARAM lParam) {
     const int height = window->m_pFont ? window->m_pFont->GetAscent() + window->m_pFont->GetDescent() : 0;
     const bool gaps = (window->m_dwStyle & CFenTexte::kGapMode) != 0;
     // Words under another top-level window (a box, a menu over the screen)
-    // are not expected to show.
+    // or under a film's picture (a full-screen video) are not expected to
+    // show.
     const HWND root = ::GetAncestor(hwnd, GA_ROOT);
     auto covered = [&](const RECT& box) {
-        const HWND at = ::WindowFromPoint(POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+        const POINT centre{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+        if (std::any_of(collecting->films.begin(), collecting->films.end(),
+                        [&](const RECT& film) { return ::PtInRect(&film, centre); }))
+            return true;
+        const HWND at = ::WindowFromPoint(centre);
         return at && ::GetAncestor(at, GA_ROOT) != root;
     };
     for (INT_PTR l = 0; l < window->m_Lignes.GetSize(); ++l) {
@@ -167,9 +179,9 @@ std::string text_of(const CFenTexte& window) {
 }
 
 std::vector<ShownText> shown_texts(HWND top) {
-    std::vector<ShownText> out;
-    if (top) ::EnumChildWindows(top, CollectShown, reinterpret_cast<LPARAM>(&out));
-    return out;
+    Collecting collecting{{}, OverlayTable::instance().covered()};
+    if (top) ::EnumChildWindows(top, CollectShown, reinterpret_cast<LPARAM>(&collecting));
+    return std::move(collecting.shown);
 }
 
 double contrast_ratio(uint32_t a, uint32_t b) {

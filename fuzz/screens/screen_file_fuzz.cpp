@@ -1,6 +1,7 @@
-// A screen-layout file loaded into a sprite screen: the help maps, the
-// background, the buttons with every state picture, the numbered sprites,
-// then the page composed and every animation advanced.
+// A screen-layout file loaded into a sprite screen drawn at a tab's origin:
+// the help maps, the background, the buttons with every state picture, the
+// numbered sprites, then the page composed, every animation advanced and
+// every sprite hit-tested.
 #include <cstddef>
 #include <cstdint>
 
@@ -15,7 +16,10 @@ namespace {
 
 class FuzzScreen : public CVueSprite {
 public:
-    FuzzScreen() : CVueSprite("Fuzz", IDD_SCREEN_FORM) {}
+    FuzzScreen() : CVueSprite("Fuzz", IDD_SCREEN_FORM) {
+        m_nOriginX = 124;
+        m_nOriginY = 40;
+    }
     void BuildSprites(StorageStack* file) override {
         for (int id = 1; id <= 4; ++id) {
             try {
@@ -61,5 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int tick = 0; tick < 6; ++tick)
         for (POSITION pos = screen.m_sprites.GetHeadPosition(); pos;) screen.m_sprites.GetSprite(pos)->Tick();
     screen.Draw(&all);
+    for (POSITION pos = screen.m_sprites.GetHeadPosition(); pos;) {
+        CSprite* s = screen.m_sprites.GetSprite(pos);
+        s->HitTest(320, 240, FALSE);
+        s->HitTest(SpriteCoordinate(s->GetX(), 1), SpriteCoordinate(s->GetY(), 1), FALSE);
+    }
     return 0;
 }

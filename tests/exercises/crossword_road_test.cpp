@@ -46,15 +46,6 @@ bool ClickKey(ProgramRun& run, CType11* view, char letter) {
     return ClickWindow(run, view->Keys()[index].get());
 }
 
-// The shown text windows reading as interface text `id`.
-int ShownTextsReading(ProgramRun& run, UINT id) {
-    CString text;
-    LoadUiText(text, id);
-    int n = 0;
-    for (const display::ShownText& t : run.probe().shown_texts()) n += t.text == text.GetString();
-    return n;
-}
-
 bool ClickCell(ProgramRun& run, FenMotsCroises* grid, int column, int row) {
     CRect r;
     grid->GetWindowRect(&r);

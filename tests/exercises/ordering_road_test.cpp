@@ -1,7 +1,7 @@
 // The ordering tab in the running program: its parts and answer areas are
 // framed, a part dragged into the answer row (the headless display's mouse)
 // stays drawn when the screen blits that area from its buffer again, and
-// the parts are set apart by their borders.
+// a part is its text alone, highlighted on a ground of its colour.
 #include <gtest/gtest.h>
 
 #include "display/text/font_table.h"
@@ -43,15 +43,20 @@ TEST(OrderingRoad, FramedAreasAndADraggedPartStayDrawn) {
     EXPECT_EQ(run.close(), 0);
 }
 
-// Blue pixels in one column of the screen, from top to bottom.
-int BlueInColumn(const display::RgbFrame& shot, int x, int top, int bottom) {
-    return CountOf(shot, 0x0000FFu, CRect(x, top, x + 1, bottom));
+// The pixels of the one-pixel ring just outside a rectangle of the screen
+// that hold this colour.
+int AroundOf(const display::RgbFrame& shot, uint32_t colour, const CRect& r) {
+    return CountOf(shot, colour, CRect(r.left - 1, r.top - 1, r.right + 1, r.top)) +
+           CountOf(shot, colour, CRect(r.left - 1, r.bottom, r.right + 1, r.bottom + 1)) +
+           CountOf(shot, colour, CRect(r.left - 1, r.top, r.left, r.bottom)) +
+           CountOf(shot, colour, CRect(r.right, r.top, r.right + 1, r.bottom));
 }
 
-// Each part has a blue border one pixel outside its text, and a blank gap
-// lies between neighbouring borders; a part dragged away leaves no border
-// behind and takes its border to the row.
-TEST(OrderingRoad, EachPartIsSetApartByItsBorder) {
+// A part draws its text alone, in its state's colour, on no ground of its
+// own: nothing of its colour lies around it. Highlighted, it has an opaque
+// ground of its colour under white text. A part dragged away leaves nothing
+// behind.
+TEST(OrderingRoad, APartIsItsTextInItsColourAndHighlightedOnItsOwnGround) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run(OneCourseWithoutVoice());
     ASSERT_TRUE(StartOnExerciseTab(run, 3799));
@@ -59,30 +64,32 @@ TEST(OrderingRoad, EachPartIsSetApartByItsBorder) {
     ASSERT_NE(two, nullptr);
     ASSERT_EQ(two->Parts().size(), 4u);
     const display::RgbFrame shot = run.probe().screenshot();
-    const int count = two->Zones().GetZoneCount();
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < two->Zones().GetZoneCount(); ++k) {
         SCOPED_TRACE(testing::Message() << "part " << k << " \"" << two->Parts()[static_cast<size_t>(k)] << "\"");
         const CRect r = OnScreen(two, two->Zones().Zone(k).m_rect);
-        EXPECT_EQ(BlueInColumn(shot, r.left - 1, r.top - 1, r.bottom + 1), r.Height() + 2) << "no left border";
-        EXPECT_EQ(BlueInColumn(shot, r.right, r.top - 1, r.bottom + 1), r.Height() + 2) << "no right border";
-        if (k + 1 < count) {
-            const CRect next = OnScreen(two, two->Zones().Zone(k + 1).m_rect);
-            if (next.top != r.top) continue;  // the next part starts a line
-            for (int x = r.right + 1; x < next.left - 1; ++x)
-                EXPECT_EQ(BlueInColumn(shot, x, r.top - 1, r.bottom + 1), 0) << "nothing apart at x " << x;
-        }
+        EXPECT_GT(CountOf(shot, 0x0000FFu, r), 0) << "its text is not drawn";
+        EXPECT_EQ(AroundOf(shot, 0x0000FFu, r), 0) << "something of its colour is drawn around it";
     }
 
     const int k = two->Order()[0];
-    CRect home = OnScreen(two, two->Zones().Zone(k).m_rect);
-    home.InflateRect(1, 1);
+    const CRect home = OnScreen(two, two->Zones().Zone(k).m_rect);
     ASSERT_TRUE(DragOnScreen(run, OnScreen(two, two->Zones().Zone(k).Centre()),
                              OnScreen(two, two->Zones().AnswerArea().CenterPoint())));
     ASSERT_EQ(two->Zones().Selection().size(), 1u);
     const display::RgbFrame after = run.probe().screenshot();
-    EXPECT_EQ(CountOf(after, 0x0000FFu, home), 0) << "the part left its border or text behind";
+    EXPECT_EQ(CountOf(after, 0x0000FFu, home), 0) << "the part left its text behind";
     const CRect placed = OnScreen(two, two->Zones().Zone(k).m_rect);
-    EXPECT_EQ(BlueInColumn(after, placed.left - 1, placed.top - 1, placed.bottom + 1), placed.Height() + 2);
+    EXPECT_EQ(AroundOf(after, 0x0000FFu, placed), 0);
+
+    // Highlighted: every pixel of the part is its blue ground or its white
+    // text.
+    ASSERT_TRUE(afx::run_on_ui_thread([&] { two->Zones().SetHover(k); }));
+    ASSERT_TRUE(run.probe().wait_idle());
+    const display::RgbFrame lit = run.probe().screenshot();
+    const int blue = CountOf(lit, 0x0000FFu, placed), white = CountOf(lit, 0xFFFFFFu, placed);
+    EXPECT_GT(white, 0) << "no white text";
+    EXPECT_EQ(blue + white, placed.Width() * placed.Height()) << "not an opaque ground of its colour";
+    EXPECT_EQ(AroundOf(lit, 0x0000FFu, placed), 0);
     EXPECT_EQ(run.close(), 0);
 }
 

@@ -166,12 +166,16 @@ TEST_F(SpokenRecords, StreamsLoadBackAndRefuseCountsTheStreamCannotHold) {
     EXPECT_EQ(ArchiveCause([&] { back.Load(bad, 0); }), CArchiveException::endOfFile);
 }
 
+// The score reads the records the tracking host holds: those of the running
+// program.
 TEST_F(SpokenRecords, ScoresFromRecordsMadeByEvents) {
     host.questions = 10;
     host.wordCount = 40;
     host.sentenceCount = 20;
     host.exerciseScore = 17;
-    EXPECT_EQ(CalculateScore(dialogue, prononc), 17);  // never practised: the exercises alone
+    host.dialogueRecord = &dialogue;
+    host.pronunciationRecord = &prononc;
+    EXPECT_EQ(CalculateScore(), 17);  // never practised: the exercises alone
 
     // Ten questions all answered at level 7 (score 99): 990 / 1000 x 135 =
     // 133.65 -> 133.
@@ -206,7 +210,10 @@ TEST_F(SpokenRecords, ScoresFromRecordsMadeByEvents) {
     Send(EvtFinPrononcPhrases());
     EXPECT_EQ(prononc.GetScore(2), 19);
 
-    EXPECT_EQ(CalculateScore(dialogue, prononc), 40 + 133 + 6 + 19 + 17);
+    EXPECT_EQ(CalculateScore(), 40 + 133 + 6 + 19 + 17);
+    host.pronunciationRecord = nullptr;  // a record the host lacks counts nothing
+    EXPECT_EQ(CalculateScore(), 40 + 133 + 17);
+    host.pronunciationRecord = &prononc;
 
     int passed = 0, present = 0, total = 0;
     dialogue.GetStatistics(1, passed, present, total);
@@ -218,7 +225,7 @@ TEST_F(SpokenRecords, ScoresFromRecordsMadeByEvents) {
     EXPECT_EQ(total, 20);
 
     host.questions = host.wordCount = host.sentenceCount = 0;  // no denominators: those parts are 0
-    EXPECT_EQ(CalculateScore(dialogue, prononc), 17);
+    EXPECT_EQ(CalculateScore(), 17);
 }
 
 }  // namespace

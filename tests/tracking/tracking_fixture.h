@@ -45,6 +45,8 @@ struct TestHost : TrackingHost {
     std::vector<std::string> loaded;  // what LoadProgress read, per call
     std::map<std::string, int> profile;
     int exerciseScore = 0;
+    CSuiviDialogue* dialogueRecord = nullptr;
+    CSuiviPrononciation* pronunciationRecord = nullptr;
     std::vector<BYTE> exerciseEvents;
     double videoTime = 0;
     INT_PTR nameAnswer = IDCANCEL;
@@ -81,6 +83,8 @@ struct TestHost : TrackingHost {
     void OnExerciseEvent(const EvtSuivi& e) override { exerciseEvents.push_back(e.GetType()); }
     void AddVideoExTime(const COleDateTimeSpan& span) override { videoTime += span.m_span; }
     int GetExerciseScore() override { return exerciseScore; }
+    CSuiviDialogue* GetDialogueRecord() override { return dialogueRecord; }
+    CSuiviPrononciation* GetPronunciationRecord() override { return pronunciationRecord; }
     INT_PTR RunNameDialog(const CString& users, BOOL, CString& tracking, CString& folder) override {
         if (nameAnswer != IDOK) return nameAnswer;
         folder = studentFolder;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <memory>
 
 #include "display/screens/sprite_animation.h"
@@ -228,6 +229,70 @@ TEST_F(SpriteButtonTest, APlacePastTheCoordinatesRangeIsHeldAtItsEnds) {
     b->m_pSprite->GetRect(&r, FALSE);
     EXPECT_EQ(r.right, INT_MAX);
     EXPECT_EQ(r.bottom, INT_MIN + 10);
+}
+
+// Button state pictures of every kind placed at the ends of the range, as a
+// damaged or hostile screen file may: each state change (hover, press,
+// disable), each frame, a draw at a tab's origin and a hit test keep the
+// picture's rectangle inside the range and in order, never wrapped round.
+TEST_F(SpriteButtonTest, AnyStatePictureAtTheRangesEndKeepsItsRectangleInTheRange) {
+    struct Case {
+        const char* what;
+        int x, y;  // the button's place
+        std::function<void(kit::ScreenFile&, const std::string&)> picture;
+    };
+    const auto sheet = [](kit::ScreenFile& f, const std::string& at) {
+        kit::SheetSprite s;
+        s.sheet = solid(40, 12, 66, false);
+        s.columns = 2;
+        s.rows = 2;
+        kit::put_sheet_sprite(f, at, s, 0, 0, kit::display_palette());
+    };
+    const auto frames = [](int left, int top) {
+        return [left, top](kit::ScreenFile& f, const std::string& at) {
+            kit::FrameSetSprite s;
+            s.frames = {{solid(8, 6, 66, false), left, top}, {solid(6, 8, 67, false), left, top}};
+            kit::put_frame_set_sprite(f, at, s, 0, 0, kit::display_palette());
+        };
+    };
+    const auto still = [](kit::ScreenFile& f, const std::string& at) {
+        kit::put_still_sprite(f, at, solid(20, 10, 60), 3, -2, false, kit::display_palette());
+    };
+    const Case cases[] = {
+        {"a sheet at the bottom end", 100, INT_MAX, sheet},
+        {"a sheet at the right end", INT_MAX - 1, 100, sheet},
+        {"a frame set at the range's end", INT_MAX, INT_MAX, frames(0, 0)},
+        {"a frame set whose frame lies at the end", 100, 100, frames(INT_MAX - 20, INT_MAX - 20)},
+        {"a frame set at the other end", INT_MIN, INT_MIN, frames(-5, -5)},
+        {"a still picture at the range's end", INT_MAX, INT_MAX, still},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileScreen* s = show_with([&](kit::ScreenFile& f) {
+            f.stream("Bouton1/INFO", kit::button_info(3785, c.x, c.y, 0));
+            for (const char* state : {"UP", "FOCUS", "DOWN", "DISABLED"}) c.picture(f, std::string("Bouton1/") + state);
+        });
+        CBoutonDeSprite* b = s->FindButton(3785);
+        ASSERT_NE(b, nullptr);
+        const auto inRange = [&](const char* when) {
+            ASSERT_NE(b->m_pSprite, nullptr) << when;
+            CRect r;
+            b->m_pSprite->GetRect(&r, FALSE);
+            EXPECT_LE(r.left, r.right) << when;
+            EXPECT_LE(r.top, r.bottom) << when;
+            EXPECT_FALSE(b->m_pSprite->HitTest(320, 240, FALSE)) << when;
+            const POINT tab{124, 40};
+            EXPECT_FALSE(b->m_pSprite->Draw(&frame().buffer, &tab, nullptr, nullptr)) << when << ": drawn";
+        };
+        inRange("laid out");
+        for (int state : {CBoutonDeSprite::kFocus, CBoutonDeSprite::kDown, CBoutonDeSprite::kDisabled,
+                          CBoutonDeSprite::kUp}) {
+            ASSERT_TRUE(b->SetState(state, 1));
+            for (int tick = 0; tick < 4; ++tick) b->m_pSprite->Tick();
+            inRange("in a state");
+        }
+        frame().Leave();
+    }
 }
 
 }  // namespace

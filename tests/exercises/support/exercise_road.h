@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/main_frame.h"
+#include "core/config/interface_texts.h"
 #include "display/screens/sprite.h"
 #include "display/screens/sprite_button.h"
 #include "exercises/exercise_screen.h"
@@ -121,6 +122,15 @@ inline LabelPlacing StartOnLabelPlacing(ProgramRun& run) {
     placing.text = ShownWindow(placing.tab->GetTextWindows(), 1352);
     if (!placing.text) ADD_FAILURE() << "the label-placing tab shows no text (1352)";
     return placing;
+}
+
+// The shown text windows reading as interface text `id`.
+inline int ShownTextsReading(ProgramRun& run, UINT id) {
+    CString text;
+    LoadUiText(text, id);
+    int n = 0;
+    for (const display::ShownText& t : run.probe().shown_texts()) n += t.text == text.GetString();
+    return n;
 }
 
 // A point or a rectangle of a window's client area, on the screen.

@@ -216,10 +216,11 @@ bool named_in_band(const nlohmann::json& button, const nlohmann::json& root, con
 // Buttons their screen may remove while it stays up, named by their
 // tooltips alone: a text record beside one would be left without it. The
 // course choice removes its page buttons when one page holds every course,
-// the crossword its repeat button in text mode.
+// the crossword its repeat button in text mode, the ordering and the
+// picture-and-word tabs their Check when answered by voice.
 bool named_by_its_tooltip_alone(const nlohmann::json& button, const std::string& where) {
     static const std::set<std::pair<std::string, UINT>> buttons = {
-        {"ChoC", 10460}, {"ChoC", 10461}, {"Exo/Type11", 3058}};
+        {"ChoC", 10460}, {"ChoC", 10461}, {"Exo/Type11", 3058}, {"Exo/Type2", 1291}, {"Exo/Type9", 1291}};
     return buttons.count({where, button.value("command", 0u)}) > 0;
 }
 
