@@ -179,6 +179,10 @@ void script_failure(ScriptedFailure failure);
 void clear_script();
 // The ordinals called since the last clear_script, in order (for tests).
 std::vector<WORD> scripted_call_log();
+// Every sample handed to the scripted engine's recognizers (ordinal 39)
+// since the last clear_script, in the order handed (for tests that compare
+// what the engine heard with what the microphone was given).
+std::vector<int16_t> scripted_samples_heard();
 // Blocks of samples handed to a recognizer and not yet heard by its thread
 // (for tests and benches that pace the samples to the engine's speed).
 size_t pending_sample_blocks(AsrHandle recognizer);
