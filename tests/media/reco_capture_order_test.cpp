@@ -39,17 +39,33 @@ bool await(const std::function<bool()>& fact, std::chrono::seconds limit = std::
     return true;
 }
 
+// `seconds` of samples no stretch of which repeats another, none of them 0.
+std::vector<int16_t> unlike_itself(int seconds) {
+    std::vector<int16_t> v(static_cast<size_t>(seconds) * 11025);
+    uint32_t x = 12345;
+    for (int16_t& s : v) {
+        x = x * 1103515245u + 12345u;
+        s = static_cast<int16_t>(static_cast<int32_t>(x >> 16) - 32768);
+        if (s == 0) s = 1;
+    }
+    return v;
+}
+
+// Where `said` starts in what the engine heard, and how much of it follows
+// there as it was said.
+size_t heard_as_said(const std::vector<int16_t>& heard, const std::vector<int16_t>& said, size_t* at) {
+    const auto first = std::search(heard.begin(), heard.end(), said.begin(), said.begin() + 64);
+    *at = static_cast<size_t>(first - heard.begin());
+    size_t same = 0;
+    while (*at + same < heard.size() && same < said.size() && heard[*at + same] == said[same]) ++same;
+    return same;
+}
+
 class RecoCaptureOrder : public RecoTest {
 protected:
     void SetUp() override {
         RecoTest::SetUp();
-        // Three seconds no stretch of which repeats another.
-        said.resize(3 * 11025);
-        uint32_t x = 12345;
-        for (int16_t& s : said) {
-            x = x * 1103515245u + 12345u;
-            s = static_cast<int16_t>(static_cast<int32_t>(x >> 16) - 32768);
-        }
+        said = unlike_itself(3);
         recording = home.folder().write("said.raw", std::string(reinterpret_cast<const char*>(said.data()),
                                                                 said.size() * 2));
         recording = stdfs::canonical(recording);
@@ -65,15 +81,6 @@ protected:
     void TearDown() override {
         RecoTest::TearDown();
         for (const char* v : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILEIN", "SDL_DISKAUDIOFILE"}) unsetenv(v);
-    }
-    // Where the recording starts in what the engine heard, and how much of
-    // it follows there as it was said.
-    size_t heard_as_said(const std::vector<int16_t>& heard, size_t* at) const {
-        const auto first = std::search(heard.begin(), heard.end(), said.begin(), said.begin() + 64);
-        *at = static_cast<size_t>(first - heard.begin());
-        size_t same = 0;
-        while (*at + same < heard.size() && same < said.size() && heard[*at + same] == said[same]) ++same;
-        return same;
     }
     std::vector<int16_t> said;
     stdfs::path recording;
@@ -108,8 +115,45 @@ TEST_F(RecoCaptureOrder, ABusyThreadOnABusyMachineLosesNoSampleOfTheRecording) {
     reco->FinReco();
     size_t at = 0;
     const std::vector<int16_t> heard = speech::scripted_samples_heard();
-    EXPECT_EQ(heard_as_said(heard, &at), said.size()) << "the recording starts at sample " << at << " of "
+    EXPECT_EQ(heard_as_said(heard, said, &at), said.size()) << "the recording starts at sample " << at << " of "
                                                        << heard.size() << " heard";
+}
+
+// The wrapper's own loops on the headless microphone.
+class RecoOwnLoop : public RecoTest {};
+
+// A result whose state word is late makes the wrapper wait half a second in
+// its own loop, in the middle of the answer, while the listening goes on:
+// what the input gives meanwhile is heard after the loop, in order.
+TEST_F(RecoOwnLoop, WhatComesWhileTheWrapperWaitsInItIsHeardAfterItInOrder) {
+    OpenCourse(SmallCourse());
+    const std::vector<int16_t> said = unlike_itself(2);
+    std::string wav(44, '\0');
+    CReco2::WriteWaveHeader(reinterpret_cast<BYTE*>(wav.data()), static_cast<DWORD>(said.size() * 2));
+    wav.append(reinterpret_cast<const char*>(said.data()), said.size() * 2);
+    media::AudioSettings audio = media::current_audio_settings();
+    audio.microphone = home.folder().write("said.wav", wav).string();
+    media::configure_audio(audio);
+    // Speech 200 ms into the listening, the result 400 ms later, 300 ms
+    // into the answer (the microphone's lead-in is 300 ms).
+    speech::ScriptedOutcome late;
+    late.kind = speech::ScriptedOutcome::Kind::stuck;
+    late.results = {{"00111", 7000}};
+    speech::script_outcome(late);
+    ASSERT_TRUE(reco->PrepareAnswerPart(1, 1));
+    ASSERT_TRUE(reco->StartDialogueRecognition(nullptr, 4, ""));
+    const size_t through = said.size() + 11025;  // the lead-in, the answer and the floor after it
+    ASSERT_TRUE(RunUntil([&] { return speech::scripted_samples_heard().size() >= through; }, 8000))
+        << "the engine heard " << speech::scripted_samples_heard().size() << " samples";
+    EXPECT_TRUE(ResultsArrived());
+    const std::vector<WORD> calls = speech::scripted_call_log();
+    EXPECT_GE(std::count(calls.begin(), calls.end(), speech::kOrdGetState), 10)
+        << "the wrapper never waited in its own loop for the results' state";
+    reco->FinReco();
+    size_t at = 0;
+    const std::vector<int16_t> heard = speech::scripted_samples_heard();
+    EXPECT_EQ(heard_as_said(heard, said, &at), said.size()) << "the answer starts at sample " << at << " of "
+                                                             << heard.size() << " heard";
 }
 
 }  // namespace
