@@ -53,7 +53,7 @@ BOOL CReco2::StartRecognizer() {
     FinEnregistrement();
     // A fresh ring: what an earlier recording left must not lead this one.
     m_nStart = m_nWrite = m_nReceived = 0;
-    m_bKeeping = FALSE;
+    m_bKeeping = m_bUtteranceOver = FALSE;
     if (!DebutEnregistrement()) return FALSE;
     if (!CheckLH(AsrApi().beginUtterance(m_hRecognizer, &m_format, 0), __LINE__)) {
         StopRecognizer();
@@ -202,7 +202,9 @@ BOOL CReco2::HearBuffer(WAVEHDR* h) {
         done();
         return TRUE;
     }
-    if (m_nMode != kModeExercise && m_ring) {
+    // Once the kept utterance is over, what follows is no part of it (the
+    // engine hears no more in one utterance): only the decode is awaited.
+    if (m_nMode != kModeExercise && m_ring && !(m_bKeeping && m_bUtteranceOver)) {
         DWORD n = bytes / 2;
         // The kept utterance and the new samples must fit the ring (one
         // sample spare, so a full ring is never taken for an empty one),
@@ -240,16 +242,23 @@ LRESULT CReco2::OnAsrmIdle(WPARAM, LPARAM lParam) {
     if (m_bBusy) return 0;
     switch (LOWORD(lParam)) {
     case kStatusReset:
-        m_bKeeping = FALSE;
+        m_bKeeping = m_bUtteranceOver = FALSE;
         m_nStart = m_nWrite = 0;
         break;
     case kStatusSpeechBegins:
+        m_bUtteranceOver = FALSE;
         if (m_nStartMode == 2) {
             m_nStart = m_nReceived < m_nBeforeSpeech ? 0
                                                      : (m_nWrite + kRingSamples - m_nBeforeSpeech) % kRingSamples;
             m_bKeeping = TRUE;
         }
         if (m_pOwner) m_pOwner->StartBlinkThread();
+        break;
+    case kStatusSpeechEnds:
+        // The engine's own event, after its trailing silence: the ring stops
+        // taking samples for the utterance, so a decode that takes long on a
+        // loaded machine never makes a short answer too long.
+        if (m_bKeeping) m_bUtteranceOver = TRUE;
         break;
     default: break;
     }

@@ -222,6 +222,9 @@ private:
     DWORD m_nStart = 0;
     DWORD m_nWrite = 0;
     BOOL m_bKeeping = FALSE;
+    // The engine said the kept utterance is over: the ring keeps it as it
+    // stands until the recording ends, however long the decode then takes.
+    BOOL m_bUtteranceOver = FALSE;
     BOOL m_bDialogue = FALSE;
     BOOL m_bKeepListening = FALSE;
     WORD m_wAcceptLevel = 0;

@@ -170,6 +170,30 @@ TEST_F(RecoListening, AnUtteranceLongerThanTheRingStopsWithCategoryThree) {
     EXPECT_EQ(owner.events.back(), kRecoErrTooLong);
 }
 
+// The answer ends 1.7 s into the listening, and its decode takes 6 s more
+// (a loaded machine): longer than the ring holds, counted from the speech's
+// start, yet the answer was short. It is taken, and its recording ends with
+// the answer, not with the wait for the decode.
+TEST_F(RecoListening, ASlowDecodeNeverMakesAShortAnswerTooLong) {
+    ScriptedOutcome slow = Results({{"00111", 7000}}, 200, 1700);
+    slow.decode_ms = 6000;
+    speech::script_outcome(slow);
+    ASSERT_TRUE(reco->PrepareAnswerPart(1, 1));
+    const std::string path = data + "slow.wav";
+    ASSERT_TRUE(reco->StartDialogueRecognition(nullptr, 4, path.c_str()));
+    ASSERT_TRUE(RunUntil([&] { return ResultsArrived() || !owner.errors.empty(); }, 12000));
+    ASSERT_TRUE(owner.errors.empty()) << "category " << int(Category(owner.errors[0]));
+    reco->FinReco();
+    WORD phrase = 0;
+    EXPECT_EQ(reco->GetResult(phrase), 5);
+    EXPECT_EQ(phrase, 1);
+    const auto bytes = ReadFile(path);
+    ASSERT_GT(bytes.size(), 44u);
+    // The answer, the trim's margins and the few blocks heard before the
+    // engine's word came: far from the 7.7 s the listening lasted.
+    EXPECT_LT((bytes.size() - 44) / 2, 2500u * 11025 / 1000) << "samples saved";
+}
+
 TEST_F(RecoListening, EngineErrorsAndRefusals) {
     // An error posted while listening: category 20 with the engine's number.
     ScriptedOutcome error;
