@@ -138,10 +138,11 @@ TEST_F(RecoListening, ExerciseTextNeedsTheLevelsThreshold) {
     EXPECT_TRUE(reco->StopExerciseRecognition());
 }
 
-TEST_F(RecoListening, BuffersThatArriveWhileBusyGoBackToTheDevice) {
+TEST_F(RecoListening, BuffersThatArriveWhileBusyAreNotLostToTheListening) {
     // Continuous exercise listening with three results whose state word
     // never says "results": each makes the wrapper wait 500 ms, 25 buffers,
-    // in its own loop. Dropped buffers would leave none after the third.
+    // in its own loop. Buffers dropped there would leave none after the
+    // third; they wait, and are heard after each loop.
     ASSERT_TRUE(reco->LoadExerciseVocabulary("type2.005"));
     // An exercise listening starts only with no vocabulary active.
     EXPECT_TRUE(reco->StartExerciseRecognition(TRUE) == FALSE);
