@@ -128,12 +128,7 @@ class RecoOwnLoop : public RecoTest {};
 TEST_F(RecoOwnLoop, WhatComesWhileTheWrapperWaitsInItIsHeardAfterItInOrder) {
     OpenCourse(SmallCourse());
     const std::vector<int16_t> said = unlike_itself(2);
-    std::string wav(44, '\0');
-    CReco2::WriteWaveHeader(reinterpret_cast<BYTE*>(wav.data()), static_cast<DWORD>(said.size() * 2));
-    wav.append(reinterpret_cast<const char*>(said.data()), said.size() * 2);
-    media::AudioSettings audio = media::current_audio_settings();
-    audio.microphone = home.folder().write("said.wav", wav).string();
-    media::configure_audio(audio);
+    MicrophoneSays(said);
     // Speech 200 ms into the listening, the result 400 ms later, 300 ms
     // into the answer (the microphone's lead-in is 300 ms).
     speech::ScriptedOutcome late;

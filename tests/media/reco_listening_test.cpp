@@ -88,12 +88,7 @@ TEST_F(RecoListening, ThePronunciationRecordingIsTrimmedNormalisedAndSaved) {
     // The student says a 500 ms tone after the microphone's 300 ms floor.
     std::vector<int16_t> tone(5512);
     for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(6000 * std::sin(i * 0.3));
-    std::string wav(44, '\0');
-    CReco2::WriteWaveHeader(reinterpret_cast<BYTE*>(wav.data()), static_cast<DWORD>(tone.size() * 2));
-    wav.append(reinterpret_cast<const char*>(tone.data()), tone.size() * 2);
-    media::AudioSettings audio = media::current_audio_settings();
-    audio.microphone = home.folder().write("said.wav", wav).string();
-    media::configure_audio(audio);
+    MicrophoneSays(tone);
 
     speech::script_outcome(Results({{"00121", 7000}}, 400, 1500));
     ASSERT_TRUE(reco->PreparePhrase(2, TRUE));
