@@ -1,6 +1,7 @@
 // CReco2's listening: starting the recognizer, recording through the wave
 // input into the ring, the engine's status events, and the utterance kept,
 // trimmed, normalised and saved when the recording ends.
+#include <algorithm>
 #include <cstring>
 
 #include "media/engine_locator.h"
@@ -52,7 +53,7 @@ BOOL CReco2::StartRecognizer() {
     FinEnregistrement();
     // A fresh ring: what an earlier recording left must not lead this one.
     m_nStart = m_nWrite = m_nReceived = 0;
-    m_bKeeping = FALSE;
+    m_bKeeping = m_bUtteranceOver = FALSE;
     if (!DebutEnregistrement()) return FALSE;
     if (!CheckLH(AsrApi().beginUtterance(m_hRecognizer, &m_format, 0), __LINE__)) {
         StopRecognizer();
@@ -155,6 +156,7 @@ void CReco2::CloseWaveIn() {
         r = waveInClose(hwi);
     }
     CheckMM(r, __LINE__);
+    m_held.clear();
     MSG msg;
     while (PeekMessageA(&msg, nullptr, MM_WIM_OPEN, MM_WIM_DATA, PM_REMOVE)) {
     }
@@ -176,23 +178,33 @@ LRESULT CReco2::OnWaveInData(WPARAM wParam, LPARAM lParam) {
     if (!m_hWaveIn || reinterpret_cast<HWAVEIN>(wParam) != m_hWaveIn || !h || !m_headers ||
         h < &m_headers[0] || h >= &m_headers[kBufferCount])
         return 0;
-    // Inside one of our own loops the samples are dropped, but the buffer
-    // goes back to the device: otherwise every result would cost the input
-    // buffers and a long listening would starve.
-    if (m_bBusy) {
-        // One the input will not take back comes again once the loop is
-        // over, where it ends the listening.
-        if (waveInAddBuffer(m_hWaveIn, h, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) m_pRefused = h;
-        return 0;
+    // Only a buffer the input handed back holds samples not yet heard (one
+    // held below may be told of twice).
+    if ((h->dwFlags & WHDR_INQUEUE) || !(h->dwFlags & WHDR_DONE)) return 0;
+    if (std::find(m_held.begin(), m_held.end(), h) == m_held.end()) m_held.push_back(h);
+    // Inside one of our own loops nothing is heard, and nothing is lost
+    // either: the buffers wait here, and the input keeps what it captures
+    // meanwhile, until the loop is over; then all are heard in order.
+    if (m_bBusy) return 0;
+    while (!m_held.empty() && m_hWaveIn) {
+        WAVEHDR* next = m_held.front();
+        m_held.pop_front();
+        if (!HearBuffer(next)) break;
     }
+    return 0;
+}
+
+BOOL CReco2::HearBuffer(WAVEHDR* h) {
     m_bBusy = TRUE;
     auto done = [this] { m_bBusy = FALSE; };
     DWORD bytes = h->dwBytesRecorded > kBufferBytes ? kBufferBytes : h->dwBytesRecorded;
     if (!CheckLH(AsrApi().takeSamples(m_hRecognizer, h->lpData, bytes), __LINE__)) {
         done();
-        return 0;
+        return TRUE;
     }
-    if (m_nMode != kModeExercise && m_ring) {
+    // Once the kept utterance is over, what follows is no part of it (the
+    // engine hears no more in one utterance): only the decode is awaited.
+    if (m_nMode != kModeExercise && m_ring && !(m_bKeeping && m_bUtteranceOver)) {
         DWORD n = bytes / 2;
         // The kept utterance and the new samples must fit the ring (one
         // sample spare, so a full ring is never taken for an empty one),
@@ -204,7 +216,7 @@ LRESULT CReco2::OnWaveInData(WPARAM wParam, LPARAM lParam) {
             m_bBusy = FALSE;
             FinEnregistrement();
             CheckEngine(__LINE__, kRecoErrTooLong, 0);
-            return 0;
+            return FALSE;
         }
         const short* in = reinterpret_cast<const short*>(h->lpData);
         for (DWORD i = 0; i < n; ++i) m_ring[(m_nWrite + i) % kRingSamples] = in[i];
@@ -220,26 +232,33 @@ LRESULT CReco2::OnWaveInData(WPARAM wParam, LPARAM lParam) {
         m_bBusy = FALSE;
         FinEnregistrement();
         CheckMM(requeued, __LINE__);
-        return 0;
+        return FALSE;
     }
     done();
-    return 0;
+    return TRUE;
 }
 
 LRESULT CReco2::OnAsrmIdle(WPARAM, LPARAM lParam) {
     if (m_bBusy) return 0;
     switch (LOWORD(lParam)) {
     case kStatusReset:
-        m_bKeeping = FALSE;
+        m_bKeeping = m_bUtteranceOver = FALSE;
         m_nStart = m_nWrite = 0;
         break;
     case kStatusSpeechBegins:
+        m_bUtteranceOver = FALSE;
         if (m_nStartMode == 2) {
             m_nStart = m_nReceived < m_nBeforeSpeech ? 0
                                                      : (m_nWrite + kRingSamples - m_nBeforeSpeech) % kRingSamples;
             m_bKeeping = TRUE;
         }
         if (m_pOwner) m_pOwner->StartBlinkThread();
+        break;
+    case kStatusSpeechEnds:
+        // The engine's own event, after its trailing silence: the ring stops
+        // taking samples for the utterance, so a decode that takes long on a
+        // loaded machine never makes a short answer too long.
+        if (m_bKeeping) m_bUtteranceOver = TRUE;
         break;
     default: break;
     }

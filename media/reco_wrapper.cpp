@@ -287,11 +287,10 @@ BOOL CReco2::PumpThreadFor(DWORD ms) {
     } while (kestrova::clock::monotonic_ms() < end);
     --m_nLocalLoops;
     m_bBusy = wasBusy;
-    if (!m_bBusy && m_pRefused) {
-        if (m_hWaveIn)
-            PostMessageA(m_hWnd, MM_WIM_DATA, reinterpret_cast<WPARAM>(m_hWaveIn), reinterpret_cast<LPARAM>(m_pRefused));
-        m_pRefused = nullptr;
-    }
+    // What came in the loop is heard now, ahead of what comes next (which
+    // would hear it first anyway).
+    if (!m_bBusy && !m_held.empty() && m_hWaveIn)
+        PostMessageA(m_hWnd, MM_WIM_DATA, reinterpret_cast<WPARAM>(m_hWaveIn), reinterpret_cast<LPARAM>(m_held.front()));
     return !quit;
 }
 

@@ -7,6 +7,7 @@
 // Everything runs on the user-interface thread, except InitDatabases, which
 // a course change runs on a worker (it then asks the user-interface thread
 // to reopen the engine).
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -157,6 +158,9 @@ public:
     LRESULT OnResults(WPARAM wParam, LPARAM lParam);
     LRESULT OnAsrmGain(WPARAM wParam, LPARAM lParam);
     LRESULT OnWaveInData(WPARAM wParam, LPARAM lParam);
+    // One filled buffer to the engine and the ring, then back to the input;
+    // FALSE when the listening ended there.
+    BOOL HearBuffer(WAVEHDR* h);
 
 private:
     friend class CRecoOwner;
@@ -202,8 +206,9 @@ private:
     CBaseCours* m_pCourse = nullptr;
     BOOL m_bBusy = FALSE;
     int m_nLocalLoops = 0;
-    // A buffer the wave input would not take back inside a local loop.
-    WAVEHDR* m_pRefused = nullptr;
+    // Filled buffers that came inside a local loop, oldest first: heard
+    // once it is over, before any that comes after.
+    std::deque<WAVEHDR*> m_held;
     DWORD m_nReceived = 0;
     HWAVEIN m_hWaveIn = nullptr;
     // Recordings begun: a screen handling an answer may end the listening
@@ -217,6 +222,9 @@ private:
     DWORD m_nStart = 0;
     DWORD m_nWrite = 0;
     BOOL m_bKeeping = FALSE;
+    // The engine said the kept utterance is over: the ring keeps it as it
+    // stands until the recording ends, however long the decode then takes.
+    BOOL m_bUtteranceOver = FALSE;
     BOOL m_bDialogue = FALSE;
     BOOL m_bKeepListening = FALSE;
     WORD m_wAcceptLevel = 0;

@@ -8,6 +8,7 @@
 #include "platform/backend/overlay.h"
 #include "platform/backend/screen_surface.h"
 #include "platform/backend/sdl_keys.h"
+#include "platform/backend/sdl_x11_first_frame.h"
 #include "platform/backend/sdl_x11_loss.h"
 #include "platform/base/code_page.h"
 
@@ -263,11 +264,10 @@ bool SdlBackend::show(bool paced) {
     const auto now = std::chrono::steady_clock::now();
     if (paced && !force_present_ && now - last_present_ < std::chrono::milliseconds(interval_ms_)) return false;
     ScreenSurface& screen = ScreenSurface::instance();
-    if (!mapped_) {
+    const bool mapping = !mapped_;
+    if (mapping) {
         // Nothing drawn yet: the window waits for a frame of its own.
         if (screen.change_count() == changes_at_open_) return false;
-        SDL_ShowWindow(window_);
-        mapped_ = true;
         force_present_ = true;
     }
     if (!force_present_ && screen.change_count() == shown_changes_) return false;
@@ -308,7 +308,18 @@ bool SdlBackend::show(bool paced) {
             shown = SDL_Rect{l, t, r - l, b - t};
         }
     }
+    // The window maps with the frame just drawn: where it can be its
+    // background (X), the server paints it as part of the map, however long
+    // this thread then takes to show it.
+    bool background = false;
+    if (mapping) {
+        background = set_first_frame_background(window_, target);
+        SDL_ShowWindow(window_);
+        mapped_ = true;
+        if (after_map_) after_map_();
+    }
     if (shown.w > 0 && shown.h > 0) SDL_UpdateWindowSurfaceRects(window_, &shown, 1);
+    if (background) clear_first_frame_background(window_);
     last_present_ = now;
     force_present_ = false;
     return true;

@@ -3,15 +3,17 @@
 // own surface (no GPU: an 8-bit page needs none, and a GL driver would cost
 // more memory than the rest of the program), scaled to fit with its aspect
 // kept (1:1 when asked), mouse and keyboard turned into the window system's
-// input. The window is mapped with its first frame, so it never shows what
-// lies beneath it. Events are read on the thread that opened it; where the
-// window's surface is SDL's own memory (X11), another thread may show a
-// frame too. SDL calls are made one at a time, under one lock (the driven
-// input's pushes, which SDL's queue guards, apart).
+// input. The window is mapped with its first frame, on X as its background
+// until that frame is shown, so it never shows what lies beneath it. Events
+// are read on the thread that opened it; where the window's surface is
+// SDL's own memory (X11), another thread may show a frame too. SDL calls
+// are made one at a time, under one lock (the driven input's pushes, which
+// SDL's queue guards, apart).
 #include <SDL2/SDL_events.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <vector>
@@ -59,6 +61,11 @@ public:
     RgbFrame screenshot() override;
     // Where the screen's picture lies in the window (as last drawn).
     Letterbox picture() const { return letterbox(); }
+    // Tests: runs on the showing thread, the SDL lock held, right after the
+    // window maps and before the frame it maps with is shown through SDL: a
+    // look at the window there sees what a thread slowed down at that point
+    // would leave on the screen.
+    void set_after_map(std::function<void()> look) { after_map_ = std::move(look); }
 
 private:
     // Draws what changed into the window's surface and shows it; `paced`
@@ -96,6 +103,7 @@ private:
     // Mapped with the first frame that has something drawn since opening.
     bool mapped_ = false;
     uint64_t changes_at_open_ = 0;
+    std::function<void()> after_map_;
     std::chrono::steady_clock::time_point last_present_{};
     Presenter presenter_;
     // The screen in colours, kept for scaling into a window of another size.

@@ -1,8 +1,12 @@
 // Wave input: one device, taken by one opener at a time. Buffers added by
 // the caller fill in order with what the capture gives, converted to the
-// format asked; each full buffer comes back with MM_WIM_DATA. A device that
-// cannot start or went away while in use answers MMSYSERR_NODRIVER, as a
-// missing one does; the buffers it held come back first.
+// format asked; each full buffer comes back with MM_WIM_DATA. What the
+// capture gives while no buffer is there (the caller is slow to hand them
+// back: its thread busy, the machine loaded) waits in the device, as a
+// sound card's own buffer keeps it, and fills the next buffers added, so
+// every sample comes once and in order. A device that cannot start or went
+// away while in use answers MMSYSERR_NODRIVER, as a missing one does; the
+// buffers it held come back first.
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -16,11 +20,16 @@ namespace {
 
 using namespace kestrova::media;
 
+// How long the device keeps what no buffer took; past that the oldest goes.
+constexpr uint32_t kWaitingSeconds = 60;
+
 class WaveIn : public CaptureClient {
 public:
     PcmSpec spec;
     DeviceCallback callback;
     std::deque<WAVEHDR*> queued;
+    // Captured while no buffer was queued, oldest first.
+    std::deque<int16_t> waiting;
     bool started = false;
     bool recording = false;
     bool lost = false;
@@ -28,18 +37,37 @@ public:
 
     uint32_t capture_rate() const override { return spec.rate; }
     void deliver(const int16_t* samples, size_t count, Completions& done) override {
-        const uint32_t fb = spec.frame_bytes();
-        for (size_t i = 0; i < count && !queued.empty(); ++i) {
-            WAVEHDR* h = queued.front();
-            write_frame(reinterpret_cast<uint8_t*>(h->lpData) + h->dwBytesRecorded, spec, samples[i]);
-            h->dwBytesRecorded += fb;
-            ++frames_recorded;
-            if (h->dwBufferLength - h->dwBytesRecorded < fb) finish_front(done);
+        size_t taken = waiting.empty() ? fill(samples, count, done) : 0;
+        if (taken == count) return;
+        waiting.insert(waiting.end(), samples + taken, samples + count);
+        const size_t most = static_cast<size_t>(spec.rate) * kWaitingSeconds;
+        if (waiting.size() > most) waiting.erase(waiting.begin(), waiting.begin() + (waiting.size() - most));
+        fill_from_waiting(done);
+    }
+    // Fills the queued buffers from `samples`; how many they took.
+    size_t fill(const int16_t* samples, size_t count, Completions& done) {
+        size_t i = 0;
+        for (; i < count && !queued.empty(); ++i) put(samples[i], done);
+        return i;
+    }
+    void fill_from_waiting(Completions& done) {
+        while (!waiting.empty() && !queued.empty()) {
+            put(waiting.front(), done);
+            waiting.pop_front();
         }
+    }
+    void put(int16_t sample, Completions& done) {
+        const uint32_t fb = spec.frame_bytes();
+        WAVEHDR* h = queued.front();
+        write_frame(reinterpret_cast<uint8_t*>(h->lpData) + h->dwBytesRecorded, spec, sample);
+        h->dwBytesRecorded += fb;
+        ++frames_recorded;
+        if (h->dwBufferLength - h->dwBytesRecorded < fb) finish_front(done);
     }
     void device_lost(Completions& done) override {
         lost = true;
         started = false;
+        waiting.clear();
         while (!queued.empty()) finish_front(done);
     }
     void finish_front(Completions& done) {
@@ -109,16 +137,22 @@ MMRESULT waveInUnprepareHeader(HWAVEIN hwi, LPWAVEHDR hdr, UINT size) {
 }
 
 MMRESULT waveInAddBuffer(HWAVEIN hwi, LPWAVEHDR hdr, UINT size) {
-    auto lock = lock_audio();
-    WaveIn* dev = find(hwi);
-    if (!dev) return MMSYSERR_INVALHANDLE;
-    if (!hdr || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-    if (!(hdr->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
-    if (hdr->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-    if (dev->lost) return MMSYSERR_NODRIVER;
-    hdr->dwBytesRecorded = 0;
-    hdr->dwFlags = (hdr->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-    dev->queued.push_back(hdr);
+    Completions done;
+    {
+        auto lock = lock_audio();
+        WaveIn* dev = find(hwi);
+        if (!dev) return MMSYSERR_INVALHANDLE;
+        if (!hdr || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+        if (!(hdr->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+        if (hdr->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+        if (dev->lost) return MMSYSERR_NODRIVER;
+        hdr->dwBytesRecorded = 0;
+        hdr->dwFlags = (hdr->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+        dev->queued.push_back(hdr);
+        // What waited for a buffer goes into this one first.
+        dev->fill_from_waiting(done);
+    }
+    run_completions(done);
     return MMSYSERR_NOERROR;
 }
 
@@ -152,6 +186,8 @@ MMRESULT stop_device(HWAVEIN hwi, bool all) {
         if (!dev) return MMSYSERR_INVALHANDLE;
         if (dev->started) stop_capture(dev, done);
         dev->started = false;
+        // A stopped input hears nothing more; what waited is of the past.
+        dev->waiting.clear();
         if (all) {
             while (!dev->queued.empty()) dev->finish_front(done);
         } else if (!dev->queued.empty() && dev->queued.front()->dwBytesRecorded > 0) {

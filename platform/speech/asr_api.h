@@ -87,11 +87,15 @@ using FnArm = DWORD (*)(AsrHandle r, DWORD mode);
 
 // Messages posted to the recognizer's window.
 inline constexpr UINT kAsrmError = 0x0400;    // WM_USER: wParam R, HIWORD(lParam) error number
-inline constexpr UINT kAsrmStatus = 0x0401;   // WM_USER+1: LOWORD(lParam) 5 reset, 6 speech begins
+inline constexpr UINT kAsrmStatus = 0x0401;   // WM_USER+1: LOWORD(lParam) 5 reset, 6 begins, 7 ends
 inline constexpr UINT kAsrmResults = 0x0402;  // WM_USER+2: wParam R, lParam -> AsrResultBlock
 inline constexpr UINT kAsrmGain = 0x0408;     // WM_USER+8: wParam R
 inline constexpr WORD kStatusReset = 5;
 inline constexpr WORD kStatusSpeechBegins = 6;
+// The utterance is over (its trailing silence ran out): what follows is no
+// part of it. Its result comes once it is decoded, which on a loaded machine
+// may take seconds.
+inline constexpr WORD kStatusSpeechEnds = 7;
 
 // The result block of kAsrmResults: count texts (phrase names, each
 // NUL-terminated, then an empty one) and their scores (0..10000), best
@@ -150,7 +154,8 @@ void register_asr_engine();
 // test calls set_scripted(true). A scripted engine needs no model: every
 // vocabulary it can read opens, and each utterance answers with the next
 // scripted outcome instead of decoding (speech begins after
-// `speech_after_ms` of samples, the outcome follows `result_after_ms` later).
+// `speech_after_ms` of samples and ends at `result_after_ms`, both counted
+// from the start; the outcome follows `decode_ms` after the end).
 struct ScriptedOutcome {
     enum class Kind {
         results,      // post the names and scores
@@ -164,6 +169,7 @@ struct ScriptedOutcome {
     DWORD error = 0;
     uint32_t speech_after_ms = 200;
     uint32_t result_after_ms = 400;
+    uint32_t decode_ms = 0;  // a slow decode: the outcome waits this long after the end
 };
 // Failures of the calls themselves, by ordinal: the next `times` calls of
 // that ordinal answer `error` (for ordinal 41, 1 means "not ready yet").
@@ -179,6 +185,10 @@ void script_failure(ScriptedFailure failure);
 void clear_script();
 // The ordinals called since the last clear_script, in order (for tests).
 std::vector<WORD> scripted_call_log();
+// Every sample handed to the scripted engine's recognizers (ordinal 39)
+// since the last clear_script, in the order handed (for tests that compare
+// what the engine heard with what the microphone was given).
+std::vector<int16_t> scripted_samples_heard();
 // Blocks of samples handed to a recognizer and not yet heard by its thread
 // (for tests and benches that pace the samples to the engine's speed).
 size_t pending_sample_blocks(AsrHandle recognizer);

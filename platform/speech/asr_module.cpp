@@ -405,6 +405,7 @@ DWORD TakeSamples(AsrHandle r, const void* samples, DWORD bytes) {
     if (!rec) return kErrBadHandle;
     std::vector<int16_t> s(bytes / 2);
     if (!s.empty()) std::memcpy(s.data(), samples, s.size() * 2);
+    scripted_heard(s.data(), s.size());
     return rec->take(s.data(), s.size());
 }
 

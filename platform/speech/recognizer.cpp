@@ -27,6 +27,7 @@ struct Recognizer::Worker {
     // Scripted listening: samples heard since the start and what was posted.
     uint64_t scripted_samples = 0;
     bool scripted_speech = false;
+    bool scripted_ended = false;
     bool scripted_done = false;
     std::optional<ScriptedOutcome> outcome;
     std::vector<Phrase> grammar_phrases;
@@ -197,7 +198,7 @@ void Recognizer::run() {
             wk.input_rate = input_rate_;
             wk.resampler = std::make_unique<Resampler>(wk.input_rate, kModelRate);
             wk.scripted_samples = 0;
-            wk.scripted_speech = wk.scripted_done = false;
+            wk.scripted_speech = wk.scripted_ended = wk.scripted_done = false;
             wk.outcome.reset();
             wk.settle();
             wk.grammar_phrases = phrases_;
@@ -236,7 +237,14 @@ void Recognizer::handle_block(std::vector<int16_t>& block) {
             state_ = kStateSpeech;
             post(kAsrmStatus, handle_, kStatusSpeechBegins);
         }
-        if (wk.scripted_speech && ms >= wk.outcome->result_after_ms) {
+        if (wk.scripted_speech && ms >= wk.outcome->result_after_ms && !wk.scripted_ended) {
+            wk.scripted_ended = true;
+            std::lock_guard lock(mutex_);
+            if (gen != generation_) return;
+            post(kAsrmStatus, handle_, kStatusSpeechEnds);
+        }
+        if (wk.scripted_ended && ms >= uint64_t{wk.outcome->result_after_ms} + wk.outcome->decode_ms) {
+            wk.scripted_ended = false;
             ScriptedOutcome o = *wk.outcome;
             wk.outcome.reset();
             wk.scripted_speech = false;
@@ -283,6 +291,7 @@ void Recognizer::handle_block(std::vector<int16_t>& block) {
             break;
         case VoiceActivity::Event::ends: {
             state_ = kStateDecoding;
+            post(kAsrmStatus, handle_, kStatusSpeechEnds);
             lock.unlock();
             finish_utterance(gen, wk.vad.utterance());
             break;

@@ -14,6 +14,7 @@ struct Script {
     std::deque<ScriptedOutcome> outcomes;
     std::deque<ScriptedFailure> failures;
     std::vector<WORD> log;
+    std::vector<int16_t> heard;
 };
 Script& script() {
     static Script s;
@@ -46,11 +47,23 @@ void clear_script() {
     script().outcomes.clear();
     script().failures.clear();
     script().log.clear();
+    script().heard.clear();
 }
 
 std::vector<WORD> scripted_call_log() {
     std::lock_guard lock(script().mutex);
     return script().log;
+}
+
+std::vector<int16_t> scripted_samples_heard() {
+    std::lock_guard lock(script().mutex);
+    return script().heard;
+}
+
+void scripted_heard(const int16_t* samples, size_t count) {
+    if (!is_scripted() || !samples) return;
+    std::lock_guard lock(script().mutex);
+    script().heard.insert(script().heard.end(), samples, samples + count);
 }
 
 std::optional<ScriptedOutcome> next_scripted_outcome() {

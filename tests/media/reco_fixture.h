@@ -186,6 +186,16 @@ protected:
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
     }
+    // The headless microphone hears `said` (mono, 11025 Hz) at every
+    // recording, after its lead-in.
+    void MicrophoneSays(const std::vector<int16_t>& said) {
+        std::string wav(44, '\0');
+        CReco2::WriteWaveHeader(reinterpret_cast<BYTE*>(wav.data()), static_cast<DWORD>(said.size() * 2));
+        wav.append(reinterpret_cast<const char*>(said.data()), said.size() * 2);
+        media::AudioSettings audio = media::current_audio_settings();
+        audio.microphone = home.folder().write("said.wav", wav).string();
+        media::configure_audio(audio);
+    }
     bool ResultsArrived() {
         for (int e : owner.events)
             if (e == 0) return true;

@@ -88,12 +88,7 @@ TEST_F(RecoListening, ThePronunciationRecordingIsTrimmedNormalisedAndSaved) {
     // The student says a 500 ms tone after the microphone's 300 ms floor.
     std::vector<int16_t> tone(5512);
     for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(6000 * std::sin(i * 0.3));
-    std::string wav(44, '\0');
-    CReco2::WriteWaveHeader(reinterpret_cast<BYTE*>(wav.data()), static_cast<DWORD>(tone.size() * 2));
-    wav.append(reinterpret_cast<const char*>(tone.data()), tone.size() * 2);
-    media::AudioSettings audio = media::current_audio_settings();
-    audio.microphone = home.folder().write("said.wav", wav).string();
-    media::configure_audio(audio);
+    MicrophoneSays(tone);
 
     speech::script_outcome(Results({{"00121", 7000}}, 400, 1500));
     ASSERT_TRUE(reco->PreparePhrase(2, TRUE));
@@ -138,10 +133,11 @@ TEST_F(RecoListening, ExerciseTextNeedsTheLevelsThreshold) {
     EXPECT_TRUE(reco->StopExerciseRecognition());
 }
 
-TEST_F(RecoListening, BuffersThatArriveWhileBusyGoBackToTheDevice) {
+TEST_F(RecoListening, BuffersThatArriveWhileBusyAreNotLostToTheListening) {
     // Continuous exercise listening with three results whose state word
     // never says "results": each makes the wrapper wait 500 ms, 25 buffers,
-    // in its own loop. Dropped buffers would leave none after the third.
+    // in its own loop. Buffers dropped there would leave none after the
+    // third; they wait, and are heard after each loop.
     ASSERT_TRUE(reco->LoadExerciseVocabulary("type2.005"));
     // An exercise listening starts only with no vocabulary active.
     EXPECT_TRUE(reco->StartExerciseRecognition(TRUE) == FALSE);
@@ -168,6 +164,30 @@ TEST_F(RecoListening, AnUtteranceLongerThanTheRingStopsWithCategoryThree) {
     EXPECT_EQ(Category(owner.errors[0]), kRecoErrTooLong);
     EXPECT_FALSE(reco->IsRunning());
     EXPECT_EQ(owner.events.back(), kRecoErrTooLong);
+}
+
+// The answer ends 1.7 s into the listening, and its decode takes 6 s more
+// (a loaded machine): longer than the ring holds, counted from the speech's
+// start, yet the answer was short. It is taken, and its recording ends with
+// the answer, not with the wait for the decode.
+TEST_F(RecoListening, ASlowDecodeNeverMakesAShortAnswerTooLong) {
+    ScriptedOutcome slow = Results({{"00111", 7000}}, 200, 1700);
+    slow.decode_ms = 6000;
+    speech::script_outcome(slow);
+    ASSERT_TRUE(reco->PrepareAnswerPart(1, 1));
+    const std::string path = data + "slow.wav";
+    ASSERT_TRUE(reco->StartDialogueRecognition(nullptr, 4, path.c_str()));
+    ASSERT_TRUE(RunUntil([&] { return ResultsArrived() || !owner.errors.empty(); }, 12000));
+    ASSERT_TRUE(owner.errors.empty()) << "category " << int(Category(owner.errors[0]));
+    reco->FinReco();
+    WORD phrase = 0;
+    EXPECT_EQ(reco->GetResult(phrase), 5);
+    EXPECT_EQ(phrase, 1);
+    const auto bytes = ReadFile(path);
+    ASSERT_GT(bytes.size(), 44u);
+    // The answer, the trim's margins and the few blocks heard before the
+    // engine's word came: far from the 7.7 s the listening lasted.
+    EXPECT_LT((bytes.size() - 44) / 2, 2500u * 11025 / 1000) << "samples saved";
 }
 
 TEST_F(RecoListening, EngineErrorsAndRefusals) {

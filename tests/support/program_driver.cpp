@@ -89,19 +89,6 @@ void copy_tree(const fs::path& from, const fs::path& to, const std::string& prog
 
 bool ProgramRun::ran_in_this_process() { return g_ran; }
 
-std::string thread_stacks(int pid) {
-    const std::string command = "gdb -p " + std::to_string(pid) +
-                                " -batch -nx -ex 'set pagination off' -ex 'set print frame-arguments none' -ex 'thread apply all bt' </dev/null 2>&1";
-    std::string text;
-    if (std::FILE* in = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
-        if (::pclose(in) != 0 && text.empty()) text = "(gdb could not be run)\n";
-    }
-    return text;
-}
-
 namespace {
 std::string read_text(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -27,6 +27,7 @@
 #include "platform/base/message_box.h"
 #include "platform/ui/display.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/thread_stacks.h"
 
 namespace kestrova::test {
 
@@ -92,8 +93,6 @@ ChildRun run_program_child(const std::filesystem::path& program, const std::vect
                            const std::vector<std::string>& unset_env, const std::filesystem::path& output,
                            int limit_s, const std::string& hang_marker = "no answer within the step limit",
                            const std::vector<std::string>& arguments = {}, int close_limit_s = 0);
-// Every thread's stack of a running process, from gdb.
-std::string thread_stacks(int pid);
 
 struct ProgramOptions {
     // The course root holds only ANG10001 (else both sample courses).

@@ -157,11 +157,12 @@ TEST(SdlSplash, TheWindowShowsTheSplashFromItsFirstMap) {
     const unsigned long window = x.await_map(kLimitMs);
     ASSERT_NE(window, 0u) << "no window was mapped\n"
                           << thread_stacks(program.pid()) << read_all(run.root() / "program.out");
-    // Looked at until the splash is seen: the map and the frames are
-    // requests to the server of their own, and a thread may show a frame
-    // while the splash is still being drawn. Until then the window shows
-    // only the splash being drawn on the empty (black) screen: neither what
-    // lies beneath nor the main window, which covers the whole screen.
+    // Looked at until the splash is seen: a thread may show a frame while
+    // the splash is still being drawn. From its map on the window shows a
+    // frame of the program's own, however slow the program is to go on
+    // after the map; until the splash, only the splash being drawn on the
+    // empty (black) screen: neither what lies beneath nor the main window,
+    // which covers the whole screen.
     const auto corners_empty = [](const display::RgbFrame& f) {
         return f.at(2, 2) == 0 && f.at(f.width - 3, 2) == 0 && f.at(2, f.height - 3) == 0 &&
                f.at(f.width - 3, f.height - 3) == 0;
@@ -173,7 +174,7 @@ TEST(SdlSplash, TheWindowShowsTheSplashFromItsFirstMap) {
         frame = x.grab(window);
         if (frame.width == 0) continue;
         ASSERT_EQ(frame.width, 640);
-        if (!painted(frame)) continue;
+        ASSERT_TRUE(painted(frame)) << "the mapped window showed what lies beneath it";
         ASSERT_TRUE(corners_empty(frame)) << "the window showed another frame before the splash";
         if ((shown = picture_shown(frame, picture)) > 0.9) break;
     }

@@ -24,6 +24,7 @@
 #include "scene.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
+#include "tests/support/x_window_watch.h"
 
 extern char** environ;
 
@@ -329,6 +330,27 @@ TEST_F(SdlWindow, AClickWhereThePointerRestsMovesItNoMore) {
     std::vector<UINT> messages;
     for (const Heard& h : g_heard) messages.push_back(h.message);
     EXPECT_EQ(messages, (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}));
+}
+
+// However long the thread that maps the window takes after the map to show
+// the frame it maps with (descheduled on a busy machine), the server shows
+// that frame from the map on, never what lay beneath the window.
+TEST_F(SdlWindow, FromItsMapTheWindowShowsTheFrameItMapsWith) {
+    constexpr uint32_t kBeneath = 0xFF00FF;  // no colour of the screen's
+    XWindowWatch x;
+    ASSERT_TRUE(x.open(server_.name(), kBeneath));
+    display::Backend* backend = open(true);
+    ASSERT_NE(backend, nullptr);
+    display::RgbFrame at_map;
+    static_cast<display::SdlBackend*>(backend)->set_after_map([&] { at_map = x.grab(x.await_map(20000)); });
+    PALETTEENTRY pal[3] = {{200, 30, 40, 0}, {20, 180, 60, 0}, {30, 60, 230, 0}};
+    display::SystemPalette::instance().set_entries(10, 3, pal);
+    {
+        display::SurfaceLock lock;
+        for (int band = 0; band < 3; ++band) lock.fill(RECT{0, band * 160, 640, band * 160 + 160}, 10 + band);
+    }
+    ASSERT_TRUE(pump_until([&] { return at_map.width > 0; })) << "the window never mapped";
+    EXPECT_EQ(differing(at_map, headless_colours(), "at the map:"), 0);
 }
 
 TEST_F(SdlWindow, NoGlDriverIsLoaded) {
