@@ -940,13 +940,15 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
             bool on;
             std::chrono::steady_clock::time_point began;
             std::FILE* log;
-            ~Timer() {
+            void stop() {
                 if (!on) return;
+                on = false;
                 const double ms =
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
                 std::fprintf(log, "took %.3f ms\n", ms);
                 std::fflush(log);
             }
+            ~Timer() { stop(); }
         } timer{timed, began, log};
         std::string rest;
         std::getline(in, rest);
@@ -1071,6 +1073,9 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
         } else {
             report(false, line, "unknown step");
         }
+        // The step's time ends with the step: what the probe itself does
+        // after it (below) is no part of how long the program took.
+        timer.stop();
         // A step the program did not answer: it ended, or it hangs (the
         // probe said where every thread stood); no later step can be taken.
         if (!probe.ended() && !probe.gave_up()) {
