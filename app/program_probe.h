@@ -7,6 +7,7 @@
 // both stand on it. The probe is made on the user-interface thread before
 // start-up; its window answers the other thread's questions there.
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -102,7 +103,7 @@ public:
     // mode), the words of a text window as one text.
     std::vector<display::DrawnText> drawn_texts();
     // Told by the user-interface thread when the program's run is over.
-    void mark_ended() { m_ended = true; }
+    void mark_ended();
     bool ended() const { return m_ended; }
     // The last wait gave up with the program still running (a hang).
     bool gave_up() const { return m_gaveUp; }
@@ -118,8 +119,15 @@ private:
     // The shown text windows and the drawing layer's texts of one moment.
     bool take_texts(std::vector<display::ShownText>& texts, std::vector<gdi::ShownInk>& inks);
 
+    // Tells the waiting driver that an answer came (or the run ended).
+    void wake_waiter();
+
     HWND m_window = nullptr;
     std::atomic<int> m_answered{0};
+    // A driver waiting for an answer sleeps on this until one comes: woken
+    // then rather than at its next look, a step costs no more than its work.
+    std::mutex m_answerLock;
+    std::condition_variable m_answerCame;
     std::atomic<bool> m_idle{false};
     std::atomic<bool> m_ended{false};
     std::atomic<bool> m_gaveUp{false};
