@@ -29,9 +29,10 @@ public:
     ProgramProbe& operator=(const ProgramProbe&) = delete;
 
     // From the driving thread. Waits (real time) until the user-interface
-    // thread takes a posted question with nothing else waiting in its queue
-    // and no waiting dialog's worker running;
-    // false when that has not happened within the time, or the program ended.
+    // thread takes a posted question with nothing else waiting in its queue,
+    // its message loop's idle work done and no waiting dialog's worker
+    // running; false when that has not happened within the time, or the
+    // program ended.
     bool wait_idle(int timeout_ms = 60000);
     // The runtime class name of the main frame's top screen ("" without one,
     // "?" when the program does not answer).
