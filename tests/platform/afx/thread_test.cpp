@@ -152,7 +152,6 @@ TEST_F(Threads, ThreadMessagesReachTheThreadsMapAndQuitEndsItsLoop) {
 std::mutex g_seen_lock;
 std::vector<BOOL> g_idle_work_seen;
 std::atomic<int> g_idle_done{0};
-std::promise<HWND>* g_idle_window = nullptr;
 std::promise<void>* g_held = nullptr;
 std::shared_future<void> g_release;
 
@@ -197,7 +196,7 @@ public:
         auto* w = new IdleWatchWindow;
         if (!w->CreateEx(0, nullptr, "Idle", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr)) return FALSE;
         m_pMainWnd = w;
-        g_idle_window->set_value(w->m_hWnd);
+        g_window_made->set_value(w->m_hWnd);
         return TRUE;
     }
     BOOL OnIdle(LONG count) override {
@@ -215,7 +214,7 @@ IMPLEMENT_DYNCREATE(IdleWatchThread, CWinThread)
 TEST_F(Threads, AHandlerSeesWhetherItsLoopsIdleWorkIsStillToRun) {
     std::promise<HWND> made;
     std::promise<void> gone;
-    g_idle_window = &made;
+    g_window_made = &made;
     g_thread_gone = &gone;
     g_idle_done = 0;
     g_idle_work_seen.clear();
@@ -248,7 +247,7 @@ TEST_F(Threads, AHandlerSeesWhetherItsLoopsIdleWorkIsStillToRun) {
     }
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
     ASSERT_EQ(gone.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    g_idle_window = nullptr;
+    g_window_made = nullptr;
     g_thread_gone = nullptr;
     g_held = nullptr;
 }
