@@ -209,9 +209,12 @@ LRESULT ProgramProbe::answer(UINT, WPARAM, LPARAM) {
     display::DrivenDisplay* driven = ui::driven_display();
     // A waiting dialog's worker (a course being opened) works in real time
     // while the queue may stand empty: the program is busy until it is done,
-    // so the next step sees what it made, the same on every run.
+    // so the next step sees what it made, the same on every run. So is a
+    // message loop whose idle work (the bars' buttons set by their update
+    // rules) has still to run for what it took before this question.
+    const CWinThread* thread = AfxGetThread();
     const bool idle = (::GetQueueStatus(QS_ALLINPUT) & 0xFFFF) == 0 && !(driven && driven->input_pending()) &&
-                      WaitDialogsRunning() == 0;
+                      WaitDialogsRunning() == 0 && !(thread && thread->IdleWorkDue());
     ui::present_display();
     if (m_wantShot && idle && driven) {
         display::RgbFrame shot = driven->screenshot();
@@ -220,7 +223,20 @@ LRESULT ProgramProbe::answer(UINT, WPARAM, LPARAM) {
     }
     m_idle = idle;
     ++m_answered;
+    wake_waiter();
     return 0;
+}
+
+void ProgramProbe::wake_waiter() {
+    // Taken between the change and the wake-up, so that a waiter that has
+    // just looked and found nothing is asleep before it is woken.
+    { std::lock_guard g(m_answerLock); }
+    m_answerCame.notify_all();
+}
+
+void ProgramProbe::mark_ended() {
+    m_ended = true;
+    wake_waiter();
 }
 
 bool ProgramProbe::wait_idle(int timeout_ms) {
@@ -228,19 +244,27 @@ bool ProgramProbe::wait_idle(int timeout_ms) {
     const auto began = std::chrono::steady_clock::now();
     const auto deadline = began + std::chrono::milliseconds(timeout_ms);
     bool answered = false;
+    int pause = 50;  // microseconds
     while (std::chrono::steady_clock::now() < deadline) {
         if (m_ended) return false;
         const int before = m_answered;
         if (!::PostMessageA(m_window, kProbeIdle, 0, 0)) return false;
-        while (m_answered == before) {
-            if (m_ended) return false;
-            if (std::chrono::steady_clock::now() >= deadline) break;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        {
+            std::unique_lock lock(m_answerLock);
+            m_answerCame.wait_until(lock, deadline, [&] { return m_answered != before || m_ended; });
         }
+        if (m_ended) return false;
         if (m_answered != before) answered = true;
         if (m_answered != before && m_idle) {
             m_gaveUp = false;
             return true;
+        }
+        // Busy: what it has queued goes first (a question posted at once
+        // could come before its input every time, as posted messages do),
+        // and a long wait (a worker's) asks less often.
+        if (m_answered != before) {
+            std::this_thread::sleep_for(std::chrono::microseconds(pause));
+            pause = std::min(pause * 2, 200);
         }
     }
     if (m_ended) return false;
@@ -940,13 +964,15 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
             bool on;
             std::chrono::steady_clock::time_point began;
             std::FILE* log;
-            ~Timer() {
+            void stop() {
                 if (!on) return;
+                on = false;
                 const double ms =
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
                 std::fprintf(log, "took %.3f ms\n", ms);
                 std::fflush(log);
             }
+            ~Timer() { stop(); }
         } timer{timed, began, log};
         std::string rest;
         std::getline(in, rest);
@@ -1071,6 +1097,9 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
         } else {
             report(false, line, "unknown step");
         }
+        // The step's time ends with the step: what the probe itself does
+        // after it (below) is no part of how long the program took.
+        timer.stop();
         // A step the program did not answer: it ended, or it hangs (the
         // probe said where every thread stood); no later step can be taken.
         if (!probe.ended() && !probe.gave_up()) {

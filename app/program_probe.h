@@ -7,6 +7,7 @@
 // both stand on it. The probe is made on the user-interface thread before
 // start-up; its window answers the other thread's questions there.
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -28,9 +29,10 @@ public:
     ProgramProbe& operator=(const ProgramProbe&) = delete;
 
     // From the driving thread. Waits (real time) until the user-interface
-    // thread takes a posted question with nothing else waiting in its queue
-    // and no waiting dialog's worker running;
-    // false when that has not happened within the time, or the program ended.
+    // thread takes a posted question with nothing else waiting in its queue,
+    // its message loop's idle work done and no waiting dialog's worker
+    // running; false when that has not happened within the time, or the
+    // program ended.
     bool wait_idle(int timeout_ms = 60000);
     // The runtime class name of the main frame's top screen ("" without one,
     // "?" when the program does not answer).
@@ -102,7 +104,7 @@ public:
     // mode), the words of a text window as one text.
     std::vector<display::DrawnText> drawn_texts();
     // Told by the user-interface thread when the program's run is over.
-    void mark_ended() { m_ended = true; }
+    void mark_ended();
     bool ended() const { return m_ended; }
     // The last wait gave up with the program still running (a hang).
     bool gave_up() const { return m_gaveUp; }
@@ -118,8 +120,15 @@ private:
     // The shown text windows and the drawing layer's texts of one moment.
     bool take_texts(std::vector<display::ShownText>& texts, std::vector<gdi::ShownInk>& inks);
 
+    // Tells the waiting driver that an answer came (or the run ended).
+    void wake_waiter();
+
     HWND m_window = nullptr;
     std::atomic<int> m_answered{0};
+    // A driver waiting for an answer sleeps on this until one comes: woken
+    // then rather than at its next look, a step costs no more than its work.
+    std::mutex m_answerLock;
+    std::condition_variable m_answerCame;
     std::atomic<bool> m_idle{false};
     std::atomic<bool> m_ended{false};
     std::atomic<bool> m_gaveUp{false};

@@ -38,7 +38,9 @@ struct SharedFont {
     int ascent = 0;
     int descent = 0;
     std::mutex m;
-    std::vector<int> latin = std::vector<int>(kLatinSpan, -1);
+    // Advances of U+0000 up to the highest character below kLatinSpan asked
+    // for yet, -1 unknown.
+    std::vector<int> latin;
     std::unordered_map<char16_t, int> other;
     ~SharedFont() {
         if (handle) DeleteObject(handle);
@@ -113,20 +115,34 @@ int FontSet::font_for(const CharFormat& f, HDC measure) {
     r.descent = r.shared->descent;
     {
         std::lock_guard g(r.shared->m);
-        r.latin = r.shared->latin;
+        r.low.fill(-1);
+        std::copy_n(r.shared->latin.begin(), std::min(r.shared->latin.size(), r.low.size()), r.low.begin());
     }
     keys_.push_back(key);
     fonts_.push_back(std::move(r));
     return static_cast<int>(fonts_.size() - 1);
 }
 
+namespace {
+// A table of advances that holds `c`, grown by doubling (at least a page of
+// Latin) up to kLatinSpan.
+void hold(std::vector<int>& table, char16_t c) {
+    if (c < table.size()) return;
+    table.resize(std::min(kLatinSpan, std::max<size_t>({size_t{c} + 1, table.size() * 2, 256})), -1);
+}
+}  // namespace
+
 int FontSet::advance_slow(Realised& r, char16_t c, HDC measure) {
     SharedFont& s = *r.shared;
     std::lock_guard g(s.m);
     int* slot = nullptr;
     if (c < kLatinSpan) {
+        hold(s.latin, c);
         slot = &s.latin[c];
-        if (*slot >= 0) return r.latin[c] = *slot;
+        if (*slot >= 0) {
+            if (c < r.low.size()) r.low[c] = *slot;
+            return *slot;
+        }
     } else if (auto it = s.other.find(c); it != s.other.end()) {
         return it->second;
     }
@@ -136,7 +152,7 @@ int FontSet::advance_slow(Realised& r, char16_t c, HDC measure) {
     SelectObject(measure, old);
     if (slot) {
         *slot = w;
-        r.latin[c] = w;
+        if (c < r.low.size()) r.low[c] = w;
     } else {
         s.other[c] = w;
     }

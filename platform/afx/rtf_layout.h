@@ -2,6 +2,7 @@
 // Lays a rich-text document out in lines at one device's resolution (twips
 // to pixels at its LOGPIXELS), wrapping at blanks, with tab stops, indents,
 // paragraph and line spacing and the four alignments, and draws it.
+#include <array>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -57,7 +58,7 @@ public:
     // A character's advance, asked of the device once per font.
     int advance(int i, char16_t c, HDC measure) {
         Realised& r = fonts_[static_cast<size_t>(i)];
-        if (c < r.latin.size() && r.latin[c] >= 0) return r.latin[c];
+        if (c < r.low.size() && r.low[c] >= 0) return r.low[c];
         return advance_slow(r, c, measure);
     }
 
@@ -66,7 +67,9 @@ private:
         std::shared_ptr<SharedFont> shared;
         int ascent = 0;
         int descent = 0;
-        std::vector<int> latin;  // advances of U+0000..U+2FFF, -1 unknown
+        // Advances of U+0000..U+00FF, -1 unknown; the rest are asked of
+        // the shared font.
+        std::array<int, 256> low;
     };
     struct Key {
         int font, size, bold, italic, underline, strike, script;

@@ -240,7 +240,8 @@ private:
         return n >= 0 && n < static_cast<long long>(result_.document.colors.size()) ? static_cast<int>(n) : 0;
     }
 
-    void word(const std::string& w, long long n, bool has_n) {
+    // A view: each name below is compared by its length before its letters.
+    void word(std::string_view w, long long n, bool has_n) {
         State& s = st();
         if (s.dest == Dest::skip) return;
         if (s.dest == Dest::font_table) {
@@ -328,7 +329,7 @@ private:
         // Other words change nothing.
     }
 
-    void font_table_word(const std::string& w, long long n, bool has_n) {
+    void font_table_word(std::string_view w, long long n, bool has_n) {
         if (w == "f" && has_n) {
             if (doc().fonts.size() >= limits_.max_table_entries) {
                 font_open_ = false;

@@ -121,19 +121,28 @@ BOOL CWinThread::OnIdle(LONG lCount) {
 
 int CWinThread::Run() {
     LONG idle_count = 0;
-    bool idle = true;
+    m_idleDue = true;
+    m_running = true;
     for (;;) {
-        while (idle && !::PeekMessageA(&m_msgCur, nullptr, 0, 0, PM_NOREMOVE)) {
-            if (!OnIdle(idle_count++)) idle = false;
+        while (m_idleDue && !::PeekMessageA(&m_msgCur, nullptr, 0, 0, PM_NOREMOVE)) {
+            if (!OnIdle(idle_count++)) m_idleDue = false;
         }
         do {
-            if (!PumpMessage()) return ExitInstance();
+            m_dispatchedBefore = kestrova::ui::messages_dispatched();
+            if (!PumpMessage()) {
+                m_running = false;
+                return ExitInstance();
+            }
             if (IsIdleMessage(&m_msgCur)) {
-                idle = true;
+                m_idleDue = true;
                 idle_count = 0;
             }
         } while (::PeekMessageA(&m_msgCur, nullptr, 0, 0, PM_NOREMOVE));
     }
+}
+
+BOOL CWinThread::IdleWorkDue() const {
+    return m_running && m_idleDue && kestrova::ui::messages_dispatched() == m_dispatchedBefore + 1;
 }
 
 BOOL CWinThread::PumpMessage() {

@@ -4,6 +4,8 @@
 // until WM_QUIT, which the destruction of its main window posts, then
 // ExitInstance; with m_bAutoDelete (the default) the object deletes itself
 // when the thread ends.
+#include <cstdint>
+
 #include "platform/afx/cmd_target.h"
 #include "platform/base/thread.h"
 #include "platform/ui/ui.h"
@@ -41,6 +43,11 @@ public:
     // asks for more idle calls. Count 0 updates the main frame's bars.
     virtual BOOL OnIdle(LONG lCount);
     virtual BOOL IsIdleMessage(MSG* pMsg);
+    // Asked while a message is handled: whether Run, which dispatched it,
+    // has idle work (OnIdle) still to do for the messages before it. A
+    // message that a loop inside a handler dispatched answers FALSE: Run's
+    // idle work waits for that loop to end anyway.
+    BOOL IdleWorkDue() const;
     virtual CWnd* GetMainWnd();
     // Deletes the object when m_bAutoDelete (the framework's own call when
     // the thread ends).
@@ -57,6 +64,11 @@ public:
 
 protected:
     int m_nPriority = THREAD_PRIORITY_NORMAL;
+    // Run's state: idle work to do before the queue is waited on, and the
+    // thread's dispatch count before the message it is dispatching.
+    bool m_idleDue = false;
+    uint64_t m_dispatchedBefore = 0;
+    bool m_running = false;
     friend DWORD afx_thread_entry(LPVOID);
 
     DECLARE_MESSAGE_MAP()

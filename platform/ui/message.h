@@ -2,6 +2,8 @@
 // Message queues: one per thread. Delivery keeps the Windows order: sent
 // messages, then posted ones, then input, then WM_PAINT and WM_TIMER only
 // when nothing else waits (one WM_TIMER per timer however late).
+#include <cstdint>
+
 #include "platform/ui/ui_constants.h"
 #include "platform/ui/ui_types.h"
 
@@ -50,3 +52,10 @@ inline BOOL SendNotifyMessage(HWND h, UINT m, WPARAM w, LPARAM l) { return SendN
 inline BOOL PeekMessage(LPMSG m, HWND h, UINT a, UINT b, UINT r) { return PeekMessageA(m, h, a, b, r); }
 inline BOOL GetMessage(LPMSG m, HWND h, UINT a, UINT b) { return GetMessageA(m, h, a, b); }
 inline LRESULT DispatchMessage(const MSG* m) { return DispatchMessageA(m); }
+
+namespace kestrova::ui {
+// How many messages DispatchMessage has handed on the calling thread so far:
+// a message loop tells the message it dispatched itself from those a loop
+// inside its handler dispatched.
+uint64_t messages_dispatched();
+}  // namespace kestrova::ui

@@ -592,8 +592,15 @@ BOOL WaitMessage() {
     }
 }
 
+namespace {
+thread_local uint64_t t_dispatched = 0;
+}  // namespace
+
+uint64_t kestrova::ui::messages_dispatched() { return t_dispatched; }
+
 LRESULT DispatchMessageA(const MSG* msg) {
     if (!msg) return 0;
+    ++t_dispatched;
     if (msg->message == WM_TIMER && msg->lParam) {
         auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
         proc(msg->hwnd, WM_TIMER, msg->wParam, now_ms());

@@ -370,8 +370,9 @@ void ProgramRun::program_thread() {
         CPravettoApp application;
         exit_code_ = AfxWinMain(static_cast<int>(arguments.size()), argv.data());
     }
-    probe_->mark_ended();
+    // Ended before the probe says so: a wait it wakes sees the run over.
     ended_ = true;
+    probe_->mark_ended();
     afx::delete_temporary_windows();
     ui::stop_display();
 }

@@ -193,6 +193,39 @@ TEST(RichTextLayout, ScriptsShiftTheBaselineAndColoursComeFromTheTable) {
     EXPECT_EQ(p[6].background, RGB(200, 0, 0));
 }
 
+// Each character advances as the device measures it in its font, wherever
+// it falls in the advances the layouts keep (the low ones a layout holds
+// itself, the rest of the Latin span, beyond it) and whichever layout asks
+// first: a high character first grows the font's table past the low ones.
+TEST(RichTextLayout, EachCharacterAdvancesAsTheDeviceMeasuresIt) {
+    const char16_t chars[] = {0x2019, u'W', 0x00E9, 0x0101, 0x0416, 0x3042, u'i'};
+    HDC dc = CreateCompatibleDC(nullptr);
+    // \fs20: 10 points at 96 dpi, in the layout's default face.
+    HFONT font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Times New Roman");
+    HGDIOBJ old = SelectObject(dc, font);
+    std::string rtf = "{\\rtf1\\ansi\\fs20 ";
+    std::vector<int> expected;
+    for (char16_t c : chars) {
+        INT w = 0;
+        ASSERT_TRUE(GetCharWidth32W(dc, c, c, &w));
+        expected.push_back(w);
+        rtf += "\\u" + std::to_string(static_cast<int>(c)) + "?\\par ";
+    }
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteDC(dc);
+    rtf += "}";
+    for (int layout = 0; layout < 2; ++layout) {
+        PageLayout page(rtf, 300);
+        ASSERT_EQ(page.layout->lines().size(), std::size(chars)) << "layout " << layout;
+        for (size_t i = 0; i < std::size(chars); ++i) {
+            const auto& pieces = page.line(i).pieces;
+            ASSERT_FALSE(pieces.empty()) << "layout " << layout << ", character " << i;
+            EXPECT_EQ(pieces.front().width, expected[i]) << "layout " << layout << ", character " << i;
+        }
+    }
+}
+
 class RichEdit : public AfxTest {
 protected:
     void SetUp() override {

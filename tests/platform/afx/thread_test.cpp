@@ -1,11 +1,15 @@
 // Framework threads: a user-interface thread with its own window runs its
 // loop, ends when the window is destroyed and deletes its object; worker
-// threads run their function and go away.
+// threads run their function and go away; a message handler can tell
+// whether the loop's idle work is still to run.
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
+#include <vector>
 
 #include "afx_fixture.h"
+#include "tests/support/real_time.h"
 
 namespace kestrova::test {
 namespace {
@@ -140,6 +144,112 @@ TEST_F(Threads, ThreadMessagesReachTheThreadsMapAndQuitEndsItsLoop) {
     EXPECT_EQ(g_pings.load(), 7);
     g_thread_gone = nullptr;
     g_ping_thread_ready = nullptr;
+}
+
+
+// What handlers of an idle-watching thread saw of its loop's idle work,
+// and how often that work has had its last call.
+std::mutex g_seen_lock;
+std::vector<BOOL> g_idle_work_seen;
+std::atomic<int> g_idle_done{0};
+std::promise<void>* g_held = nullptr;
+std::shared_future<void> g_release;
+
+constexpr UINT kHold = WM_USER + 61, kLook = WM_USER + 62, kNested = WM_USER + 63;
+
+class IdleWatchWindow : public CWnd {
+protected:
+    // Keeps the thread in a handler until the test lets it go (at most ten
+    // seconds), so that what it posts meanwhile waits behind this message.
+    afx_msg LRESULT OnHold(WPARAM, LPARAM) {
+        g_held->set_value();
+        g_release.wait_for(std::chrono::seconds(10));
+        return 0;
+    }
+    afx_msg LRESULT OnLook(WPARAM, LPARAM) {
+        std::lock_guard g(g_seen_lock);
+        g_idle_work_seen.push_back(AfxGetThread()->IdleWorkDue());
+        return 0;
+    }
+    // A loop of the handler's own, as a wait that pumps runs one.
+    afx_msg LRESULT OnNested(WPARAM, LPARAM) {
+        MSG m;
+        for (int i = 0; i < 10 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&m);
+        return 0;
+    }
+    void PostNcDestroy() override { delete this; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(IdleWatchWindow, CWnd)
+    ON_MESSAGE(kHold, OnHold)
+    ON_MESSAGE(kLook, OnLook)
+    ON_MESSAGE(kNested, OnNested)
+END_MESSAGE_MAP()
+
+class IdleWatchThread : public CWinThread {
+    DECLARE_DYNCREATE(IdleWatchThread)
+public:
+    ~IdleWatchThread() override {
+        if (g_thread_gone) g_thread_gone->set_value();
+    }
+    BOOL InitInstance() override {
+        auto* w = new IdleWatchWindow;
+        if (!w->CreateEx(0, nullptr, "Idle", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr)) return FALSE;
+        m_pMainWnd = w;
+        g_window_made->set_value(w->m_hWnd);
+        return TRUE;
+    }
+    BOOL OnIdle(LONG count) override {
+        const BOOL more = CWinThread::OnIdle(count);
+        if (!more) ++g_idle_done;
+        return more;
+    }
+};
+IMPLEMENT_DYNCREATE(IdleWatchThread, CWinThread)
+
+// The loop's idle work is due for a message that waited behind another
+// (the queue never emptied between them), done once OnIdle has had its last
+// call, and never due for a message that a loop inside a handler took: the
+// loop's idle work cannot run before that handler returns anyway.
+TEST_F(Threads, AHandlerSeesWhetherItsLoopsIdleWorkIsStillToRun) {
+    std::promise<HWND> made;
+    std::promise<void> gone;
+    g_window_made = &made;
+    g_thread_gone = &gone;
+    g_idle_done = 0;
+    g_idle_work_seen.clear();
+    ASSERT_NE(AfxBeginThread(RUNTIME_CLASS(IdleWatchThread)), nullptr);
+    auto window = made.get_future();
+    ASSERT_EQ(window.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const HWND hwnd = window.get();
+    // Messages posted while the thread holds in a handler, then let go.
+    auto behind_a_held_message = [&](const std::vector<UINT>& messages) {
+        std::promise<void> held, release;
+        g_held = &held;
+        g_release = release.get_future().share();
+        PostMessageA(hwnd, kHold, 0, 0);
+        ASSERT_EQ(held.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        for (UINT m : messages) PostMessageA(hwnd, m, 0, 0);
+        const int idle_before = g_idle_done;
+        release.set_value();
+        HoldsWithin([&] { return g_idle_done > idle_before; }, "the idle work after the held message");
+    };
+    ASSERT_TRUE(HoldsWithin([] { return g_idle_done > 0; }, "the thread's first idle work"));
+    behind_a_held_message({kLook});
+    behind_a_held_message({kNested, kLook});
+    // Once the idle work is done, a message that comes alone.
+    const int idle_before = g_idle_done;
+    PostMessageA(hwnd, kLook, 0, 0);
+    ASSERT_TRUE(HoldsWithin([&] { return g_idle_done > idle_before; }, "the idle work after the lone message"));
+    {
+        std::lock_guard g(g_seen_lock);
+        EXPECT_EQ(g_idle_work_seen, (std::vector<BOOL>{TRUE, FALSE, FALSE}));
+    }
+    PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    ASSERT_EQ(gone.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    g_window_made = nullptr;
+    g_thread_gone = nullptr;
+    g_held = nullptr;
 }
 
 }  // namespace
