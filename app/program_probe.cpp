@@ -66,17 +66,7 @@ void RepaintAfresh() {
 }
 
 LRESULT ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kProbeIdle && g_probe) return g_probe->answer(message, wParam, lParam);
-    if (message == kProbeRepaint) {
-        // A value to fill the whole screen with first (wParam non-zero):
-        // what no window paints then keeps it.
-        if (wParam) {
-            display::SurfaceLock lock;
-            lock.fill(RECT{0, 0, lock.width(), lock.height()}, static_cast<uint32_t>(lParam));
-        }
-        RepaintAfresh();
-        return 0;
-    }
+    if ((message == kProbeIdle || message == kProbeRepaint) && g_probe) return g_probe->answer(message, wParam, lParam);
     return ::DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
@@ -167,7 +157,26 @@ ProgramProbe::~ProgramProbe() {
 
 ProgramProbe* ProgramProbe::current() { return g_probe; }
 
-LRESULT ProgramProbe::answer(UINT, WPARAM, LPARAM) {
+LRESULT ProgramProbe::answer(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kProbeRepaint) {
+        // What to fill the whole screen with first: a value (wParam 1) or
+        // the ground painted_over left (wParam 2); what no window paints
+        // then keeps it.
+        if (wParam == 1) {
+            display::SurfaceLock lock;
+            lock.fill(RECT{0, 0, lock.width(), lock.height()}, static_cast<uint32_t>(lParam));
+        } else if (wParam == 2) {
+            std::lock_guard g(m_placesLock);
+            display::SurfaceLock lock;
+            if (lock.pitch() == m_ground.pitch && lock.height() == m_ground.height &&
+                m_ground.bytes.size() == static_cast<size_t>(lock.pitch()) * lock.height()) {
+                std::memcpy(lock.bits(), m_ground.bytes.data(), m_ground.bytes.size());
+                lock.changed(RECT{0, 0, lock.width(), lock.height()});
+            }
+        }
+        RepaintAfresh();
+        return 0;
+    }
     CWnd* main = AfxGetMainWnd();
     m_main = main ? main->m_hWnd : nullptr;
     std::string name;
@@ -180,9 +189,11 @@ LRESULT ProgramProbe::answer(UINT, WPARAM, LPARAM) {
     m_topScreen = name;
     m_topWindow = topWindow;
     {
-        std::vector<RECT> places = CollectPlaces(dynamic_cast<CMainFrame*>(main), m_main);
+        // Looked for only when asked: every wait answers many questions.
+        std::vector<RECT> places;
+        if (m_wantPlaces) places = CollectPlaces(dynamic_cast<CMainFrame*>(main), m_main);
         std::lock_guard g(m_placesLock);
-        m_places = std::move(places);
+        if (m_wantPlaces) m_places = std::move(places);
         if (m_wantTexts) {
             m_texts = display::shown_texts(m_main);
             m_inks = gdi::shown_inks();
@@ -423,11 +434,15 @@ bool ProgramProbe::drag(int x1, int y1, int x2, int y2) {
 }
 
 bool ProgramProbe::button_point(unsigned n, int* x, int* y) {
-    if (!wait_idle()) return false;
+    m_wantPlaces = true;
+    const bool idle = wait_idle();
+    m_wantPlaces = false;
+    if (!idle) return false;
     std::vector<RECT> places;
     {
         std::lock_guard g(m_placesLock);
-        places = m_places;
+        places = std::move(m_places);
+        m_places.clear();
     }
     if (places.empty()) return false;
     const RECT& r = places[n % places.size()];
@@ -485,39 +500,138 @@ bool ProgramProbe::repaint_afresh() {
     return wait_idle();
 }
 
-std::vector<bool> ProgramProbe::unpainted_pixels() {
-    if (!wait_idle()) return {};
-    std::vector<uint8_t> before;
-    int width = 0, height = 0, pitch = 0, bytes = 0;
+namespace {
+// The first column of [x, to) of a surface row whose pixel (`bytes` bytes)
+// holds `pattern` (`holding`), or does not; `to` when none. A loop over the
+// row's bytes, one call for each run: the paint checks walk every pixel of
+// the screen after each press, in the sanitiser's tree too.
+int NextWhere(const uint8_t* row, int x, int to, int bytes, const uint8_t* pattern, bool holding) {
+    if (bytes == 1) {
+        if (holding) {
+            const void* hit = std::memchr(row + x, pattern[0], static_cast<size_t>(to - x));
+            return hit ? static_cast<int>(static_cast<const uint8_t*>(hit) - row) : to;
+        }
+        while (x < to && row[x] == pattern[0]) ++x;
+        return x;
+    }
+    for (; x < to; ++x) {
+        const uint8_t* p = row + static_cast<size_t>(x) * bytes;
+        int k = 0;
+        while (k < bytes && p[k] == pattern[k]) ++k;
+        if ((k == bytes) == holding) return x;
+    }
+    return to;
+}
+
+// The runs of `within` whose pixels all hold `value` on the surface now.
+std::vector<ProgramProbe::PixelRun> RunsHolding(const display::SurfaceLock& lock, uint32_t value,
+                                                const std::vector<ProgramProbe::PixelRun>& within) {
+    const int bytes = (lock.bits_per_pixel() + 7) / 8;
+    uint8_t pattern[4] = {};
+    if (bytes == 1) {
+        pattern[0] = static_cast<uint8_t>(value);
+    } else if (bytes == 2) {
+        const auto v = static_cast<uint16_t>(value);
+        std::memcpy(pattern, &v, 2);
+    } else {
+        std::memcpy(pattern, &value, 4);
+    }
+    std::vector<ProgramProbe::PixelRun> runs;
+    for (const ProgramProbe::PixelRun& r : within) {
+        const uint8_t* row = lock.bits() + static_cast<size_t>(r.y) * lock.pitch();
+        for (int x = r.left; (x = NextWhere(row, x, r.right, bytes, pattern, true)) < r.right;) {
+            const int end = NextWhere(row, x, r.right, bytes, pattern, false);
+            runs.push_back({r.y, x, end});
+            x = end;
+        }
+    }
+    return runs;
+}
+}  // namespace
+
+ProgramProbe::SurfaceCopy ProgramProbe::surface_copy() {
+    SurfaceCopy copy;
+    if (!wait_idle()) return copy;
+    display::SurfaceLock lock;
+    copy.width = lock.width();
+    copy.height = lock.height();
+    copy.pitch = lock.pitch();
+    copy.bits = lock.bits_per_pixel();
+    copy.bytes.assign(lock.bits(), lock.bits() + static_cast<size_t>(copy.pitch) * copy.height);
+    return copy;
+}
+
+std::optional<std::vector<ProgramProbe::PixelRun>> ProgramProbe::find_unpainted(int width, int height) {
     uint32_t most = 0;
     {
         display::SurfaceLock lock;
-        width = lock.width();
-        height = lock.height();
-        pitch = lock.pitch();
-        bytes = (lock.bits_per_pixel() + 7) / 8;
         most = lock.bits_per_pixel() >= 32 ? 0xFFFFFFu : (1u << lock.bits_per_pixel()) - 1;
-        before.assign(lock.bits(), lock.bits() + static_cast<size_t>(pitch) * height);
     }
-    std::vector<bool> unpainted(static_cast<size_t>(width) * height, true);
+    // Every pixel may be one; each fill and repaint keeps those still
+    // holding the fill's value.
+    std::vector<PixelRun> unpainted;
+    for (int y = 0; y < height; ++y) unpainted.push_back({y, 0, width});
     for (const uint32_t value : {0u, most}) {
-        if (!::PostMessageA(m_window, kProbeRepaint, 1, static_cast<LPARAM>(value)) || !wait_idle()) return {};
+        if (!::PostMessageA(m_window, kProbeRepaint, 1, static_cast<LPARAM>(value)) || !wait_idle()) return std::nullopt;
         display::SurfaceLock lock;
-        if (lock.width() != width || lock.height() != height) return {};
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                if (lock.pixel(x, y) != value) unpainted[static_cast<size_t>(y) * width + x] = false;
+        if (lock.width() != width || lock.height() != height) return std::nullopt;
+        unpainted = RunsHolding(lock, value, unpainted);
     }
-    // Put back what they showed.
-    display::SurfaceLock lock;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* from = before.data() + static_cast<size_t>(y) * pitch;
-        for (int x = 0; x < width; ++x)
-            if (unpainted[static_cast<size_t>(y) * width + x])
-                std::memcpy(lock.row(y) + static_cast<size_t>(x) * bytes, from + static_cast<size_t>(x) * bytes, bytes);
-    }
-    lock.changed(RECT{0, 0, width, height});
     return unpainted;
+}
+
+namespace {
+// The runs put back as `from` holds them.
+void PutBack(const std::vector<ProgramProbe::PixelRun>& runs, const ProgramProbe::SurfaceCopy& from) {
+    display::SurfaceLock lock;
+    if (lock.pitch() != from.pitch || lock.height() != from.height) return;
+    const int bytes = (from.bits + 7) / 8;
+    for (const ProgramProbe::PixelRun& r : runs) {
+        const size_t at = static_cast<size_t>(r.y) * from.pitch + static_cast<size_t>(r.left) * bytes;
+        std::memcpy(lock.bits() + at, from.bytes.data() + at, static_cast<size_t>(r.right - r.left) * bytes);
+    }
+    lock.changed(RECT{0, 0, lock.width(), lock.height()});
+}
+
+// Whether the surface holds the copy's bytes, row by row.
+bool SurfaceHolds(const ProgramProbe::SurfaceCopy& copy) {
+    display::SurfaceLock lock;
+    if (lock.pitch() != copy.pitch || lock.height() != copy.height || lock.width() != copy.width) return false;
+    const size_t row = static_cast<size_t>((copy.bits + 7) / 8) * copy.width;
+    for (int y = 0; y < copy.height; ++y)
+        if (std::memcmp(lock.row(y), copy.bytes.data() + static_cast<size_t>(y) * copy.pitch, row) != 0) return false;
+    return true;
+}
+}  // namespace
+
+std::optional<std::vector<ProgramProbe::PixelRun>> ProgramProbe::unpainted_pixels() {
+    const SurfaceCopy before = surface_copy();
+    if (before.bytes.empty()) return std::nullopt;
+    std::optional<std::vector<PixelRun>> unpainted = find_unpainted(before.width, before.height);
+    if (unpainted) PutBack(*unpainted, before);
+    return unpainted;
+}
+
+display::RgbFrame ProgramProbe::painted_over(const SurfaceCopy* ground) {
+    const SurfaceCopy before = surface_copy();
+    if (before.bytes.empty()) return {};
+    const bool over = ground && ground->same_format(before) && ground->bytes != before.bytes;
+    if (over) {
+        // Kept by the probe: a repaint the program answers only after the
+        // wait gave up still finds it.
+        std::lock_guard g(m_placesLock);
+        m_ground = *ground;
+    }
+    if (!::PostMessageA(m_window, kProbeRepaint, over ? 2 : 0, 0) || !wait_idle()) return {};
+    display::RgbFrame shot = screenshot();
+    // Where no window paints the ground shows now: when that is not what
+    // was there (the surface is not as it was), those pixels are found and
+    // put back. Never where nothing was left behind.
+    if (over && !SurfaceHolds(before)) {
+        const std::optional<std::vector<PixelRun>> unpainted = find_unpainted(before.width, before.height);
+        if (unpainted) PutBack(*unpainted, before);
+    }
+    return shot;
 }
 
 bool ProgramProbe::take_texts(std::vector<display::ShownText>& texts, std::vector<gdi::ShownInk>& inks) {
@@ -603,14 +717,20 @@ PaintDifference paint_difference(const display::RgbFrame& shown, const display::
         d.bounds = RECT{0, 0, std::max(shown.width, fresh.width), std::max(shown.height, fresh.height)};
         return d;
     }
-    for (int y = 0; y < shown.height; ++y)
+    // Row by row: only a row that differs is looked at pixel by pixel.
+    const size_t w = static_cast<size_t>(shown.width);
+    for (int y = 0; y < shown.height; ++y) {
+        const uint32_t* a = shown.pixels.data() + y * w;
+        const uint32_t* b = fresh.pixels.data() + y * w;
+        if (std::memcmp(a, b, w * sizeof(uint32_t)) == 0) continue;
         for (int x = 0; x < shown.width; ++x) {
-            if (shown.at(x, y) == fresh.at(x, y)) continue;
+            if (a[x] == b[x]) continue;
             if (d.pixels++ == 0) d.bounds = RECT{x, y, x + 1, y + 1};
             d.bounds.left = std::min<LONG>(d.bounds.left, x);
             d.bounds.right = std::max<LONG>(d.bounds.right, x + 1);
             d.bounds.bottom = y + 1;
         }
+    }
     return d;
 }
 
@@ -640,17 +760,12 @@ bool save_paint_difference(const std::filesystem::path& path, const display::Rgb
 // equals the same screen painted afresh; else what differs (and, with a
 // path, a picture of it saved there). Where no window paints, a fresh paint
 // leaves whatever was drawn there last: the screen must show there what it
-// showed when it was first drawn (`entered`, taken when the screen was
-// entered; not compared without one).
-std::string FreshDifference(ProgramProbe& probe, const display::RgbFrame& shown, const display::RgbFrame* entered,
-                            const std::filesystem::path& picture) {
-    const std::vector<bool> unpainted = probe.unpainted_pixels();
-    if (unpainted.empty()) return "the program did not repaint";
-    display::RgbFrame fresh = probe.screenshot();
-    if (entered && entered->width == fresh.width && entered->height == fresh.height &&
-        unpainted.size() == fresh.pixels.size())
-        for (size_t i = 0; i < unpainted.size(); ++i)
-            if (unpainted[i]) fresh.pixels[i] = entered->pixels[i];
+// showed when it was first drawn (`entered`, the surface when the screen was
+// entered; not compared without one), so the fresh paint is made over that.
+std::string FreshDifference(ProgramProbe& probe, const display::RgbFrame& shown,
+                            const ProgramProbe::SurfaceCopy* entered, const std::filesystem::path& picture) {
+    const display::RgbFrame fresh = probe.painted_over(entered);
+    if (fresh.width <= 0) return "the program did not repaint";
     const PaintDifference d = paint_difference(shown, fresh);
     if (d.pixels == 0) return {};
     char text[200];
@@ -666,8 +781,14 @@ std::string FreshDifference(ProgramProbe& probe, const display::RgbFrame& shown,
 // sound's moving cursor has stopped, a hover look has gone), for at most
 // six seconds: a film shows new pictures all the time. The last one.
 display::RgbFrame Settle(ProgramProbe& probe) {
+    // The surface's count of changes, read before each shot: while it
+    // stands, the next shot would be the same, and is not taken.
+    auto changes = [] { return display::ScreenSurface::instance().change_count(); };
+    uint64_t changed = changes();
     display::RgbFrame shown = probe.screenshot();
     for (int i = 0; i < 20 && probe.advance(300); ++i) {
+        if (changes() == changed) break;
+        changed = changes();
         display::RgbFrame next = probe.screenshot();
         const bool same = next.pixels == shown.pixels;
         shown = std::move(next);
@@ -717,9 +838,10 @@ std::vector<std::string> PressEveryButton(ProgramProbe& probe, const std::string
     // window paints must stay so.
     auto entered = [&] {
         probe.move(away.x, away.y);
-        return Settle(probe);
+        Settle(probe);
+        return probe.surface_copy();
     };
-    display::RgbFrame first = entered();
+    ProgramProbe::SurfaceCopy first = entered();
     std::vector<std::string> faults;
     std::vector<RECT> before = places();
     for (size_t i = 0;; ++i) {
@@ -910,7 +1032,7 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
     // window's client area.
     int pageWidth = 0, pageHeight = 0;
     HWND enteredScreen = nullptr;
-    display::RgbFrame entered;
+    ProgramProbe::SurfaceCopy entered;
     auto place = [&](int& x, int& y) {
         if (pageWidth <= 0 || pageHeight <= 0) return;
         HWND main = probe.main_window();
@@ -1078,7 +1200,7 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
             const HWND top = probe.top_screen_window();
             if (top != enteredScreen) {
                 enteredScreen = top;
-                entered = probe.screenshot();
+                entered = probe.surface_copy();
             }
         }
         if (probe.ended() || probe.gave_up()) {

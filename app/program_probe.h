@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,12 +85,31 @@ public:
     // screen composes its whole client area anew and every window repaints,
     // so that what the screen shows then owes nothing to earlier drawing.
     bool repaint_afresh();
-    // The pixels of the screen (width x height, rows top to bottom) that no
-    // window paints when the screen is painted afresh: the screen is filled
-    // with one value, painted afresh, filled with another, painted afresh
-    // again, and those still holding each value in turn are the ones; they
-    // are then put back as they were. Empty when the program did not repaint.
-    std::vector<bool> unpainted_pixels();
+    // A run of pixels of one row of the screen: columns [left, right) of row y.
+    struct PixelRun {
+        int y, left, right;
+    };
+    // The screen's own bytes (rows of `pitch` bytes, `bits` a pixel).
+    struct SurfaceCopy {
+        int width = 0, height = 0, pitch = 0, bits = 0;
+        std::vector<uint8_t> bytes;
+        bool same_format(const SurfaceCopy& o) const {
+            return width == o.width && height == o.height && pitch == o.pitch && bits == o.bits;
+        }
+    };
+    // The pixels of the screen that no window paints when the screen is
+    // painted afresh (find_unpainted), then put back as they were.
+    std::optional<std::vector<PixelRun>> unpainted_pixels();
+    // The surface as it stands, once the program is idle (empty when not).
+    SurfaceCopy surface_copy();
+    // The screen painted afresh over `ground` (a copy of the surface; the
+    // screen as it stands when null or of another format): what no window
+    // paints then shows the ground. Its screenshot (empty when the program
+    // did not repaint). Afterwards what no window paints shows again what it
+    // showed before (found by find_unpainted, only when the ground was not
+    // what it showed there). One repaint where the screen holds no paint
+    // left behind, so that a check after every press costs little.
+    display::RgbFrame painted_over(const SurfaceCopy* ground);
     // The pictures of the sprite buttons shown now, those of the top screen
     // and of the tabs it shows, disabled ones too; screen coordinates.
     std::vector<RECT> sprite_buttons();
@@ -113,6 +133,14 @@ public:
     LRESULT answer(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    // The pixels of the screen (width x height) that no window paints when
+    // the screen is painted afresh, as runs of rows, top to bottom: the
+    // screen is filled with one value, painted afresh, filled with another,
+    // painted afresh again, and those still holding each value in turn are
+    // the ones; the surface then holds the last repaint, and the value where
+    // no window paints. Row by row over the surface's bytes. Nothing when
+    // the program did not repaint.
+    std::optional<std::vector<PixelRun>> find_unpainted(int width, int height);
     // The sprite buttons, or the task bar's, as the next answer finds them.
     std::vector<RECT> buttons(bool bar);
     // The shown text windows and the drawing layer's texts of one moment.
@@ -128,7 +156,8 @@ private:
     std::atomic<HWND> m_topWindow{nullptr};
     HWND m_main = nullptr;
     std::mutex m_placesLock;
-    std::vector<RECT> m_places;  // screen coordinates
+    std::atomic<bool> m_wantPlaces{false};
+    std::vector<RECT> m_places;  // screen coordinates, under m_placesLock
     std::atomic<bool> m_wantTexts{false};
     std::vector<display::ShownText> m_texts;  // under m_placesLock
     std::atomic<bool> m_wantShot{false};
@@ -137,6 +166,7 @@ private:
     std::vector<RECT> m_buttons;     // under m_placesLock
     std::vector<RECT> m_barButtons;  // under m_placesLock
     std::vector<gdi::ShownInk> m_inks;        // under m_placesLock, taken with m_texts
+    SurfaceCopy m_ground;                     // under m_placesLock: painted_over's
 };
 
 // Runs a step script against the program (one step a line; '#' starts a
