@@ -220,9 +220,10 @@ LRESULT ProgramProbe::answer(UINT message, WPARAM wParam, LPARAM lParam) {
     display::DrivenDisplay* driven = ui::driven_display();
     // A waiting dialog's worker (a course being opened) works in real time
     // while the queue may stand empty: the program is busy until it is done,
-    // so the next step sees what it made, the same on every run.
+    // so the next step sees what it made, the same on every run; a
+    // "meanwhile" step acts while it is held.
     const bool idle = (::GetQueueStatus(QS_ALLINPUT) & 0xFFFF) == 0 && !(driven && driven->input_pending()) &&
-                      WaitDialogsRunning() == 0;
+                      (WaitDialogsRunning() == 0 || m_meanwhile);
     ui::present_display();
     if (m_wantShot && idle && driven) {
         display::RgbFrame shot = driven->screenshot();
@@ -261,6 +262,12 @@ bool ProgramProbe::wait_idle(int timeout_ms) {
                   answered ? "it answered, but always had more to do" : "its interface thread never answered");
     dump_threads(stderr, why);
     return false;
+}
+
+void ProgramProbe::set_meanwhile(bool on) {
+    // Held no longer than a step may take, less the time to finish it.
+    HoldWaitWorkers(on, StepLimitMs() / 2);
+    m_meanwhile = on;
 }
 
 void ProgramProbe::dump_threads(std::FILE* log, const char* why) {
@@ -1018,8 +1025,19 @@ std::vector<std::string> demo_tour_steps() {
 int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, std::FILE* log,
                     const std::filesystem::path& shots) {
     int failures = 0;
-    auto report = [&](bool ok, const std::string& step, const std::string& detail) {
+    // "meanwhile <step>": see run_step_script's list. The held workers go
+    // when the script ends, however it ends.
+    struct Meanwhile {
+        ProgramProbe& probe;
+        ~Meanwhile() {
+            if (probe.meanwhile()) probe.set_meanwhile(false);
+        }
+    } meanwhileEnds{probe};
+    auto report = [&](bool ok, const std::string& step, std::string detail) {
         if (!ok) ++failures;
+        // Where a meanwhile step acted during a wait, its line says so.
+        if (probe.meanwhile() && WaitWorkersHeld() > 0)
+            detail += std::string(detail.empty() ? "" : ", ") + "while a waiting dialog's worker is held";
         std::fprintf(log, "%s %s%s%s\n", ok ? "ok" : "FAILED", step.c_str(), detail.empty() ? "" : ": ",
                      detail.c_str());
         for (const std::string& fault : display::take_text_faults()) std::fprintf(log, "%s\n", fault.c_str());
@@ -1058,6 +1076,12 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
             in = std::istringstream(line);
             in >> verb;
         }
+        // "meanwhile <step>": the step acts without waiting for a waiting
+        // dialog's worker; the first step not so marked lets it go and
+        // waits for it.
+        const bool meanwhile = verb == "meanwhile";
+        if (meanwhile) in >> verb;
+        if (meanwhile != probe.meanwhile()) probe.set_meanwhile(meanwhile);
         struct Timer {
             bool on;
             std::chrono::steady_clock::time_point began;

@@ -121,6 +121,13 @@ public:
     // Every text drawn on the screen now (the drawing layer's record, test
     // mode), the words of a text window as one text.
     std::vector<display::DrawnText> drawn_texts();
+    // The "meanwhile" steps: while on, the program counts as idle once its
+    // queue is served even with a waiting dialog's worker running, and the
+    // worker of every waiting dialog that starts is held before its work
+    // (HoldWaitWorkers), so that the next steps act during the wait; off
+    // lets the held workers go, and every wait waits for them again.
+    void set_meanwhile(bool on);
+    bool meanwhile() const { return m_meanwhile; }
     // Told by the user-interface thread when the program's run is over.
     void mark_ended() { m_ended = true; }
     bool ended() const { return m_ended; }
@@ -152,6 +159,7 @@ private:
     std::atomic<bool> m_ended{false};
     std::atomic<bool> m_gaveUp{false};
     std::atomic<bool> m_nameDialog{false};
+    std::atomic<bool> m_meanwhile{false};
     std::string m_topScreen;
     std::atomic<HWND> m_topWindow{nullptr};
     HWND m_main = nullptr;
@@ -225,12 +233,23 @@ private:
 //                          main window exists, start-up's box and start-up
 //                          end
 //   time <step>            the step, then how long it took
+//   meanwhile <step>       the step without waiting for a waiting dialog's
+//                          worker (a course being opened): the program is
+//                          idle once its queue is served, and the worker of
+//                          each waiting dialog that starts meanwhile is held
+//                          before its work until the next step not so marked
+//                          (or the script's end), which lets it go and waits
+//                          for it. What the meanwhile steps after the one
+//                          that opened the dialog do (Back, a command, the
+//                          clock moved on, close) thus comes during the wait;
+//                          the line of each step taken so ends "while a
+//                          waiting dialog's worker is held"
 //   page <w> <h>           later points are on a page of w x h pixels laid
 //                          over the main window's client area, whatever the
 //                          screen's size
 // Screen coordinates; every step waits until the program is idle again
-// (at most a minute), which includes the end of a waiting dialog's worker
-// (a course switch). The display the steps drive comes first on `log`
+// (at most a minute), which but for a meanwhile step includes the end of a
+// waiting dialog's worker (a course switch). The display the steps drive comes first on `log`
 // ("display sdl" or "display headless"), then every step ("ok ..." or
 // "FAILED ..."); returns 0 when all passed. A step that the program does
 // not answer within its limit is a hang: every thread's stack goes to the

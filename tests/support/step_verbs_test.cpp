@@ -2,8 +2,9 @@
 // running program: a hover lights a button of the home screen and leaves it
 // again, the association exercise's members are paired by dragging and not
 // by passing over them, a press on a place the probe names reaches it, and
-// a step waits until a screen is on top, and until a course switch is done;
-// the paint check's fresh paint.
+// a step waits until a screen is on top, and until a course switch is done
+// (but for a meanwhile step, which acts during it); the paint check's fresh
+// paint.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,12 +16,14 @@
 #include "app/main_frame.h"
 #include "core/course/course_summary.h"
 #include "display/screens/sprite.h"
+#include "display/widgets/wait_dialog.h"
 #include "exercises/exercise_screen.h"
 #include "exercises/association.h"
 #include "platform/backend/screen_surface.h"
 #include "reference/course_choice_screen.h"
 #include "reference/register_options.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/step_report.h"
 
 namespace kestrova::test {
 namespace {
@@ -157,6 +160,42 @@ TEST(StepVerbs, TheStepAfterACourseSwitchSeesTheCourseItOpened) {
     CPoint centre = picture.CenterPoint();
     choice->ClientToScreen(&centre);
     EXPECT_EQ(Steps(run, {"dclick " + At(centre.x, centre.y), "screen CPravettoView"}), 0);
+    CPravettoApp* app = GetPravettoApp();
+    ASSERT_NE(app, nullptr);
+    ASSERT_NE(app->m_pCurrentCourse, nullptr);
+    EXPECT_EQ(std::string(app->m_pCurrentCourse->GetFolderName()), "ANG10002");
+    EXPECT_EQ(run.close(), 0);
+}
+
+// A meanwhile step does not wait for a waiting dialog's worker, and holds
+// the worker of a switch it starts: the next meanwhile step sees the
+// course choice still on top with the switch under way, the first step not
+// so marked lets the switch go and sees the course it opened.
+TEST(StepVerbs, MeanwhileStepsActWhileTheSwitchTheyStartedIsHeld) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    ProgramRun run;
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name());
+    ASSERT_EQ(Steps(run, {"command 3786", "screen CVueXCours"}), 0);
+    auto* choice = run.top<CVueXCours>();
+    ASSERT_NE(choice, nullptr);
+    CSprite* other = choice->FindSprite(1281 + static_cast<UINT>(1 - choice->m_nCurrent));
+    ASSERT_NE(other, nullptr);
+    CRect picture;
+    other->GetRect(&picture, FALSE);
+    CPoint centre = picture.CenterPoint();
+    choice->ClientToScreen(&centre);
+    int status = -1;
+    const std::string report = RunSteps(
+        run, {"meanwhile dclick " + At(centre.x, centre.y), "meanwhile screen CVueXCours", "screen CPravettoView"},
+        &status);
+    EXPECT_EQ(status, 0) << report;
+    const std::string held = "while a waiting dialog's worker is held";
+    EXPECT_NE(report.find("ok meanwhile dclick " + At(centre.x, centre.y) + ": " + held), std::string::npos) << report;
+    EXPECT_NE(report.find("ok meanwhile screen CVueXCours: CVueXCours, " + held), std::string::npos) << report;
+    EXPECT_NE(report.find("ok screen CPravettoView: CPravettoView\n"), std::string::npos) << report;
+    EXPECT_EQ(WaitDialogsRunning(), 0);
     CPravettoApp* app = GetPravettoApp();
     ASSERT_NE(app, nullptr);
     ASSERT_NE(app->m_pCurrentCourse, nullptr);
