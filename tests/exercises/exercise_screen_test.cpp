@@ -351,7 +351,7 @@ TEST_F(ExerciseScreen, TheTimeLimitFinishesTheExercise) {
             advance(10);
             return one->GetState() == 5;
         },
-        "the time limit's end", 60000));
+        "the time limit's end"));
     EXPECT_EQ(one->GetChecks(), 0);
     g_Parametres.WriteProfileInt("MAIN", "TimingEnable", 0);
     g_Parametres.Timing = 20;

@@ -141,6 +141,25 @@ TEST(StepVerbs, AnUntilStepWaitsForTheScreenAndFailsWhenItNeverComes) {
     EXPECT_EQ(run.close(), 0);
 }
 
+// The course choice opened by its command, and the centre of the course
+// other than the current one on the screen ("" when there is none).
+std::string OtherCourse(ProgramRun& run) {
+    if (Steps(run, {"command 3786", "screen CVueXCours"}) != 0) return "";
+    auto* choice = run.top<CVueXCours>();
+    CSprite* other = choice ? choice->FindSprite(1281 + static_cast<UINT>(1 - choice->m_nCurrent)) : nullptr;
+    if (!other) return "";
+    CRect picture;
+    other->GetRect(&picture, FALSE);
+    CPoint centre = picture.CenterPoint();
+    choice->ClientToScreen(&centre);
+    return At(centre.x, centre.y);
+}
+
+std::string CurrentCourse() {
+    CPravettoApp* app = GetPravettoApp();
+    return app && app->m_pCurrentCourse ? std::string(app->m_pCurrentCourse->GetFolderName()) : "";
+}
+
 // A course switch runs on the waiting dialog's worker; the step that chose
 // the course waits for it, so the next step sees the course it opened, on
 // every run alike.
@@ -150,20 +169,10 @@ TEST(StepVerbs, TheStepAfterACourseSwitchSeesTheCourseItOpened) {
     ProgramRun run;
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name());
-    ASSERT_EQ(Steps(run, {"command 3786", "screen CVueXCours"}), 0);
-    auto* choice = run.top<CVueXCours>();
-    ASSERT_NE(choice, nullptr);
-    CSprite* other = choice->FindSprite(1281 + static_cast<UINT>(1 - choice->m_nCurrent));
-    ASSERT_NE(other, nullptr);
-    CRect picture;
-    other->GetRect(&picture, FALSE);
-    CPoint centre = picture.CenterPoint();
-    choice->ClientToScreen(&centre);
-    EXPECT_EQ(Steps(run, {"dclick " + At(centre.x, centre.y), "screen CPravettoView"}), 0);
-    CPravettoApp* app = GetPravettoApp();
-    ASSERT_NE(app, nullptr);
-    ASSERT_NE(app->m_pCurrentCourse, nullptr);
-    EXPECT_EQ(std::string(app->m_pCurrentCourse->GetFolderName()), "ANG10002");
+    const std::string other = OtherCourse(run);
+    ASSERT_NE(other, "");
+    EXPECT_EQ(Steps(run, {"dclick " + other, "screen CPravettoView"}), 0);
+    EXPECT_EQ(CurrentCourse(), "ANG10002");
     EXPECT_EQ(run.close(), 0);
 }
 
@@ -177,29 +186,18 @@ TEST(StepVerbs, MeanwhileStepsActWhileTheSwitchTheyStartedIsHeld) {
     ProgramRun run;
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name());
-    ASSERT_EQ(Steps(run, {"command 3786", "screen CVueXCours"}), 0);
-    auto* choice = run.top<CVueXCours>();
-    ASSERT_NE(choice, nullptr);
-    CSprite* other = choice->FindSprite(1281 + static_cast<UINT>(1 - choice->m_nCurrent));
-    ASSERT_NE(other, nullptr);
-    CRect picture;
-    other->GetRect(&picture, FALSE);
-    CPoint centre = picture.CenterPoint();
-    choice->ClientToScreen(&centre);
+    const std::string other = OtherCourse(run);
+    ASSERT_NE(other, "");
     int status = -1;
-    const std::string report = RunSteps(
-        run, {"meanwhile dclick " + At(centre.x, centre.y), "meanwhile screen CVueXCours", "screen CPravettoView"},
-        &status);
+    const std::string report =
+        RunSteps(run, {"meanwhile dclick " + other, "meanwhile screen CVueXCours", "screen CPravettoView"}, &status);
     EXPECT_EQ(status, 0) << report;
     const std::string held = "while a waiting dialog's worker is held";
-    EXPECT_NE(report.find("ok meanwhile dclick " + At(centre.x, centre.y) + ": " + held), std::string::npos) << report;
+    EXPECT_NE(report.find("ok meanwhile dclick " + other + ": " + held), std::string::npos) << report;
     EXPECT_NE(report.find("ok meanwhile screen CVueXCours: CVueXCours, " + held), std::string::npos) << report;
     EXPECT_NE(report.find("ok screen CPravettoView: CPravettoView\n"), std::string::npos) << report;
     EXPECT_EQ(WaitDialogsRunning(), 0);
-    CPravettoApp* app = GetPravettoApp();
-    ASSERT_NE(app, nullptr);
-    ASSERT_NE(app->m_pCurrentCourse, nullptr);
-    EXPECT_EQ(std::string(app->m_pCurrentCourse->GetFolderName()), "ANG10002");
+    EXPECT_EQ(CurrentCourse(), "ANG10002");
     EXPECT_EQ(run.close(), 0);
 }
 
