@@ -1068,19 +1068,25 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
         if (verb.empty() || verb[0] == '#') continue;
         // "time <step>": the step, then how long the program took to be idle
         // again (real time).
-        const bool timed = verb == "time";
-        const auto began = std::chrono::steady_clock::now();
-        if (timed) {
-            std::getline(in, line);
-            if (!line.empty() && line[0] == ' ') line.erase(0, 1);
-            in = std::istringstream(line);
-            in >> verb;
-        }
         // "meanwhile <step>": the step acts without waiting for a waiting
         // dialog's worker; the first step not so marked lets it go and
-        // waits for it.
-        const bool meanwhile = verb == "meanwhile";
-        if (meanwhile) in >> verb;
+        // waits for it. The two words before a step, in either order.
+        bool timed = false, meanwhile = false;
+        const auto began = std::chrono::steady_clock::now();
+        for (;;) {
+            if (verb == "time" && !timed) {
+                timed = true;
+                std::getline(in, line);
+                if (!line.empty() && line[0] == ' ') line.erase(0, 1);
+                in = std::istringstream(line);
+                in >> verb;
+            } else if (verb == "meanwhile" && !meanwhile) {
+                meanwhile = true;
+                in >> verb;
+            } else {
+                break;
+            }
+        }
         if (meanwhile != probe.meanwhile()) probe.set_meanwhile(meanwhile);
         struct Timer {
             bool on;
