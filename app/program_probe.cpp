@@ -17,6 +17,7 @@
 #include "platform/backend/driven_display.h"
 #include "platform/backend/png_writer.h"
 #include "platform/backend/screen_surface.h"
+#include "platform/backend/system_palette.h"
 #include "platform/base/clock.h"
 #include "platform/media/audio_engine.h"
 #include "platform/speech/asr_api.h"
@@ -784,24 +785,35 @@ std::string FreshDifference(ProgramProbe& probe, const display::RgbFrame& shown,
     return detail;
 }
 
-// The clock moved on until two screenshots 300 ms apart are the same (a
-// sound's moving cursor has stopped, a hover look has gone), for at most
-// six seconds: a film shows new pictures all the time. The last one.
-display::RgbFrame Settle(ProgramProbe& probe) {
-    // The surface's count of changes, read before each shot: while it
-    // stands, the next shot would be the same, and is not taken.
-    auto changes = [] { return display::ScreenSurface::instance().change_count(); };
-    uint64_t changed = changes();
-    display::RgbFrame shown = probe.screenshot();
+// The clock moved on until what the windows drew is the same 300 ms apart
+// (a sound's moving cursor has stopped, a hover look has gone), for at most
+// six seconds; a film's pictures, shown over the windows, are not waited
+// for. The surface then.
+ProgramProbe::SurfaceCopy SettledSurface(ProgramProbe& probe) {
+    // The surface's count of changes and the palette's, read before each
+    // copy: while they stand, the next copy would be the same.
+    auto changes = [] {
+        return std::make_pair(display::ScreenSurface::instance().change_count(),
+                              display::SystemPalette::instance().generation());
+    };
+    auto changed = changes();
+    ProgramProbe::SurfaceCopy drawn = probe.surface_copy();
     for (int i = 0; i < 20 && probe.advance(300); ++i) {
         if (changes() == changed) break;
+        const auto palette = changed.second;
         changed = changes();
-        display::RgbFrame next = probe.screenshot();
-        const bool same = next.pixels == shown.pixels;
-        shown = std::move(next);
+        ProgramProbe::SurfaceCopy next = probe.surface_copy();
+        const bool same = next.bytes == drawn.bytes && palette == changed.second;
+        drawn = std::move(next);
         if (same) break;
     }
-    return shown;
+    return drawn;
+}
+
+// The same, and the screenshot of the settled screen.
+display::RgbFrame Settle(ProgramProbe& probe) {
+    SettledSurface(probe);
+    return probe.screenshot();
 }
 
 bool SamePlaces(const std::vector<RECT>& a, const std::vector<RECT>& b) {
@@ -845,8 +857,7 @@ std::vector<std::string> PressEveryButton(ProgramProbe& probe, const std::string
     // window paints must stay so.
     auto entered = [&] {
         probe.move(away.x, away.y);
-        Settle(probe);
-        return probe.surface_copy();
+        return SettledSurface(probe);
     };
     ProgramProbe::SurfaceCopy first = entered();
     std::vector<std::string> faults;

@@ -220,8 +220,9 @@ private:
 //                          screen and of its tab (with "bar", the task
 //                          bar's), each moved onto, pressed, released and
 //                          left for the title strip's right end, then, once
-//                          two screenshots 300 ms apart are the same (6 s
-//                          at most), as "fresh" (a picture of each
+//                          what the windows drew is the same 300 ms apart
+//                          (6 s at most; a film's pictures are not waited
+//                          for), as "fresh" (a picture of each
 //                          difference in the shots folder). The screen is
 //                          made again after a press that left the screen of
 //                          that class, opened a dialog (cancelled with

@@ -35,15 +35,18 @@ std::vector<PressGroup> PressGroups() {
          {"presses CPravettoView", "presses CVueCredit 5026", "presses CDialogueStatistiques 3794",
           "presses bar CDialogueStatistiques 3794", "presses CDialogue 3787", "presses CDiaporama 3787 3787",
           "presses CVueChoixPronon 3790", "presses CEntraineDlg 3790 1187"}},
-        {"VideoAndPages",
+        {"PagesAndFirstExercises",
          {"presses CVueVideo 3792", "presses CVueVideoEx 3792 3902", "presses CMarketing 3797", "presses CVueHelp 5010"}},
-        {"FirstExercises", {}},
+        {"MiddleExercises", {}},
         {"LastExercises", {}},
         {"ReferenceAndSettings", {}},
     };
+    // The exercises' tabs: two after the pages, then three and three.
     int n = 0;
-    for (const char* tab : {"3798", "3799", "3800", "3801", "3802", "3804", "3806", "3808"})
-        groups[n++ < 4 ? 2 : 3].presses.push_back(std::string("presses CExercice 3791 ") + tab);
+    for (const char* tab : {"3798", "3799", "3800", "3801", "3802", "3804", "3806", "3808"}) {
+        groups[n < 2 ? 1 : n < 5 ? 2 : 3].presses.push_back(std::string("presses CExercice 3791 ") + tab);
+        ++n;
+    }
     // The dictionary tab (2102) has no dictionary in the sample: the
     // screen goes back at once.
     for (const char* tab : {"2100", "2101"}) groups[4].presses.push_back(std::string("presses CVueGramDico 3789 ") + tab);
