@@ -232,8 +232,20 @@ LRESULT ProgramProbe::answer(UINT message, WPARAM wParam, LPARAM lParam) {
         m_shot = std::move(shot);
     }
     m_idle = idle;
-    ++m_answered;
+    {
+        std::lock_guard g(m_answerLock);
+        ++m_answered;
+    }
+    m_answerCv.notify_all();
     return 0;
+}
+
+void ProgramProbe::mark_ended() {
+    {
+        std::lock_guard g(m_answerLock);
+        m_ended = true;
+    }
+    m_answerCv.notify_all();
 }
 
 bool ProgramProbe::wait_idle(int timeout_ms) {
@@ -245,11 +257,13 @@ bool ProgramProbe::wait_idle(int timeout_ms) {
         if (m_ended) return false;
         const int before = m_answered;
         if (!::PostMessageA(m_window, kProbeIdle, 0, 0)) return false;
-        while (m_answered == before) {
-            if (m_ended) return false;
-            if (std::chrono::steady_clock::now() >= deadline) break;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        {
+            // Woken by the answer: a loaded machine would make a poll's
+            // every sleep a wait for the processor, many times a step.
+            std::unique_lock lock(m_answerLock);
+            m_answerCv.wait_until(lock, deadline, [&] { return m_answered != before || m_ended; });
         }
+        if (m_ended) return false;
         if (m_answered != before) answered = true;
         if (m_answered != before && m_idle) {
             m_gaveUp = false;

@@ -7,6 +7,7 @@
 // both stand on it. The probe is made on the user-interface thread before
 // start-up; its window answers the other thread's questions there.
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -129,7 +130,7 @@ public:
     void set_meanwhile(bool on);
     bool meanwhile() const { return m_meanwhile; }
     // Told by the user-interface thread when the program's run is over.
-    void mark_ended() { m_ended = true; }
+    void mark_ended();
     bool ended() const { return m_ended; }
     // The last wait gave up with the program still running (a hang).
     bool gave_up() const { return m_gaveUp; }
@@ -154,7 +155,9 @@ private:
     bool take_texts(std::vector<display::ShownText>& texts, std::vector<gdi::ShownInk>& inks);
 
     HWND m_window = nullptr;
-    std::atomic<int> m_answered{0};
+    std::atomic<int> m_answered{0};  // changed under m_answerLock, told by m_answerCv
+    std::mutex m_answerLock;
+    std::condition_variable m_answerCv;
     std::atomic<bool> m_idle{false};
     std::atomic<bool> m_ended{false};
     std::atomic<bool> m_gaveUp{false};

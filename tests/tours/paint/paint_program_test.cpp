@@ -21,39 +21,33 @@ namespace {
 // commands that lead to it from home (the last one choosing a tab). The
 // task bar's buttons once, on the results: the bar is the same on every
 // screen that has it. The screens in groups, each group a run of its own
-// (a run of every screen took minutes in the sanitiser's tree); last the
-// course choice and the options, whose buttons change the course and the
-// settings the other screens read.
+// (a run of every screen took minutes in the sanitiser's tree on a loaded
+// machine); the course choice before the options, whose buttons change the
+// course and the settings.
 struct PressGroup {
     const char* name;
     std::vector<std::string> presses;
 };
 
 std::vector<PressGroup> PressGroups() {
-    std::vector<PressGroup> groups = {
-        {"HomeAndLessons",
-         {"presses CPravettoView", "presses CVueCredit 5026", "presses CDialogueStatistiques 3794",
-          "presses bar CDialogueStatistiques 3794", "presses CDialogue 3787", "presses CDiaporama 3787 3787",
-          "presses CVueChoixPronon 3790", "presses CEntraineDlg 3790 1187"}},
-        {"PagesAndFirstExercises",
-         {"presses CVueVideo 3792", "presses CVueVideoEx 3792 3902", "presses CMarketing 3797", "presses CVueHelp 5010"}},
-        {"MiddleExercises", {}},
-        {"LastExercises", {}},
-        {"ReferenceAndSettings", {}},
-    };
-    // The exercises' tabs: two after the pages, then three and three.
-    int n = 0;
-    for (const char* tab : {"3798", "3799", "3800", "3801", "3802", "3804", "3806", "3808"}) {
-        groups[n < 2 ? 1 : n < 5 ? 2 : 3].presses.push_back(std::string("presses CExercice 3791 ") + tab);
-        ++n;
-    }
     // The dictionary tab (2102) has no dictionary in the sample: the
     // screen goes back at once.
-    for (const char* tab : {"2100", "2101"}) groups[4].presses.push_back(std::string("presses CVueGramDico 3789 ") + tab);
-    groups[4].presses.push_back("presses CVueXCours 3786");
-    for (const char* tab : {"10285", "10286", "10287"})
-        groups[4].presses.push_back(std::string("presses CVueOptions 3795 ") + tab);
-    return groups;
+    return {
+        {"Home", {"presses CPravettoView", "presses CVueCredit 5026"}},
+        {"Results", {"presses CDialogueStatistiques 3794", "presses bar CDialogueStatistiques 3794"}},
+        {"Lessons",
+         {"presses CDialogue 3787", "presses CDiaporama 3787 3787", "presses CVueChoixPronon 3790",
+          "presses CEntraineDlg 3790 1187"}},
+        {"Video", {"presses CVueVideo 3792", "presses CVueVideoEx 3792 3902"}},
+        {"Pages", {"presses CMarketing 3797", "presses CVueHelp 5010", "presses CExercice 3791 3798"}},
+        {"Exercises1", {"presses CExercice 3791 3799", "presses CExercice 3791 3800", "presses CExercice 3791 3801"}},
+        {"Exercises2", {"presses CExercice 3791 3802", "presses CExercice 3791 3804"}},
+        {"Exercises3", {"presses CExercice 3791 3806", "presses CExercice 3791 3808"}},
+        {"Reference", {"presses CVueGramDico 3789 2100", "presses CVueGramDico 3789 2101"}},
+        {"Settings",
+         {"presses CVueXCours 3786", "presses CVueOptions 3795 10285", "presses CVueOptions 3795 10286",
+          "presses CVueOptions 3795 10287"}},
+    };
 }
 
 std::vector<std::string> PressSteps(const PressGroup& group) {
