@@ -6,7 +6,8 @@
 // the program runs on the manual clock and a second thread plays the steps
 // against it, saving screenshots into $KESTROVA_SHOTS (the current folder
 // when unset) and reporting each step on standard output; the clock starts
-// at $KESTROVA_CLOCK_START when that is set.
+// at $KESTROVA_CLOCK_START when that is set. A step script that cannot be
+// read ends the program before anything starts, with status 2.
 //
 // SIGTERM and SIGINT close the program as its close command does, so that
 // the session is saved as on any close; a second one ends it at once.
@@ -14,10 +15,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/app.h"
 #include "app/close_requests.h"
@@ -37,12 +40,45 @@
 
 namespace {
 
-std::vector<std::string> ReadSteps(const std::string& source) {
-    if (source == "tour") return kestrova::app::demo_tour_steps();
-    std::vector<std::string> steps;
-    std::ifstream in(source);
-    for (std::string line; std::getline(in, line);) steps.push_back(line);
-    return steps;
+// No step script is near this; a larger file is not one (a wrong name).
+constexpr size_t kLargestStepScript = 16u << 20;
+
+// The steps $KESTROVA_STEPS names: the demo's tour, or a file's lines. A
+// file that cannot be read is told on standard error, named, and false:
+// a scripted run that went on without its script would sit at the name box
+// for a student who never comes.
+bool ReadSteps(const std::string& source, std::vector<std::string>* steps) {
+    if (source == "tour") {
+        *steps = kestrova::app::demo_tour_steps();
+        return true;
+    }
+    auto fail = [&](const std::string& why) {
+        std::fprintf(stderr, "kestrova: the step script %s cannot be read: %s\n", source.c_str(), why.c_str());
+        return false;
+    };
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(std::strerror(errno));
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return fail(std::strerror(error));
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > kLargestStepScript) {
+            ::close(fd);
+            return fail("larger than " + std::to_string(kLargestStepScript >> 20) + " MB");
+        }
+    }
+    ::close(fd);
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) steps->push_back(line);
+    return true;
 }
 
 // Where a scripted run's clock starts: now, or the second
@@ -81,6 +117,8 @@ int main(int argc, char** argv) {
     kestrova::reference::RegisterReferenceClasses();
     const char* stepsSource = std::getenv("KESTROVA_STEPS");
     const bool scripted = stepsSource && *stepsSource;
+    std::vector<std::string> steps;
+    if (scripted && !ReadSteps(stepsSource, &steps)) return 2;
     if (scripted) kestrova::clock::use_manual(ManualClockStart());
     kestrova::app::UseProgramCloseForTheDisplay();
     kestrova::ui::start_display({});
@@ -94,7 +132,7 @@ int main(int argc, char** argv) {
         if (scripted) {
             probe = std::make_unique<kestrova::app::ProgramProbe>();
             const char* shots = std::getenv("KESTROVA_SHOTS");
-            driver = std::thread([&probe, &stepsResult, steps = ReadSteps(stepsSource),
+            driver = std::thread([&probe, &stepsResult, steps = std::move(steps),
                                   folder = std::string(shots && *shots ? shots : ".")] {
                 stepsResult = kestrova::app::run_step_script(*probe, steps, stdout, folder);
             });

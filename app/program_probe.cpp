@@ -17,6 +17,7 @@
 #include "platform/backend/driven_display.h"
 #include "platform/backend/png_writer.h"
 #include "platform/backend/screen_surface.h"
+#include "platform/backend/system_palette.h"
 #include "platform/base/clock.h"
 #include "platform/media/audio_engine.h"
 #include "platform/speech/asr_api.h"
@@ -66,17 +67,7 @@ void RepaintAfresh() {
 }
 
 LRESULT ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kProbeIdle && g_probe) return g_probe->answer(message, wParam, lParam);
-    if (message == kProbeRepaint) {
-        // A value to fill the whole screen with first (wParam non-zero):
-        // what no window paints then keeps it.
-        if (wParam) {
-            display::SurfaceLock lock;
-            lock.fill(RECT{0, 0, lock.width(), lock.height()}, static_cast<uint32_t>(lParam));
-        }
-        RepaintAfresh();
-        return 0;
-    }
+    if ((message == kProbeIdle || message == kProbeRepaint) && g_probe) return g_probe->answer(message, wParam, lParam);
     return ::DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
@@ -167,7 +158,26 @@ ProgramProbe::~ProgramProbe() {
 
 ProgramProbe* ProgramProbe::current() { return g_probe; }
 
-LRESULT ProgramProbe::answer(UINT, WPARAM, LPARAM) {
+LRESULT ProgramProbe::answer(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kProbeRepaint) {
+        // What to fill the whole screen with first: a value (wParam 1) or
+        // the ground painted_over left (wParam 2); what no window paints
+        // then keeps it.
+        if (wParam == 1) {
+            display::SurfaceLock lock;
+            lock.fill(RECT{0, 0, lock.width(), lock.height()}, static_cast<uint32_t>(lParam));
+        } else if (wParam == 2) {
+            std::lock_guard g(m_placesLock);
+            display::SurfaceLock lock;
+            if (lock.pitch() == m_ground.pitch && lock.height() == m_ground.height &&
+                m_ground.bytes.size() == static_cast<size_t>(lock.pitch()) * lock.height()) {
+                std::memcpy(lock.bits(), m_ground.bytes.data(), m_ground.bytes.size());
+                lock.changed(RECT{0, 0, lock.width(), lock.height()});
+            }
+        }
+        RepaintAfresh();
+        return 0;
+    }
     CWnd* main = AfxGetMainWnd();
     m_main = main ? main->m_hWnd : nullptr;
     std::string name;
@@ -180,9 +190,11 @@ LRESULT ProgramProbe::answer(UINT, WPARAM, LPARAM) {
     m_topScreen = name;
     m_topWindow = topWindow;
     {
-        std::vector<RECT> places = CollectPlaces(dynamic_cast<CMainFrame*>(main), m_main);
+        // Looked for only when asked: every wait answers many questions.
+        std::vector<RECT> places;
+        if (m_wantPlaces) places = CollectPlaces(dynamic_cast<CMainFrame*>(main), m_main);
         std::lock_guard g(m_placesLock);
-        m_places = std::move(places);
+        if (m_wantPlaces) m_places = std::move(places);
         if (m_wantTexts) {
             m_texts = display::shown_texts(m_main);
             m_inks = gdi::shown_inks();
@@ -209,12 +221,13 @@ LRESULT ProgramProbe::answer(UINT, WPARAM, LPARAM) {
     display::DrivenDisplay* driven = ui::driven_display();
     // A waiting dialog's worker (a course being opened) works in real time
     // while the queue may stand empty: the program is busy until it is done,
-    // so the next step sees what it made, the same on every run. So is a
-    // message loop whose idle work (the bars' buttons set by their update
-    // rules) has still to run for what it took before this question.
+    // so the next step sees what it made, the same on every run ("meanwhile"
+    // steps act while it is held). So is a message loop whose idle work (the
+    // bars' buttons set by their update rules) has still to run for what it
+    // took before this question.
     const CWinThread* thread = AfxGetThread();
     const bool idle = (::GetQueueStatus(QS_ALLINPUT) & 0xFFFF) == 0 && !(driven && driven->input_pending()) &&
-                      WaitDialogsRunning() == 0 && !(thread && thread->IdleWorkDue());
+                      (WaitDialogsRunning() == 0 || m_meanwhile) && !(thread && thread->IdleWorkDue());
     ui::present_display();
     if (m_wantShot && idle && driven) {
         display::RgbFrame shot = driven->screenshot();
@@ -274,6 +287,12 @@ bool ProgramProbe::wait_idle(int timeout_ms) {
                   answered ? "it answered, but always had more to do" : "its interface thread never answered");
     dump_threads(stderr, why);
     return false;
+}
+
+void ProgramProbe::set_meanwhile(bool on) {
+    // Held no longer than a step may take, less the time to finish it.
+    HoldWaitWorkers(on, StepLimitMs() / 2);
+    m_meanwhile = on;
 }
 
 void ProgramProbe::dump_threads(std::FILE* log, const char* why) {
@@ -447,11 +466,15 @@ bool ProgramProbe::drag(int x1, int y1, int x2, int y2) {
 }
 
 bool ProgramProbe::button_point(unsigned n, int* x, int* y) {
-    if (!wait_idle()) return false;
+    m_wantPlaces = true;
+    const bool idle = wait_idle();
+    m_wantPlaces = false;
+    if (!idle) return false;
     std::vector<RECT> places;
     {
         std::lock_guard g(m_placesLock);
-        places = m_places;
+        places = std::move(m_places);
+        m_places.clear();
     }
     if (places.empty()) return false;
     const RECT& r = places[n % places.size()];
@@ -509,39 +532,138 @@ bool ProgramProbe::repaint_afresh() {
     return wait_idle();
 }
 
-std::vector<bool> ProgramProbe::unpainted_pixels() {
-    if (!wait_idle()) return {};
-    std::vector<uint8_t> before;
-    int width = 0, height = 0, pitch = 0, bytes = 0;
+namespace {
+// The first column of [x, to) of a surface row whose pixel (`bytes` bytes)
+// holds `pattern` (`holding`), or does not; `to` when none. A loop over the
+// row's bytes, one call for each run: the paint checks walk every pixel of
+// the screen after each press, in the sanitiser's tree too.
+int NextWhere(const uint8_t* row, int x, int to, int bytes, const uint8_t* pattern, bool holding) {
+    if (bytes == 1) {
+        if (holding) {
+            const void* hit = std::memchr(row + x, pattern[0], static_cast<size_t>(to - x));
+            return hit ? static_cast<int>(static_cast<const uint8_t*>(hit) - row) : to;
+        }
+        while (x < to && row[x] == pattern[0]) ++x;
+        return x;
+    }
+    for (; x < to; ++x) {
+        const uint8_t* p = row + static_cast<size_t>(x) * bytes;
+        int k = 0;
+        while (k < bytes && p[k] == pattern[k]) ++k;
+        if ((k == bytes) == holding) return x;
+    }
+    return to;
+}
+
+// The runs of `within` whose pixels all hold `value` on the surface now.
+std::vector<ProgramProbe::PixelRun> RunsHolding(const display::SurfaceLock& lock, uint32_t value,
+                                                const std::vector<ProgramProbe::PixelRun>& within) {
+    const int bytes = (lock.bits_per_pixel() + 7) / 8;
+    uint8_t pattern[4] = {};
+    if (bytes == 1) {
+        pattern[0] = static_cast<uint8_t>(value);
+    } else if (bytes == 2) {
+        const auto v = static_cast<uint16_t>(value);
+        std::memcpy(pattern, &v, 2);
+    } else {
+        std::memcpy(pattern, &value, 4);
+    }
+    std::vector<ProgramProbe::PixelRun> runs;
+    for (const ProgramProbe::PixelRun& r : within) {
+        const uint8_t* row = lock.bits() + static_cast<size_t>(r.y) * lock.pitch();
+        for (int x = r.left; (x = NextWhere(row, x, r.right, bytes, pattern, true)) < r.right;) {
+            const int end = NextWhere(row, x, r.right, bytes, pattern, false);
+            runs.push_back({r.y, x, end});
+            x = end;
+        }
+    }
+    return runs;
+}
+}  // namespace
+
+ProgramProbe::SurfaceCopy ProgramProbe::surface_copy() {
+    SurfaceCopy copy;
+    if (!wait_idle()) return copy;
+    display::SurfaceLock lock;
+    copy.width = lock.width();
+    copy.height = lock.height();
+    copy.pitch = lock.pitch();
+    copy.bits = lock.bits_per_pixel();
+    copy.bytes.assign(lock.bits(), lock.bits() + static_cast<size_t>(copy.pitch) * copy.height);
+    return copy;
+}
+
+std::optional<std::vector<ProgramProbe::PixelRun>> ProgramProbe::find_unpainted(int width, int height) {
     uint32_t most = 0;
     {
         display::SurfaceLock lock;
-        width = lock.width();
-        height = lock.height();
-        pitch = lock.pitch();
-        bytes = (lock.bits_per_pixel() + 7) / 8;
         most = lock.bits_per_pixel() >= 32 ? 0xFFFFFFu : (1u << lock.bits_per_pixel()) - 1;
-        before.assign(lock.bits(), lock.bits() + static_cast<size_t>(pitch) * height);
     }
-    std::vector<bool> unpainted(static_cast<size_t>(width) * height, true);
+    // Every pixel may be one; each fill and repaint keeps those still
+    // holding the fill's value.
+    std::vector<PixelRun> unpainted;
+    for (int y = 0; y < height; ++y) unpainted.push_back({y, 0, width});
     for (const uint32_t value : {0u, most}) {
-        if (!::PostMessageA(m_window, kProbeRepaint, 1, static_cast<LPARAM>(value)) || !wait_idle()) return {};
+        if (!::PostMessageA(m_window, kProbeRepaint, 1, static_cast<LPARAM>(value)) || !wait_idle()) return std::nullopt;
         display::SurfaceLock lock;
-        if (lock.width() != width || lock.height() != height) return {};
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                if (lock.pixel(x, y) != value) unpainted[static_cast<size_t>(y) * width + x] = false;
+        if (lock.width() != width || lock.height() != height) return std::nullopt;
+        unpainted = RunsHolding(lock, value, unpainted);
     }
-    // Put back what they showed.
-    display::SurfaceLock lock;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* from = before.data() + static_cast<size_t>(y) * pitch;
-        for (int x = 0; x < width; ++x)
-            if (unpainted[static_cast<size_t>(y) * width + x])
-                std::memcpy(lock.row(y) + static_cast<size_t>(x) * bytes, from + static_cast<size_t>(x) * bytes, bytes);
-    }
-    lock.changed(RECT{0, 0, width, height});
     return unpainted;
+}
+
+namespace {
+// The runs put back as `from` holds them.
+void PutBack(const std::vector<ProgramProbe::PixelRun>& runs, const ProgramProbe::SurfaceCopy& from) {
+    display::SurfaceLock lock;
+    if (lock.pitch() != from.pitch || lock.height() != from.height) return;
+    const int bytes = (from.bits + 7) / 8;
+    for (const ProgramProbe::PixelRun& r : runs) {
+        const size_t at = static_cast<size_t>(r.y) * from.pitch + static_cast<size_t>(r.left) * bytes;
+        std::memcpy(lock.bits() + at, from.bytes.data() + at, static_cast<size_t>(r.right - r.left) * bytes);
+    }
+    lock.changed(RECT{0, 0, lock.width(), lock.height()});
+}
+
+// Whether the surface holds the copy's bytes, row by row.
+bool SurfaceHolds(const ProgramProbe::SurfaceCopy& copy) {
+    display::SurfaceLock lock;
+    if (lock.pitch() != copy.pitch || lock.height() != copy.height || lock.width() != copy.width) return false;
+    const size_t row = static_cast<size_t>((copy.bits + 7) / 8) * copy.width;
+    for (int y = 0; y < copy.height; ++y)
+        if (std::memcmp(lock.row(y), copy.bytes.data() + static_cast<size_t>(y) * copy.pitch, row) != 0) return false;
+    return true;
+}
+}  // namespace
+
+std::optional<std::vector<ProgramProbe::PixelRun>> ProgramProbe::unpainted_pixels() {
+    const SurfaceCopy before = surface_copy();
+    if (before.bytes.empty()) return std::nullopt;
+    std::optional<std::vector<PixelRun>> unpainted = find_unpainted(before.width, before.height);
+    if (unpainted) PutBack(*unpainted, before);
+    return unpainted;
+}
+
+display::RgbFrame ProgramProbe::painted_over(const SurfaceCopy* ground) {
+    const SurfaceCopy before = surface_copy();
+    if (before.bytes.empty()) return {};
+    const bool over = ground && ground->same_format(before) && ground->bytes != before.bytes;
+    if (over) {
+        // Kept by the probe: a repaint the program answers only after the
+        // wait gave up still finds it.
+        std::lock_guard g(m_placesLock);
+        m_ground = *ground;
+    }
+    if (!::PostMessageA(m_window, kProbeRepaint, over ? 2 : 0, 0) || !wait_idle()) return {};
+    display::RgbFrame shot = screenshot();
+    // Where no window paints the ground shows now: when that is not what
+    // was there (the surface is not as it was), those pixels are found and
+    // put back. Never where nothing was left behind.
+    if (over && !SurfaceHolds(before)) {
+        const std::optional<std::vector<PixelRun>> unpainted = find_unpainted(before.width, before.height);
+        if (unpainted) PutBack(*unpainted, before);
+    }
+    return shot;
 }
 
 bool ProgramProbe::take_texts(std::vector<display::ShownText>& texts, std::vector<gdi::ShownInk>& inks) {
@@ -627,14 +749,20 @@ PaintDifference paint_difference(const display::RgbFrame& shown, const display::
         d.bounds = RECT{0, 0, std::max(shown.width, fresh.width), std::max(shown.height, fresh.height)};
         return d;
     }
-    for (int y = 0; y < shown.height; ++y)
+    // Row by row: only a row that differs is looked at pixel by pixel.
+    const size_t w = static_cast<size_t>(shown.width);
+    for (int y = 0; y < shown.height; ++y) {
+        const uint32_t* a = shown.pixels.data() + y * w;
+        const uint32_t* b = fresh.pixels.data() + y * w;
+        if (std::memcmp(a, b, w * sizeof(uint32_t)) == 0) continue;
         for (int x = 0; x < shown.width; ++x) {
-            if (shown.at(x, y) == fresh.at(x, y)) continue;
+            if (a[x] == b[x]) continue;
             if (d.pixels++ == 0) d.bounds = RECT{x, y, x + 1, y + 1};
             d.bounds.left = std::min<LONG>(d.bounds.left, x);
             d.bounds.right = std::max<LONG>(d.bounds.right, x + 1);
             d.bounds.bottom = y + 1;
         }
+    }
     return d;
 }
 
@@ -664,17 +792,12 @@ bool save_paint_difference(const std::filesystem::path& path, const display::Rgb
 // equals the same screen painted afresh; else what differs (and, with a
 // path, a picture of it saved there). Where no window paints, a fresh paint
 // leaves whatever was drawn there last: the screen must show there what it
-// showed when it was first drawn (`entered`, taken when the screen was
-// entered; not compared without one).
-std::string FreshDifference(ProgramProbe& probe, const display::RgbFrame& shown, const display::RgbFrame* entered,
-                            const std::filesystem::path& picture) {
-    const std::vector<bool> unpainted = probe.unpainted_pixels();
-    if (unpainted.empty()) return "the program did not repaint";
-    display::RgbFrame fresh = probe.screenshot();
-    if (entered && entered->width == fresh.width && entered->height == fresh.height &&
-        unpainted.size() == fresh.pixels.size())
-        for (size_t i = 0; i < unpainted.size(); ++i)
-            if (unpainted[i]) fresh.pixels[i] = entered->pixels[i];
+// showed when it was first drawn (`entered`, the surface when the screen was
+// entered; not compared without one), so the fresh paint is made over that.
+std::string FreshDifference(ProgramProbe& probe, const display::RgbFrame& shown,
+                            const ProgramProbe::SurfaceCopy* entered, const std::filesystem::path& picture) {
+    const display::RgbFrame fresh = probe.painted_over(entered);
+    if (fresh.width <= 0) return "the program did not repaint";
     const PaintDifference d = paint_difference(shown, fresh);
     if (d.pixels == 0) return {};
     char text[200];
@@ -686,18 +809,35 @@ std::string FreshDifference(ProgramProbe& probe, const display::RgbFrame& shown,
     return detail;
 }
 
-// The clock moved on until two screenshots 300 ms apart are the same (a
-// sound's moving cursor has stopped, a hover look has gone), for at most
-// six seconds: a film shows new pictures all the time. The last one.
-display::RgbFrame Settle(ProgramProbe& probe) {
-    display::RgbFrame shown = probe.screenshot();
+// The clock moved on until what the windows drew is the same 300 ms apart
+// (a sound's moving cursor has stopped, a hover look has gone), for at most
+// six seconds; a film's pictures, shown over the windows, are not waited
+// for. The surface then.
+ProgramProbe::SurfaceCopy SettledSurface(ProgramProbe& probe) {
+    // The surface's count of changes and the palette's, read before each
+    // copy: while they stand, the next copy would be the same.
+    auto changes = [] {
+        return std::make_pair(display::ScreenSurface::instance().change_count(),
+                              display::SystemPalette::instance().generation());
+    };
+    auto changed = changes();
+    ProgramProbe::SurfaceCopy drawn = probe.surface_copy();
     for (int i = 0; i < 20 && probe.advance(300); ++i) {
-        display::RgbFrame next = probe.screenshot();
-        const bool same = next.pixels == shown.pixels;
-        shown = std::move(next);
+        if (changes() == changed) break;
+        const auto palette = changed.second;
+        changed = changes();
+        ProgramProbe::SurfaceCopy next = probe.surface_copy();
+        const bool same = next.bytes == drawn.bytes && palette == changed.second;
+        drawn = std::move(next);
         if (same) break;
     }
-    return shown;
+    return drawn;
+}
+
+// The same, and the screenshot of the settled screen.
+display::RgbFrame Settle(ProgramProbe& probe) {
+    SettledSurface(probe);
+    return probe.screenshot();
 }
 
 bool SamePlaces(const std::vector<RECT>& a, const std::vector<RECT>& b) {
@@ -741,9 +881,9 @@ std::vector<std::string> PressEveryButton(ProgramProbe& probe, const std::string
     // window paints must stay so.
     auto entered = [&] {
         probe.move(away.x, away.y);
-        return Settle(probe);
+        return SettledSurface(probe);
     };
-    display::RgbFrame first = entered();
+    ProgramProbe::SurfaceCopy first = entered();
     std::vector<std::string> faults;
     std::vector<RECT> before = places();
     for (size_t i = 0;; ++i) {
@@ -920,8 +1060,19 @@ std::vector<std::string> demo_tour_steps() {
 int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, std::FILE* log,
                     const std::filesystem::path& shots) {
     int failures = 0;
-    auto report = [&](bool ok, const std::string& step, const std::string& detail) {
+    // "meanwhile <step>": see run_step_script's list. The held workers go
+    // when the script ends, however it ends.
+    struct Meanwhile {
+        ProgramProbe& probe;
+        ~Meanwhile() {
+            if (probe.meanwhile()) probe.set_meanwhile(false);
+        }
+    } meanwhileEnds{probe};
+    auto report = [&](bool ok, const std::string& step, std::string detail) {
         if (!ok) ++failures;
+        // Where a meanwhile step acted during a wait, its line says so.
+        if (probe.meanwhile() && WaitWorkersHeld() > 0)
+            detail += std::string(detail.empty() ? "" : ", ") + "while a waiting dialog's worker is held";
         std::fprintf(log, "%s %s%s%s\n", ok ? "ok" : "FAILED", step.c_str(), detail.empty() ? "" : ": ",
                      detail.c_str());
         for (const std::string& fault : display::take_text_faults()) std::fprintf(log, "%s\n", fault.c_str());
@@ -934,7 +1085,7 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
     // window's client area.
     int pageWidth = 0, pageHeight = 0;
     HWND enteredScreen = nullptr;
-    display::RgbFrame entered;
+    ProgramProbe::SurfaceCopy entered;
     auto place = [&](int& x, int& y) {
         if (pageWidth <= 0 || pageHeight <= 0) return;
         HWND main = probe.main_window();
@@ -952,14 +1103,26 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
         if (verb.empty() || verb[0] == '#') continue;
         // "time <step>": the step, then how long the program took to be idle
         // again (real time).
-        const bool timed = verb == "time";
+        // "meanwhile <step>": the step acts without waiting for a waiting
+        // dialog's worker; the first step not so marked lets it go and
+        // waits for it. The two words before a step, in either order.
+        bool timed = false, meanwhile = false;
         const auto began = std::chrono::steady_clock::now();
-        if (timed) {
-            std::getline(in, line);
-            if (!line.empty() && line[0] == ' ') line.erase(0, 1);
-            in = std::istringstream(line);
-            in >> verb;
+        for (;;) {
+            if (verb == "time" && !timed) {
+                timed = true;
+                std::getline(in, line);
+                if (!line.empty() && line[0] == ' ') line.erase(0, 1);
+                in = std::istringstream(line);
+                in >> verb;
+            } else if (verb == "meanwhile" && !meanwhile) {
+                meanwhile = true;
+                in >> verb;
+            } else {
+                break;
+            }
         }
+        if (meanwhile != probe.meanwhile()) probe.set_meanwhile(meanwhile);
         struct Timer {
             bool on;
             std::chrono::steady_clock::time_point began;
@@ -1107,7 +1270,7 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
             const HWND top = probe.top_screen_window();
             if (top != enteredScreen) {
                 enteredScreen = top;
-                entered = probe.screenshot();
+                entered = probe.surface_copy();
             }
         }
         if (probe.ended() || probe.gave_up()) {

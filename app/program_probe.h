@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,12 +87,31 @@ public:
     // screen composes its whole client area anew and every window repaints,
     // so that what the screen shows then owes nothing to earlier drawing.
     bool repaint_afresh();
-    // The pixels of the screen (width x height, rows top to bottom) that no
-    // window paints when the screen is painted afresh: the screen is filled
-    // with one value, painted afresh, filled with another, painted afresh
-    // again, and those still holding each value in turn are the ones; they
-    // are then put back as they were. Empty when the program did not repaint.
-    std::vector<bool> unpainted_pixels();
+    // A run of pixels of one row of the screen: columns [left, right) of row y.
+    struct PixelRun {
+        int y, left, right;
+    };
+    // The screen's own bytes (rows of `pitch` bytes, `bits` a pixel).
+    struct SurfaceCopy {
+        int width = 0, height = 0, pitch = 0, bits = 0;
+        std::vector<uint8_t> bytes;
+        bool same_format(const SurfaceCopy& o) const {
+            return width == o.width && height == o.height && pitch == o.pitch && bits == o.bits;
+        }
+    };
+    // The pixels of the screen that no window paints when the screen is
+    // painted afresh (find_unpainted), then put back as they were.
+    std::optional<std::vector<PixelRun>> unpainted_pixels();
+    // The surface as it stands, once the program is idle (empty when not).
+    SurfaceCopy surface_copy();
+    // The screen painted afresh over `ground` (a copy of the surface; the
+    // screen as it stands when null or of another format): what no window
+    // paints then shows the ground. Its screenshot (empty when the program
+    // did not repaint). Afterwards what no window paints shows again what it
+    // showed before (found by find_unpainted, only when the ground was not
+    // what it showed there). One repaint where the screen holds no paint
+    // left behind, so that a check after every press costs little.
+    display::RgbFrame painted_over(const SurfaceCopy* ground);
     // The pictures of the sprite buttons shown now, those of the top screen
     // and of the tabs it shows, disabled ones too; screen coordinates.
     std::vector<RECT> sprite_buttons();
@@ -103,6 +123,13 @@ public:
     // Every text drawn on the screen now (the drawing layer's record, test
     // mode), the words of a text window as one text.
     std::vector<display::DrawnText> drawn_texts();
+    // The "meanwhile" steps: while on, the program counts as idle once its
+    // queue is served even with a waiting dialog's worker running, and the
+    // worker of every waiting dialog that starts is held before its work
+    // (HoldWaitWorkers), so that the next steps act during the wait; off
+    // lets the held workers go, and every wait waits for them again.
+    void set_meanwhile(bool on);
+    bool meanwhile() const { return m_meanwhile; }
     // Told by the user-interface thread when the program's run is over.
     void mark_ended();
     bool ended() const { return m_ended; }
@@ -115,6 +142,14 @@ public:
     LRESULT answer(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    // The pixels of the screen (width x height) that no window paints when
+    // the screen is painted afresh, as runs of rows, top to bottom: the
+    // screen is filled with one value, painted afresh, filled with another,
+    // painted afresh again, and those still holding each value in turn are
+    // the ones; the surface then holds the last repaint, and the value where
+    // no window paints. Row by row over the surface's bytes. Nothing when
+    // the program did not repaint.
+    std::optional<std::vector<PixelRun>> find_unpainted(int width, int height);
     // The sprite buttons, or the task bar's, as the next answer finds them.
     std::vector<RECT> buttons(bool bar);
     // The shown text windows and the drawing layer's texts of one moment.
@@ -133,11 +168,13 @@ private:
     std::atomic<bool> m_ended{false};
     std::atomic<bool> m_gaveUp{false};
     std::atomic<bool> m_nameDialog{false};
+    std::atomic<bool> m_meanwhile{false};
     std::string m_topScreen;
     std::atomic<HWND> m_topWindow{nullptr};
     HWND m_main = nullptr;
     std::mutex m_placesLock;
-    std::vector<RECT> m_places;  // screen coordinates
+    std::atomic<bool> m_wantPlaces{false};
+    std::vector<RECT> m_places;  // screen coordinates, under m_placesLock
     std::atomic<bool> m_wantTexts{false};
     std::vector<display::ShownText> m_texts;  // under m_placesLock
     std::atomic<bool> m_wantShot{false};
@@ -146,6 +183,7 @@ private:
     std::vector<RECT> m_buttons;     // under m_placesLock
     std::vector<RECT> m_barButtons;  // under m_placesLock
     std::vector<gdi::ShownInk> m_inks;        // under m_placesLock, taken with m_texts
+    SurfaceCopy m_ground;                     // under m_placesLock: painted_over's
 };
 
 // Runs a step script against the program (one step a line; '#' starts a
@@ -191,8 +229,9 @@ private:
 //                          screen and of its tab (with "bar", the task
 //                          bar's), each moved onto, pressed, released and
 //                          left for the title strip's right end, then, once
-//                          two screenshots 300 ms apart are the same (6 s
-//                          at most), as "fresh" (a picture of each
+//                          what the windows drew is the same 300 ms apart
+//                          (6 s at most; a film's pictures are not waited
+//                          for), as "fresh" (a picture of each
 //                          difference in the shots folder). The screen is
 //                          made again after a press that left the screen of
 //                          that class, opened a dialog (cancelled with
@@ -204,12 +243,23 @@ private:
 //                          main window exists, start-up's box and start-up
 //                          end
 //   time <step>            the step, then how long it took
+//   meanwhile <step>       the step without waiting for a waiting dialog's
+//                          worker (a course being opened): the program is
+//                          idle once its queue is served, and the worker of
+//                          each waiting dialog that starts meanwhile is held
+//                          before its work until the next step not so marked
+//                          (or the script's end), which lets it go and waits
+//                          for it. What the meanwhile steps after the one
+//                          that opened the dialog do (Back, a command, the
+//                          clock moved on, close) thus comes during the wait;
+//                          the line of each step taken so ends "while a
+//                          waiting dialog's worker is held"
 //   page <w> <h>           later points are on a page of w x h pixels laid
 //                          over the main window's client area, whatever the
 //                          screen's size
 // Screen coordinates; every step waits until the program is idle again
-// (at most a minute), which includes the end of a waiting dialog's worker
-// (a course switch). The display the steps drive comes first on `log`
+// (at most a minute), which but for a meanwhile step includes the end of a
+// waiting dialog's worker (a course switch). The display the steps drive comes first on `log`
 // ("display sdl" or "display headless"), then every step ("ok ..." or
 // "FAILED ..."); returns 0 when all passed. A step that the program does
 // not answer within its limit is a hang: every thread's stack goes to the

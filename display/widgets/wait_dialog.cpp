@@ -1,7 +1,11 @@
 #include "display/widgets/wait_dialog.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "core/config/course_config.h"
 #include "display/bitmaps/dib.h"
@@ -32,8 +36,48 @@ CString read_whole_text(IStorage* storage, LPCSTR name) {
 
 std::atomic<int> g_running{0};
 
+// A driver's hold on the workers (real time: the driver is outside the
+// program's clock).
+struct WorkerHold {
+    std::mutex lock;
+    std::condition_variable released;
+    bool on = false;
+    std::chrono::milliseconds limit{0};
+    std::atomic<int> held{0};
+};
+
+WorkerHold& worker_hold() {
+    static WorkerHold hold;
+    return hold;
+}
+
+// Whether the worker about to start is held; counted at once.
+bool take_hold() {
+    WorkerHold& h = worker_hold();
+    std::lock_guard g(h.lock);
+    if (!h.on) return false;
+    ++h.held;
+    return true;
+}
+
+void await_release() {
+    WorkerHold& h = worker_hold();
+    std::unique_lock g(h.lock);
+    h.released.wait_for(g, h.limit, [&] { return !h.on; });
+    --h.held;
+}
+
+// What the worker thread is handed: the dialog's information, and whether
+// the driver holds it before it starts.
+struct WorkerStart {
+    ProgressThreadInfo* info = nullptr;
+    bool held = false;
+};
+
 UINT wait_worker(LPVOID parameter) {
-    auto* info = static_cast<ProgressThreadInfo*>(parameter);
+    auto* start = static_cast<WorkerStart*>(parameter);
+    if (start->held) await_release();
+    ProgressThreadInfo* info = start->info;
     info->m_pFunction(info->m_pArgument, info->m_pDialog);
     info->m_pDialog->WorkerDone();
     return 0;
@@ -239,6 +283,18 @@ void DialogueAttente::OnPaletteChanged(CWnd* pFocusWnd) {
 
 int WaitDialogsRunning() { return g_running.load(); }
 
+void HoldWaitWorkers(bool hold, int limit_ms) {
+    WorkerHold& h = worker_hold();
+    {
+        std::lock_guard g(h.lock);
+        h.on = hold;
+        h.limit = std::chrono::milliseconds(std::max(limit_ms, 0));
+    }
+    if (!hold) h.released.notify_all();
+}
+
+int WaitWorkersHeld() { return worker_hold().held.load(); }
+
 BOOL RunWithWaitDialog(WaitFunction function, LPVOID argument, int priority, CWnd* parent) {
     struct Running {
         Running() { ++g_running; }
@@ -253,8 +309,14 @@ BOOL RunWithWaitDialog(WaitFunction function, LPVOID argument, int priority, CWn
     info.m_pArgument = argument;
     // Kept (not deleted at its end) so that the dialog outlives the worker's
     // last touch of it.
-    CWinThread* worker = AfxBeginThread(wait_worker, &info, priority, 0, CREATE_SUSPENDED);
-    if (!worker) return FALSE;
+    WorkerStart start;
+    start.info = &info;
+    start.held = take_hold();
+    CWinThread* worker = AfxBeginThread(wait_worker, &start, priority, 0, CREATE_SUSPENDED);
+    if (!worker) {
+        if (start.held) --worker_hold().held;
+        return FALSE;
+    }
     worker->m_bAutoDelete = FALSE;
     worker->ResumeThread();
     try {

@@ -93,3 +93,14 @@ BOOL RunWithWaitDialog(WaitFunction function, LPVOID argument, int priority, CWn
 // work takes real time, whatever the program clock says: a driver of the
 // program waits for them instead of moving the clock on.
 int WaitDialogsRunning();
+
+// A driver of the program (a step script's "meanwhile" steps) holds the
+// worker of each waiting dialog that starts from now on before it runs its
+// function, so that what the driver does next reaches the program while the
+// wait is on; false lets every held worker go. A held worker goes on by
+// itself after `limit_ms` of real time, so that a program that waits for
+// its own worker is not stopped for good.
+void HoldWaitWorkers(bool hold, int limit_ms = 0);
+// How many workers are held now (counted from the moment their dialog
+// starts, on its own thread).
+int WaitWorkersHeld();

@@ -26,15 +26,21 @@ void put_chunk(std::string& out, const char type[4], const std::string& data) {
 }  // namespace
 
 std::string encode_png(const RgbFrame& frame) {
-    std::string raw;
-    raw.reserve(static_cast<size_t>(frame.height) * (1 + frame.width * 3));
+    // Rows of a filter byte (none) and the pixels' bytes, written through
+    // plain pointers: every shot of a step script is one, and a call for
+    // each byte made the encoding most of a tour in the sanitiser's tree.
+    const size_t width = frame.width > 0 ? static_cast<size_t>(frame.width) : 0;
+    if (frame.height < 0 || frame.pixels.size() < width * static_cast<size_t>(frame.height)) return {};
+    std::string raw(static_cast<size_t>(frame.height > 0 ? frame.height : 0) * (1 + width * 3), '\0');
+    char* to = raw.data();
+    const uint32_t* from = frame.pixels.data();
     for (int y = 0; y < frame.height; ++y) {
-        raw.push_back(0);  // filter: none
-        for (int x = 0; x < frame.width; ++x) {
-            uint32_t p = frame.at(x, y);
-            raw.push_back(static_cast<char>(p >> 16));
-            raw.push_back(static_cast<char>(p >> 8));
-            raw.push_back(static_cast<char>(p));
+        *to++ = 0;
+        for (const uint32_t* end = from + width; from != end; ++from) {
+            const uint32_t p = *from;
+            *to++ = static_cast<char>(p >> 16);
+            *to++ = static_cast<char>(p >> 8);
+            *to++ = static_cast<char>(p);
         }
     }
     uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));

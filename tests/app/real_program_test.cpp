@@ -48,11 +48,10 @@ TEST(SecondInstance, EndsSilentlyAndBringsTheFirstBack) {
     ::ShowWindow(main, SW_MINIMIZE);
     ASSERT_TRUE(run.probe().wait_idle());
     ASSERT_TRUE(::IsIconic(main));
-    const auto started = std::chrono::steady_clock::now();
     std::string report;
-    run.run_real_program({"close"}, &report);
-    // No box waits for an answer: the child ends at once.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << report;
+    // No box waits for an answer: with no step to close one, the child ends
+    // by itself (a child still running at the run's limit is killed: -1).
+    EXPECT_NE(run.run_real_program({}, &report), -1) << report;
     // The first instance's listener thread restores it once it took the
     // second's call, which may be after the second has ended.
     ASSERT_TRUE(run.probe().wait_idle());

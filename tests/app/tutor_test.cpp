@@ -192,7 +192,7 @@ TEST(TutorRun, TheFrameHidesWhileTheTutorRunsAndComesBackAtTheFirstCheckAfterIts
     EXPECT_FALSE(IsWindowVisible(main));
 
     ASSERT_TRUE(run.probe().advance(kTutorCheckMs));
-    EXPECT_TRUE(HoldsWithin([&] { return IsWindowVisible(main) != FALSE; }, "the frame back after the check", 5000));
+    EXPECT_TRUE(HoldsWithin([&] { return IsWindowVisible(main) != FALSE; }, "the frame back after the check"));
     EXPECT_EQ(run.top_screen(), "CPravettoView");
     EXPECT_EQ(run.close(), 0);
     EXPECT_EQ(run.boxes().size(), 1u);  // only the new-student question
@@ -230,7 +230,7 @@ TEST(Tutor, HidesTheFrameWhileTheTutorRunsAndShowsItAfter) {
     ASSERT_TRUE(run.probe().wait_idle());
     EXPECT_FALSE(::IsWindowVisible(main));
     ASSERT_TRUE(run.probe().advance(kTutorPollMs));
-    EXPECT_TRUE(HoldsWithin([&] { return ::IsWindowVisible(main) != FALSE; }, "the frame back after the check", 5000));
+    EXPECT_TRUE(HoldsWithin([&] { return ::IsWindowVisible(main) != FALSE; }, "the frame back after the check"));
     ASSERT_TRUE(run.probe().wait_idle());
     std::ifstream ran(run.root() / "tutor-ran.txt");
     std::string line;

@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "core/config/context.h"
 #include "core/config/course_config.h"
@@ -22,6 +20,7 @@
 #include "platform/fs/archive.h"
 #include "platform/fs/mem_file.h"
 #include "tests/display/support/screen_frame.h"
+#include "tests/support/real_time.h"
 #include "tests/tools/kit/sample_build.h"
 #include "tracking/statistics.h"
 #include "tracking/tracking_host.h"
@@ -344,12 +343,15 @@ TEST_F(ExerciseScreen, TheTimeLimitFinishesTheExercise) {
     advance(static_cast<int>(limit) - 1000);
     EXPECT_EQ(one->GetState(), 2);
     advance(3000);
-    // The chronometer's worker posts time-up from its own thread.
-    for (int i = 0; i < 200 && one->GetState() != 5; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        advance(10);
-    }
-    EXPECT_EQ(one->GetState(), 5);
+    // The chronometer's worker posts time-up from its own thread, once it
+    // has seen the time past the limit: however late it runs, the clock
+    // moves on until it has.
+    EXPECT_TRUE(HoldsWithin(
+        [&] {
+            advance(10);
+            return one->GetState() == 5;
+        },
+        "the time limit's end"));
     EXPECT_EQ(one->GetChecks(), 0);
     g_Parametres.WriteProfileInt("MAIN", "TimingEnable", 0);
     g_Parametres.Timing = 20;

@@ -174,14 +174,16 @@ protected:
             if (n > most) best = c, most = n;
         return best;
     }
-    // Waits (real time) for the worker threads' posts to arrive and run.
+    // Waits (real time) for the worker threads' posts to arrive and run, a
+    // minute at most: a loaded machine may be slow to run them.
     bool settle_until(const std::function<bool()>& done) {
-        for (int i = 0; i < 2000; ++i) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        for (;;) {
             pump();
             if (done()) return true;
+            if (std::chrono::steady_clock::now() >= until) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return false;
     }
     size_t home_commands() const {
         size_t n = 0;
@@ -302,7 +304,6 @@ TEST_F(RecoPanel, TheBlinkAreaAlternatesEvery300msAndStopsAtTheResult) {
     front_->StopThreads();  // the thread has ended: nothing to wait for
     for (int i = 0; i < 3; ++i) {
         clock::advance_ms(300);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         pump();
         EXPECT_COLOUR(at(kBlink), kLitGreen);
     }
@@ -558,8 +559,12 @@ TEST_F(RecoPanel, AWaitFromInsideTheWrappersOwnLoopReturnsAtOnce) {
     HWND probe = ::CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(probe, nullptr);
     std::atomic<bool> done{false};
+    // A minute of real time: a loaded machine may take long to get there,
+    // and only a wait that would never end needs the clock moved.
     std::thread watchdog([&] {
-        for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!done) clock::advance_ms(2500);
     });
     bool inside = false;

@@ -161,7 +161,18 @@ std::vector<std::string> monkey_steps(uint64_t seed, int actions) {
     // The close comes at a random moment: anywhere from a quarter of the
     // walk to its end, often straight after an action that opens something.
     const int count = actions <= 1 ? actions : r.between(std::max(1, actions / 4), actions);
-    for (int i = 0; i < count; ++i) steps.push_back(action(r));
+    // Now and then a few actions in a row act without waiting for a waiting
+    // dialog's worker ("meanwhile"): one that opens a course holds its
+    // switch, and those after it come while its box is up. Drawn from a
+    // stream of their own, so that a seed's actions stay what they were.
+    MonkeyRandom during(seed ^ 0x5EEDC0DEULL);
+    int meanwhile = 0;
+    for (int i = 0; i < count; ++i) {
+        if (meanwhile == 0 && during.chance(8)) meanwhile = during.between(2, 4);
+        const std::string a = action(r);
+        steps.push_back(meanwhile > 0 ? "meanwhile " + a : a);
+        if (meanwhile > 0) --meanwhile;
+    }
     steps.push_back("close");
     return steps;
 }

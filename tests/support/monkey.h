@@ -36,8 +36,9 @@ private:
 };
 
 // The walk of a seed: the student's name and Enter, a short wait, up to
-// `actions` random actions, then a close. The first line is a comment
-// naming the seed.
+// `actions` random actions (now and then a few in a row as "meanwhile"
+// steps, which act during a course switch they start), then a close. The
+// first line is a comment naming the seed.
 std::vector<std::string> monkey_steps(uint64_t seed, int actions);
 
 // What the microphone folder of a seed holds: right and wrong spoken

@@ -15,7 +15,8 @@
 // failing walk while it still fails the same way. --finds copies each
 // failing run (and its minimal steps) into DIR/seed-N-KIND. --without leaves
 // the steps of those verbs out of every walk (to walk past a known fault:
-// "--without rclick"). Exit status 0
+// "--without rclick"; "meanwhile" leaves the actions, without it). Exit
+// status 0
 // when every run passed.
 #include <algorithm>
 #include <chrono>
@@ -140,9 +141,15 @@ int main(int argc, char** argv) {
     std::vector<std::string> summary;
     auto walk = [&](uint64_t seed) {
         std::vector<std::string> steps;
-        for (const std::string& s : kestrova::test::monkey_steps(seed, actions)) {
-            const std::string verb = s.substr(0, s.find(' '));
-            if (std::find(without.begin(), without.end(), verb) == without.end()) steps.push_back(s);
+        auto left_out = [&](const std::string& verb) {
+            return std::find(without.begin(), without.end(), verb) != without.end();
+        };
+        for (std::string s : kestrova::test::monkey_steps(seed, actions)) {
+            // "meanwhile" left out leaves the action, without it.
+            const std::string prefix = "meanwhile ";
+            if (s.rfind(prefix, 0) == 0 && left_out("meanwhile")) s.erase(0, prefix.size());
+            const size_t at = s.rfind(prefix, 0) == 0 ? prefix.size() : 0;
+            if (!left_out(s.substr(at, s.find(' ', at) - at))) steps.push_back(s);
         }
         return steps;
     };

@@ -15,8 +15,9 @@
 namespace kestrova::test {
 
 // Polls a fact in real time: true once it holds; false, with `what` said as
-// a test failure, when it has not held within `limit_ms`.
-inline bool HoldsWithin(const std::function<bool()>& fact, const std::string& what, int limit_ms = 10000) {
+// a test failure, when it has not held within `limit_ms` (a minute unless
+// told: a loaded machine may be slow to bring it).
+inline bool HoldsWithin(const std::function<bool()>& fact, const std::string& what, int limit_ms = 60000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
     while (!fact()) {
         if (std::chrono::steady_clock::now() > end) {

@@ -2,9 +2,12 @@
 // running program: a hover lights a button of the home screen and leaves it
 // again, the association exercise's members are paired by dragging and not
 // by passing over them, a press on a place the probe names reaches it, and
-// a step waits until a screen is on top, and until a course switch is done.
+// a step waits until a screen is on top, and until a course switch is done
+// (but for a meanwhile step, which acts during it); the paint check's fresh
+// paint.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,11 +16,14 @@
 #include "app/main_frame.h"
 #include "core/course/course_summary.h"
 #include "display/screens/sprite.h"
+#include "display/widgets/wait_dialog.h"
 #include "exercises/exercise_screen.h"
 #include "exercises/association.h"
+#include "platform/backend/screen_surface.h"
 #include "reference/course_choice_screen.h"
 #include "reference/register_options.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/step_report.h"
 
 namespace kestrova::test {
 namespace {
@@ -135,6 +141,25 @@ TEST(StepVerbs, AnUntilStepWaitsForTheScreenAndFailsWhenItNeverComes) {
     EXPECT_EQ(run.close(), 0);
 }
 
+// The course choice opened by its command, and the centre of the course
+// other than the current one on the screen ("" when there is none).
+std::string OtherCourse(ProgramRun& run) {
+    if (Steps(run, {"command 3786", "screen CVueXCours"}) != 0) return "";
+    auto* choice = run.top<CVueXCours>();
+    CSprite* other = choice ? choice->FindSprite(1281 + static_cast<UINT>(1 - choice->m_nCurrent)) : nullptr;
+    if (!other) return "";
+    CRect picture;
+    other->GetRect(&picture, FALSE);
+    CPoint centre = picture.CenterPoint();
+    choice->ClientToScreen(&centre);
+    return At(centre.x, centre.y);
+}
+
+std::string CurrentCourse() {
+    CPravettoApp* app = GetPravettoApp();
+    return app && app->m_pCurrentCourse ? std::string(app->m_pCurrentCourse->GetFolderName()) : "";
+}
+
 // A course switch runs on the waiting dialog's worker; the step that chose
 // the course waits for it, so the next step sees the course it opened, on
 // every run alike.
@@ -144,20 +169,86 @@ TEST(StepVerbs, TheStepAfterACourseSwitchSeesTheCourseItOpened) {
     ProgramRun run;
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name());
-    ASSERT_EQ(Steps(run, {"command 3786", "screen CVueXCours"}), 0);
-    auto* choice = run.top<CVueXCours>();
-    ASSERT_NE(choice, nullptr);
-    CSprite* other = choice->FindSprite(1281 + static_cast<UINT>(1 - choice->m_nCurrent));
-    ASSERT_NE(other, nullptr);
-    CRect picture;
-    other->GetRect(&picture, FALSE);
-    CPoint centre = picture.CenterPoint();
-    choice->ClientToScreen(&centre);
-    EXPECT_EQ(Steps(run, {"dclick " + At(centre.x, centre.y), "screen CPravettoView"}), 0);
-    CPravettoApp* app = GetPravettoApp();
-    ASSERT_NE(app, nullptr);
-    ASSERT_NE(app->m_pCurrentCourse, nullptr);
-    EXPECT_EQ(std::string(app->m_pCurrentCourse->GetFolderName()), "ANG10002");
+    const std::string other = OtherCourse(run);
+    ASSERT_NE(other, "");
+    EXPECT_EQ(Steps(run, {"dclick " + other, "screen CPravettoView"}), 0);
+    EXPECT_EQ(CurrentCourse(), "ANG10002");
+    EXPECT_EQ(run.close(), 0);
+}
+
+// A meanwhile step does not wait for a waiting dialog's worker, and holds
+// the worker of a switch it starts: the next meanwhile step sees the
+// course choice still on top with the switch under way, the first step not
+// so marked lets the switch go and sees the course it opened.
+TEST(StepVerbs, MeanwhileStepsActWhileTheSwitchTheyStartedIsHeld) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    ProgramRun run;
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name());
+    const std::string other = OtherCourse(run);
+    ASSERT_NE(other, "");
+    int status = -1;
+    const std::string report =
+        RunSteps(run, {"meanwhile dclick " + other, "meanwhile screen CVueXCours", "screen CPravettoView"}, &status);
+    EXPECT_EQ(status, 0) << report;
+    const std::string held = "while a waiting dialog's worker is held";
+    EXPECT_NE(report.find("ok meanwhile dclick " + other + ": " + held), std::string::npos) << report;
+    EXPECT_NE(report.find("ok meanwhile screen CVueXCours: CVueXCours, " + held), std::string::npos) << report;
+    EXPECT_NE(report.find("ok screen CPravettoView: CPravettoView\n"), std::string::npos) << report;
+    EXPECT_EQ(WaitDialogsRunning(), 0);
+    EXPECT_EQ(CurrentCourse(), "ANG10002");
+    EXPECT_EQ(run.close(), 0);
+}
+
+// The paint check's fresh paint (`fresh`, `presses`): paint left behind
+// where a window paints goes at the repaint, and where no window paints the
+// screen as first drawn shows in the fresh picture; the screen then holds
+// again what it held there, and a screen with nothing left behind is one
+// repaint that changes nothing.
+TEST(StepVerbs, TheFreshPaintShowsWhatWasLeftBehindAndPutsBackWhatNoWindowPaints) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run;
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name());
+    app::ProgramProbe& probe = run.probe();
+    // The options: their task bar paints nothing between its buttons.
+    probe.post_command(3795);
+    ASSERT_EQ(run.top_screen(), "CVueOptions");
+    const display::RgbFrame clean = probe.screenshot();
+    const app::ProgramProbe::SurfaceCopy entered = probe.surface_copy();
+    ASSERT_GT(clean.width, 0);
+    EXPECT_EQ(probe.painted_over(&entered).pixels, clean.pixels);
+    EXPECT_EQ(probe.surface_copy().bytes, entered.bytes);
+    // A pixel no window paints, and the middle of the screen, which the
+    // screen paints.
+    const auto unpainted = probe.unpainted_pixels();
+    ASSERT_TRUE(unpainted && !unpainted->empty());
+    EXPECT_EQ(probe.surface_copy().bytes, entered.bytes) << "what no window paints was put back";
+    const app::ProgramProbe::PixelRun gap = unpainted->front();
+    const POINT bare{gap.left, gap.y}, painted{clean.width / 2, clean.height / 2};
+    ASSERT_FALSE(std::any_of(unpainted->begin(), unpainted->end(), [&](const app::ProgramProbe::PixelRun& r) {
+        return r.y == painted.y && r.left <= painted.x && painted.x < r.right;
+    }));
+    // Both stained with a value neither shows.
+    uint32_t stain = 0;
+    {
+        display::SurfaceLock lock;
+        while (stain == lock.pixel(bare.x, bare.y) || stain == lock.pixel(painted.x, painted.y)) ++stain;
+        for (const POINT& p : {bare, painted}) lock.fill(RECT{p.x, p.y, p.x + 1, p.y + 1}, stain);
+    }
+    const display::RgbFrame shown = probe.screenshot();
+    const display::RgbFrame fresh = probe.painted_over(&entered);
+    for (const POINT& p : {bare, painted}) {
+        EXPECT_NE(shown.at(p.x, p.y), clean.at(p.x, p.y)) << p.x << " " << p.y;
+        EXPECT_EQ(fresh.at(p.x, p.y), clean.at(p.x, p.y)) << p.x << " " << p.y;
+    }
+    // The stain stays only where no window paints.
+    {
+        display::SurfaceLock lock;
+        EXPECT_EQ(lock.pixel(bare.x, bare.y), stain);
+        EXPECT_NE(lock.pixel(painted.x, painted.y), stain);
+    }
     EXPECT_EQ(run.close(), 0);
 }
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -39,16 +40,23 @@ std::string frames_of(const FilmLayout& f, uint32_t length_ms, const std::vector
     std::string out;
     out.reserve(frame_bytes * frames);
     std::string px(frame_bytes, '\0');
+    // The segment's colour is painted when the segment changes, the blocks
+    // row by row on every frame (they cover the same pixels each time): a
+    // film is many megabytes of frames, made on every build.
+    const Segment* painted = nullptr;
     for (int n = 0; n < frames; ++n) {
         const Segment& s = segment_at(segments, static_cast<uint32_t>(uint64_t{static_cast<uint32_t>(n)} * 1000 / f.fps));
-        for (size_t i = 0; i < px.size(); i += 3)
-            for (int c = 0; c < 3; ++c) px[i + c] = static_cast<char>(s.colour[c]);
+        if (&s != painted) {
+            for (size_t i = 0; i < px.size(); i += 3)
+                for (int c = 0; c < 3; ++c) px[i + c] = static_cast<char>(s.colour[c]);
+            painted = &s;
+        }
         for (int b = 0; b < kBits; ++b) {
-            char v = (n >> (kBits - 1 - b)) & 1 ? static_cast<char>(255) : 0;
-            BlockRect r = film_block(f.width, f.height, b);
+            const int v = (n >> (kBits - 1 - b)) & 1 ? 255 : 0;
+            const BlockRect r = film_block(f.width, f.height, b);
             for (int y = r.top; y < r.bottom; ++y)
-                for (int x = r.left; x < r.right; ++x)
-                    for (int c = 0; c < 3; ++c) px[(static_cast<size_t>(y) * f.width + x) * 3 + c] = v;
+                std::memset(&px[(static_cast<size_t>(y) * f.width + r.left) * 3], v,
+                            static_cast<size_t>(r.right - r.left) * 3);
         }
         out += px;
     }

@@ -1,7 +1,6 @@
 #include "tools/kit/output_files.h"
 
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "platform/base/code_page.h"
@@ -30,7 +29,18 @@ void write_output(const std::filesystem::path& path, std::string_view bytes) {
 std::optional<std::vector<uint8_t>> read_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // In blocks straight into the vector: every output is read back before
+    // it is written, and a byte at a time made that most of a build's time
+    // in the sanitiser's tree.
+    constexpr size_t kBlock = 1 << 16;
+    std::vector<uint8_t> bytes;
+    for (;;) {
+        const size_t at = bytes.size();
+        bytes.resize(at + kBlock);
+        in.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(kBlock));
+        bytes.resize(at + static_cast<size_t>(in.gcount()));
+        if (!in) break;
+    }
     if (in.bad()) return std::nullopt;
     return bytes;
 }

@@ -83,13 +83,23 @@ IndexedPicture quantise(const Canvas& canvas, const Palette& palette) {
     out.height = canvas.height();
     out.pixels.resize(static_cast<size_t>(out.width) * out.height);
     std::map<uint32_t, uint8_t> memo;  // pictures hold few colours
+    // Most pixels have the colour of the one before (fills, a gradient's
+    // rows): the memo is asked only when the colour changes.
+    uint32_t last_key = 0;
+    uint8_t last_index = 0;
+    bool have_last = false;
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) {
             const Rgb c = canvas.at(x, y);
             const uint32_t key = (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
-            auto it = memo.find(key);
-            if (it == memo.end()) it = memo.emplace(key, nearest_index(palette, c)).first;
-            out.pixels[static_cast<size_t>(y) * out.width + x] = it->second;
+            if (!have_last || key != last_key) {
+                auto it = memo.find(key);
+                if (it == memo.end()) it = memo.emplace(key, nearest_index(palette, c)).first;
+                last_key = key;
+                last_index = it->second;
+                have_last = true;
+            }
+            out.pixels[static_cast<size_t>(y) * out.width + x] = last_index;
         }
     return out;
 }

@@ -24,8 +24,11 @@ std::string tool_version(const char* tool) {
 
 std::string content_hash(const std::string& bytes) {
     uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : bytes) {
-        h ^= c;
+    // Over a plain pointer: a film's frames are many megabytes, hashed on
+    // every build, and an iterator's calls are not free in every tree.
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (const auto* end = p + bytes.size(); p != end; ++p) {
+        h ^= *p;
         h *= 1099511628211ull;
     }
     char text[17];

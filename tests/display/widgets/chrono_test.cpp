@@ -44,12 +44,12 @@ protected:
         for (int i = 0; i < n; ++i) {
             const bool ticking = chrono_.HasWorker() && screen_->notes.empty();
             if (ticking) {
-                ASSERT_TRUE(clock::await_waiters(1, std::chrono::seconds(10)));
+                ASSERT_TRUE(clock::await_waiters(1, std::chrono::minutes(1)));
             }
             const double before = chrono_.TimeFraction();
             advance(1000);
             if (!ticking) continue;
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
             while (chrono_.TimeFraction() == before && screen_->notes.empty() &&
                    std::chrono::steady_clock::now() < limit) {
                 std::this_thread::sleep_for(std::chrono::microseconds(200));

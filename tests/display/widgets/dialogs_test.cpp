@@ -3,6 +3,7 @@
 // caption painting, drag and Close, and the splash put aside meanwhile.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -303,7 +304,10 @@ TEST_F(Dialogs, ABoxAskedForOnAWorkerThreadIsShownAndAnswered) {
     };
     when_modal(answer);
     std::thread worker([&] { result = CInformation::ShowMessage(4719, MB_OKCANCEL, 1); });
-    for (int i = 0; i < 5000 && result == -5; ++i) {
+    // The box comes on this thread's next turns; a loaded machine may take
+    // long to bring it (a minute at most).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (result == -5 && std::chrono::steady_clock::now() < until) {
         pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -61,7 +61,7 @@ TEST_F(Threads, AUiThreadRunsItsLoopEndsWithItsWindowAndDeletesItself) {
     ASSERT_NE(thread, nullptr);
     const DWORD thread_id = thread->m_nThreadID;
     auto window = made.get_future();
-    ASSERT_EQ(window.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(window.wait_for(std::chrono::minutes(1)), std::future_status::ready);
     const HWND hwnd = window.get();
     // A message sent from here is served by the thread's own loop.
     EXPECT_EQ(SendMessageA(hwnd, WM_USER + 23, 0, 0), 1);
@@ -69,7 +69,7 @@ TEST_F(Threads, AUiThreadRunsItsLoopEndsWithItsWindowAndDeletesItself) {
     EXPECT_EQ(g_destroyed.load(), 0);
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
     auto ended = gone.get_future();
-    ASSERT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(ended.wait_for(std::chrono::minutes(1)), std::future_status::ready);
     EXPECT_EQ(g_destroyed.load(), 1);
     EXPECT_FALSE(IsWindow(hwnd));
     g_window_made = nullptr;
@@ -90,11 +90,14 @@ TEST_F(Threads, AWorkerRunsItsFunctionOnItsOwnThreadAndEndsWithItsCode) {
     ASSERT_NE(thread, nullptr);
     thread->m_bAutoDelete = FALSE;
     thread->ResumeThread();
-    ASSERT_EQ(ran_on.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(ran_on.wait_for(std::chrono::minutes(1)), std::future_status::ready);
     EXPECT_EQ(ran_on.get(), thread->m_nThreadID);
     EXPECT_NE(thread->m_nThreadID, GetCurrentThreadId());
+    // Its end, however long a loaded machine takes to get there (a minute
+    // at most).
     DWORD code = STILL_ACTIVE;
-    for (int i = 0; i < 100000 && code == STILL_ACTIVE; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (code == STILL_ACTIVE && std::chrono::steady_clock::now() < until) {
         GetExitCodeThread(thread->m_hThread, &code);
         std::this_thread::yield();
     }
@@ -136,11 +139,11 @@ TEST_F(Threads, ThreadMessagesReachTheThreadsMapAndQuitEndsItsLoop) {
     CWinThread* thread = AfxBeginThread(RUNTIME_CLASS(PingThread));
     ASSERT_NE(thread, nullptr);
     const DWORD id = thread->m_nThreadID;
-    ASSERT_EQ(ready.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(ready.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
     PostThreadMessageA(id, WM_USER + 50, 4, 0);
     PostThreadMessageA(id, WM_USER + 50, 3, 0);
     PostThreadMessageA(id, WM_QUIT, 0, 0);
-    ASSERT_EQ(gone.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(gone.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
     EXPECT_EQ(g_pings.load(), 7);
     g_thread_gone = nullptr;
     g_ping_thread_ready = nullptr;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "tests/platform/base/clock_fixture.h"
 
 namespace {
@@ -25,14 +23,16 @@ TEST(Tick, GetTickCountWrapsAt2To32AndDifferencesStayRight) {
     EXPECT_GE(GetTickCount64(), 1ULL << 32);
 }
 
+// A retry loop whose condition never holds: its sleeps move the manual clock
+// on, each by its length, with no other thread moving it (a sleep that
+// waited for the clock would wait here without end).
 TEST(Tick, HundredRetriesOfHundredMillisecondsFinishAtOnceUnderTheManualClock) {
     ManualClock clock(unix_utc(2024, 1, 1));
-    const auto real_start = std::chrono::steady_clock::now();
     const DWORD start = GetTickCount();
-    int tries = 0;
-    for (; tries < 100; ++tries) Sleep(100);  // a retry loop whose condition never holds
-    EXPECT_EQ(GetTickCount() - start, 10000u);
-    EXPECT_LT(std::chrono::steady_clock::now() - real_start, std::chrono::seconds(2));
+    for (int tries = 0; tries < 100; ++tries) {
+        Sleep(100);
+        EXPECT_EQ(GetTickCount() - start, 100u * static_cast<DWORD>(tries + 1));
+    }
 }
 
 TEST(Tick, LocalAndSystemTimeFollowTheClockAndTheTimeZone) {

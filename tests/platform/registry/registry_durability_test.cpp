@@ -2,7 +2,6 @@
 // killed while saving leaves a whole hive, and other processes' saves are seen.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -132,10 +131,12 @@ std::vector<BYTE> value_for(DWORD counter) {
 TEST_F(RegistryDurabilityTest, KilledWhileSavingLeavesTheOldOrTheNewHive) {
     saved_hive();  // the folder and a first hive exist before the children run
     std::mt19937 random(12345);
-    auto start = std::chrono::steady_clock::now();
+    // As many kills as it takes to land in every part of a save, however
+    // long each run takes on a loaded machine.
+    constexpr int kRuns = 120;
     DWORD last_saved = 0;
     int runs = 0, saves_seen = 0;
-    for (; runs < 300 && std::chrono::steady_clock::now() - start < std::chrono::seconds(15); ++runs) {
+    for (; runs < kRuns; ++runs) {
         int pipe_fds[2];
         ASSERT_EQ(pipe(pipe_fds), 0);
         pid_t child = fork();
@@ -183,8 +184,8 @@ TEST_F(RegistryDurabilityTest, KilledWhileSavingLeavesTheOldOrTheNewHive) {
             << "run " << runs << ": hive has " << counter << ", last saved " << last_saved;
         last_saved = counter;
     }
-    EXPECT_GE(runs, 100);
-    EXPECT_GE(saves_seen, runs * 3 / 4);
+    // Three runs in four waited for a save before the kill.
+    EXPECT_GE(saves_seen, kRuns * 3 / 4);
 }
 
 TEST_F(RegistryDurabilityTest, ASaveByAnotherProcessIsSeenAndKept) {

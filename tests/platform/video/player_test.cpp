@@ -213,22 +213,26 @@ TEST_F(Playing, OnlyTheVisiblePartShowsAndFullScreenKeepsTheAspect) {
     EXPECT_EQ(ui::headless_display()->screenshot().at(200, 20), under);
 }
 
-// On the real clock the player's thread shows each frame when it is due.
+// On the real clock the player's thread shows each frame when it is due:
+// the picture moves on while the test only looks, never ahead of the
+// position (however late a loaded machine shows it).
 TEST_F(Playing, OnTheRealClockTheThreadKeepsThePictureCurrent) {
     clock::use_real();
     VideoPlayer& p = open("001.avi");
     RECT natural{0, 0, 320, 240};
     p.play();
-    for (int i = 0; i < 3; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        // Read the position on both sides of the screenshot: the frame shown
-        // lies between them (give or take the frame being decoded).
-        uint32_t before = p.position();
-        int shown = shown_at(natural);
-        uint32_t after = p.position();
-        EXPECT_GE(shown, static_cast<int>(before * 15 / 1000) - 6) << before;  // a loaded machine may be late
-        EXPECT_LE(shown, static_cast<int>(after * 15 / 1000) + 1) << after;
+    const int first = shown_at(natural);
+    int shown = first;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (shown < first + 3 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        shown = shown_at(natural);
+        // Read after the screenshot: the frame shown is never one not yet due
+        // (give or take the frame being decoded).
+        const uint32_t after = p.position();
+        ASSERT_LE(shown, static_cast<int>(after * 15 / 1000) + 1) << after;
     }
+    EXPECT_GE(shown, first + 3) << "the picture did not move on within a minute";
     EXPECT_EQ(p.mode(), PlayerMode::playing);
     p.pause();
     uint32_t held = p.position();

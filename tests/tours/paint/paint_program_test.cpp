@@ -8,6 +8,7 @@
 
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/program_driver.h"
@@ -19,53 +20,71 @@ namespace {
 // One "presses" line per screen of the sample: its class and the frame
 // commands that lead to it from home (the last one choosing a tab). The
 // task bar's buttons once, on the results: the bar is the same on every
-// screen that has it. Last the course choice and the options, whose
-// buttons change the course and the settings the other screens read.
-std::vector<std::string> PressSteps() {
+// screen that has it. The screens in groups, each group a run of its own
+// (a run of every screen took minutes in the sanitiser's tree on a loaded
+// machine); the course choice before the options, whose buttons change the
+// course and the settings.
+struct PressGroup {
+    const char* name;
+    std::vector<std::string> presses;
+};
+
+std::vector<PressGroup> PressGroups() {
+    // The dictionary tab (2102) has no dictionary in the sample: the
+    // screen goes back at once.
+    return {
+        {"Home", {"presses CPravettoView", "presses CVueCredit 5026"}},
+        {"Results", {"presses CDialogueStatistiques 3794", "presses bar CDialogueStatistiques 3794"}},
+        {"Lessons",
+         {"presses CDialogue 3787", "presses CDiaporama 3787 3787", "presses CVueChoixPronon 3790",
+          "presses CEntraineDlg 3790 1187"}},
+        {"Video", {"presses CVueVideo 3792", "presses CVueVideoEx 3792 3902"}},
+        {"Pages", {"presses CMarketing 3797", "presses CVueHelp 5010", "presses CExercice 3791 3798"}},
+        {"Exercises1", {"presses CExercice 3791 3799", "presses CExercice 3791 3800", "presses CExercice 3791 3801"}},
+        {"Exercises2", {"presses CExercice 3791 3802", "presses CExercice 3791 3804"}},
+        {"Exercises3", {"presses CExercice 3791 3806", "presses CExercice 3791 3808"}},
+        {"Reference", {"presses CVueGramDico 3789 2100", "presses CVueGramDico 3789 2101"}},
+        {"Settings",
+         {"presses CVueXCours 3786", "presses CVueOptions 3795 10285", "presses CVueOptions 3795 10286",
+          "presses CVueOptions 3795 10287"}},
+    };
+}
+
+std::vector<std::string> PressSteps(const PressGroup& group) {
     std::vector<std::string> steps = {
         "name Anna",
         "# a new student is confirmed; for a known one the key does nothing",
         "key 13",
-        "presses CPravettoView",
-        "presses CVueCredit 5026",
-        "presses CDialogueStatistiques 3794",
-        "presses bar CDialogueStatistiques 3794",
-        "presses CDialogue 3787",
-        "presses CDiaporama 3787 3787",
-        "presses CVueChoixPronon 3790",
-        "presses CEntraineDlg 3790 1187",
-        "presses CVueVideo 3792",
-        "presses CVueVideoEx 3792 3902",
-        "presses CMarketing 3797",
-        "presses CVueHelp 5010",
     };
-    for (const char* tab : {"3798", "3799", "3800", "3801", "3802", "3804", "3806", "3808"})
-        steps.push_back(std::string("presses CExercice 3791 ") + tab);
-    // The dictionary tab (2102) has no dictionary in the sample: the
-    // screen goes back at once.
-    for (const char* tab : {"2100", "2101"}) steps.push_back(std::string("presses CVueGramDico 3789 ") + tab);
-    steps.push_back("presses CVueXCours 3786");
-    for (const char* tab : {"10285", "10286", "10287"}) steps.push_back(std::string("presses CVueOptions 3795 ") + tab);
+    steps.insert(steps.end(), group.presses.begin(), group.presses.end());
     steps.push_back("close");
     return steps;
 }
 
-class PaintAfterPresses : public ::testing::TestWithParam<SampleWalk> {};
+class PaintAfterPresses : public ::testing::TestWithParam<std::tuple<SampleWalk, int>> {};
 
 TEST_P(PaintAfterPresses, NoButtonOfAnyScreenLeavesPaintBehind) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    ProgramRun run(GetParam().options());
+    const PressGroup group = PressGroups()[static_cast<size_t>(std::get<1>(GetParam()))];
+    ProgramRun run(std::get<0>(GetParam()).options());
     std::string report;
-    ASSERT_EQ(run.run_real_program(PressSteps(), &report), 0) << report;
+    ASSERT_EQ(run.run_real_program(PressSteps(group), &report), 0) << report;
     // Every screen but the credits has buttons, and they were pressed.
     std::istringstream in(report);
-    std::vector<std::string> none;
+    std::vector<std::string> none, expected;
     for (std::string line; std::getline(in, line);)
         if (line.rfind("ok presses ", 0) == 0 && line.find(": 0 buttons pressed") != std::string::npos) none.push_back(line);
-    EXPECT_EQ(none, std::vector<std::string>{"ok presses CVueCredit 5026: 0 buttons pressed"});
+    for (const std::string& p : group.presses)
+        if (p == "presses CVueCredit 5026") expected.push_back("ok " + p + ": 0 buttons pressed");
+    EXPECT_EQ(none, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sample, PaintAfterPresses, SampleWalks(), SampleWalkName);
+INSTANTIATE_TEST_SUITE_P(Sample, PaintAfterPresses,
+                         ::testing::Combine(SampleWalks(), ::testing::Range(0, static_cast<int>(PressGroups().size()))),
+                         [](const ::testing::TestParamInfo<std::tuple<SampleWalk, int>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    PressGroups()[static_cast<size_t>(std::get<1>(info.param))].name;
+                         });
 
 // The tips of buttons just above the task bar reach over its top, where
 // the bar paints nothing between its buttons: the options' tab buttons
