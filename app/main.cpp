@@ -11,8 +11,11 @@
 //
 // SIGTERM and SIGINT close the program as its close command does, so that
 // the session is saved as on any close; a second one ends it at once.
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
