@@ -9,6 +9,7 @@
 
 #include "platform/afx/app.h"
 #include "platform/afx/wnd.h"
+#include "platform/base/clock.h"
 #include "platform/ui/display.h"
 #include "platform/ui/message.h"
 #include "platform/ui/modal_loop.h"
@@ -124,6 +125,9 @@ void StopCloseRequests() {
 void AskToClose(bool display) {
     ++g_requests;
     if (!g_startupOver) g_asked = true;
+    // A retry's pause that a close ends (the student list's, the course
+    // file's at start-up) ends now.
+    kestrova::clock::wake_sleepers();
     if (const HWND window = g_window) ::PostMessageA(window, kAskClose, display ? 1 : 0, 0);
 }
 

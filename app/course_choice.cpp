@@ -45,13 +45,11 @@ CString HomePicture(const CResumeCours& course, char colour) {
 }
 
 // The course file, read again up to 100 times 100 ms apart while it is not
-// readable; a close asked for during start-up ends the waiting at once.
+// readable; a close asked for during start-up ends the waiting at once, in
+// the middle of a pause too.
 DWORD LoadCourseFileUnlessClosing(CBaseCours& course, const CString& path) {
     for (int attempt = 0; attempt <= 100; ++attempt) {
-        if (attempt > 0) {
-            if (kestrova::app::StartupCloseAsked()) return 0;
-            Sleep(100);
-        }
+        if (attempt > 0 && kestrova::clock::sleep_ms_unless(100, kestrova::app::StartupCloseAsked)) return 0;
         if (const DWORD size = LoadCourseFileWithRetry(course, path, 0)) return size;
     }
     return 0;

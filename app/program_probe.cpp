@@ -71,13 +71,13 @@ LRESULT ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-// How long a step may take before it counts as a hang ($KESTROVA_STEP_LIMIT_MS,
-// for slow builds; a minute unless told).
+// How long a step may take before it counts as a hang ($KESTROVA_STEP_LIMIT_MS;
+// two minutes unless told, for the sanitiser tree on a loaded machine).
 int StepLimitMs() {
     static const int limit = [] {
         const char* env = std::getenv("KESTROVA_STEP_LIMIT_MS");
         const long v = env ? std::strtol(env, nullptr, 10) : 0;
-        return v > 0 ? static_cast<int>(v) : 60000;
+        return v > 0 ? static_cast<int>(v) : 120000;
     }();
     return limit;
 }

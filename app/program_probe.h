@@ -258,7 +258,7 @@ private:
 //                          over the main window's client area, whatever the
 //                          screen's size
 // Screen coordinates; every step waits until the program is idle again
-// (at most a minute), which but for a meanwhile step includes the end of a
+// (at most two minutes), which but for a meanwhile step includes the end of a
 // waiting dialog's worker (a course switch). The display the steps drive comes first on `log`
 // ("display sdl" or "display headless"), then every step ("ok ..." or
 // "FAILED ..."); returns 0 when all passed. A step that the program does

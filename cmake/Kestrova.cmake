@@ -70,7 +70,9 @@ endfunction()
 # [LABEL <label> <gtest filter>] [COST <weight>]): a GoogleTest program run by
 # ctest; TIMEOUT replaces ctest's default for each of its tests; the tests the
 # filter matches carry the ctest label (ctest -L <label> runs them, -LE leaves
-# them out), the others none. COST goes to the labelled tests (to all of them
+# them out), the others none. The sanitiser tree runs its tests at -O0 under
+# the sanitisers, several times slower: there TIMEOUT counts twice, as the
+# test command's default for the tests without one does (600 s to 300). COST goes to the labelled tests (to all of them
 # without LABEL): a parallel ctest starts the costliest first, so that a few
 # long tests do not begin late and keep the run going after the rest is done
 # (ctest replaces it by the timings of the last run in the tree, which a fresh
@@ -86,6 +88,9 @@ function(kestrova_test name)
   include(GoogleTest)
   set(properties ENVIRONMENT "KESTROVA_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
   if(K_TIMEOUT)
+    if(KESTROVA_SANITIZE)
+      math(EXPR K_TIMEOUT "${K_TIMEOUT} * 2")
+    endif()
     list(APPEND properties TIMEOUT ${K_TIMEOUT})
   endif()
   if(K_LABEL)

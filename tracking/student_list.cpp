@@ -43,15 +43,13 @@ bool IsAsciiLetter(BYTE c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 // Opens with the share mode the flags give, waiting for another process to
 // let go: 100 tries, 100 ms apart on the program clock. A close asked for
 // since `closes` (the count of close requests when the work on the list
-// began) ends the waiting at once (`closing`).
+// began) ends the waiting at once, in the middle of a pause too (`closing`).
 BOOL OpenWithRetries(CFile& file, const CString& path, UINT flags, unsigned closes, bool& closing) {
+    const auto closeAsked = [closes] { return GetTrackingHost().CloseRequests() != closes; };
     for (int attempt = 0; attempt < kOpenTries; ++attempt) {
-        if (attempt > 0) {
-            if (GetTrackingHost().CloseRequests() != closes) {
-                closing = true;
-                return FALSE;
-            }
-            kestrova::clock::sleep_ms(kRetryMs);
+        if (attempt > 0 && kestrova::clock::sleep_ms_unless(kRetryMs, closeAsked)) {
+            closing = true;
+            return FALSE;
         }
         if (file.Open(path, flags)) return TRUE;
     }

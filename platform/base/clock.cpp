@@ -113,6 +113,31 @@ void sleep_ms(uint32_t ms) {
 }
 
 namespace {
+std::mutex g_sleepers_lock;
+std::condition_variable g_sleepers_wake;
+}  // namespace
+
+bool sleep_ms_unless(uint32_t ms, const std::function<bool()>& stop) {
+    if (stop()) return true;
+    if (is_manual()) {
+        sleep_ms(ms);
+        return stop();
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::unique_lock lock(g_sleepers_lock);
+    // Asked under the lock wake_sleepers takes: a change made before that
+    // call is either seen here or wakes the wait below.
+    while (!stop())
+        if (g_sleepers_wake.wait_until(lock, end) == std::cv_status::timeout) return stop();
+    return true;
+}
+
+void wake_sleepers() {
+    { std::lock_guard g(g_sleepers_lock); }
+    g_sleepers_wake.notify_all();
+}
+
+namespace {
 
 // Lists a waiting thread's deadline for the test hooks while it waits.
 class ListedWaiter {

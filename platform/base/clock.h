@@ -31,6 +31,13 @@ void advance_ms(uint64_t ms);
 
 // Sleeps ms on the program clock (in manual mode: advances by ms at once).
 void sleep_ms(uint32_t ms);
+// The same, ending early once `stop` holds: a retry's pause that a request
+// from another thread cuts short. `stop` is asked before the sleep, after
+// it, and (real mode) whenever wake_sleepers() is called meanwhile; it must
+// be quick and take no lock of the caller's. Whether it held.
+bool sleep_ms_unless(uint32_t ms, const std::function<bool()>& stop);
+// From any thread, once what a `stop` reads has changed.
+void wake_sleepers();
 
 // Waits until ready() holds or the program clock reaches deadline_ms
 // (monotonic). `lock` guards what ready() reads and `cv` is the caller's
@@ -47,9 +54,9 @@ std::vector<uint64_t> waiter_deadlines();
 // Test hook: blocks, up to `limit` of real time, until the waits inside
 // wait_until satisfy `enough`; returns whether they did.
 bool await_waiters(const std::function<bool(const std::vector<uint64_t>& deadlines)>& enough,
-                   std::chrono::milliseconds limit = std::chrono::seconds(30));
+                   std::chrono::milliseconds limit = std::chrono::minutes(2));
 // ...until at least `count` threads wait.
-bool await_waiters(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(30));
+bool await_waiters(size_t count, std::chrono::milliseconds limit = std::chrono::minutes(2));
 
 // Registers a callback run (outside any clock lock) after each advance; used
 // by loops that sleep on their own primitives (message queues). Returns an id

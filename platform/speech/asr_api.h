@@ -194,6 +194,11 @@ std::vector<int16_t> scripted_samples_heard();
 size_t pending_sample_blocks(AsrHandle recognizer);
 // The same over every open recognizer.
 size_t pending_sample_blocks();
+// While on, an utterance whose speech has ended stays in the decoding state
+// (its samples still in hand), neither decoded nor answered, until it is
+// turned off or five minutes went by: for tests that act on an engine that
+// is decoding, however fast the machine decodes.
+void hold_decodes(bool on);
 
 }  // namespace kestrova::speech
 

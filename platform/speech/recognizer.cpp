@@ -1,7 +1,10 @@
 #include "platform/speech/recognizer.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <future>
+#include <mutex>
 
 #include "platform/speech/resampler.h"
 #include "platform/speech/score_scale.h"
@@ -16,7 +19,24 @@ namespace kestrova::speech {
 namespace {
 constexpr uint32_t kDefaultRate = 11025;
 constexpr uint32_t kModelRate = 16000;
+
+std::mutex g_hold_lock;
+std::condition_variable g_hold_changed;
+bool g_hold_decodes = false;
+
+void await_decodes_let_go() {
+    std::unique_lock lock(g_hold_lock);
+    g_hold_changed.wait_for(lock, std::chrono::minutes(5), [] { return !g_hold_decodes; });
+}
 }  // namespace
+
+void hold_decodes(bool on) {
+    {
+        std::lock_guard lock(g_hold_lock);
+        g_hold_decodes = on;
+    }
+    g_hold_changed.notify_all();
+}
 
 struct Recognizer::Worker {
     std::unique_ptr<SphinxDecoder> decoder;
@@ -338,6 +358,7 @@ void Recognizer::speculate() {
 }
 
 void Recognizer::finish_utterance(uint64_t gen, const std::vector<int16_t>& utterance16k) {
+    await_decodes_let_go();
     Worker& wk = *worker_;
     Decoded d;
     if (wk.decoder && wk.decoder->ok()) {

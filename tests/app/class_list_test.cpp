@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -127,10 +128,11 @@ TEST(ClassList, AFileOfTheListHeldByAClassmateIsWaitedForTenSecondsAtMost) {
     }
 }
 
-// On the real clock, with the program's own SIGTERM handling: while a new
-// student's start waits for "LISTE.TXT", held by a classmate, a SIGTERM
-// ends the waiting there and the program as a close does, with nothing
-// more said about the list.
+// With the program's own SIGTERM handling: while a new student's start
+// waits for "LISTE.TXT", held by a classmate, a SIGTERM ends the waiting
+// there and the program as a close does, with nothing more said about the
+// list. The tries' first pause lasts until the signal came, so the tries
+// stop at it on any machine.
 TEST(ClassList, ASignalWhileAStartWaitsForTheListEndsTheProgram) {
     if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
@@ -143,23 +145,40 @@ TEST(ClassList, ASignalWhileAStartWaitsForTheListEndsTheProgram) {
         ASSERT_EQ(holder.answer(), 0);
         OpenCount opens(list);
         ASSERT_TRUE(opens.watching());
+        // The child says through the pipe when its first pause waits.
+        int paused[2];
+        ASSERT_EQ(::pipe(paused), 0);
+        int at_pause = -1;
         bool signalled = false;
         SessionSteps steps;
-        steps.before = [] { new app::CloseOnSignals; };  // for the child's life
-        steps.asked = [] { clock::use_real(); };
+        steps.before = [&] {
+            ::close(paused[0]);
+            new app::CloseOnSignals;  // for the child's life
+        };
+        steps.asked = [&] {
+            new PausesHeldUntilAClose([&] { [[maybe_unused]] const ssize_t n = ::write(paused[1], "p", 1); });
+        };
         steps.meanwhile = [&](pid_t pid) {
-            // The lookup's read, then a few of the tries.
-            if (opens.until([&] { return opens.opens() >= 6; }, 120000) >= 6) signalled = ::kill(pid, SIGTERM) == 0;
+            ::close(paused[1]);
+            pollfd p{paused[0], POLLIN, 0};
+            char c = 0;
+            if (::poll(&p, 1, 180000) == 1 && ::read(paused[0], &c, 1) == 1) {
+                at_pause = opens.now();
+                signalled = ::kill(pid, SIGTERM) == 0;
+            } else {
+                std::fprintf(stderr, "%s", thread_stacks(pid).c_str());
+            }
+            ::close(paused[0]);
         };
         const Session ann = run_session(room.run, room.ann, room.group, mask, "Ann Lee", steps);
-        opens.until([] { return false; }, 100);  // what the end left unread
-        ASSERT_TRUE(signalled) << "the tries never came: " << opens.opens() << " opens";
+        ASSERT_TRUE(signalled) << "the tries never paused: " << opens.now() << " opens; " << describe(ann);
         EXPECT_EQ(ann.exit_code, 0) << describe(ann);
         ASSERT_FALSE(ann.boxes.empty()) << describe(ann);
         EXPECT_EQ(ann.boxes[0].first, kNewStudentQuestion) << describe(ann);
         for (const auto& box : ann.boxes) EXPECT_NE(box.first, kCannotWrite) << describe(ann);
-        // The tries stopped at the signal, far short of their 100.
-        EXPECT_LT(opens.opens(), 50);
+        // The lookup's read and the first try, and none after the signal.
+        EXPECT_EQ(at_pause, 2);
+        EXPECT_EQ(opens.now(), at_pause);
         EXPECT_FALSE(fs::exists(room.folder / "ANN_LE00" / "course.fup"));
         EXPECT_TRUE(holder.release());
     });

@@ -65,11 +65,11 @@ TEST_P(LostDisplay, TheProgramEndsAsOnSigtermItsRecordSaved) {
                        {"KESTROVA_MIC", "WAYLAND_DISPLAY"}, report);
     ASSERT_TRUE(child.started()) << child.failure();
     const std::string last = "ok " + GetParam().steps.back();
-    ASSERT_TRUE(await_report_line(report, last)) << read_all(report);
+    ASSERT_TRUE(await_report_line(report, last, child.pid())) << read_all(report);
     ASSERT_NE(read_all(report).find("display sdl\n"), std::string::npos) << read_all(report);
 
     server.stop();
-    if (!child.wait_end(120000)) {
+    if (!child.wait_end(180000)) {
         ADD_FAILURE() << "the program did not end without its display\n"
                       << read_all(report) << thread_stacks(child.pid());
         child.kill();

@@ -85,10 +85,10 @@ TEST(RealProgram, AKillMidRunLosesNothingSavedAndTheNextStartOpensIt) {
     ASSERT_TRUE(child.started()) << child.failure();
     const fs::path shot = run.root() / "shots" / "killed.png";
     // Its report says the screenshot was written out.
-    ASSERT_TRUE(await_report_line(run.root() / "kill-steps.out", "ok shot"))
+    ASSERT_TRUE(await_report_line(run.root() / "kill-steps.out", "ok shot", child.pid()))
         << read_all(run.root() / "kill-steps.out");
     ASSERT_TRUE(child.signal(SIGKILL)) << "the program ended before its kill\n" << read_all(run.root() / "kill-steps.out");
-    ASSERT_TRUE(child.wait_end(60000));
+    ASSERT_TRUE(child.wait_end(180000)) << thread_stacks(child.pid());
     ASSERT_TRUE(WIFSIGNALED(child.status())) << read_all(run.root() / "kill-steps.out");
     ASSERT_TRUE(fs::exists(shot)) << read_all(run.root() / "kill-steps.out");
 
@@ -159,9 +159,10 @@ TEST(RealProgram, TermAndInterruptSignalsCloseItAsTheCloseCommandDoes) {
             {"name Anna", "key 13", "screen CPravettoView", "command 3794", "screen CDialogueStatistiques"},
             "kill-steps.out");
         ASSERT_TRUE(child.started()) << child.failure();
-        ASSERT_TRUE(await_report_line(report, "ok screen CDialogueStatistiques")) << what << "\n" << read_all(report);
+        ASSERT_TRUE(await_report_line(report, "ok screen CDialogueStatistiques", child.pid())) << what << "\n" << read_all(report);
         ASSERT_TRUE(child.signal(signal)) << what << ": the program ended before the signal\n" << read_all(report);
-        ASSERT_TRUE(child.wait_end(120000)) << what << ": the program did not end\n" << read_all(report);
+        ASSERT_TRUE(child.wait_end(180000)) << what << ": the program did not end\n"
+                                            << read_all(report) << thread_stacks(child.pid());
         const int status = child.status();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << what << ": "

@@ -3,19 +3,21 @@
 // the box and start-up, and the program ends with code 0 having asked
 // nothing more (no name, so no tracking folder) and left no half-written
 // file; a close while start-up waits for an unreadable course file ends
-// the waiting too.
+// the waiting too (the program in the test's process, its pauses held).
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 
+#include "app/close_requests.h"
 #include "tests/app/support/real_runs.h"
 #include "tests/support/program_driver.h"
 
@@ -67,11 +69,12 @@ TEST_P(StartupClose, AtAStartupBoxEndsTheBoxAndStartup) {
         if (c.signal == 0) steps.push_back("close");
         ChildProgram child = run.start_real_program(steps, name);
         ASSERT_TRUE(child.started()) << child.failure();
-        ASSERT_TRUE(await_report_line(report, "ok asked")) << read_all(report);
+        ASSERT_TRUE(await_report_line(report, "ok asked", child.pid())) << read_all(report);
         if (c.signal) {
             ASSERT_TRUE(child.signal(c.signal)) << "the program ended before the signal\n" << read_all(report);
         }
-        ASSERT_TRUE(child.wait_end(60000)) << "the program is still running\n" << read_all(report);
+        ASSERT_TRUE(child.wait_end(180000)) << "the program is still running\n"
+                                            << read_all(report) << thread_stacks(child.pid());
         EXPECT_TRUE(WIFEXITED(child.status()) && WEXITSTATUS(child.status()) == 0)
             << how_it_ended(child.status()) << "\n" << read_all(report);
         // Start-up went no further: the name was never asked.
@@ -87,31 +90,31 @@ TEST_P(StartupClose, AtAStartupBoxEndsTheBoxAndStartup) {
 INSTANTIATE_TEST_SUITE_P(Boxes, StartupClose, ::testing::ValuesIn(kBoxes),
                          [](const ::testing::TestParamInfo<Box>& info) { return std::string(info.param.name); });
 
-// On the real clock an unreadable course file is read again 100 times, 100
-// ms apart, before the refusal: a SIGTERM meanwhile ends the waiting there.
+// An unreadable course file is read again 100 times, 100 ms apart, before
+// the refusal: a SIGTERM meanwhile, taken by the program's own handling,
+// ends the waiting there and start-up with nothing asked. The first pause
+// lasts until the signal came, so the reading stops at it on any machine.
 TEST(StartupCloseWhileReading, ASignalEndsTheRetriesOfTheCourseFile) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramOptions options;
     options.one_course = true;
     options.prepare = [](ProgramRun& r) { flip_byte(r.courses() / "ANG10001" / "cours.qv", 40); };
     ProgramRun run(options);
-    const fs::path course = run.courses() / "ANG10001" / "cours.qv";
-    OpenCount opens(course);
+    OpenCount opens(run.courses() / "ANG10001" / "cours.qv");
     ASSERT_TRUE(opens.watching());
-    ChildProgram child(run.program() / "kestrova", {"KESTROVA_HOME=" + run.home().string(), "KESTROVA_BACKEND=headless"},
-                       {"KESTROVA_MIC", "KESTROVA_STEPS"}, run.root() / "real-clock.out");
-    ASSERT_TRUE(child.started()) << child.failure();
-    // A few readings of the retries have been made.
-    ASSERT_GE(opens.until([&] { return opens.opens() >= 5; }, 120000), 5) << read_all(run.root() / "real-clock.out");
-    ASSERT_TRUE(child.signal(SIGTERM));
-    opens.until([&] { return child.ended(); }, 60000);
-    ASSERT_TRUE(child.ended()) << read_all(run.root() / "real-clock.out");
-    opens.until([] { return false; }, 100);  // what the end left unread
-    EXPECT_TRUE(WIFEXITED(child.status()) && WEXITSTATUS(child.status()) == 0) << how_it_ended(child.status());
-    // The reading stopped at the signal, short of its 101 tries (the tries
-    // a slow machine makes before the signal is taken are not counted
-    // against it).
-    EXPECT_LT(opens.opens(), 101) << opens.opens();
+    app::CloseOnSignals signals;
+    std::atomic<int> at_pause{-1};
+    PausesHeldUntilAClose paused([&] {
+        at_pause = opens.now();
+        ::kill(::getpid(), SIGTERM);
+    });
+    run.start();
+    EXPECT_EQ(run.wait_end(), 0);
+    // Listed, then read once: the signal came in the first pause, and no
+    // reading followed it.
+    EXPECT_EQ(at_pause, 2);
+    EXPECT_EQ(opens.now(), at_pause);
+    EXPECT_TRUE(ids_without_new_student(run).empty());
     EXPECT_FALSE(fs::exists(run.writable() / "Tracking"));
 }
 

@@ -41,8 +41,10 @@ bool WaitsForTheCheckAt(uint64_t due) {
         [due](const std::vector<uint64_t>& deadlines) {
             return std::find(deadlines.begin(), deadlines.end(), due) != deadlines.end();
         },
-        std::chrono::seconds(30));
-    if (!waits) ADD_FAILURE() << "the tutor's worker never waited for its check at " << due << " ms";
+        std::chrono::minutes(2));
+    if (!waits)
+        ADD_FAILURE() << "the tutor's worker never waited for its check at " << due << " ms; every thread's stack:\n"
+                      << thread_stacks(::getpid());
     return waits;
 }
 

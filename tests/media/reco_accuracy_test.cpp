@@ -173,7 +173,7 @@ protected:
     // answer part of its question; prints a line per listening and the
     // near-miss table.
     Rates MeasureVoices(const std::vector<std::string>& voices);
-    static constexpr auto kStallLimit = std::chrono::seconds(30);
+    static constexpr auto kStallLimit = std::chrono::minutes(2);
     std::string sample;
     std::string stalled;
 };

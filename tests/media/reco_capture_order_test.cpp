@@ -12,7 +12,7 @@
 
 #include "platform/speech/scripted_engine.h"
 #include "reco_fixture.h"
-#include "tests/support/thread_stacks.h"
+#include "tests/support/real_time.h"
 
 namespace kestrova::test {
 namespace {
@@ -27,16 +27,6 @@ bool held_open(const stdfs::path& path) {
         if (stdfs::read_symlink(fd.path(), link_ec) == path) return true;
     }
     return false;
-}
-
-// Waits (real time, at most `limit`) until `fact` holds.
-bool await(const std::function<bool()>& fact, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!fact()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 // `seconds` of samples no stretch of which repeats another, none of them 0.
@@ -93,7 +83,7 @@ protected:
 TEST_F(RecoCaptureOrder, ABusyThreadOnABusyMachineLosesNoSampleOfTheRecording) {
     ASSERT_TRUE(reco->PrepareAnswerPart(1, 1));
     ASSERT_TRUE(reco->StartDialogueRecognition(nullptr, 4, ""));
-    ASSERT_TRUE(await([&] { return held_open(recording); })) << "the capture never opened the recording";
+    ASSERT_TRUE(HoldsWithin([&] { return held_open(recording); }, "the capture to open the recording"));
     std::atomic<bool> loaded{true};
     std::vector<std::thread> load;
     for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
@@ -103,15 +93,17 @@ TEST_F(RecoCaptureOrder, ABusyThreadOnABusyMachineLosesNoSampleOfTheRecording) {
         });
     // The capture has read the whole recording (and closed it) while no
     // buffer came back.
-    const bool read = await([&] { return !held_open(recording); });
+    const bool read = HoldsWithin([&] { return !held_open(recording); }, "the capture to read the recording to its end");
     loaded = false;
     for (std::thread& t : load) t.join();
-    ASSERT_TRUE(read) << "the capture never read the recording to its end\n" << thread_stacks(getpid());
-    ASSERT_TRUE(await([&] {
-        Pump();
-        return speech::scripted_samples_heard().size() >= said.size() + 11025;
-    })) << "the engine heard " << speech::scripted_samples_heard().size() << " samples\n"
-        << thread_stacks(getpid());
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(HoldsWithin(
+        [&] {
+            Pump();
+            return speech::scripted_samples_heard().size() >= said.size() + 11025;
+        },
+        "the engine to hear the recording"))
+        << "the engine heard " << speech::scripted_samples_heard().size() << " samples";
     reco->FinReco();
     size_t at = 0;
     const std::vector<int16_t> heard = speech::scripted_samples_heard();

@@ -4,6 +4,7 @@
 // course file and packed recognition database, a frozen program clock that
 // the test moves on in 10 ms steps, and an owner that logs what it is told.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "platform/ui/message.h"
 #include "platform/ui/ui.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/thread_stacks.h"
 
 namespace kestrova::test {
 
@@ -176,12 +178,13 @@ protected:
                 DWORD state = 0;
                 AsrApi().getState(reco->GetRecognizer(), &state);
                 ADD_FAILURE() << "the engine stopped hearing: " << pending << " sample blocks not heard, state "
-                              << state;
+                              << state << "; every thread's stack:\n"
+                              << thread_stacks(::getpid());
                 return;
             }
         }
     }
-    static constexpr auto kEngineStallLimit = std::chrono::seconds(30);
+    static constexpr auto kEngineStallLimit = std::chrono::minutes(2);
     void Pump() {
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);

@@ -26,6 +26,7 @@
 #include "platform/resources/library.h"
 #include "tests/display/support/screen_frame.h"
 #include "tests/media/reco_fixture.h"
+#include "tests/support/real_time.h"
 #include "tests/support/shown_words.h"
 #include "tests/tools/kit/sample_build.h"
 #include "tracking/spoken_records.h"
@@ -174,16 +175,15 @@ protected:
             if (n > most) best = c, most = n;
         return best;
     }
-    // Waits (real time) for the worker threads' posts to arrive and run, a
-    // minute at most: a loaded machine may be slow to run them.
+    // Waits (real time) for the worker threads' posts to arrive and run: a
+    // loaded machine may be slow to run them (see HoldsWithin).
     bool settle_until(const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        for (;;) {
-            pump();
-            if (done()) return true;
-            if (std::chrono::steady_clock::now() >= until) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        return HoldsWithin(
+            [&] {
+                pump();
+                return done();
+            },
+            "the worker threads' posts");
     }
     size_t home_commands() const {
         size_t n = 0;
@@ -559,10 +559,10 @@ TEST_F(RecoPanel, AWaitFromInsideTheWrappersOwnLoopReturnsAtOnce) {
     HWND probe = ::CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(probe, nullptr);
     std::atomic<bool> done{false};
-    // A minute of real time: a loaded machine may take long to get there,
-    // and only a wait that would never end needs the clock moved.
+    // Three minutes of real time: a loaded machine may take long to get
+    // there, and only a wait that would never end needs the clock moved.
     std::thread watchdog([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
         while (!done && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!done) clock::advance_ms(2500);
@@ -630,14 +630,17 @@ protected:
         SetRecoHost(nullptr);
     }
     // The program clock on in 10 ms steps, the microphone's blocks heard,
-    // until `done` or `ms` of program time.
+    // until `done` or `ms` of program time. After each step the engine's
+    // thread hears every block it was handed before the clock moves on, so
+    // a loaded machine never leaves it behind the program's time.
     bool run_until(const std::function<bool()>& done, uint32_t ms) {
         for (uint32_t t = 0; t <= ms; t += 10) {
             pump();
             if (done()) return true;
             clock::advance_ms(10);
             media::audio_pump();
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            if (!HoldsWithin([] { return speech::pending_sample_blocks() == 0; }, "the engine to hear its blocks"))
+                return false;
         }
         pump();
         return done();

@@ -71,7 +71,7 @@ TEST(ChildProgram, OneWhoseTestProcessIsKilledEndsWithIt) {
     ASSERT_GT(child, 0);
     ASSERT_EQ(::kill(test_process, SIGKILL), 0);
     ASSERT_EQ(::waitpid(test_process, nullptr, 0), test_process);
-    const int status = reap_within(child, 30000);
+    const int status = reap_within(child, 120000);
     if (status == -1) ::kill(child, SIGKILL);
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
     if (status == -1) ::waitpid(child, nullptr, 0);

@@ -3,6 +3,7 @@
 // thread of the program that waits on its own, a step of the interface
 // thread that waits on the clock itself.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,17 +12,21 @@
 #include <thread>
 
 #include "platform/base/clock.h"
+#include "tests/support/thread_stacks.h"
 
 namespace kestrova::test {
 
-// Polls a fact in real time: true once it holds; false, with `what` said as
-// a test failure, when it has not held within `limit_ms` (a minute unless
-// told: a loaded machine may be slow to bring it).
-inline bool HoldsWithin(const std::function<bool()>& fact, const std::string& what, int limit_ms = 60000) {
+// Polls a fact in real time: true once it holds; false, with `what` and
+// every thread's stack said as a test failure, when it has not held within
+// `limit_ms` (two minutes unless told: a loaded machine running the
+// sanitiser tree may be slow to bring it).
+inline bool HoldsWithin(const std::function<bool()>& fact, const std::string& what, int limit_ms = 120000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
     while (!fact()) {
         if (std::chrono::steady_clock::now() > end) {
-            ADD_FAILURE() << "gave up after " << limit_ms << " ms of real time waiting for " << what;
+            ADD_FAILURE() << "gave up after " << limit_ms << " ms of real time waiting for " << what
+                          << "; every thread's stack:\n"
+                          << thread_stacks(::getpid());
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -72,7 +72,7 @@ bool VirtualDisplay::start(int width, int height, const std::string& log) {
         return false;
     }
     std::string said;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
         pollfd p{fds[0], POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
@@ -84,7 +84,7 @@ bool VirtualDisplay::start(int width, int height, const std::string& log) {
     close(fds[0]);
     if (said.find('\n') == std::string::npos) {
         stop();
-        failure_ = "Xvfb did not say its display number within 20 s" + (log.empty() ? "" : " (see " + log + ")");
+        failure_ = "Xvfb did not say its display number within two minutes" + (log.empty() ? "" : " (see " + log + ")");
         return false;
     }
     number_ = std::atoi(said.c_str());

@@ -32,7 +32,7 @@ namespace {
 
 constexpr UINT kHome = 3785, kPronunciation = 3790, kPractise = 1187, kCourseChoice = 3786;
 // Input through a server and an SDL queue on a loaded machine: a generous limit.
-constexpr int kLimitMs = 60000;
+constexpr int kLimitMs = 120000;
 
 TEST(SdlHelpWindow, TheServersClickOrKeyClosesItAndDoesNothingElse) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();

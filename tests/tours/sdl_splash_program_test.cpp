@@ -153,7 +153,7 @@ TEST(SdlSplash, TheWindowShowsTheSplashFromItsFirstMap) {
                           sdl_leak_options(run.root().string())},
                          {"KESTROVA_STEPS", "KESTROVA_MIC", "WAYLAND_DISPLAY"}, run.root() / "program.out");
     ASSERT_TRUE(program.started()) << program.failure();
-    constexpr int kLimitMs = 60000;
+    constexpr int kLimitMs = 120000;
     const unsigned long window = x.await_map(kLimitMs);
     ASSERT_NE(window, 0u) << "no window was mapped\n"
                           << thread_stacks(program.pid()) << read_all(run.root() / "program.out");

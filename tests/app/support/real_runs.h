@@ -1,18 +1,25 @@
 #pragma once
 // What the real-program tests of start-up share: a file of the install
 // damaged by one byte, the wait for a line of a child's step report, and
-// the count of a file's opens (a program's retries).
+// the count of a file's opens (a program's retries) and its retries'
+// pauses held until a close.
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
+#include "app/close_requests.h"
+#include "app/program_probe.h"
+#include "platform/base/clock.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
@@ -26,13 +33,18 @@ inline void flip_byte(const std::filesystem::path& file, std::streamoff from_end
     f.put(static_cast<char>(c ^ 0x5A));
 }
 
-// Waits (up to a minute of real time) until the child's step report holds `line`.
-inline bool await_report_line(const std::filesystem::path& report, const std::string& line) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+// Waits until the child's step report holds `line`: up to three minutes of
+// real time (a loaded machine running the sanitiser tree is slow to start
+// the program), after which every thread's stack of process `pid` is
+// printed.
+inline bool await_report_line(const std::filesystem::path& report, const std::string& line, int pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     while (std::chrono::steady_clock::now() < deadline) {
         if (read_all(report).find(line) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    std::fprintf(stderr, "=== no \"%s\" in the report within three minutes; every thread's stack:\n%s", line.c_str(),
+                 thread_stacks(pid).c_str());
     return false;
 }
 
@@ -52,9 +64,9 @@ public:
     // The count once `enough` holds or `limit_ms` of real time went by.
     int until(const std::function<bool()>& enough, int limit_ms) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-        while (!enough() && std::chrono::steady_clock::now() < end) {
+        for (bool first = true; first || (!enough() && std::chrono::steady_clock::now() < end); first = false) {
             pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
+            if (::poll(&p, 1, first ? 0 : 50) <= 0) continue;
             alignas(inotify_event) char buffer[4096];
             for (ssize_t got = ::read(fd_, buffer, sizeof buffer); got > 0; got = ::read(fd_, buffer, sizeof buffer))
                 for (char* e = buffer; e < buffer + got; e += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(e)->len)
@@ -62,11 +74,52 @@ public:
         }
         return opens_;
     }
+    // The count with every open made so far: the kernel queues an open's
+    // event before the open returns, so none made before this call is left
+    // out.
+    int now() { return until([] { return false; }, 0); }
     int opens() const { return opens_; }
 
 private:
     int fd_;
     int opens_ = 0;
+};
+
+// From its making, a sleep on the manual program clock (each one moves the
+// clock, which tells its listeners) waits in its thread until a close is
+// asked for (app::CloseRequests moves on): a program pausing between its
+// retries is held in its first pause until the test closed it, however
+// slow the machine. `held` is told once, from the thread held, when that
+// first pause waits. A pause held for three minutes gives up, printing
+// every thread's stack. It outlives the program's run.
+class PausesHeldUntilAClose {
+public:
+    explicit PausesHeldUntilAClose(std::function<void()> held)
+        : held_(std::move(held)),
+          closes_(app::CloseRequests()),
+          listener_(clock::add_advance_listener([this] { hold(); })) {}
+    ~PausesHeldUntilAClose() { clock::remove_advance_listener(listener_); }
+    PausesHeldUntilAClose(const PausesHeldUntilAClose&) = delete;
+    PausesHeldUntilAClose& operator=(const PausesHeldUntilAClose&) = delete;
+
+private:
+    void hold() {
+        if (app::CloseRequests() != closes_) return;
+        if (!told_.exchange(true)) held_();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (app::CloseRequests() == closes_) {
+            if (std::chrono::steady_clock::now() >= until) {
+                app::ProgramProbe::dump_threads(stderr, "a pause held for a close saw none within three minutes");
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::function<void()> held_;
+    const unsigned closes_;
+    std::atomic<bool> told_{false};
+    const int listener_;
 };
 
 }  // namespace kestrova::test

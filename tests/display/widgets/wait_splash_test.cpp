@@ -13,6 +13,7 @@
 #include "platform/fs/drive_table.h"
 #include "platform/fs/windows_path.h"
 #include "platform/ui/modal_loop.h"
+#include "tests/support/real_time.h"
 #include "tests/tools/kit/sample_build.h"
 #include "tools/kit/bmp_writer.h"
 #include "tools/kit/palette.h"
@@ -275,17 +276,16 @@ TEST_F(Splash, ShowsThePictureInItsPaletteWithTheVersionIntroAndStatusTexts) {
     // shows what `done` asks, and that screenshot is the one looked at.
     const auto painted = [&](const std::function<bool(const display::RgbFrame&)>& done,
                              display::RgbFrame& shown) {
-        for (int i = 0; i < 2000; ++i) {
-            UpdateWindow(w);
-            ::SendMessageA(w, WM_NULL, 0, 0);
-            RECT dirty{};
-            if (!GetUpdateRect(w, &dirty, FALSE)) {
+        return HoldsWithin(
+            [&] {
+                UpdateWindow(w);
+                ::SendMessageA(w, WM_NULL, 0, 0);
+                RECT dirty{};
+                if (GetUpdateRect(w, &dirty, FALSE)) return false;
                 shown = screen().screenshot();
-                if (done(shown)) return true;
-            }
-            std::this_thread::yield();
-        }
-        return false;
+                return done(shown);
+            },
+            "the splash painted");
     };
     RECT at{};
     GetWindowRect(w, &at);

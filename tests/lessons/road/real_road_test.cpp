@@ -32,6 +32,7 @@
 #include "tests/lessons/road/support/dialogue_road.h"
 #include "tests/support/played_sound.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/real_time.h"
 #include "tests/support/said_answers.h"
 #include "tests/support/shown_words.h"
 #include "platform/fs/archive.h"
@@ -94,10 +95,10 @@ bool PaceUntil(ProgramRun& run, Done done, int limitMs = 60000) {
         if (done()) return true;
         if (!run.probe().advance(20)) return false;
         CReco2* engine = g_pReco ? g_pReco->GetEngine() : nullptr;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (engine && engine->GetRecognizer() && speech::pending_sample_blocks(engine->GetRecognizer()) > 0 &&
-               std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (engine && engine->GetRecognizer() &&
+            !HoldsWithin([&] { return speech::pending_sample_blocks(engine->GetRecognizer()) == 0; },
+                         "the decoder to hear every block"))
+            return false;
         if (!run.probe().wait_idle()) return false;
     }
     return done();

@@ -37,6 +37,7 @@
 #include "platform/registry/app_profile.h"
 #include "platform/ui/display.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/real_time.h"
 #include "tracking/tracking_events.h"
 
 namespace kestrova::test {
@@ -650,9 +651,13 @@ TEST(VideoExerciseRoad, WhenTheTimeRunsOutEveryQuestionIsSolvedAndTheResultsShow
     EXPECT_FALSE(screen->IsResultsShown());
     // The time-up comes from the timer's own thread, which a loaded machine
     // may run late: wait for it in real time, moving the clock on.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!screen->IsResultsShown() && std::chrono::steady_clock::now() < limit) ASSERT_TRUE(run.probe().advance(100));
-    ASSERT_TRUE(screen->IsResultsShown());
+    ASSERT_TRUE(HoldsWithin(
+        [&] {
+            if (screen->IsResultsShown()) return true;
+            run.probe().advance(100);
+            return false;
+        },
+        "the results at the time-up"));
     for (size_t i = 1; i < screen->Questions().size(); ++i) {
         EXPECT_TRUE(screen->Questions()[i].solved) << i;
         EXPECT_EQ(lessons::VideoQuestionMark(screen->Questions()[i]), lessons::kMarkWrong) << i;

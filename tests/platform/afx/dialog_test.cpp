@@ -8,6 +8,7 @@
 
 #include "afx_fixture.h"
 #include "platform/resources/resource.h"
+#include "tests/support/real_time.h"
 
 namespace kestrova::test {
 namespace {
@@ -94,10 +95,12 @@ TEST_F(Dialogs, ADialogAskedForByAWorkerIsShownByTheUiThreadWhileTheWorkerWaits)
         done = true;
     });
     // The user-interface thread goes on with its own loop meanwhile.
-    for (int spins = 0; !done && spins < 200000; ++spins) {
-        pump();
-        std::this_thread::yield();
-    }
+    EXPECT_TRUE(HoldsWithin(
+        [&] {
+            pump();
+            return done.load();
+        },
+        "the dialog's end"));
     worker.join();
     EXPECT_EQ(result.load(), 42);
     EXPECT_EQ(dlg.shown_on.load(), GetCurrentThreadId());

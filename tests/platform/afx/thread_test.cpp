@@ -51,6 +51,13 @@ IMPLEMENT_DYNCREATE(SplashLikeThread, CWinThread)
 
 class Threads : public AfxTest {};
 
+// A future's value there, however long a loaded machine takes (see
+// HoldsWithin).
+template <class Future>
+bool Ready(const Future& f, const char* what) {
+    return HoldsWithin([&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, what);
+}
+
 TEST_F(Threads, AUiThreadRunsItsLoopEndsWithItsWindowAndDeletesItself) {
     std::promise<HWND> made;
     std::promise<void> gone;
@@ -61,7 +68,7 @@ TEST_F(Threads, AUiThreadRunsItsLoopEndsWithItsWindowAndDeletesItself) {
     ASSERT_NE(thread, nullptr);
     const DWORD thread_id = thread->m_nThreadID;
     auto window = made.get_future();
-    ASSERT_EQ(window.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    ASSERT_TRUE(Ready(window, "the thread's window"));
     const HWND hwnd = window.get();
     // A message sent from here is served by the thread's own loop.
     EXPECT_EQ(SendMessageA(hwnd, WM_USER + 23, 0, 0), 1);
@@ -69,7 +76,7 @@ TEST_F(Threads, AUiThreadRunsItsLoopEndsWithItsWindowAndDeletesItself) {
     EXPECT_EQ(g_destroyed.load(), 0);
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
     auto ended = gone.get_future();
-    ASSERT_EQ(ended.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    ASSERT_TRUE(Ready(ended, "the thread's end"));
     EXPECT_EQ(g_destroyed.load(), 1);
     EXPECT_FALSE(IsWindow(hwnd));
     g_window_made = nullptr;
@@ -90,17 +97,13 @@ TEST_F(Threads, AWorkerRunsItsFunctionOnItsOwnThreadAndEndsWithItsCode) {
     ASSERT_NE(thread, nullptr);
     thread->m_bAutoDelete = FALSE;
     thread->ResumeThread();
-    ASSERT_EQ(ran_on.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    ASSERT_TRUE(Ready(ran_on, "the worker's run"));
     EXPECT_EQ(ran_on.get(), thread->m_nThreadID);
     EXPECT_NE(thread->m_nThreadID, GetCurrentThreadId());
-    // Its end, however long a loaded machine takes to get there (a minute
-    // at most).
+    // Its end, however long a loaded machine takes to get there.
     DWORD code = STILL_ACTIVE;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (code == STILL_ACTIVE && std::chrono::steady_clock::now() < until) {
-        GetExitCodeThread(thread->m_hThread, &code);
-        std::this_thread::yield();
-    }
+    EXPECT_TRUE(HoldsWithin([&] { return GetExitCodeThread(thread->m_hThread, &code) && code != STILL_ACTIVE; },
+                            "the worker's end"));
     EXPECT_EQ(code, 9u);
     delete thread;
 }
@@ -139,11 +142,11 @@ TEST_F(Threads, ThreadMessagesReachTheThreadsMapAndQuitEndsItsLoop) {
     CWinThread* thread = AfxBeginThread(RUNTIME_CLASS(PingThread));
     ASSERT_NE(thread, nullptr);
     const DWORD id = thread->m_nThreadID;
-    ASSERT_EQ(ready.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    ASSERT_TRUE(Ready(ready.get_future(), "the thread's queue"));
     PostThreadMessageA(id, WM_USER + 50, 4, 0);
     PostThreadMessageA(id, WM_USER + 50, 3, 0);
     PostThreadMessageA(id, WM_QUIT, 0, 0);
-    ASSERT_EQ(gone.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    ASSERT_TRUE(Ready(gone.get_future(), "the thread's end"));
     EXPECT_EQ(g_pings.load(), 7);
     g_thread_gone = nullptr;
     g_ping_thread_ready = nullptr;
@@ -162,11 +165,12 @@ constexpr UINT kHold = WM_USER + 61, kLook = WM_USER + 62, kNested = WM_USER + 6
 
 class IdleWatchWindow : public CWnd {
 protected:
-    // Keeps the thread in a handler until the test lets it go (at most ten
-    // seconds), so that what it posts meanwhile waits behind this message.
+    // Keeps the thread in a handler until the test lets it go (at most
+    // three minutes), so that what it posts meanwhile waits behind this
+    // message.
     afx_msg LRESULT OnHold(WPARAM, LPARAM) {
         g_held->set_value();
-        g_release.wait_for(std::chrono::seconds(10));
+        g_release.wait_for(std::chrono::minutes(3));
         return 0;
     }
     afx_msg LRESULT OnLook(WPARAM, LPARAM) {
@@ -223,7 +227,7 @@ TEST_F(Threads, AHandlerSeesWhetherItsLoopsIdleWorkIsStillToRun) {
     g_idle_work_seen.clear();
     ASSERT_NE(AfxBeginThread(RUNTIME_CLASS(IdleWatchThread)), nullptr);
     auto window = made.get_future();
-    ASSERT_EQ(window.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_TRUE(Ready(window, "the thread's window"));
     const HWND hwnd = window.get();
     // Messages posted while the thread holds in a handler, then let go.
     auto behind_a_held_message = [&](const std::vector<UINT>& messages) {
@@ -231,7 +235,7 @@ TEST_F(Threads, AHandlerSeesWhetherItsLoopsIdleWorkIsStillToRun) {
         g_held = &held;
         g_release = release.get_future().share();
         PostMessageA(hwnd, kHold, 0, 0);
-        ASSERT_EQ(held.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        ASSERT_TRUE(Ready(held.get_future(), "the thread held in its handler"));
         for (UINT m : messages) PostMessageA(hwnd, m, 0, 0);
         const int idle_before = g_idle_done;
         release.set_value();
@@ -249,7 +253,7 @@ TEST_F(Threads, AHandlerSeesWhetherItsLoopsIdleWorkIsStillToRun) {
         EXPECT_EQ(g_idle_work_seen, (std::vector<BOOL>{TRUE, FALSE, FALSE}));
     }
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
-    ASSERT_EQ(gone.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_TRUE(Ready(gone.get_future(), "the thread's end"));
     g_window_made = nullptr;
     g_thread_gone = nullptr;
     g_held = nullptr;

@@ -22,6 +22,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/message.h"
 #include "scene.h"
+#include "tests/support/real_time.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
 #include "tests/support/x_window_watch.h"
@@ -126,16 +127,17 @@ void pump_translating() {
     }
 }
 
-// Pumps until `done` holds, at most 20 s.
+// Pumps until `done` holds, however long a loaded machine takes (see
+// HoldsWithin).
 bool pump_until(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        pump_translating();
-        ui::present_display();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return HoldsWithin(
+        [&] {
+            if (done()) return true;
+            pump_translating();
+            ui::present_display();
+            return false;
+        },
+        "the display's answer");
 }
 
 class SdlWindow : public ::testing::Test {
@@ -342,7 +344,7 @@ TEST_F(SdlWindow, FromItsMapTheWindowShowsTheFrameItMapsWith) {
     display::Backend* backend = open(true);
     ASSERT_NE(backend, nullptr);
     display::RgbFrame at_map;
-    static_cast<display::SdlBackend*>(backend)->set_after_map([&] { at_map = x.grab(x.await_map(20000)); });
+    static_cast<display::SdlBackend*>(backend)->set_after_map([&] { at_map = x.grab(x.await_map(120000)); });
     PALETTEENTRY pal[3] = {{200, 30, 40, 0}, {20, 180, 60, 0}, {30, 60, 230, 0}};
     display::SystemPalette::instance().set_entries(10, 3, pal);
     {

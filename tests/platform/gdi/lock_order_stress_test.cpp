@@ -3,6 +3,7 @@
 // window through the framework's DC objects. Handle lookups and object
 // destruction once took two locks in opposite orders and deadlocked.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,12 +20,14 @@
 #include "platform/ui/paint.h"
 #include "platform/ui/ui.h"
 #include "tests/support/drawing_host.h"
+#include "tests/support/thread_stacks.h"
 
 namespace {
 
 constexpr int kRounds = 4000;
-// Generous: the sanitiser build on a loaded machine is slow, a deadlock never ends.
-constexpr auto kLimit = std::chrono::seconds(120);
+// Generous: the sanitiser build on a loaded machine is slow; a deadlock
+// never does another round.
+constexpr auto kStillFor = std::chrono::minutes(1);
 
 struct Progress {
     std::mutex m;
@@ -39,21 +42,33 @@ struct Progress {
         }
         cv.notify_all();
     }
+    long all_rounds() const {
+        long n = 0;
+        for (const auto& r : rounds) n += r.load();
+        return n;
+    }
 };
 
-// Waits until every thread finished; a deadlock never lets them, and then the
-// test stops the program (the stuck threads cannot be joined) saying where
-// each thread stood.
+// Waits until every thread finished, for as long as they keep going; when
+// none did a round for a minute (a deadlock never lets them), the test
+// stops the program (the stuck threads cannot be joined) saying where each
+// thread stood, with every thread's stack.
 void await_all(Progress& p, int threads, const std::vector<const char*>& names) {
     std::unique_lock lk(p.m);
-    if (p.cv.wait_for(lk, kLimit, [&] { return p.finished == threads; })) return;
-    std::string where;
-    for (int i = 0; i < threads; ++i)
-        where += std::string("  ") + names[static_cast<size_t>(i)] + ": round " + std::to_string(p.rounds[static_cast<size_t>(i)].load()) +
-                 " of " + std::to_string(kRounds) + "\n";
-    std::fprintf(stderr, "drawing threads still not finished after %lld s: a lock-order deadlock\n%s",
-                 static_cast<long long>(kLimit.count()), where.c_str());
-    std::abort();
+    for (long seen = -1; !p.cv.wait_for(lk, kStillFor, [&] { return p.finished == threads; });) {
+        const long now = p.all_rounds();
+        if (now != seen) {
+            seen = now;
+            continue;
+        }
+        std::string where;
+        for (int i = 0; i < threads; ++i)
+            where += std::string("  ") + names[static_cast<size_t>(i)] + ": round " +
+                     std::to_string(p.rounds[static_cast<size_t>(i)].load()) + " of " + std::to_string(kRounds) + "\n";
+        std::fprintf(stderr, "no drawing thread did a round for a minute: a lock-order deadlock\n%s%s", where.c_str(),
+                     kestrova::test::thread_stacks(::getpid()).c_str());
+        std::abort();
+    }
 }
 
 LRESULT plain_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {

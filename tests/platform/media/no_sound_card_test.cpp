@@ -38,7 +38,7 @@ protected:
     // ends the sound it waits for, so the thread can be joined.
     static bool returns(const std::function<void()>& play, const std::function<void()>& release) {
         auto f = std::async(std::launch::async, play);
-        if (f.wait_for(std::chrono::seconds(30)) == std::future_status::ready) return true;
+        if (f.wait_for(std::chrono::minutes(2)) == std::future_status::ready) return true;
         release();
         f.wait();
         return false;

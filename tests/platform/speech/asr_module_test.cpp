@@ -12,6 +12,7 @@
 #include "platform/ui/display.h"
 #include "platform/ui/ui.h"
 #include "spoken_fixtures.h"
+#include "tests/support/real_time.h"
 #include "tests/support/temp_folder.h"
 
 namespace kestrova::test {
@@ -90,6 +91,7 @@ protected:
         RegCloseKey(key);
     }
     void TearDown() override {
+        hold_decodes(false);
         set_scripted(false);
         clear_script();
         if (hwnd_) DestroyWindow(hwnd_);
@@ -99,8 +101,10 @@ protected:
     F fn(WORD ordinal) {
         return asr_entry<F>(GetProcAddress(module_, MAKEINTRESOURCEA(ordinal)));
     }
-    // Pumps the window's messages until one of `msg` arrives or time is up.
-    bool wait_for(UINT msg, int ms = 20000) {
+    // Pumps the window's messages until one of `msg` arrives or time is up
+    // (two minutes unless told: a decode on a loaded machine running the
+    // sanitiser tree is slow).
+    bool wait_for(UINT msg, int ms = 120000) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
             MSG m;
@@ -308,25 +312,26 @@ TEST_F(AsrModuleTest, SpeechAfterAShortPauseIsPartOfTheAnswer) {
 
 // A listening stopped while its utterance is being decoded is over: the
 // decode's answer never reaches the listening started after it, which
-// hears only what it is handed itself.
+// hears only what it is handed itself. The decode is held until the new
+// listening has started, so the stop meets it on any machine.
 TEST_F(AsrModuleTest, AnAnswerDecodedAfterItsListeningStoppedIsDropped) {
     if (!speech_tools_present()) GTEST_SKIP();
     const auto& q = learner_questions()[0];
     const std::vector<std::string> names = {"00111", "00121", "00131", "00141"};
     Listening l = open_and_listen("QV", 2, names);
     const auto said = spoken(q.answers[1], "en-gb-scotland", 11025);
-    feed(l.r, std::vector<int16_t>(5512, 0));
-    feed(l.r, said);
-    feed(l.r, std::vector<int16_t>(11025, 0));
     auto state = [&] {
         DWORD s = 99;
         g_get_state(l.r, &s);
         return s;
     };
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (state() != kStateDecoding && pending_sample_blocks(l.r) > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
-    ASSERT_EQ(state(), kStateDecoding) << "the utterance was decoded before the stop could meet it";
+    hold_decodes(true);
+    feed(l.r, std::vector<int16_t>(5512, 0));
+    feed(l.r, said);
+    feed(l.r, std::vector<int16_t>(11025, 0));
+    const bool decoding = HoldsWithin([&] { return state() == kStateDecoding; }, "the utterance's decoding");
+    if (!decoding) hold_decodes(false);
+    ASSERT_TRUE(decoding);
     // Stopped mid-decode, then listening again at once, as the wrapper does
     // for the next attempt.
     fn<FnHandle>(kOrdStop)(l.r);
@@ -334,13 +339,18 @@ TEST_F(AsrModuleTest, AnAnswerDecodedAfterItsListeningStoppedIsDropped) {
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
     posted().clear();
     BYTE format[16] = {1, 0, 1, 0, 0x11, 0x2B, 0, 0, 0x22, 0x56, 0, 0, 2, 0, 16, 0};
-    ASSERT_EQ(fn<FnBeginUtterance>(kOrdBeginUtterance)(l.r, format, 0), 0u);
-    ASSERT_EQ(fn<FnArm>(kOrdArm)(l.r, 2), 0u);
-    ASSERT_EQ(fn<FnStart>(kOrdStart)(l.r, hwnd_, 0), 0u);
-    while (pending_sample_blocks(l.r) > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(pending_sample_blocks(l.r), 0u);
-    EXPECT_FALSE(wait_for(kAsrmResults, 300)) << "the stopped listening's answer came to the new one";
+    const DWORD begun = fn<FnBeginUtterance>(kOrdBeginUtterance)(l.r, format, 0);
+    const DWORD armed = fn<FnArm>(kOrdArm)(l.r, 2);
+    const DWORD started = fn<FnStart>(kOrdStart)(l.r, hwnd_, 0);
+    // The stopped decode ends now, into the new listening.
+    hold_decodes(false);
+    ASSERT_EQ(begun, 0u);
+    ASSERT_EQ(armed, 0u);
+    ASSERT_EQ(started, 0u);
+    ASSERT_TRUE(HoldsWithin([&] { return pending_sample_blocks(l.r) == 0; }, "the stopped decode's end"));
+    // Whatever it posted is in the queue by now.
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    for (const Posted& p : posted()) EXPECT_NE(p.msg, kAsrmResults) << "the stopped listening's answer came to the new one";
     EXPECT_EQ(state(), kStateListening);
     // The new listening still answers what it hears.
     feed(l.r, std::vector<int16_t>(5512, 0));

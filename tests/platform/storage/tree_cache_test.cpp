@@ -13,6 +13,7 @@
 
 #include "platform/storage/tree_cache.h"
 #include "tests/platform/storage/storage_test_util.h"
+#include "tests/support/real_time.h"
 #include "tests/support/temp_folder.h"
 
 namespace kestrova::test {
@@ -86,15 +87,14 @@ public:
     // that a change made next shows in its times.
     void wait_for_later_file_times(const std::string& name) {
         const struct stat st = stat_of(file(name));
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (;;) {
-            dir.write("tick", "t");
-            const struct stat t = stat_of(file("tick"));
-            if (t.st_ctim.tv_sec > st.st_ctim.tv_sec ||
-                (t.st_ctim.tv_sec == st.st_ctim.tv_sec && t.st_ctim.tv_nsec > st.st_ctim.tv_nsec))
-                return;
-            ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the file system's clock does not move on";
-        }
+        ASSERT_TRUE(HoldsWithin(
+            [&] {
+                dir.write("tick", "t");
+                const struct stat t = stat_of(file("tick"));
+                return t.st_ctim.tv_sec > st.st_ctim.tv_sec ||
+                       (t.st_ctim.tv_sec == st.st_ctim.tv_sec && t.st_ctim.tv_nsec > st.st_ctim.tv_nsec);
+            },
+            "the file system's clock to move on"));
     }
 
     TempFolder dir;

@@ -2,19 +2,22 @@
 // window or sends to the waiter's windows: neither may end up waiting on the
 // other. A start-up's splash thread does both while the interface thread
 // waits for it.
+#include <unistd.h>
+
 #include <atomic>
 #include <string>
 
 #include "platform/base/sync.h"
 #include "platform/base/tick.h"
 #include "platform/base/thread.h"
+#include "tests/support/thread_stacks.h"
 #include "ui_fixture.h"
 
 namespace kestrova::test {
 namespace {
 
 constexpr UINT kAsk = WM_USER + 40;
-constexpr DWORD kGiveUpMs = 20000;  // real time: far beyond any loaded machine's delay
+constexpr DWORD kGiveUpMs = 120000;  // real time: far beyond any loaded machine's delay
 
 std::atomic<int> g_deactivated{0};
 
@@ -75,7 +78,7 @@ TEST_F(CrossThreadWait, AThreadActivatingItsWindowDoesNotWaitForAThreadThatWaits
     ASSERT_NE(thread, nullptr);
     stages_.waiter = "WaitForSingleObject on the worker";
     DWORD r = WaitForSingleObject(thread, kGiveUpMs);
-    const std::string stood = stages_.said();
+    const std::string stood = stages_.said() + (r != WAIT_OBJECT_0 ? "\n" + thread_stacks(::getpid()) : "");
     if (r != WAIT_OBJECT_0) release(thread);
     EXPECT_EQ(r, WAIT_OBJECT_0) << "the wait gave up: " << stood;
     // This thread hears of its window's deactivation when it looks at its queue.
@@ -103,7 +106,7 @@ TEST_F(CrossThreadWait, AWaitThatAnswersSendsLetsTheWorkerEnd) {
         r = MsgWaitForMultipleObjects(1, &thread, FALSE, kGiveUpMs, QS_SENDMESSAGE);
         if (r != WAIT_OBJECT_0 + 1) break;
     }
-    const std::string stood = stages_.said();
+    const std::string stood = stages_.said() + (r != WAIT_OBJECT_0 ? "\n" + thread_stacks(::getpid()) : "");
     if (r != WAIT_OBJECT_0) release(thread);
     EXPECT_EQ(r, WAIT_OBJECT_0) << "the wait gave up: " << stood;
     EXPECT_EQ(answer.load(), 7);
