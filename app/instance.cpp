@@ -100,8 +100,10 @@ void AskRunningInstanceToShow() {
     const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) return;
     if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        // The first instance may close its end before the byte is sent:
+        // that must not end this one by SIGPIPE.
         const char request = 1;
-        [[maybe_unused]] const ssize_t sent = ::write(s, &request, 1);
+        [[maybe_unused]] const ssize_t sent = ::send(s, &request, 1, MSG_NOSIGNAL);
     }
     ::close(s);
 }
