@@ -156,7 +156,9 @@ TEST(ClassList, ASignalWhileAStartWaitsForTheListEndsTheProgram) {
             new app::CloseOnSignals;  // for the child's life
         };
         steps.asked = [&] {
-            new PausesHeldUntilAClose([&] { [[maybe_unused]] const ssize_t n = ::write(paused[1], "p", 1); });
+            // The first move of the clock after the question is the tries' first pause.
+            new PausesHeldUntilAClose([] { return true; },
+                                      [&] { [[maybe_unused]] const ssize_t n = ::write(paused[1], "p", 1); });
         };
         steps.meanwhile = [&](pid_t pid) {
             ::close(paused[1]);

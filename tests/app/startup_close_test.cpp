@@ -104,7 +104,8 @@ TEST(StartupCloseWhileReading, ASignalEndsTheRetriesOfTheCourseFile) {
     ASSERT_TRUE(opens.watching());
     app::CloseOnSignals signals;
     std::atomic<int> at_pause{-1};
-    PausesHeldUntilAClose paused([&] {
+    // The first pause after the course was listed and read once.
+    PausesHeldUntilAClose paused([&] { return opens.now() >= 2; }, [&] {
         at_pause = opens.now();
         ::kill(::getpid(), SIGTERM);
     });

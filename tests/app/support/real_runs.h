@@ -85,17 +85,19 @@ private:
     int opens_ = 0;
 };
 
-// From its making, a sleep on the manual program clock (each one moves the
-// clock, which tells its listeners) waits in its thread until a close is
-// asked for (app::CloseRequests moves on): a program pausing between its
-// retries is held in its first pause until the test closed it, however
-// slow the machine. `held` is told once, from the thread held, when that
-// first pause waits. A pause held for three minutes gives up, printing
-// every thread's stack. It outlives the program's run.
+// From the first move of the manual program clock at which `from` holds
+// (a sleep moves the clock, which tells its listeners), every move waits
+// in its thread until a close is asked for (app::CloseRequests moves on):
+// a program pausing between its retries is held in the pause `from` names
+// until the test closed it, however slow the machine. `held` is told once,
+// from the thread held, when that pause waits. A pause held for three
+// minutes gives up, printing every thread's stack. It outlives the
+// program's run.
 class PausesHeldUntilAClose {
 public:
-    explicit PausesHeldUntilAClose(std::function<void()> held)
-        : held_(std::move(held)),
+    PausesHeldUntilAClose(std::function<bool()> from, std::function<void()> held)
+        : from_(std::move(from)),
+          held_(std::move(held)),
           closes_(app::CloseRequests()),
           listener_(clock::add_advance_listener([this] { hold(); })) {}
     ~PausesHeldUntilAClose() { clock::remove_advance_listener(listener_); }
@@ -105,7 +107,11 @@ public:
 private:
     void hold() {
         if (app::CloseRequests() != closes_) return;
-        if (!told_.exchange(true)) held_();
+        if (!told_) {
+            if (!from_()) return;
+            told_ = true;
+            held_();
+        }
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
         while (app::CloseRequests() == closes_) {
             if (std::chrono::steady_clock::now() >= until) {
@@ -116,6 +122,7 @@ private:
         }
     }
 
+    std::function<bool()> from_;
     std::function<void()> held_;
     const unsigned closes_;
     std::atomic<bool> told_{false};
