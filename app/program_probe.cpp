@@ -158,6 +158,10 @@ ProgramProbe::~ProgramProbe() {
 
 ProgramProbe* ProgramProbe::current() { return g_probe; }
 
+bool ProgramProbe::IsIdleQuestion(const MSG& msg) {
+    return msg.message == kProbeIdle && g_probe && msg.hwnd == g_probe->m_window;
+}
+
 LRESULT ProgramProbe::answer(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kProbeRepaint) {
         // What to fill the whole screen with first: a value (wParam 1) or

@@ -137,6 +137,12 @@ public:
     bool gave_up() const { return m_gaveUp; }
 
     static ProgramProbe* current();
+    // Whether `msg` is a probe's question whether the program is idle: it
+    // changes nothing, so the message loop does not count it as a reason to
+    // run its idle work again (were it counted, each question would find
+    // that work due, and a probe asking often would never see the program
+    // idle while the work took longer than its pause).
+    static bool IsIdleQuestion(const MSG& msg);
 
     // Window procedure side.
     LRESULT answer(UINT message, WPARAM wParam, LPARAM lParam);

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -19,6 +22,7 @@
 #include "display/widgets/wait_dialog.h"
 #include "exercises/exercise_screen.h"
 #include "exercises/association.h"
+#include "platform/afx/ui_thread_call.h"
 #include "platform/backend/screen_surface.h"
 #include "reference/course_choice_screen.h"
 #include "reference/register_options.h"
@@ -198,6 +202,51 @@ TEST(StepVerbs, MeanwhileStepsActWhileTheSwitchTheyStartedIsHeld) {
     EXPECT_NE(report.find("ok screen CPravettoView: CPravettoView\n"), std::string::npos) << report;
     EXPECT_EQ(WaitDialogsRunning(), 0);
     EXPECT_EQ(CurrentCourse(), "ANG10002");
+    EXPECT_EQ(run.close(), 0);
+}
+
+// A window whose part of the message loop's idle work (the bars' update
+// rules) takes longer than the probe's pause between two questions.
+std::atomic<int> g_slow_updates{0};
+class SlowIdleWindow : public CWnd {
+protected:
+    afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ++g_slow_updates;
+        return 0;
+    }
+    void PostNcDestroy() override { delete this; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(SlowIdleWindow, CWnd)
+    ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+END_MESSAGE_MAP()
+
+// The probe's own question is no reason to run the idle work again: were
+// it one, each question would find that work due once more, and a step
+// would wait for ever on a program whose idle work outlasts the probe's
+// pause (the sanitiser tree's paint checks waited minutes so).
+TEST(StepVerbs, AStepSeesTheProgramIdleThoughItsIdleWorkOutlastsTheProbesPause) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run;
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name());
+    const HWND main = run.probe().main_window();
+    ASSERT_NE(main, nullptr);
+    HWND slow = nullptr;
+    ASSERT_TRUE(afx::run_on_ui_thread([&] {
+        auto* w = new SlowIdleWindow;
+        if (w->CreateEx(0, nullptr, "", WS_CHILD, 0, 0, 1, 1, main, nullptr)) slow = w->m_hWnd;
+    }));
+    ASSERT_NE(slow, nullptr);
+    for (int i = 0; i < 5; ++i) {
+        const int before = g_slow_updates;
+        ::PostMessageA(main, WM_NULL, 0, 0);  // idle work due again
+        ASSERT_TRUE(run.probe().wait_idle(30000)) << "question round " << i;
+        EXPECT_GT(g_slow_updates, before) << "the idle work ran before the program was idle";
+    }
+    EXPECT_EQ(Steps(run, {"move 20 20", "move 30 30"}), 0);
+    ASSERT_TRUE(afx::run_on_ui_thread([&] { ::DestroyWindow(slow); }));
     EXPECT_EQ(run.close(), 0);
 }
 
