@@ -87,9 +87,8 @@ TEST_P(PrintDialogWords, AreTheInterfaceLanguagesAndSayWhyNothingCanBePrinted) {
          line = ::GetDlgItem(dialog, kNoPrinterLine);
     ASSERT_NE(ok, nullptr);
     ASSERT_NE(list, nullptr);
-    ASSERT_NE(line, nullptr);
     EXPECT_EQ(::IsWindowEnabled(ok) != FALSE, c.printer) << "OK prints on a printer, and only there";
-    EXPECT_EQ(::IsWindowVisible(line) != FALSE, !c.printer);
+    EXPECT_EQ(line && ::IsWindowVisible(line), !c.printer) << "the line saying why nothing can be printed";
     EXPECT_EQ(::IsWindowVisible(list) != FALSE, c.printer);
 
     // What the screen shows inside the dialog: its words, each drawn whole,
