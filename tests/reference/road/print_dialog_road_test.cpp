@@ -92,9 +92,9 @@ TEST_P(PrintDialogWords, AreTheInterfaceLanguagesAndSayWhyNothingCanBePrinted) {
     EXPECT_EQ(::IsWindowVisible(list) != FALSE, c.printer);
 
     // What the screen shows inside the dialog: its words, each drawn whole,
-    // and nothing else (no word of another language). A grey OK is drawn
-    // embossed, which the drawing layer does not read as a text; the
-    // destination is a long path that its row cuts.
+    // and nothing else (no word of another language). A grey OK is a
+    // disabled control's inactive text, which the drawing layer keeps out
+    // of the texts it reports shown; the destination is a long path that its row cuts.
     std::set<std::string> expected{words.title, words.printer, words.copies, words.cancel, "1"};
     if (c.printer)
         expected.insert({"OK", folder.string()});
