@@ -9,10 +9,38 @@
 #include "platform/afx/message_map.h"
 #include "platform/gdi/afx_dc.h"
 #include "platform/gdi/printing.h"
+#include "platform/resources/resource.h"
 
 namespace {
 
 constexpr int kMostCopies = 999;
+constexpr UINT kPrinterLabel = 1093, kCopiesLabel = 1092, kNoPrinterLine = 1094;
+
+// The dialog's own words, in each interface language the program ships a
+// library for (code page 1252), found by the resource language the
+// interface library set; any other language reads the English.
+struct OwnWords {
+    WORD language;  // primary language id
+    const char* title;
+    const char* printer;
+    const char* copies;
+    const char* ok;
+    const char* cancel;
+    const char* noPrinter;
+};
+constexpr OwnWords kOwnWords[] = {
+    {LANG_ENGLISH, "Print", "Printer:", "Copies:", "OK", "Cancel",
+     "No printer is set up on this computer, so nothing can be printed."},
+    {LANG_FRENCH, "Imprimer", "Imprimante\xA0:", "Copies\xA0:", "OK", "Annuler",
+     "Aucune imprimante n'est install\xE9" "e sur cet ordinateur\xA0: rien ne peut \xEAtre imprim\xE9."},
+};
+
+const OwnWords& Words() {
+    const WORD language = PRIMARYLANGID(kestrova::resource_language());
+    for (const OwnWords& w : kOwnWords)
+        if (w.language == language) return w;
+    return kOwnWords[0];
+}
 
 class PrintDialog : public CDialog {
 public:
@@ -32,8 +60,25 @@ protected:
             if (list) list->SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(d.c_str()));
         if (list && !m_destinations.empty()) list->SendMessage(LB_SETCURSEL, 0);
         SetDlgItemInt(kestrova::afx::kPrintCopies, static_cast<UINT>(m_copies), FALSE);
-        // Without a destination only Cancel is left.
-        if (CWnd* ok = GetDlgItem(IDOK)) ok->EnableWindow(m_destinations.empty() ? FALSE : TRUE);
+        const OwnWords& words = Words();
+        SetWindowText(words.title);
+        SetDlgItemText(kPrinterLabel, words.printer);
+        SetDlgItemText(kCopiesLabel, words.copies);
+        SetDlgItemText(IDOK, words.ok);
+        SetDlgItemText(IDCANCEL, words.cancel);
+        // Without a destination only Cancel is left, and the line in the
+        // empty list's place says why.
+        const bool none = m_destinations.empty();
+        if (CWnd* ok = GetDlgItem(IDOK)) ok->EnableWindow(none ? FALSE : TRUE);
+        if (CWnd* line = GetDlgItem(kNoPrinterLine)) {
+            line->SetWindowText(none ? words.noPrinter : "");
+            line->ShowWindow(none ? SW_SHOW : SW_HIDE);
+        }
+        if (none && list) list->ShowWindow(SW_HIDE);
+        if (CWnd* cancel = GetDlgItem(IDCANCEL); none && cancel) {
+            GotoDlgCtrl(cancel);
+            return FALSE;
+        }
         return TRUE;
     }
     void OnOK() override {

@@ -1,8 +1,10 @@
 #pragma once
 // The printer dialog: a modal dialog of the program's resources (1538)
 // listing the print system's destinations (the default first) and the
-// number of copies. OK with PD_RETURNDC gives the printer's DC
-// (platform/gdi/printing.h); "print to file" is never offered.
+// number of copies, in the interface language (English and French, English
+// for any other). OK with PD_RETURNDC gives the printer's DC
+// (platform/gdi/printing.h); "print to file" is never offered. Without a
+// destination OK is grey, and a line in the list's place says why.
 #include "platform/base/win_types.h"
 #include "platform/ui/ui_types.h"
 

@@ -1,0 +1,135 @@
+// The printer dialog as a student meets it from the presentation's Print,
+// in either interface language at either size: every word it shows is the
+// interface language's, and with no printer the line in the empty list's
+// place says why OK is grey. In French it read "Print", "Printer:",
+// "Copies:", "Cancel", and without a printer it showed an empty list and a
+// grey OK with no word of why.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/main_frame.h"
+#include "reference/presentation_screen.h"
+#include "tests/support/program_driver.h"
+#include "tests/support/sprite_buttons.h"
+
+namespace kestrova::test {
+namespace {
+
+constexpr UINT kPrint = 10452, kDestinations = 1120, kNoPrinterLine = 1094;
+
+// The dialog's words in an interface language (code page 1252).
+struct Words {
+    const char* title;
+    const char* printer;
+    const char* copies;
+    const char* cancel;
+    const char* noPrinter;
+};
+constexpr Words kEnglish{"Print", "Printer:", "Copies:", "Cancel",
+                         "No printer is set up on this computer, so nothing can be printed."};
+constexpr Words kFrench{"Imprimer", "Imprimante\xA0:", "Copies\xA0:", "Annuler",
+                        "Aucune imprimante n'est install\xE9" "e sur cet ordinateur\xA0: rien ne peut \xEAtre imprim\xE9."};
+
+struct PrintCase {
+    const char* name;
+    const char* language;  // StudentLang
+    const char* mode;      // "" keeps 640x480x8
+    bool printer;          // a destination (the print folder), else none at all
+    const Words* words;
+};
+void PrintTo(const PrintCase& c, std::ostream* out) { *out << c.name; }
+
+std::string WindowText(HWND window) {
+    char text[512] = {};
+    ::GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+class PrintDialogWords : public ::testing::TestWithParam<PrintCase> {};
+
+TEST_P(PrintDialogWords, AreTheInterfaceLanguagesAndSayWhyNothingCanBePrinted) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    const PrintCase& c = GetParam();
+    const Words& words = *c.words;
+    ProgramOptions options;
+    options.display_mode = c.mode;
+    const std::string language = c.language;
+    options.prepare = [language](ProgramRun&) { ProgramRun::write_setting("MAIN", "StudentLang", language); };
+    ProgramRun run(options);
+    // No printer: no print folder, and a print system that is not there (a
+    // socket that does not exist), whatever this machine has.
+    const std::filesystem::path folder = run.root() / "printed";
+    std::filesystem::create_directories(folder);
+    setenv("CUPS_SERVER", (run.root() / "no-print-system").c_str(), 1);
+    if (c.printer)
+        setenv("KESTROVA_PRINT_DIR", folder.c_str(), 1);
+    else
+        unsetenv("KESTROVA_PRINT_DIR");
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandPresentation);
+    auto* pages = run.top<CMarketing>();
+    ASSERT_NE(pages, nullptr) << run.top_screen();
+    const CRect print = ButtonOnScreen(pages, kPrint);
+    ASSERT_FALSE(print.IsRectEmpty());
+    ASSERT_TRUE(run.probe().click(print.left + 8, print.CenterPoint().y));
+
+    HWND dialog = ::GetActiveWindow();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(WindowText(dialog), words.title);
+    HWND ok = ::GetDlgItem(dialog, IDOK), list = ::GetDlgItem(dialog, kDestinations),
+         line = ::GetDlgItem(dialog, kNoPrinterLine);
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(::IsWindowEnabled(ok) != FALSE, c.printer) << "OK prints on a printer, and only there";
+    EXPECT_EQ(line && ::IsWindowVisible(line), !c.printer) << "the line saying why nothing can be printed";
+    EXPECT_EQ(::IsWindowVisible(list) != FALSE, c.printer);
+
+    // What the screen shows inside the dialog: its words, each drawn whole,
+    // and nothing else (no word of another language). A grey OK is a
+    // disabled control's inactive text, which the drawing layer keeps out
+    // of the texts it reports shown; the destination is a long path that its row cuts.
+    std::set<std::string> expected{words.title, words.printer, words.copies, words.cancel, "1"};
+    if (c.printer)
+        expected.insert({"OK", folder.string()});
+    else
+        expected.insert(words.noPrinter);
+    RECT box{};
+    ::GetWindowRect(dialog, &box);
+    std::set<std::string> shown;
+    for (const display::DrawnText& d : run.probe().drawn_texts()) {
+        if (d.pieces.empty() || !::PtInRect(&box, POINT{d.box.left, d.box.top})) continue;
+        shown.insert(d.text);
+        if (d.text == folder.string()) continue;
+        int ink = 0, glyphs = 0;
+        for (const display::DrawnText::Piece& p : d.pieces) ink += static_cast<int>(p.pixels.size()), glyphs += p.glyph_ink;
+        EXPECT_EQ(ink, glyphs) << "\"" << d.text << "\" is not shown whole";
+    }
+    EXPECT_EQ(shown, expected);
+
+    ASSERT_TRUE(run.probe().press_key(VK_ESCAPE));
+    EXPECT_NE(::GetActiveWindow(), dialog);
+    EXPECT_TRUE(ProgramRun::files_below(folder).empty()) << "Escape prints nothing";
+    EXPECT_EQ(run.close(), 0);
+    unsetenv("KESTROVA_PRINT_DIR");
+    unsetenv("CUPS_SERVER");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothLanguages, PrintDialogWords,
+    ::testing::Values(PrintCase{"English640NoPrinter", "ANG", "", false, &kEnglish},
+                      PrintCase{"English1024NoPrinter", "ANG", "1024x768x8", false, &kEnglish},
+                      PrintCase{"French640NoPrinter", "FRA", "", false, &kFrench},
+                      PrintCase{"French1024NoPrinter", "FRA", "1024x768x8", false, &kFrench},
+                      PrintCase{"English640Printer", "ANG", "", true, &kEnglish},
+                      PrintCase{"French640Printer", "FRA", "", true, &kFrench}),
+    [](const ::testing::TestParamInfo<PrintCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kestrova::test
