@@ -348,10 +348,15 @@ TEST(PronunciationRoad, LevelsAtAcceptLevelFourAndTheExpectedPhrases) {
 }
 
 
-void Choose(ProgramRun& run, CVueChoixPronon* choice, int row) {
+// The list's row selected (-1: none), as the list reports a change.
+void SelectRow(CVueChoixPronon* choice, int row) {
     choice->GetList().SetCurSel(row);
     choice->SendMessage(WM_COMMAND, MAKEWPARAM(CVueChoixPronon::kList, LBN_SELCHANGE),
                         reinterpret_cast<LPARAM>(choice->GetList().GetSafeHwnd()));
+}
+
+void Choose(ProgramRun& run, CVueChoixPronon* choice, int row) {
+    SelectRow(choice, row);
     run.probe().post_command(CVueChoixPronon::kPractise);
 }
 
@@ -534,9 +539,7 @@ TEST(PronunciationRoad, WithNothingSelectedTheMenuAndPractiseTakeTheFirstEntry) 
     run.probe().post_command(CVueChoixPronon::kRules);
     ASSERT_EQ(choice->GetList().GetCount(), 3);
     auto clear = [&] {
-        choice->GetList().SetCurSel(-1);
-        choice->SendMessage(WM_COMMAND, MAKEWPARAM(CVueChoixPronon::kList, LBN_SELCHANGE),
-                            reinterpret_cast<LPARAM>(choice->GetList().GetSafeHwnd()));
+        SelectRow(choice, -1);
         ASSERT_EQ(choice->GetSelection(), -1);
         CBoutonDeSprite* practise = choice->FindButton(CVueChoixPronon::kPractise);
         ASSERT_NE(practise, nullptr);
