@@ -197,32 +197,23 @@ void CTrackerArray::HitTest(CRectTrackerTest* zone, const CRect& previous) {
 
 BOOL CTrackerArray::Track(CWnd* pWnd, CPoint point, BOOL bAllowInvert, CWnd* pWndClipTo) {
     int moved = -1;
-    int stateBefore = CRectTrackerTest::kHome;
     for (size_t i = 0; i < m_zones.size() && moved < 0; ++i) {
         CRectTrackerTest& zone = m_zones[i];
         if (zone.HitTest(point) != CRectTracker::hitMiddle) continue;
         SetHover(static_cast<int>(i));
-        stateBefore = zone.m_nState;
         zone.m_nState = CRectTrackerTest::kDragged;
         const BOOL changed = zone.CRectTracker::Track(pWnd, point, bAllowInvert, pWndClipTo);
+        // Taken in hand, moved or not, a zone loses its mark.
         zone.m_nState = CRectTrackerTest::kDropped;
-        if (changed)
-            moved = static_cast<int>(i);
-        else
-            zone.m_nState = stateBefore;
+        Invalidate(zone.m_rect);
+        if (changed) moved = static_cast<int>(i);
     }
     if (moved < 0) return FALSE;
     CRectTrackerTest& zone = m_zones[static_cast<size_t>(moved)];
     if (m_bLocked) {
-        // Back to where the solution arranged it, with its mark.
+        // The solution's arrangement stands.
         Invalidate(zone.m_rect);
-        zone.m_nState = stateBefore;
-        if (IsSelected(moved)) {
-            Reset();
-        } else {
-            zone.GoHome();
-            zone.m_nState = stateBefore;
-        }
+        Reset();
         Invalidate(zone.m_rect);
         return FALSE;
     }

@@ -224,12 +224,13 @@ void CVueChoixPronon::OnSelChangeList() {
 }
 
 void CVueChoixPronon::OnPractise() {
-    if (m_nSelection < 0) return;
     if (CWnd* main = AfxGetMainWnd()) main->PostMessage(WM_COMMAND, kCmdPronunciation, 0);
 }
 
 CContexte* CVueChoixPronon::GetContext() {
     auto* context = new CContextePronon();
+    // Nothing selected: the first entry (Practise is then disabled, but the
+    // list's menu and a posted command still ask).
     const int entry = m_nSelection >= 0 ? m_nSelection : 0;
     if (m_nMode == kModeWords) {
         const DWORD_PTR data = m_list.m_hWnd ? m_list.GetItemData(entry) : static_cast<DWORD_PTR>(LB_ERR);
@@ -263,7 +264,6 @@ void CVueChoixPronon::AddContextMenuItems(CMonMenu* menu, CMonMenu*, CWnd* click
         m_nSelection = row;
         UpdatePractise();
     }
-    if (m_nSelection < 0) return;
     if (m_nMode == kModeSentences) {
         if (IsCommandEnabled(kCmdPronunciation)) menu->AppendItem(4888, 184, kCmdPronunciation, CString());
         return;

@@ -263,7 +263,7 @@ TEST_F(ZoneDrags, DropsSettleAndACancelledDragLeavesTheRowAsItWas) {
     EXPECT_FALSE(row.Track(&frame(), CPoint(74, 129)));
     EXPECT_EQ(row.Selection(), (std::vector<int>{0, 1}));
     EXPECT_EQ(row.Zone(1).m_rect, zone1);
-    EXPECT_EQ(row.Zone(1).m_nState, CRectTrackerTest::kAnswer);
+    EXPECT_EQ(row.Zone(1).m_nState, CRectTrackerTest::kDropped);
     pump();
 
     // Dropped in the source area: out of the row, where it was dropped.
@@ -288,15 +288,46 @@ TEST_F(ZoneDrags, DropsSettleAndACancelledDragLeavesTheRowAsItWas) {
     EXPECT_EQ(row.Zone(2).m_nState, CRectTrackerTest::kAnswer);
     EXPECT_EQ(row.Zone(2).m_rect.left, 54);
 
-    // After the solution a dragged zone goes back with its mark.
+    // After the solution a dragged zone goes back to its place, unmarked.
     row.ShowSolution({0, 1, 2});
+    ASSERT_EQ(row.Zone(2).m_nState, CRectTrackerTest::kWrong);  // it was misplaced
     const CRect solved = row.Zone(2).m_rect;
     screen().move_mouse(300, 400);
     screen().release(display::MouseButton::left, 300, 400);
     EXPECT_FALSE(row.Track(&frame(), solved.CenterPoint()));
     EXPECT_EQ(row.Zone(2).m_rect, solved);
-    EXPECT_EQ(row.Zone(2).m_nState, CRectTrackerTest::kWrong);  // it was misplaced
+    EXPECT_EQ(row.Zone(2).m_nState, CRectTrackerTest::kDropped);
     EXPECT_EQ(row.Selection(), (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(ZoneDrags, AMarkedZoneTakenInHandLosesItsMarkMovedOrNot) {
+    Row row(&frame());
+    row.Fix(kSource, kAnswer, {{"a", 40}, {"b", 40}, {"c", 40}});
+    row.Answer({1, 0, 2});
+    const std::vector<int> order = {0, 1, 2};
+    ASSERT_FALSE(row.MarkAnswer(order));
+    ASSERT_EQ(row.Zone(1).m_nState, CRectTrackerTest::kWrong);
+    ASSERT_EQ(row.Zone(0).m_nState, CRectTrackerTest::kWrong);
+    const CRect zone1 = row.Zone(1).m_rect;
+
+    // Pressed and released where it lies: not moved, unmarked.
+    screen().move_mouse(zone1.CenterPoint().x, zone1.CenterPoint().y);
+    screen().release(display::MouseButton::left, zone1.CenterPoint().x, zone1.CenterPoint().y);
+    EXPECT_FALSE(row.Track(&frame(), zone1.CenterPoint()));
+    EXPECT_EQ(row.Zone(1).m_rect, zone1);
+    EXPECT_EQ(row.Zone(1).m_nState, CRectTrackerTest::kDropped);
+    EXPECT_EQ(row.Zone(0).m_nState, CRectTrackerTest::kWrong);  // the others keep theirs
+    EXPECT_EQ(row.Selection(), (std::vector<int>{1, 0, 2}));
+    pump();
+
+    // Moved along the row: in the answer, unmarked.
+    const CRect zone0 = row.Zone(0).m_rect;
+    screen().move_mouse(30, 129);
+    screen().release(display::MouseButton::left, 30, 129);
+    EXPECT_TRUE(row.Track(&frame(), zone0.CenterPoint()));
+    EXPECT_EQ(row.Selection(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(row.Zone(0).m_nState, CRectTrackerTest::kAnswer);
+    EXPECT_EQ(row.Zone(2).m_nState, CRectTrackerTest::kWrong);
 }
 
 TEST_F(ZoneDrags, LayoutPutsZonesOnOneLineOrWrapsThePlaces) {

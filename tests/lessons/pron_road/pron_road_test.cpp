@@ -30,6 +30,7 @@
 #include "tests/platform/speech/spoken_fixtures.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/scripted_said.h"
+#include "tests/support/tracked_menu.h"
 
 namespace kestrova::test {
 namespace {
@@ -347,10 +348,15 @@ TEST(PronunciationRoad, LevelsAtAcceptLevelFourAndTheExpectedPhrases) {
 }
 
 
-void Choose(ProgramRun& run, CVueChoixPronon* choice, int row) {
+// The list's row selected (-1: none), as the list reports a change.
+void SelectRow(CVueChoixPronon* choice, int row) {
     choice->GetList().SetCurSel(row);
     choice->SendMessage(WM_COMMAND, MAKEWPARAM(CVueChoixPronon::kList, LBN_SELCHANGE),
                         reinterpret_cast<LPARAM>(choice->GetList().GetSafeHwnd()));
+}
+
+void Choose(ProgramRun& run, CVueChoixPronon* choice, int row) {
+    SelectRow(choice, row);
     run.probe().post_command(CVueChoixPronon::kPractise);
 }
 
@@ -507,8 +513,67 @@ TEST(PronunciationRoad, WithoutGlossaryWordsTheWordAndRuleButtonsAreOff) {
     EXPECT_EQ(choice->GetList().GetCount(), 0);
     EXPECT_EQ(choice->GetSelection(), -1);
     EXPECT_EQ(state(CVueChoixPronon::kPractise), CBoutonDeSprite::kDisabled);
+    // Practise posted all the same: the frame, given no word, opens the
+    // choice again, on the sentences.
     run.probe().post_command(CVueChoixPronon::kPractise);
-    EXPECT_EQ(run.top_screen(), "CVueChoixPronon");
+    ASSERT_EQ(run.top_screen(), "CVueChoixPronon");
+    choice = dynamic_cast<CVueChoixPronon*>(run.top());
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->GetMode(), CVueChoixPronon::kModeSentences);
+    EXPECT_GT(choice->GetList().GetCount(), 0);
+    EXPECT_EQ(choice->GetSelection(), 0);
+    EXPECT_EQ(run.close(), 0);
+}
+
+// With no entry selected, the list's menu and Practise take the first
+// entry: the rules list, its selection cleared as the list reports it, then
+// a right click below its rows.
+TEST(PronunciationRoad, WithNothingSelectedTheMenuAndPractiseTakeTheFirstEntry) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    ProgramRun run(OneCourseHeardByScript());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    auto* choice = OpenChoice(run);
+    ASSERT_NE(choice, nullptr);
+    run.probe().post_command(CVueChoixPronon::kRules);
+    ASSERT_EQ(choice->GetList().GetCount(), 3);
+    auto clear = [&] {
+        SelectRow(choice, -1);
+        ASSERT_EQ(choice->GetSelection(), -1);
+        CBoutonDeSprite* practise = choice->FindButton(CVueChoixPronon::kPractise);
+        ASSERT_NE(practise, nullptr);
+        EXPECT_EQ(practise->GetState(), CBoutonDeSprite::kDisabled);
+    };
+    clear();
+    CRect list;
+    choice->GetList().GetWindowRect(&list);
+    ASSERT_TRUE(run.probe().right_click(list.left + 40, list.bottom - 20));
+    EXPECT_EQ(choice->GetSelection(), -1);
+    const std::vector<MenuItem> items = TrackedMenuItems(run);
+    const MenuItem* pronounce = FindMenuItem(items, kCommandPronunciation);
+    ASSERT_NE(pronounce, nullptr);
+    EXPECT_EQ(pronounce->inserted, "thank");  // the first rule's word
+    const MenuItem* look_up = FindMenuItem(items, 3789);
+    ASSERT_NE(look_up, nullptr);
+    EXPECT_EQ(look_up->inserted, "thank");
+    ChooseMenuItem(run, items, kCommandPronunciation);
+    auto* training = dynamic_cast<CEntraineDlg*>(run.top());
+    ASSERT_NE(training, nullptr) << run.top_screen();
+    EXPECT_EQ(training->GetMode(), lessons::kPronRuleWord);
+    EXPECT_EQ(g_Glossaire.GetMotText(training->State().glossaryIndex), "thank");
+
+    // Practise posted with nothing selected: the first rule too.
+    run.probe().post_command(3810);
+    choice = dynamic_cast<CVueChoixPronon*>(run.top());
+    ASSERT_NE(choice, nullptr);
+    ASSERT_EQ(choice->GetMode(), CVueChoixPronon::kModeRules);
+    clear();
+    run.probe().post_command(CVueChoixPronon::kPractise);
+    training = dynamic_cast<CEntraineDlg*>(run.top());
+    ASSERT_NE(training, nullptr) << run.top_screen();
+    EXPECT_EQ(g_Glossaire.GetMotText(training->State().glossaryIndex), "thank");
+    run.probe().post_command(ID_FRAME_HOME);
     EXPECT_EQ(run.close(), 0);
 }
 
