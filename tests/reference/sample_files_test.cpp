@@ -41,13 +41,26 @@ TEST(SampleReferenceFiles, HelpFilesHoldTheNamedTopicsAndEveryScreenHelpId) {
     }
 }
 
-TEST(SampleReferenceFiles, DictionaryHasArticlesForTheGlossaryButOne) {
+// Every word of both courses' glossaries, as the dictionary screen asks for
+// it (an English verb without its "to "), has an article that starts with
+// that word and says more of it.
+TEST(SampleReferenceFiles, TheDictionaryHasAnArticleForEveryGlossaryWordOfBothCourses) {
     kestrova::reference::TextDictionary dico;
     ASSERT_TRUE(dico.Parse(slurp(kBundle / "FRA_ANG.dic")));
-    EXPECT_TRUE(dico.Find("bag").has_value());
-    EXPECT_FALSE(dico.Find("again").has_value());
-    const std::string card = dico.Find("card").value_or("");
-    EXPECT_GT(std::count(card.begin(), card.end(), '\n'), 25);
+    for (const char* course : {"ANG10001", "ANG10002"}) {
+        const std::filesystem::path folder = std::filesystem::path(KESTROVA_BINARY_DIR) / "courses" / course;
+        CGlossaire glossary;
+        ASSERT_EQ(glossary.Load(CString(kestrova::fs::to_windows_path(folder.string()).c_str()) + "\\", "FRA", 0), 1)
+            << course;
+        ASSERT_FALSE(glossary.m_forms.empty()) << course;
+        for (int i = 0; i < static_cast<int>(glossary.m_forms.size()); ++i) {
+            std::string word = glossary.GetFormeNeutreText(i).GetString();
+            if (word.rfind("to ", 0) == 0) word.erase(0, 3);
+            const std::string article = dico.Find(word).value_or("");
+            EXPECT_EQ(article.substr(0, article.find('\n')), word) << course << ": the article of " << word;
+            EXPECT_NE(article.find('\n'), std::string::npos) << course << ": the article of " << word;
+        }
+    }
 }
 
 }  // namespace

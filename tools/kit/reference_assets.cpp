@@ -30,23 +30,8 @@ json read(const fs::path& path) {
     return json::parse(in);
 }
 
-// UTF-8 source text to code page 1252.
-std::string to_1252(const std::string& utf8) {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
-            const unsigned code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-            out += static_cast<char>(code <= 0xFF ? code : '?');
-            ++i;
-        } else {
-            throw std::runtime_error("the reference sources hold a character outside code page 1252: " + utf8);
-        }
-    }
-    return out;
-}
+// UTF-8 source text to code page 1252 (the whole code page: "–" and "œ" too).
+std::string to_1252(const std::string& utf8) { return kestrova::kit::to_1252(std::string_view(utf8)); }
 
 std::string escape(const std::string& text) {
     std::string out;
@@ -61,24 +46,39 @@ std::string escape(const std::string& text) {
     return out;
 }
 
-void write_dictionary(const fs::path& sample, const json& source, const fs::path& bundle) {
-    const json course = read(sample / source.at("course").get<std::string>());
-    const std::string left_out = source.at("left_out");
-    const std::string long_article = source.at("long_article");
-    const int long_lines = source.at("long_lines");
-    std::string out;
-    for (const json& entry : course.at("glossary")) {
-        std::string word = entry.at("word");
-        if (word.rfind("to ", 0) == 0) word = word.substr(3);
-        if (word == left_out) continue;
-        const std::string fr = to_1252(entry.value("fr", ""));
-        std::string article = fr + "\n" + word + ": " + fr;
-        if (word == long_article) {
-            for (int i = 1; i <= long_lines; ++i) article += "\n" + std::to_string(i) + ". " + fr;
+// Every glossary word of the courses listed has its article: a word added
+// to a course without one stops the build rather than leave the student a
+// dictionary that knows nothing of it.
+void write_dictionary(const fs::path& sample, const fs::path& bundle) {
+    const json source = read(sample / "dictionary.json");
+    const std::string file = source.at("file");
+    const json& articles = source.at("articles");
+    for (const json& name : source.at("courses")) {
+        const json course = read(sample / name.get<std::string>());
+        for (const json& entry : course.at("glossary")) {
+            // The dictionary screen asks for an English verb without its "to ".
+            std::string word = entry.at("word");
+            if (word.rfind("to ", 0) == 0) word = word.substr(3);
+            if (!articles.contains(word))
+                throw std::runtime_error(file + ": no article for \"" + word + "\" of " + name.get<std::string>());
         }
-        out += word + "\t" + escape(article) + "\n";
     }
-    write_output(bundle / source.at("file").get<std::string>(), out);
+    std::string out;
+    for (const auto& [headword, lines] : articles.items()) {
+        if (headword.empty() || headword.find_first_of("\t\n\r") != std::string::npos || lines.empty())
+            throw std::runtime_error(file + ": the article \"" + headword + "\" is empty or its headword breaks the line");
+        std::string article;
+        for (const json& line : lines) article += (article.empty() ? "" : "\n") + line.get<std::string>();
+        // French puts a blank before ? ! : and ; that a line never starts
+        // with: a no-break space, which the article's wrapping keeps.
+        for (std::size_t at = 0; (at = article.find_first_of("?!:;", at)) != std::string::npos; ++at) {
+            if (at == 0 || article[at - 1] != ' ') continue;
+            article.replace(at - 1, 1, "\xC2\xA0");  // UTF-8, as the source
+            ++at;
+        }
+        out += to_1252(headword) + "\t" + escape(to_1252(article)) + "\n";
+    }
+    write_output(bundle / file, out);
 }
 
 void write_help(const std::string& name, const json& source, const std::set<unsigned>& screen_ids,
@@ -134,8 +134,8 @@ std::set<unsigned> screen_help_ids(const fs::path& screens) {
 }
 
 void write_reference_assets(const fs::path& sample, const fs::path& bundle) {
+    write_dictionary(sample, bundle);
     const json source = read(sample / "reference.json");
-    write_dictionary(sample, source.at("dictionary"), bundle);
     const std::set<unsigned> ids = screen_help_ids(sample / "screens");
     for (const auto& [name, help] : source.at("help").items()) write_help(name, help, ids, bundle);
 }

@@ -9,8 +9,10 @@
 
 namespace kestrova::kit {
 
-// From sample/reference.json: FRA_ANG.dic, ANG.HLP and FRA.HLP into the
-// program folder. Throws when a help id of a screen source has no topic.
+// From sample/dictionary.json: FRA_ANG.dic, and from sample/reference.json
+// ANG.HLP and FRA.HLP, into the program folder. Throws when a glossary word
+// of a course the dictionary lists has no article, or a help id of a screen
+// source has no topic.
 void write_reference_assets(const std::filesystem::path& sample, const std::filesystem::path& bundle);
 
 // The presentation pages into the course root ("Marketin", "Marketin1",

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -20,12 +21,14 @@
 #include "display/text/text_window_list.h"
 #include "lessons/register_lessons.h"
 #include "reference/course_choice_screen.h"
+#include "reference/options_screen.h"
 #include "reference/register_options.h"
 #include "reference/register_reference.h"
 #include "tests/support/changed_screens.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/screen_labels.h"
 #include "tests/support/shown_words.h"
+#include "tests/support/step_report.h"
 
 namespace kestrova::test {
 namespace {
@@ -262,6 +265,45 @@ TEST(CoursePageNames, NoneIsLeftInTheSampleWhenOnePageHoldsEveryCourse) {
     EXPECT_EQ(PageButtonNamesShown(run), 0) << "a name stays without its button";
     EXPECT_EQ(run.close(), 0);
 }
+
+// The dialogues page's video choice names what each choice does: play with
+// the default player, or with a video driver installed on the computer
+// (neither plays full screen). Each name on one line inside its box, with
+// no text fault in test mode, in both languages at both sizes.
+class OptionsVideoChoice : public ::testing::TestWithParam<LanguageAndSize> {};
+
+TEST_P(OptionsVideoChoice, NamesThePlayerEachChoicePlaysWith) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterOptionsClasses();
+    const bool french = std::string(std::get<0>(GetParam())) == "FRA";
+    const std::pair<UINT, std::string> labels[] = {
+        {10340, french ? "Lecteur vid\xE9o par d\xE9" "faut" : "Default video player"},
+        {10341, french ? "Pilote vid\xE9o install\xE9" : "Installed video driver"},
+    };
+    ProgramOptions options = InInterfaceLanguage(std::get<0>(GetParam()));
+    options.display_mode = std::get<1>(GetParam());
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    // From home the options open on the dialogues page.
+    const std::string report = RunSteps(run, {"command 3795", "screen CVueOptions", "shot options.png"});
+    auto* screen = run.top<CVueOptions>();
+    ASSERT_NE(screen, nullptr) << run.top_screen();
+    auto* page = dynamic_cast<CVueOptionsDial*>(screen->GetTab(screen->GetCurrentTab()));
+    ASSERT_NE(page, nullptr);
+    const std::set<std::string> faults = TextFaults(report);
+    for (const auto& [id, words] : labels) {
+        SCOPED_TRACE(id);
+        CFenTexte* label = ShownWindow(page->GetTextWindows(), id);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(LaidOutWords(label), words);
+        EXPECT_EQ(label->m_Lignes.GetSize(), 1);
+        for (const std::string& fault : faults) EXPECT_EQ(fault.find(words), std::string::npos) << fault;
+    }
+    EXPECT_EQ(run.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguagesBothSizes, OptionsVideoChoice, BothLanguagesBothSizes(), LanguageAndSizeName);
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, TaskBarNames, ::testing::Values("ANG", "FRA"),
                          [](const auto& info) { return std::string(info.param); });

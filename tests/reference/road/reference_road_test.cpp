@@ -48,6 +48,7 @@
 #include "tests/support/program_driver.h"
 #include "tests/support/real_time.h"
 #include "tests/support/sprite_buttons.h"
+#include "tools/kit/output_files.h"
 
 namespace kestrova::test {
 namespace {
@@ -216,6 +217,21 @@ ProgramOptions FrenchStudent() {
     return options;
 }
 
+// The dictionary of the tests that turn an article's pages and show a word
+// without one, in the run's program folder in the place of the sample's:
+// "again" (letter A's only word) has no article, "bag" (letter B's first) a
+// short one, "card" one of 51 lines (more than three pages).
+ProgramOptions WithTestDictionary(ProgramOptions options) {
+    options.prepare = [before = options.prepare](ProgramRun& run) {
+        if (before) before(run);
+        std::string card = "card";
+        for (int i = 1; i <= 50; ++i) card += "\\n" + std::to_string(i) + ". carte";
+        kit::write_output(run.program() / "FRA_ANG.dic",
+                          "bag\tbag\\nnom (pluriel bags) : sac\\na paper bag : un sac en papier\ncard\t" + card + "\n");
+    };
+    return options;
+}
+
 // Start-up, the student's name, then the home screen's reference button:
 // the reference screen; null, with the step that failed said, otherwise.
 CVueGramDico* StartOnReference(ProgramRun& run) {
@@ -246,7 +262,7 @@ T* StartOnReferenceTab(ProgramRun& run, UINT button) {
 
 TEST(ReferenceRoad, GrammarPagesRunOnTheClockAndTheGlossaryWordLeadsToItsArticle) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    ProgramRun run(FrenchStudent());
+    ProgramRun run(WithTestDictionary(FrenchStudent()));
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
     ASSERT_EQ(run.top_screen(), "CPravettoView");
@@ -292,7 +308,7 @@ TEST(ReferenceRoad, GrammarPagesRunOnTheClockAndTheGlossaryWordLeadsToItsArticle
     EXPECT_TRUE(corner->IsTranslationShown());
 
     // Glossary: the first letter's first page; its first entry heard. The
-    // sample dictionary leaves that word out: the dictionary tab has no article.
+    // test's dictionary leaves that word out: the dictionary tab has no article.
     ASSERT_TRUE(ClickButton(run, corner, kGlossaryTab));
     auto* glossary = CurrentTab<CVueGlossaire>(corner);
     ASSERT_NE(glossary, nullptr);
@@ -450,7 +466,7 @@ int InkOffsetFromMiddle(const display::RgbFrame& shot, CWnd* window) {
 // seen off the middle).
 TEST(ReferenceRoad, TitlesStandCentredAndTheEntrySelectedBeforeShowsAsUnselected) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    ProgramOptions options = FrenchStudent();
+    ProgramOptions options = WithTestDictionary(FrenchStudent());
     options.display_mode = "1024x768x8";
     ProgramRun run(options);
     auto* grammar = StartOnReferenceTab<CVueGrammaire>(run, kGrammarTab);
@@ -511,7 +527,7 @@ TEST(ReferenceRoad, TitlesStandCentredAndTheEntrySelectedBeforeShowsAsUnselected
         EXPECT_EQ(differ, 0) << "pixels of the pair selected before, window " << t->m_nId;
     }
 
-    // Letter A's one word, which the sample dictionary leaves out.
+    // Letter A's one word, which the test's dictionary leaves out.
     ASSERT_TRUE(ClickButton(run, glossary, 1500));
     ClickWhileTheClockRuns(run, TextWindow(glossary, 1));
     // Its word has no article: text 5200 in the middle of column A.
