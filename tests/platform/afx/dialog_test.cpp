@@ -161,6 +161,58 @@ TEST_F(Dialogs, TheOwnerIsDisabledWhileTheDialogRunsAndEnabledAfter) {
     EXPECT_TRUE(frame->IsWindowEnabled());
 }
 
+// A box opened from a dialog names no owner: it belongs to that dialog, not
+// to the frame beneath, and the dialog is active again when it closes.
+class OwnerlessBox : public CDialog {
+public:
+    HWND owner = nullptr;
+    BOOL owner_enabled = TRUE;
+    BOOL OnInitDialog() override {
+        owner = ::GetParent(m_hWnd);
+        owner_enabled = ::IsWindowEnabled(owner);
+        PostMessage(WM_COMMAND, IDCANCEL, 0);
+        return TRUE;
+    }
+};
+
+class BoxOpeningDialog : public CDialog {
+public:
+    OwnerlessBox box;
+    HWND self = nullptr, active_after = nullptr;
+    BOOL OnInitDialog() override {
+        PostMessage(kPosted, 0, 0);
+        return TRUE;
+    }
+
+protected:
+    afx_msg LRESULT OnPosted(WPARAM, LPARAM) {
+        self = m_hWnd;
+        box.InitModalIndirect(small_dialog());
+        box.DoModal();
+        active_after = ::GetActiveWindow();
+        EndDialog(IDOK);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(BoxOpeningDialog, CDialog)
+    ON_MESSAGE(kPosted, OnPosted)
+END_MESSAGE_MAP()
+
+TEST_F(Dialogs, ABoxWithNoOwnerBelongsToTheDialogItCameFromAndGivesItTheActivationBack) {
+    CFrameWnd* frame = new_frame();
+    ASSERT_NE(frame, nullptr);
+    app_->m_pMainWnd = frame;
+    BoxOpeningDialog dialog;
+    dialog.InitModalIndirect(small_dialog());
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    ASSERT_NE(dialog.self, nullptr);
+    EXPECT_EQ(dialog.box.owner, dialog.self) << "the box does not belong to the dialog it came from";
+    EXPECT_FALSE(dialog.box.owner_enabled);
+    EXPECT_EQ(dialog.active_after, dialog.self) << "the dialog is not active again after the box";
+    EXPECT_TRUE(frame->IsWindowEnabled());
+}
+
 TEST_F(Dialogs, TheProgramsTemplatesLoadWithTheirControls) {
     auto t = kestrova::afx::load_dialog_template(MAKEINTRESOURCEA(117));
     ASSERT_TRUE(t.has_value());
