@@ -10,25 +10,14 @@
 #include "display/text/owner_menu.h"
 #include "lessons/pron_training.h"
 #include "lessons/register_lessons.h"
-#include "platform/ui/menu.h"
-#include "platform/ui/window.h"
 #include "tests/support/interface_cases.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/tracked_menu.h"
 
 namespace kestrova::test {
 namespace {
 
 constexpr UINT kCommandPronunciation = 3790, kPractise = 1187, kListen = 3901;
-
-BOOL FindShownMenuWindow(HWND hwnd, LPARAM lParam) {
-    char name[16] = {};
-    ::GetClassNameA(hwnd, name, sizeof name);
-    if (::IsWindowVisible(hwnd) && std::string(name) == "#32768") {
-        *reinterpret_cast<HWND*>(lParam) = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 class TrainingMenuIcons : public ::testing::TestWithParam<InterfaceCase> {};
 
@@ -52,27 +41,18 @@ TEST_P(TrainingMenuIcons, EveryEntryWithAnIconShowsIt) {
     const HMENU handle = ui::tracked_popup_menu(run.probe().main_window());
     CMonMenu* menu = handle ? CMonMenu::FromMenuHandle(handle) : nullptr;
     ASSERT_NE(menu, nullptr) << "no menu at " << at.x << "," << at.y;
-    HWND window = nullptr;
-    ::EnumWindows(FindShownMenuWindow, reinterpret_cast<LPARAM>(&window));
-    ASSERT_NE(window, nullptr);
-    RECT client{};
-    ::GetClientRect(window, &client);
-    POINT origin{0, 0};
-    ::ClientToScreen(window, &origin);
     const int count = menu->GetItemCount();
     ASSERT_GT(count, 0);
-    const int itemHeight = (client.bottom - client.top) / count;
+    const ShownMenu shown = MenuOnScreen(count);
+    ASSERT_NE(shown.window, nullptr);
 
     // The pixels of an item's icon square that its background left of the
     // icon does not hold: the icon's own, none when nothing is drawn there.
     const display::RgbFrame shot = run.probe().screenshot();
     auto icon_pixels = [&](int item) {
-        const int top = origin.y + item * itemHeight, bottom = top + itemHeight;
-        std::set<uint32_t> ground;
-        for (int y = top; y < bottom; ++y)
-            for (int x = origin.x; x < origin.x + 10; ++x) ground.insert(shot.at(x, y));
+        const std::set<uint32_t> ground = ItemBackground(shot, shown, item);
+        const auto [x0, y0] = ItemIconCorner(shown, item);
         int own = 0;
-        const int x0 = origin.x + 10, y0 = (top + bottom - 20) / 2;
         for (int y = y0; y < y0 + 20; ++y)
             for (int x = x0; x < x0 + 20; ++x) own += ground.count(shot.at(x, y)) ? 0 : 1;
         return own;

@@ -139,21 +139,25 @@ TEST_F(Dialogs, EndDialogInsideOnInitDialogNeverShowsTheDialog) {
     EXPECT_EQ(dlg.DoModal(), 5);
 }
 
+// A dialog that names no owner: the owner it was given, and whether that
+// owner was enabled while it ran; it ends itself with OK.
+class OwnerProbe : public CDialog {
+public:
+    HWND owner = nullptr;
+    BOOL owner_enabled = TRUE;
+    BOOL OnInitDialog() override {
+        owner = ::GetParent(m_hWnd);
+        owner_enabled = ::IsWindowEnabled(owner);
+        PostMessage(WM_COMMAND, IDOK, 0);
+        return TRUE;
+    }
+};
+
 TEST_F(Dialogs, TheOwnerIsDisabledWhileTheDialogRunsAndEnabledAfter) {
     CFrameWnd* frame = new_frame();
     ASSERT_NE(frame, nullptr);
     app_->m_pMainWnd = frame;
-    class Probe : public CDialog {
-    public:
-        HWND owner = nullptr;
-        BOOL owner_enabled = TRUE;
-        BOOL OnInitDialog() override {
-            owner = ::GetParent(m_hWnd);
-            owner_enabled = ::IsWindowEnabled(owner);
-            PostMessage(WM_COMMAND, IDOK, 0);
-            return TRUE;
-        }
-    } dlg;
+    OwnerProbe dlg;
     dlg.InitModalIndirect(small_dialog());
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.owner, frame->m_hWnd);
@@ -163,21 +167,9 @@ TEST_F(Dialogs, TheOwnerIsDisabledWhileTheDialogRunsAndEnabledAfter) {
 
 // A box opened from a dialog names no owner: it belongs to that dialog, not
 // to the frame beneath, and the dialog is active again when it closes.
-class OwnerlessBox : public CDialog {
-public:
-    HWND owner = nullptr;
-    BOOL owner_enabled = TRUE;
-    BOOL OnInitDialog() override {
-        owner = ::GetParent(m_hWnd);
-        owner_enabled = ::IsWindowEnabled(owner);
-        PostMessage(WM_COMMAND, IDCANCEL, 0);
-        return TRUE;
-    }
-};
-
 class BoxOpeningDialog : public CDialog {
 public:
-    OwnerlessBox box;
+    OwnerProbe box;
     HWND self = nullptr, active_after = nullptr;
     BOOL OnInitDialog() override {
         PostMessage(kPosted, 0, 0);
