@@ -154,9 +154,12 @@ void CMarketing::ShowPage() {
     }
     ReadPageKeys();
     if (m_strLinkDir.IsEmpty()) enable(kLink, FALSE);
+    // The title window is known by its control id: the screen file's text
+    // it shows first gives it that text's id.
     for (INT_PTR i = 0; i < GetTextWindows().GetCount(); ++i) {
         CFenTexte* t = GetTextWindows().GetAt(i);
-        if (t && t->m_nId == kTitleWindow) t->SetText(m_strTitle, &TableFont(0), kTitleWindow, TRUE, nullptr, TRUE, FALSE);
+        if (t && t->m_hWnd && static_cast<UINT>(t->GetDlgCtrlID()) == kTitleWindow)
+            t->SetText(m_strTitle, &TableFont(0), kTitleWindow, TRUE, nullptr, TRUE, FALSE);
     }
     ShowPagePicture();
     LoadPageText();

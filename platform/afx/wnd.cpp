@@ -754,12 +754,17 @@ void CWnd::WinHelp(DWORD_PTR dwData, UINT nCmd) {
 
 CWnd* CWnd::GetSafeOwner(CWnd* pParent, HWND* pWndTop) {
     HWND h = pParent ? pParent->m_hWnd : nullptr;
-    if (h == nullptr) {
+    const bool given = h != nullptr;
+    if (!given) {
         CWinThread* t = AfxGetThread();
         CWnd* main = t ? t->GetMainWnd() : nullptr;
         h = main ? main->m_hWnd : nullptr;
     }
     while (h && (::GetWindowLongA(h, GWL_STYLE) & WS_CHILD)) h = ::GetParent(h);
+    // Named by no one, a window belongs to the popup last active over the
+    // main window (a dialog open over it), so that closing it gives that
+    // dialog the activation and the keyboard back.
+    if (!given && h) h = ::GetLastActivePopup(h);
     if (pWndTop) *pWndTop = h;
     return FromHandle(h);
 }

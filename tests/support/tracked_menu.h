@@ -4,12 +4,14 @@
 // an entry chosen by the keys as a student would.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "display/text/owner_menu.h"
 #include "display/text/text_window.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/window.h"
 #include "tests/support/program_driver.h"
 
 namespace kestrova::test {
@@ -36,6 +38,54 @@ inline const MenuItem* FindMenuItem(const std::vector<MenuItem>& items, UINT com
     for (const MenuItem& i : items)
         if (i.command == command) return &i;
     return nullptr;
+}
+
+// The open menu as the display shows it: its window (class "#32768") and
+// the rows of its `count` items, all of one height; no window when none shows.
+struct ShownMenu {
+    HWND window = nullptr;
+    RECT outer{};    // the window, its frame included
+    POINT origin{};  // the top left of its items
+    int item_height = 0;
+    int top_of(int item) const { return origin.y + item * item_height; }
+};
+
+inline BOOL FindShownMenuWindow(HWND hwnd, LPARAM lParam) {
+    char name[16] = {};
+    ::GetClassNameA(hwnd, name, sizeof name);
+    if (::IsWindowVisible(hwnd) && std::string(name) == "#32768") {
+        *reinterpret_cast<HWND*>(lParam) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+inline ShownMenu MenuOnScreen(int count) {
+    ShownMenu m;
+    ::EnumWindows(FindShownMenuWindow, reinterpret_cast<LPARAM>(&m.window));
+    if (!m.window || count <= 0) return m;
+    RECT client{};
+    ::GetWindowRect(m.window, &m.outer);
+    ::GetClientRect(m.window, &client);
+    ::ClientToScreen(m.window, &m.origin);
+    m.item_height = (client.bottom - client.top) / count;
+    return m;
+}
+
+// The colours an item of the shown menu holds left of its icon: its
+// background alone.
+inline std::set<uint32_t> ItemBackground(const display::RgbFrame& shot, const ShownMenu& menu, int item) {
+    std::set<uint32_t> seen;
+    const int top = menu.top_of(item);
+    for (int y = top; y < top + menu.item_height; ++y)
+        for (int x = menu.origin.x; x < menu.origin.x + 10; ++x) seen.insert(shot.at(x, y));
+    return seen;
+}
+
+// The top left of an item's 20x20 icon square, in screen coordinates.
+inline POINT ItemIconCorner(const ShownMenu& menu, int item) {
+    const int top = menu.top_of(item);
+    return POINT{menu.origin.x + 10, (top + top + menu.item_height - 20) / 2};
 }
 
 // The centre of a word of a text window, in screen coordinates.

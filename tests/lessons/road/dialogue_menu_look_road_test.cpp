@@ -28,16 +28,6 @@
 namespace kestrova::test {
 namespace {
 
-BOOL FindShownMenuWindow(HWND hwnd, LPARAM lParam) {
-    char name[16] = {};
-    ::GetClassNameA(hwnd, name, sizeof name);
-    if (::IsWindowVisible(hwnd) && std::string(name) == "#32768") {
-        *reinterpret_cast<HWND*>(lParam) = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
 class DialogueMenuLook : public ::testing::TestWithParam<InterfaceCase> {};
@@ -55,17 +45,11 @@ TEST_P(DialogueMenuLook, IconsShowThroughTheirMasksInARaisedFrame) {
     const HMENU handle = ui::tracked_popup_menu(run.probe().main_window());
     CMonMenu* menu = handle ? CMonMenu::FromMenuHandle(handle) : nullptr;
     ASSERT_NE(menu, nullptr) << "no menu at " << at.x << "," << at.y;
-    HWND window = nullptr;
-    ::EnumWindows(FindShownMenuWindow, reinterpret_cast<LPARAM>(&window));
-    ASSERT_NE(window, nullptr);
-    RECT outer{}, client{};
-    ::GetWindowRect(window, &outer);
-    ::GetClientRect(window, &client);
-    POINT origin{0, 0};
-    ::ClientToScreen(window, &origin);
     const int count = menu->GetItemCount();
     ASSERT_GT(count, 0);
-    const int itemHeight = (client.bottom - client.top) / count;
+    const ShownMenu shown = MenuOnScreen(count);
+    ASSERT_NE(shown.window, nullptr);
+    const RECT outer = shown.outer;
 
     // The raised frame: its outer ring light above and left, black below
     // and right; its inner ring white above and left, dark grey below and
@@ -79,17 +63,8 @@ TEST_P(DialogueMenuLook, IconsShowThroughTheirMasksInARaisedFrame) {
     };
     // The four corners of an item's icon square (a disc: they lie outside it).
     auto corners = [&](const display::RgbFrame& shot, int item) {
-        const int top = origin.y + item * itemHeight, bottom = top + itemHeight;
-        const int x = origin.x + 10, y = (top + bottom - 20) / 2;
+        const auto [x, y] = ItemIconCorner(shown, item);
         return std::set<uint32_t>{shot.at(x, y), shot.at(x + 19, y), shot.at(x, y + 19), shot.at(x + 19, y + 19)};
-    };
-    // The colours an item shows left of its icon: its background alone.
-    auto background = [&](const display::RgbFrame& shot, int item) {
-        std::set<uint32_t> seen;
-        const int top = origin.y + item * itemHeight;
-        for (int y = top; y < top + itemHeight; ++y)
-            for (int x = origin.x; x < origin.x + 10; ++x) seen.insert(shot.at(x, y));
-        return seen;
     };
 
     const display::RgbFrame shot = run.probe().screenshot();
@@ -99,7 +74,7 @@ TEST_P(DialogueMenuLook, IconsShowThroughTheirMasksInARaisedFrame) {
     for (int i = 0; i < count; ++i) {
         if (menu->GetItemIcon(i) == 0) continue;
         ++icons;
-        const std::set<uint32_t> ground = background(shot, i);
+        const std::set<uint32_t> ground = ItemBackground(shot, shown, i);
         for (uint32_t c : corners(shot, i))
             EXPECT_TRUE(ground.count(c)) << "item " << i << ": a corner of its icon shows " << std::hex << c
                                          << ", which its background does not hold";

@@ -139,25 +139,69 @@ TEST_F(Dialogs, EndDialogInsideOnInitDialogNeverShowsTheDialog) {
     EXPECT_EQ(dlg.DoModal(), 5);
 }
 
+// A dialog that names no owner: the owner it was given, and whether that
+// owner was enabled while it ran; it ends itself with OK.
+class OwnerProbe : public CDialog {
+public:
+    HWND owner = nullptr;
+    BOOL owner_enabled = TRUE;
+    BOOL OnInitDialog() override {
+        owner = ::GetParent(m_hWnd);
+        owner_enabled = ::IsWindowEnabled(owner);
+        PostMessage(WM_COMMAND, IDOK, 0);
+        return TRUE;
+    }
+};
+
 TEST_F(Dialogs, TheOwnerIsDisabledWhileTheDialogRunsAndEnabledAfter) {
     CFrameWnd* frame = new_frame();
     ASSERT_NE(frame, nullptr);
     app_->m_pMainWnd = frame;
-    class Probe : public CDialog {
-    public:
-        HWND owner = nullptr;
-        BOOL owner_enabled = TRUE;
-        BOOL OnInitDialog() override {
-            owner = ::GetParent(m_hWnd);
-            owner_enabled = ::IsWindowEnabled(owner);
-            PostMessage(WM_COMMAND, IDOK, 0);
-            return TRUE;
-        }
-    } dlg;
+    OwnerProbe dlg;
     dlg.InitModalIndirect(small_dialog());
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.owner, frame->m_hWnd);
     EXPECT_FALSE(dlg.owner_enabled);
+    EXPECT_TRUE(frame->IsWindowEnabled());
+}
+
+// A box opened from a dialog names no owner: it belongs to that dialog, not
+// to the frame beneath, and the dialog is active again when it closes.
+class BoxOpeningDialog : public CDialog {
+public:
+    OwnerProbe box;
+    HWND self = nullptr, active_after = nullptr;
+    BOOL OnInitDialog() override {
+        PostMessage(kPosted, 0, 0);
+        return TRUE;
+    }
+
+protected:
+    afx_msg LRESULT OnPosted(WPARAM, LPARAM) {
+        self = m_hWnd;
+        box.InitModalIndirect(small_dialog());
+        box.DoModal();
+        active_after = ::GetActiveWindow();
+        EndDialog(IDOK);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(BoxOpeningDialog, CDialog)
+    ON_MESSAGE(kPosted, OnPosted)
+END_MESSAGE_MAP()
+
+TEST_F(Dialogs, ABoxWithNoOwnerBelongsToTheDialogItCameFromAndGivesItTheActivationBack) {
+    CFrameWnd* frame = new_frame();
+    ASSERT_NE(frame, nullptr);
+    app_->m_pMainWnd = frame;
+    BoxOpeningDialog dialog;
+    dialog.InitModalIndirect(small_dialog());
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    ASSERT_NE(dialog.self, nullptr);
+    EXPECT_EQ(dialog.box.owner, dialog.self) << "the box does not belong to the dialog it came from";
+    EXPECT_FALSE(dialog.box.owner_enabled);
+    EXPECT_EQ(dialog.active_after, dialog.self) << "the dialog is not active again after the box";
     EXPECT_TRUE(frame->IsWindowEnabled());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/base/code_page.h"
 #include "platform/base/cstring.h"
@@ -266,10 +267,26 @@ TEST(ProgramResources, BitmapsHaveTheSizesTheButtonsAndMenusDivide) {
         EXPECT_EQ(height, c.height);
         EXPECT_EQ(bits, c.bits);
     }
-    for (WORD id : {174, 178, 180, 184, 186, 188, 190, 200, 206, 214}) {
+    // Every icon a right-click menu names: first page, contents, hear the
+    // word, exercises, pronounce, look up, the exercise types 1 to 11,
+    // listen to the model, help and context help; each 20x20 with its
+    // one-bit mask at the next id.
+    std::vector<WORD> icons{174, 178, 180, 182, 184, 186, 212, 214, 216};
+    for (WORD type = 1; type <= 11; ++type) icons.push_back(static_cast<WORD>(188 + 2 * (type - 1)));
+    for (WORD id : icons) {
         SCOPED_TRACE(id);
-        EXPECT_FALSE(kestrova::find_bitmap_resource(nullptr, MAKEINTRESOURCEA(id)).empty());
-        EXPECT_FALSE(kestrova::find_bitmap_resource(nullptr, MAKEINTRESOURCEA(id + 1)).empty());
+        for (WORD bits : {8, 1}) {
+            const auto dib = kestrova::find_bitmap_resource(nullptr, MAKEINTRESOURCEA(bits == 8 ? id : id + 1));
+            ASSERT_GE(dib.size(), 40u) << (bits == 8 ? "no picture" : "no mask");
+            LONG width, height;
+            WORD depth;
+            std::memcpy(&width, dib.data() + 4, 4);
+            std::memcpy(&height, dib.data() + 8, 4);
+            std::memcpy(&depth, dib.data() + 14, 2);
+            EXPECT_EQ(width, 20);
+            EXPECT_EQ(height, 20);
+            EXPECT_EQ(depth, bits);
+        }
     }
 }
 
