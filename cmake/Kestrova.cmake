@@ -28,6 +28,10 @@ endif()
 
 if(KESTROVA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # The system at -O1, the usual level under the sanitisers: at -O0 its code
+  # runs several times slower and the tests' time is mostly its. Line tables
+  # (-g1) are all a sanitiser's or a wait's stack needs.
+  add_compile_options($<$<CONFIG:Debug>:-O1> -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(KESTROVA_FUZZ)
@@ -38,7 +42,11 @@ if(KESTROVA_FUZZ)
   # behaviour included: a report that let the run go on could not fail it.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Line tables are all a fuzz report's stack needs.
+  add_compile_options(-gline-tables-only)
   set(KESTROVA_TESTS OFF CACHE BOOL "" FORCE)
+  # The targets alone: the test command builds this, not the whole tree.
+  add_custom_target(fuzz_targets)
   file(WRITE ${PROJECT_BINARY_DIR}/fuzz-targets.txt "")
 endif()
 
@@ -70,7 +78,7 @@ endfunction()
 # [LABEL <label> <gtest filter>] [COST <weight>]): a GoogleTest program run by
 # ctest; TIMEOUT replaces ctest's default for each of its tests; the tests the
 # filter matches carry the ctest label (ctest -L <label> runs them, -LE leaves
-# them out), the others none. The sanitiser tree runs its tests at -O0 under
+# them out), the others none. The sanitiser tree runs its tests under
 # the sanitisers, several times slower: there TIMEOUT counts twice, as the
 # test command's default for the tests without one does (600 s to 300). COST goes to the labelled tests (to all of them
 # without LABEL): a parallel ctest starts the costliest first, so that a few
@@ -85,6 +93,14 @@ function(kestrova_test name)
   find_package(GTest REQUIRED)
   add_executable(${name} ${K_SOURCES})
   target_link_libraries(${name} PRIVATE kestrova_options test_support ${K_DEPS} GTest::gmock GTest::gtest_main)
+  # A test program's own code is mostly calls, run once: optimising it costs
+  # more build time than it saves at run time (under the sanitisers, where
+  # -O1 is dearest, it is not optimised at all).
+  if(KESTROVA_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0 -g1)
+  else()
+    target_compile_options(${name} PRIVATE -O1 -g1)
+  endif()
   include(GoogleTest)
   set(properties ENVIRONMENT "KESTROVA_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
   if(K_TIMEOUT)
@@ -119,6 +135,7 @@ function(kestrova_fuzz name)
   add_executable(${name} ${K_SOURCE})
   target_link_libraries(${name} PRIVATE kestrova_options ${K_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzz_targets ${name})
   file(APPEND ${PROJECT_BINARY_DIR}/fuzz-targets.txt "${name} ${CMAKE_CURRENT_SOURCE_DIR}/${K_CORPUS}\n")
 endfunction()
 

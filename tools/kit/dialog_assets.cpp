@@ -293,8 +293,7 @@ void write_dialog_assets(const fs::path& bundle, const fs::path& courses) {
         const fs::path folder = courses / "grammar" / c.name;
         write_output(folder / (std::string(c.name) + ".ini"), chapter_ini(c.en, c.fr));
         for (int page = 1; page <= 2; ++page) {
-            char pp[3];
-            std::snprintf(pp, sizeof pp, "%02d", page);
+            const std::string pp = "0" + std::to_string(page);
             for (const char* r : {"06", "10"}) {
                 write_output(folder / (std::string(r) + pp + ".RTF"), grammar_page_rtf(c.en, page, false));
                 write_output(folder / (std::string(r) + pp + "FRA.RTF"), grammar_page_rtf(c.en, page, true));
