@@ -201,6 +201,15 @@ BOOL CVueAOnglet::SelectTab(int tab) {
     m_nCurrent = index;
     CVueBase* shown = m_Tabs[index];
     shown->ShowWindow(SW_SHOW);
+    // A click inside a tab makes it the frame's active view, which the
+    // frame's commands reach first: once hidden it must not keep them, so
+    // the tab shown takes its place (the focus with it).
+    if (CFrameWnd* frame = m_hWnd ? GetParentFrame() : nullptr) {
+        CView* before = frame->GetActiveView();
+        bool ownTab = false;
+        for (INT_PTR i = 0; i < m_Tabs.GetSize() && !ownTab; ++i) ownTab = before && m_Tabs[i] == before;
+        if (ownTab && before != shown) frame->SetActiveView(shown);
+    }
     AddDirtyRect(&m_rcButtonBand);
     LayoutTab(shown);
     const BOOL active = shown->Activate();
