@@ -52,6 +52,38 @@ TEST(HelpFile, ReadsTopicsParagraphsJumpsAndKeywords) {
     EXPECT_EQ(help.Keywords(), (Keywords{{"start", "contents"}, {"lessons", "contents"}, {"words", "1605"}}));
 }
 
+// The keyword list: each keyword once, in the order it first appears, with
+// the context of the first topic naming it; keywords differing only in case
+// or blanks inside are different words.
+TEST(HelpFile, KeywordsComeOnceInTheirFirstOrderWithTheFirstTopic) {
+    using Keywords = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* name;
+        const char* topics;
+        Keywords expected;
+    };
+    const Case cases[] = {
+        {"repeated in one topic", "#1 A\nkeywords: b; a; b; a\n", {{"b", "1"}, {"a", "1"}}},
+        {"repeated in later topics",
+         "#1 A\nkeywords: x\n#2 B\nkeywords: y; x\n#3 C\nkeywords: z; y; x\n",
+         {{"x", "1"}, {"y", "2"}, {"z", "3"}}},
+        {"case and inner blanks count", "#1 A\nkeywords: Word; word; a  b; a b\n#2 B\nkeywords: WORD; word\n",
+         {{"Word", "1"}, {"word", "1"}, {"a  b", "1"}, {"a b", "1"}, {"WORD", "2"}}},
+        {"outer blanks and empty entries go", "#1 A\nkeywords: ; one ;;  two\t; one\n#2 B\nkeywords: two\n",
+         {{"one", "1"}, {"two", "1"}}},
+        {"a topic repeated keeps its first", "#7 A\nkeywords: w\n#7 again\nkeywords: w; v\n",
+         {{"w", "7"}, {"v", "7"}}},
+        {"keywords on several lines of a topic", "#1 A\nkeywords: p\ntext\nkeywords: q; p\n#2 B\nkeywords: q; r\n",
+         {{"p", "1"}, {"q", "1"}, {"r", "2"}}},
+        {"no keywords", "#1 A\ntext\n", {}},
+    };
+    for (const Case& c : cases) {
+        HelpFile help;
+        ASSERT_TRUE(help.Parse(std::string("KESTROVA HELP 1\n") + c.topics)) << c.name;
+        EXPECT_EQ(help.Keywords(), c.expected) << c.name;
+    }
+}
+
 TEST(HelpFile, RefusesAMissingHeaderOrOversizeDataAndCutsLongLines) {
     HelpFile help;
     EXPECT_FALSE(help.Parse("#1 Topic\ntext\n"));
