@@ -146,11 +146,33 @@ TEST_F(HelpViewerTest, ShowsEachCommandsPage) {
     EXPECT_EQ(viewer_.page().kind, HelpPageKind::None);
 }
 
-TEST_F(HelpViewerTest, AMissingOrDamagedFileGetsAPageNamingIt) {
-    for (const std::string& file : {write("BAD.HLP", "not a help file\n#1 T\n"), std::string("C:\\nowhere\\X.HLP")}) {
-        EXPECT_FALSE(show(file, HELP_CONTEXT, 1));
-        EXPECT_EQ(viewer_.page().kind, HelpPageKind::Window);
-        EXPECT_NE(viewer_.page().paragraphs.at(0).text.find(file), std::string::npos) << file;
+// Each page naming the file names it as every message names a path: in
+// the machine's form where it names a place here, whatever form the
+// request gave it in (a course's help file is its root's native path and
+// the rest in backslashes).
+TEST_F(HelpViewerTest, AMissingOrDamagedFileOrTopicGetsAPageNamingIt) {
+    const std::string bad = write("BAD.HLP", "not a help file\n#1 T\n");
+    const std::string good = write("sub/GOOD.HLP", kHelp);
+    const std::string root = home_.folder().path().string();
+    struct Case {
+        const char* name;
+        std::string file;
+        ULONG_PTR topic;
+        BOOL shown;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"damaged", bad, 1, FALSE, (home_.folder().path() / "BAD.HLP").string()},
+        {"missing, in a folder here", root + "\\sub\\COURS.HLP", 1, FALSE, root + "/sub/COURS.HLP"},
+        {"missing, in backslashes after a native root", root + "/sub\\X.HLP", 1, FALSE, root + "/sub/X.HLP"},
+        {"a topic it lacks", good, 4242, TRUE, (home_.folder().path() / "sub" / "GOOD.HLP").string()},
+        {"a drive that names no place", "Q:\\nowhere\\X.HLP", 1, FALSE, "Q:\\nowhere\\X.HLP"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(show(c.file, HELP_CONTEXT, c.topic), c.shown) << c.name;
+        EXPECT_EQ(viewer_.page().kind, HelpPageKind::Window) << c.name;
+        EXPECT_NE(viewer_.page().paragraphs.at(0).text.find(c.named), std::string::npos)
+            << c.name << ": " << viewer_.page().paragraphs.at(0).text;
     }
 }
 
