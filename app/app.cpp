@@ -559,9 +559,14 @@ void CPravettoApp::ChooseHelpFile(CString code) {
         }
     }
     if (found.IsEmpty()) {
-        // The configuration folder stays the program folder: the help path
-        // keeps naming a file there rather than becoming none.
-        CInformation::ShowMessageF(4718, kestrova::fs::shown_path(folder + code + ".HLP"), 0, 1);
+        // The help path names the file this box names as missing rather
+        // than becoming none: the configuration folder is the help path's
+        // and stays the program folder, and every help request then names
+        // the file that is missing.
+        const CString missing = folder + code + ".HLP";
+        CInformation::ShowMessageF(4718, kestrova::fs::shown_path(missing), 0, 1);
+        free(const_cast<char*>(m_pszHelpFilePath));
+        m_pszHelpFilePath = strdup(missing);
         return;
     }
     free(const_cast<char*>(m_pszHelpFilePath));

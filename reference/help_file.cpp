@@ -1,6 +1,7 @@
 #include "reference/help_file.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace kestrova::reference {
 
@@ -88,10 +89,12 @@ const HelpTopic* HelpFile::Find(std::string_view context) const {
 
 std::vector<std::pair<std::string, std::string>> HelpFile::Keywords() const {
     std::vector<std::pair<std::string, std::string>> out;
+    // The words seen so far, viewed in the topics (which stay as they are
+    // while the list is made): one look-up per keyword.
+    std::unordered_set<std::string_view> seen;
     for (const HelpTopic& topic : m_topics)
         for (const std::string& word : topic.keywords)
-            if (std::none_of(out.begin(), out.end(), [&](const auto& e) { return e.first == word; }))
-                out.emplace_back(word, topic.context);
+            if (seen.insert(word).second) out.emplace_back(word, topic.context);
     return out;
 }
 

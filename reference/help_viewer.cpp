@@ -6,6 +6,7 @@
 #include "core/config/language_table.h"
 #include "display/widgets/information.h"
 #include "platform/fs/file.h"
+#include "platform/fs/windows_path.h"
 #include "platform/ui/window.h"
 #include "reference/help_window.h"
 
@@ -92,7 +93,7 @@ void HelpViewer::ShowTopic(const std::string& context, HelpPageKind kind) {
         m_page.paragraphs = topic->paragraphs;
     } else {
         m_page.title = Words().topicMissingTitle;
-        m_page.paragraphs.push_back({Put(Words().topicMissing, context, m_file), std::nullopt});
+        m_page.paragraphs.push_back({Put(Words().topicMissing, context, fs::shown_path(m_file)), std::nullopt});
     }
 }
 
@@ -116,13 +117,14 @@ BOOL HelpViewer::Answer(const afx::HelpRequest& request) {
         // Said as start-up says a missing file (4718 and the name) or one
         // that cannot be read (4748 with the name), where the library holds
         // those texts.
+        const std::string shown = fs::shown_path(request.file);
         CString said;
         if (read == Reading::Missing && LibraryText(4718, said))
-            said = said + " " + request.file.c_str();
+            said = said + " " + shown.c_str();
         else if (read == Reading::Damaged && LibraryText(4748, said))
-            said = CInformation::FormatOne(said, request.file.c_str());
+            said = CInformation::FormatOne(said, shown.c_str());
         else
-            said = Put(Words().fileUnusable, "", request.file).c_str();
+            said = Put(Words().fileUnusable, "", shown).c_str();
         m_page.paragraphs.push_back({std::string(said.GetString(), said.GetLength()), std::nullopt});
         return FALSE;
     }

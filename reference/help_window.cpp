@@ -28,6 +28,9 @@ constexpr COLORREF kPaper = RGB(255, 255, 240), kInk = RGB(0, 0, 0), kLink = RGB
 constexpr COLORREF kFrameLight = RGB(255, 255, 255), kFrameShadow = RGB(128, 128, 128),
                    kFrameFace = RGB(192, 192, 192);
 
+// Where a window closed by a press waits for that button's release.
+constexpr int kOutOfSight = -32000;
+
 constexpr DWORD kWindowStyle = WS_POPUP | WS_VISIBLE | WS_DLGFRAME;
 constexpr DWORD kPopupStyle = WS_POPUP | WS_VISIBLE | WS_BORDER;
 
@@ -295,7 +298,11 @@ bool HelpWindow::Pressed(UINT button, CPoint point) {
     }
     if (!PressCloses(point)) return false;
     m_nReleaseAwaited = button;
-    ShowWindow(SW_HIDE);
+    // Out of sight, not hidden: a hidden window loses the mouse and the
+    // focus at once, and the release, wherever the input's thread sends it
+    // after that, would reach the window below (a right one opening its
+    // menu). Moved off the screen it keeps both until the release comes.
+    SetWindowPos(nullptr, kOutOfSight, kOutOfSight, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     return true;
 }
 

@@ -79,8 +79,9 @@ private:
     // Whether a press there (client coordinates) closes the window: anywhere
     // on a popup, outside a topic window.
     bool PressCloses(CPoint point) const;
-    // A press that closes the window hides it at once; it goes when that
-    // button is released, so that the release reaches no window below.
+    // A press that closes the window takes it out of sight at once; it
+    // goes when that button is released, so that the release reaches no
+    // window below.
     // Whether the press closed it.
     bool Pressed(UINT button, CPoint point);
     void Released(UINT button);

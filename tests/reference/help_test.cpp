@@ -52,6 +52,38 @@ TEST(HelpFile, ReadsTopicsParagraphsJumpsAndKeywords) {
     EXPECT_EQ(help.Keywords(), (Keywords{{"start", "contents"}, {"lessons", "contents"}, {"words", "1605"}}));
 }
 
+// The keyword list: each keyword once, in the order it first appears, with
+// the context of the first topic naming it; keywords differing only in case
+// or blanks inside are different words.
+TEST(HelpFile, KeywordsComeOnceInTheirFirstOrderWithTheFirstTopic) {
+    using Keywords = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* name;
+        const char* topics;
+        Keywords expected;
+    };
+    const Case cases[] = {
+        {"repeated in one topic", "#1 A\nkeywords: b; a; b; a\n", {{"b", "1"}, {"a", "1"}}},
+        {"repeated in later topics",
+         "#1 A\nkeywords: x\n#2 B\nkeywords: y; x\n#3 C\nkeywords: z; y; x\n",
+         {{"x", "1"}, {"y", "2"}, {"z", "3"}}},
+        {"case and inner blanks count", "#1 A\nkeywords: Word; word; a  b; a b\n#2 B\nkeywords: WORD; word\n",
+         {{"Word", "1"}, {"word", "1"}, {"a  b", "1"}, {"a b", "1"}, {"WORD", "2"}}},
+        {"outer blanks and empty entries go", "#1 A\nkeywords: ; one ;;  two\t; one\n#2 B\nkeywords: two\n",
+         {{"one", "1"}, {"two", "1"}}},
+        {"a topic repeated keeps its first", "#7 A\nkeywords: w\n#7 again\nkeywords: w; v\n",
+         {{"w", "7"}, {"v", "7"}}},
+        {"keywords on several lines of a topic", "#1 A\nkeywords: p\ntext\nkeywords: q; p\n#2 B\nkeywords: q; r\n",
+         {{"p", "1"}, {"q", "1"}, {"r", "2"}}},
+        {"no keywords", "#1 A\ntext\n", {}},
+    };
+    for (const Case& c : cases) {
+        HelpFile help;
+        ASSERT_TRUE(help.Parse(std::string("KESTROVA HELP 1\n") + c.topics)) << c.name;
+        EXPECT_EQ(help.Keywords(), c.expected) << c.name;
+    }
+}
+
 TEST(HelpFile, RefusesAMissingHeaderOrOversizeDataAndCutsLongLines) {
     HelpFile help;
     EXPECT_FALSE(help.Parse("#1 Topic\ntext\n"));
@@ -114,11 +146,33 @@ TEST_F(HelpViewerTest, ShowsEachCommandsPage) {
     EXPECT_EQ(viewer_.page().kind, HelpPageKind::None);
 }
 
-TEST_F(HelpViewerTest, AMissingOrDamagedFileGetsAPageNamingIt) {
-    for (const std::string& file : {write("BAD.HLP", "not a help file\n#1 T\n"), std::string("C:\\nowhere\\X.HLP")}) {
-        EXPECT_FALSE(show(file, HELP_CONTEXT, 1));
-        EXPECT_EQ(viewer_.page().kind, HelpPageKind::Window);
-        EXPECT_NE(viewer_.page().paragraphs.at(0).text.find(file), std::string::npos) << file;
+// Each page naming the file names it as every message names a path: in
+// the machine's form where it names a place here, whatever form the
+// request gave it in (a course's help file is its root's native path and
+// the rest in backslashes).
+TEST_F(HelpViewerTest, AMissingOrDamagedFileOrTopicGetsAPageNamingIt) {
+    const std::string bad = write("BAD.HLP", "not a help file\n#1 T\n");
+    const std::string good = write("sub/GOOD.HLP", kHelp);
+    const std::string root = home_.folder().path().string();
+    struct Case {
+        const char* name;
+        std::string file;
+        ULONG_PTR topic;
+        BOOL shown;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"damaged", bad, 1, FALSE, (home_.folder().path() / "BAD.HLP").string()},
+        {"missing, in a folder here", root + "\\sub\\COURS.HLP", 1, FALSE, root + "/sub/COURS.HLP"},
+        {"missing, in backslashes after a native root", root + "/sub\\X.HLP", 1, FALSE, root + "/sub/X.HLP"},
+        {"a topic it lacks", good, 4242, TRUE, (home_.folder().path() / "sub" / "GOOD.HLP").string()},
+        {"a drive that names no place", "Q:\\nowhere\\X.HLP", 1, FALSE, "Q:\\nowhere\\X.HLP"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(show(c.file, HELP_CONTEXT, c.topic), c.shown) << c.name;
+        EXPECT_EQ(viewer_.page().kind, HelpPageKind::Window) << c.name;
+        EXPECT_NE(viewer_.page().paragraphs.at(0).text.find(c.named), std::string::npos)
+            << c.name << ": " << viewer_.page().paragraphs.at(0).text;
     }
 }
 

@@ -8,13 +8,18 @@
 // Alt+F4 destroyed the window behind the viewer's back.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main_frame.h"
 #include "display/screens/sprite_screen.h"
 #include "lessons/register_lessons.h"
 #include "platform/afx/help.h"
+#include "platform/backend/driven_display.h"
+#include "platform/ui/display.h"
+#include "platform/ui/hooks.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
 #include "reference/help_viewer.h"
@@ -69,11 +74,55 @@ const Closing kClosings[] = {
     {"the popup, Pronunciation posted", Opened::Popup, Act::ScreenChanges, true},
 };
 
-TEST(HelpWindowClosing, TheClickOrKeyThatClosesItDoesNothingElse) {
-    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+void RegisterScreens() {
     lessons::RegisterLessonClasses();
     reference::RegisterOptionsClasses();
     reference::RegisterReferenceClasses();
+}
+
+bool GoTo(ProgramRun& run, const Place& place) {
+    run.probe().post_command(kHome);
+    if (std::string(place.screen) != "CPravettoView") run.probe().post_command(kPronunciation);
+    return run.top_screen() == place.screen;
+}
+
+CPoint ButtonOf(ProgramRun& run, const Place& place) {
+    return ButtonOnScreen(run.top<CVueSprite>(), place.button).CenterPoint();
+}
+
+// Near the top left: on no button, and clear of either window.
+CPoint Aside(HWND main) {
+    RECT client{};
+    ::GetClientRect(main, &client);
+    return CPoint(client.right / 12, client.bottom / 8);
+}
+
+// A second click soon after the first would be a double click.
+bool ClickLater(ProgramRun& run, CPoint p) { return run.probe().advance(1000) && run.probe().click(p.x, p.y); }
+
+// Opens the window on its place's screen: the task bar's Help, or F1 with
+// the mouse over the place's button.
+void OpenHelp(ProgramRun& run, reference::HelpViewer& viewer, Opened opened, const Place& place) {
+    if (opened == Opened::TopicWindow) {
+        const HWND bar = ::GetDlgItem(run.probe().main_window(), kTaskBarId);
+        const HWND help = bar ? ::GetDlgItem(bar, ID_FRAME_HELP) : nullptr;
+        ASSERT_NE(help, nullptr);
+        RECT r;
+        ::GetWindowRect(help, &r);
+        ASSERT_TRUE(ClickLater(run, CRect(r).CenterPoint()));
+        ASSERT_EQ(viewer.page().kind, reference::HelpPageKind::Window);
+    } else {
+        const CPoint over = ButtonOf(run, place);
+        ASSERT_TRUE(run.probe().move(over.x, over.y) && run.probe().advance(100));
+        ASSERT_TRUE(run.probe().press_key(VK_F1));
+        ASSERT_EQ(viewer.page().kind, reference::HelpPageKind::Popup);
+    }
+    ASSERT_TRUE(viewer.window() && viewer.window()->IsShown());
+}
+
+TEST(HelpWindowClosing, TheClickOrKeyThatClosesItDoesNothingElse) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    RegisterScreens();
     ProgramRun run;
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
@@ -81,22 +130,10 @@ TEST(HelpWindowClosing, TheClickOrKeyThatClosesItDoesNothingElse) {
     ASSERT_NE(viewer, nullptr) << "start-up installs the help viewer";
     const HWND main = run.probe().main_window();
     auto shown = [&] { return viewer->window() && viewer->window()->IsShown(); };
-    auto goTo = [&](const Place& place) {
-        run.probe().post_command(kHome);
-        if (std::string(place.screen) != "CPravettoView") run.probe().post_command(kPronunciation);
-        return run.top_screen() == place.screen;
-    };
-    auto button = [&](const Place& place) {
-        return ButtonOnScreen(run.top<CVueSprite>(), place.button).CenterPoint();
-    };
-    // Near the top left: on no button, and clear of either window.
-    auto aside = [&] {
-        RECT client{};
-        ::GetClientRect(main, &client);
-        return CPoint(client.right / 12, client.bottom / 8);
-    };
-    // A second click soon after the first would be a double click.
-    auto click = [&](CPoint p) { return run.probe().advance(1000) && run.probe().click(p.x, p.y); };
+    auto goTo = [&](const Place& place) { return GoTo(run, place); };
+    auto button = [&](const Place& place) { return ButtonOf(run, place); };
+    auto aside = [&] { return Aside(main); };
+    auto click = [&](CPoint p) { return ClickLater(run, p); };
 
     // Without help, a right click aside opens the screen's menu.
     for (const Place* place : {&kTopicPlace, &kPopupPlace}) {
@@ -111,20 +148,7 @@ TEST(HelpWindowClosing, TheClickOrKeyThatClosesItDoesNothingElse) {
         SCOPED_TRACE(c.name);
         const Place& place = c.opened == Opened::TopicWindow ? kTopicPlace : kPopupPlace;
         ASSERT_TRUE(goTo(place)) << run.top_screen();
-        if (c.opened == Opened::TopicWindow) {
-            const HWND bar = ::GetDlgItem(main, kTaskBarId);
-            const HWND help = bar ? ::GetDlgItem(bar, ID_FRAME_HELP) : nullptr;
-            ASSERT_NE(help, nullptr);
-            RECT r;
-            ::GetWindowRect(help, &r);
-            ASSERT_TRUE(click(CRect(r).CenterPoint()));
-            ASSERT_EQ(viewer->page().kind, reference::HelpPageKind::Window);
-        } else {
-            ASSERT_TRUE(run.probe().move(button(place).x, button(place).y) && run.probe().advance(100));
-            ASSERT_TRUE(run.probe().press_key(VK_F1));
-            ASSERT_EQ(viewer->page().kind, reference::HelpPageKind::Popup);
-        }
-        ASSERT_TRUE(shown());
+        ASSERT_NO_FATAL_FAILURE(OpenHelp(run, *viewer, c.opened, place));
         RECT window;
         ::GetWindowRect(viewer->window()->m_hWnd, &window);
         ASSERT_FALSE(CRect(window).PtInRect(aside())) << "the point aside is under the help window";
@@ -149,6 +173,122 @@ TEST(HelpWindowClosing, TheClickOrKeyThatClosesItDoesNothingElse) {
         // Nothing is left in the way: the button opens its screen.
         ASSERT_TRUE(click(button(place)));
         EXPECT_EQ(run.top_screen(), place.opens);
+    }
+    EXPECT_EQ(run.close(), 0);
+}
+
+}  // namespace
+}  // namespace kestrova::test
+
+namespace kestrova::test {
+namespace {
+
+// The mouse messages the program's threads take from their queues, with
+// the window each went to.
+class TakenButtons {
+public:
+    TakenButtons() {
+        instance_ = this;
+        hook_ = ::SetWindowsHookExA(WH_GETMESSAGE, &TakenButtons::Seen, nullptr, 0);
+    }
+    ~TakenButtons() {
+        ::UnhookWindowsHookEx(hook_);
+        instance_ = nullptr;
+    }
+    bool hooked() const { return hook_ != nullptr; }
+    // The presses, releases, double clicks and menu requests taken since the
+    // last call by a window other than `except`.
+    std::vector<std::pair<HWND, UINT>> TakenOutside(HWND except) {
+        std::lock_guard g(lock_);
+        std::vector<std::pair<HWND, UINT>> out;
+        for (const auto& taken : taken_)
+            if (taken.first != except) out.push_back(taken);
+        taken_.clear();
+        return out;
+    }
+
+private:
+    static LRESULT Seen(int code, WPARAM remove, LPARAM lp) {
+        const auto* msg = reinterpret_cast<const MSG*>(lp);
+        const bool button = msg->message >= WM_LBUTTONDOWN && msg->message <= WM_MBUTTONDBLCLK;
+        if (code >= 0 && remove == PM_REMOVE && instance_ && (button || msg->message == WM_CONTEXTMENU)) {
+            std::lock_guard g(instance_->lock_);
+            instance_->taken_.emplace_back(msg->hwnd, msg->message);
+        }
+        return ::CallNextHookEx(nullptr, code, remove, lp);
+    }
+    static inline TakenButtons* instance_ = nullptr;
+    HHOOK hook_ = nullptr;
+    std::mutex lock_;
+    std::vector<std::pair<HWND, UINT>> taken_;
+};
+
+// The press that closes a help window is taken by the program before its
+// release reaches the window system (the order a loaded machine gives now
+// and then), with each mouse button: the press and the release go to the
+// help window only, no menu opens, and the screen then answers as before.
+// The release went to the screen below, where a right one opened the
+// screen's menu.
+TEST(HelpWindowClosing, ThePressTakenBeforeItsReleaseStillClosesItAlone) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    RegisterScreens();
+    ProgramRun run;
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    auto* viewer = dynamic_cast<reference::HelpViewer*>(&afx::GetHelpHost());
+    ASSERT_NE(viewer, nullptr);
+    const HWND main = run.probe().main_window();
+    display::DrivenDisplay* driven = ui::driven_display();
+    ASSERT_NE(driven, nullptr);
+    TakenButtons taken;
+    ASSERT_TRUE(taken.hooked());
+
+    struct Button {
+        const char* name;
+        display::MouseButton button;
+        bool onTheButton;  // pressed on the place's button, else aside
+    };
+    const Button kButtons[] = {
+        {"left, on the button", display::MouseButton::left, true},
+        {"right, aside", display::MouseButton::right, false},
+        {"right, on the button", display::MouseButton::right, true},
+        {"middle, aside", display::MouseButton::middle, false},
+    };
+    for (const Opened opened : {Opened::TopicWindow, Opened::Popup}) {
+        const Place& place = opened == Opened::TopicWindow ? kTopicPlace : kPopupPlace;
+        for (const Button& b : kButtons) {
+            SCOPED_TRACE(std::string(opened == Opened::TopicWindow ? "the topic window, " : "the popup, ") + b.name);
+            ASSERT_TRUE(GoTo(run, place)) << run.top_screen();
+            ASSERT_NO_FATAL_FAILURE(OpenHelp(run, *viewer, opened, place));
+            const HWND help = viewer->window()->m_hWnd;
+            // The popup opens over its button: pressed there, the press is
+            // on the popup.
+            RECT window{};
+            ::GetWindowRect(help, &window);
+            const CPoint at = !b.onTheButton                 ? Aside(main)
+                              : opened == Opened::TopicWindow ? ButtonOf(run, place)
+                                                              : CRect(window).CenterPoint();
+            ASSERT_TRUE(run.probe().advance(1000));
+            taken.TakenOutside(help);
+            driven->press(b.button, at.x, at.y);
+            ASSERT_TRUE(run.probe().wait_idle());
+            driven->release(b.button, at.x, at.y);
+            ASSERT_TRUE(run.probe().wait_idle());
+            EXPECT_EQ(taken.TakenOutside(help), (std::vector<std::pair<HWND, UINT>>{}))
+                << "the closing press or release reached another window";
+            EXPECT_EQ(ui::tracked_popup_menu(main), nullptr) << "a menu opened under the help window";
+            if (ui::tracked_popup_menu(main)) {
+                ASSERT_TRUE(run.probe().press_key(VK_ESCAPE));
+            }
+            EXPECT_FALSE(viewer->window() && viewer->window()->IsShown());
+            EXPECT_EQ(viewer->page().kind, reference::HelpPageKind::None);
+            EXPECT_EQ(run.top_screen(), place.screen);
+        }
+        // Once it is gone the screen answers: a right click opens its menu.
+        ASSERT_TRUE(run.probe().advance(1000));
+        ASSERT_TRUE(run.probe().right_click(Aside(main).x, Aside(main).y));
+        EXPECT_NE(ui::tracked_popup_menu(main), nullptr);
+        ASSERT_TRUE(run.probe().press_key(VK_ESCAPE));
     }
     EXPECT_EQ(run.close(), 0);
 }

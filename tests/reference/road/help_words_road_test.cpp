@@ -15,6 +15,7 @@
 #include "lessons/register_lessons.h"
 #include "platform/afx/app.h"
 #include "platform/afx/help.h"
+#include "platform/fs/windows_path.h"
 #include "reference/help_screen.h"
 #include "reference/help_viewer.h"
 #include "reference/register_options.h"
@@ -61,7 +62,8 @@ TEST_P(HelpViewerWords, AreInTheInterfaceLanguage) {
     run.probe().post_command(kHelpScreen);
     auto* screen = run.top<CVueHelp>();
     ASSERT_NE(screen, nullptr) << run.top_screen();
-    const std::string helpFile = AfxGetApp()->m_pszHelpFilePath;
+    // Named as every message names a path.
+    const std::string helpFile = fs::shown_path(std::string(AfxGetApp()->m_pszHelpFilePath));
     const std::filesystem::path file = run.program() / (std::string(words.language) + ".HLP");
     ASSERT_TRUE(std::filesystem::exists(file));
     auto press = [&](UINT command) {
