@@ -383,8 +383,10 @@ namespace {
 // second would be seconds of program time, and a recording would overrun
 // its ring before the answer came. So the clock moves on only once the
 // engine has heard every block it was handed (its decodes included). An
-// engine that hears none of them for a minute has stopped: false.
+// engine that hears none of them for a minute has stopped: false. One a
+// test holds (a loaded machine) is not waited for.
 bool AwaitSpeechEngine() {
+    if (speech::hearing_held()) return true;
     size_t pending = speech::pending_sample_blocks();
     auto since = std::chrono::steady_clock::now();
     while (pending > 0) {

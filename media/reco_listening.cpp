@@ -51,8 +51,8 @@ BOOL CReco2::StartRecognizer() {
     if (m_bRunning) AsrApi().stop(m_hRecognizer);
     m_bRunning = FALSE;
     FinEnregistrement();
-    // A fresh ring: what an earlier recording left must not lead this one.
-    m_nStart = m_nWrite = m_nReceived = 0;
+    // A fresh recording: what an earlier one left must not lead this one.
+    m_nStart = m_nEnd = m_nReceived = 0;
     m_bKeeping = m_bUtteranceOver = FALSE;
     if (!DebutEnregistrement()) return FALSE;
     if (!CheckLH(AsrApi().beginUtterance(m_hRecognizer, &m_format, 0), __LINE__)) {
@@ -85,12 +85,11 @@ void CReco2::FinReco() { StopRecognizer(); }
 // ----- recording -------------------------------------------------------------
 
 BOOL CReco2::DebutEnregistrement() {
-    if (!m_ring) {
-        m_ring.reset(new (std::nothrow) short[kRingSamples]());
-        if (!m_ring) {
-            CheckEngine(__LINE__, kRecoErrMemory, 0);
-            return FALSE;
-        }
+    if (!m_ring) m_ring.reset(new (std::nothrow) short[kRingSamples]());
+    if (!m_history) m_history.reset(new (std::nothrow) short[kHistorySamples]());
+    if (!m_ring || !m_history) {
+        CheckEngine(__LINE__, kRecoErrMemory, 0);
+        return FALSE;
     }
     if (!m_headers || !m_data) {
         CheckEngine(__LINE__, kRecoErrMemory, 0);
@@ -194,6 +193,51 @@ LRESULT CReco2::OnWaveInData(WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
+BOOL CReco2::EngineCount(DWORD id, DWORD& value) {
+    DWORD size = sizeof value;
+    return IsAsrEngineLoaded() && m_hRecognizer &&
+           AsrApi().getParameter(m_hRecognizer, id, &value, &size) == kErrNone && size == sizeof value;
+}
+
+BOOL CReco2::KeptUtteranceFits(DWORD n) {
+    // Until the samples handed on reach the ring's length no utterance in
+    // them can be longer.
+    if (m_nReceived + n - m_nStart < kRingSamples) return TRUE;
+    // The engine may be far behind what it was handed: the utterance is as
+    // long as the engine heard it, up to its end once it said so.
+    DWORD ended = 0, heard = 0;
+    const BOOL over = EngineCount(kParamSpeechEndedAt, ended) && ended > m_nStart && ended <= m_nReceived;
+    if (!over && !EngineCount(kParamSamplesHeard, heard)) heard = m_nReceived + n;
+    const DWORD reach = over ? ended : heard;
+    if (reach >= m_nStart && reach - m_nStart >= kRingSamples) {
+        // The ring is full of it: it ends at what the ring holds.
+        m_bUtteranceOver = TRUE;
+        m_nEnd = std::min(m_nReceived, m_nStart + kRingSamples - 1);
+        return FALSE;
+    }
+    if (over) {
+        m_bUtteranceOver = TRUE;
+        m_nEnd = ended;
+        return TRUE;
+    }
+    // An engine a whole minute behind: what it has still to hear is kept
+    // no longer.
+    if (m_nReceived + n - m_nStart > kHistorySamples) {
+        m_bUtteranceOver = TRUE;
+        m_nEnd = std::min(m_nReceived, m_nStart + kRingSamples - 1);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CReco2::EndTooLong(int step) {
+    if (m_bRunning) AsrApi().stop(m_hRecognizer);
+    m_bRunning = FALSE;
+    m_bBusy = FALSE;
+    FinEnregistrement();
+    CheckEngine(step, kRecoErrTooLong, 0);
+}
+
 BOOL CReco2::HearBuffer(WAVEHDR* h) {
     m_bBusy = TRUE;
     auto done = [this] { m_bBusy = FALSE; };
@@ -204,24 +248,18 @@ BOOL CReco2::HearBuffer(WAVEHDR* h) {
     }
     // Once the kept utterance is over, what follows is no part of it (the
     // engine hears no more in one utterance): only the decode is awaited.
-    if (m_nMode != kModeExercise && m_ring && !(m_bKeeping && m_bUtteranceOver)) {
-        DWORD n = bytes / 2;
-        // The kept utterance and the new samples must fit the ring (one
-        // sample spare, so a full ring is never taken for an empty one),
-        // also when the utterance starts at the ring's first sample.
-        DWORD kept = (m_nWrite + kRingSamples - m_nStart) % kRingSamples;
-        if (m_bKeeping && kept + n >= kRingSamples) {
-            if (m_bRunning) AsrApi().stop(m_hRecognizer);
-            m_bRunning = FALSE;
-            m_bBusy = FALSE;
-            FinEnregistrement();
-            CheckEngine(__LINE__, kRecoErrTooLong, 0);
+    if (m_nMode != kModeExercise && m_ring && m_history) {
+        const DWORD n = bytes / 2;
+        if (m_bKeeping && !m_bUtteranceOver && !KeptUtteranceFits(n)) {
+            EndTooLong(__LINE__);
             return FALSE;
         }
-        const short* in = reinterpret_cast<const short*>(h->lpData);
-        for (DWORD i = 0; i < n; ++i) m_ring[(m_nWrite + i) % kRingSamples] = in[i];
+        if (!(m_bKeeping && m_bUtteranceOver)) {
+            const short* in = reinterpret_cast<const short*>(h->lpData);
+            for (DWORD i = 0; i < n; ++i) m_history[(m_nReceived + i) % kHistorySamples] = in[i];
+        }
+        // Counted even when not kept, as the engine counts what it is given.
         m_nReceived += n;
-        m_nWrite = (m_nWrite + n) % kRingSamples;
     }
     const MMRESULT requeued = m_hWaveIn ? waveInAddBuffer(m_hWaveIn, h, sizeof(WAVEHDR)) : MMSYSERR_NOERROR;
     if (requeued != MMSYSERR_NOERROR) {
@@ -243,22 +281,39 @@ LRESULT CReco2::OnAsrmIdle(WPARAM, LPARAM lParam) {
     switch (LOWORD(lParam)) {
     case kStatusReset:
         m_bKeeping = m_bUtteranceOver = FALSE;
-        m_nStart = m_nWrite = 0;
+        m_nStart = m_nReceived;
         break;
     case kStatusSpeechBegins:
         m_bUtteranceOver = FALSE;
         if (m_nStartMode == 2) {
-            m_nStart = m_nReceived < m_nBeforeSpeech ? 0
-                                                     : (m_nWrite + kRingSamples - m_nBeforeSpeech) % kRingSamples;
+            // Where the engine heard speech begin, not where the samples
+            // handed on have got to now: on a loaded machine the engine
+            // hears them, and its word comes, seconds later.
+            DWORD began = 0;
+            if (!EngineCount(kParamSpeechBeganAt, began) || began == 0 || began > m_nReceived) began = m_nReceived;
+            m_nStart = began < m_nBeforeSpeech ? 0 : began - m_nBeforeSpeech;
+            const DWORD oldest = m_nReceived > kHistorySamples ? m_nReceived - kHistorySamples : 0;
+            m_nStart = std::max(m_nStart, oldest);
             m_bKeeping = TRUE;
         }
         if (m_pOwner) m_pOwner->StartBlinkThread();
         break;
     case kStatusSpeechEnds:
-        // The engine's own event, after its trailing silence: the ring stops
-        // taking samples for the utterance, so a decode that takes long on a
+        // The engine's own event, after its trailing silence: what follows
+        // is no part of the utterance, so a decode that takes long on a
         // loaded machine never makes a short answer too long.
-        if (m_bKeeping) m_bUtteranceOver = TRUE;
+        if (m_bKeeping && !m_bUtteranceOver) {
+            DWORD ended = 0;
+            if (!EngineCount(kParamSpeechEndedAt, ended) || ended <= m_nStart || ended > m_nReceived)
+                ended = m_nReceived;
+            m_bUtteranceOver = TRUE;
+            m_nEnd = ended;
+            // Heard late, it may have run on past what the ring holds.
+            if (ended - m_nStart >= kRingSamples) {
+                m_nEnd = m_nStart + kRingSamples - 1;
+                EndTooLong(__LINE__);
+            }
+        }
         break;
     default: break;
     }
@@ -268,26 +323,17 @@ LRESULT CReco2::OnAsrmIdle(WPARAM, LPARAM lParam) {
 // ----- the utterance -----------------------------------------------------------
 
 void CReco2::ExtractUtterance() {
-    if (!m_ring || m_nStart == 0) {
-        m_nLength = (m_nWrite + kRingSamples - m_nStart) % kRingSamples;
-    } else {
-        m_nLength = (m_nWrite + kRingSamples - m_nStart) % kRingSamples;
-        if (m_nLength == 0) {
-            m_nStart = m_nWrite = 0;
-        } else {
-            DWORD end = m_nWrite % kRingSamples;
-            if (end == 0) end = kRingSamples;
-            if (m_nStart < end) {
-                std::memmove(m_ring.get(), m_ring.get() + m_nStart, (end - m_nStart) * sizeof(short));
-            } else {
-                std::vector<short> head(m_ring.get(), m_ring.get() + end);
-                DWORD tail = kRingSamples - m_nStart;
-                std::memmove(m_ring.get(), m_ring.get() + m_nStart, tail * sizeof(short));
-                std::memcpy(m_ring.get() + tail, head.data(), head.size() * sizeof(short));
-            }
-            m_nStart = m_nWrite = 0;
-        }
+    m_nLength = 0;
+    if (m_ring && m_history) {
+        // Without speech, what came since the last reset, as much of its
+        // end as the ring holds.
+        const DWORD end = m_bUtteranceOver ? m_nEnd : m_nReceived;
+        m_nLength = end >= m_nStart ? (end - m_nStart) % kRingSamples : 0;
+        const DWORD from = end - m_nLength;
+        for (DWORD i = 0; i < m_nLength; ++i) m_ring[i] = m_history[(from + i) % kHistorySamples];
     }
+    m_nStart = m_nEnd = m_nReceived = 0;
+    m_bUtteranceOver = FALSE;
     if (m_ring && m_nLength > 0 && m_pOwner) m_pOwner->TrimRecording(*this, 100);
 }
 

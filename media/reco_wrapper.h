@@ -77,6 +77,11 @@ public:
     static constexpr int kBufferCount = 50;
     static constexpr int kBufferBytes = 440;  // 20 ms
     static constexpr DWORD kRingSamples = 55125;  // 5 s
+    // The samples of a recording as they came, the last minute of them (as
+    // much as the wave input keeps for a caller that takes nothing): the
+    // engine may hear them long after they came (a loaded machine, its model
+    // loading), and where it then says its speech began must still be here.
+    static constexpr DWORD kHistorySamples = kRate * 60;
     static constexpr WORD kNoParameter = 0xFFFF;
     static constexpr WORD kLevelBounds[6] = {1, 461, 3020, 5991, 8301, 9616};
     static constexpr WORD kAcceptThresholds[7] = {1, 3000, 4500, 5000, 5500, 7000, 9999};
@@ -184,6 +189,15 @@ private:
     void ExtractUtterance();
     BOOL SaveRecording();
     BOOL AddBuffers();
+    // The engine's count `id` (kParamSamplesHeard ...) into `value`; FALSE
+    // when it cannot say.
+    BOOL EngineCount(DWORD id, DWORD& value);
+    // Whether the kept utterance may take `n` more samples; it is over once
+    // the engine says so here.
+    BOOL KeptUtteranceFits(DWORD n);
+    // An utterance longer than the ring: the listening ends, the ring's
+    // worth of it is kept, category 3.
+    void EndTooLong(int step);
 
     BOOL DeactivateVocabularies();
     BOOL ActivateDialogueVocabulary();
@@ -209,7 +223,6 @@ private:
     // Filled buffers that came inside a local loop, oldest first: heard
     // once it is over, before any that comes after.
     std::deque<WAVEHDR*> m_held;
-    DWORD m_nReceived = 0;
     HWAVEIN m_hWaveIn = nullptr;
     // Recordings begun: a screen handling an answer may end the listening
     // and begin another.
@@ -217,14 +230,22 @@ private:
     std::unique_ptr<WAVEHDR[]> m_headers;
     std::unique_ptr<BYTE[]> m_data;
     DWORD m_nBeforeSpeech = kRate * 600 / 1000 + 1;
+    // The utterance once the recording ends (trimmed and normalised there).
     std::unique_ptr<short[]> m_ring;
     DWORD m_nLength = 0;
+    // The recording's samples, by their number since it began (the number
+    // the engine counts them by too): m_nReceived of them came so far.
+    std::unique_ptr<short[]> m_history;
+    DWORD m_nReceived = 0;
+    // The first sample kept: 600 ms before where the engine heard speech
+    // begin, or, with no speech, where the last reset was handled.
     DWORD m_nStart = 0;
-    DWORD m_nWrite = 0;
     BOOL m_bKeeping = FALSE;
-    // The engine said the kept utterance is over: the ring keeps it as it
-    // stands until the recording ends, however long the decode then takes.
+    // The engine said the kept utterance is over, after sample m_nEnd: it is
+    // kept as it stands until the recording ends, however long the decode
+    // then takes.
     BOOL m_bUtteranceOver = FALSE;
+    DWORD m_nEnd = 0;
     BOOL m_bDialogue = FALSE;
     BOOL m_bKeepListening = FALSE;
     WORD m_wAcceptLevel = 0;

@@ -121,6 +121,15 @@ enum AsrParameter : DWORD {
     kParamAcceptance = 2,
     kParamTsCount = 4,    // trailing silence in ms that ends an utterance
     kParamNoiseFloor = 6, // hundredths of a decibel, -7200..1800
+    // Read only, counted in the samples handed to the listening since its
+    // start: how many the engine has heard, and how many it had heard when
+    // the last speech began and when it ended (each through the block it
+    // came in; 0 when there is none, and an end is forgotten when speech
+    // begins again). On a loaded machine the engine hears the samples well
+    // after they were handed on: these say where its events belong in them.
+    kParamSamplesHeard = 20,
+    kParamSpeechBeganAt = 21,
+    kParamSpeechEndedAt = 22,
 };
 
 // Error numbers (below 200).
@@ -199,6 +208,11 @@ size_t pending_sample_blocks();
 // turned off or five minutes went by: for tests that act on an engine that
 // is decoding, however fast the machine decodes.
 void hold_decodes(bool on);
+// While on, the recognizers' threads hear nothing (the samples handed to
+// them wait in their queues), as a thread that gets no time on a loaded
+// machine or loads its model, until it is turned off or five minutes went by.
+void hold_hearing(bool on);
+bool hearing_held();
 
 }  // namespace kestrova::speech
 

@@ -1,5 +1,6 @@
 #include "platform/speech/recognizer.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -23,12 +24,16 @@ constexpr uint32_t kModelRate = 16000;
 std::mutex g_hold_lock;
 std::condition_variable g_hold_changed;
 bool g_hold_decodes = false;
+std::atomic<bool> g_hold_hearing{false};
 
 void await_decodes_let_go() {
     std::unique_lock lock(g_hold_lock);
     g_hold_changed.wait_for(lock, std::chrono::minutes(5), [] { return !g_hold_decodes; });
 }
 }  // namespace
+
+void hold_hearing(bool on) { g_hold_hearing = on; }
+bool hearing_held() { return g_hold_hearing; }
 
 void hold_decodes(bool on) {
     {
@@ -95,6 +100,12 @@ void Recognizer::set_parameter(DWORD id, DWORD value) {
 
 DWORD Recognizer::parameter(DWORD id) const {
     std::lock_guard lock(mutex_);
+    switch (id) {
+    case kParamSamplesHeard: return heard_;
+    case kParamSpeechBeganAt: return began_at_;
+    case kParamSpeechEndedAt: return ended_at_;
+    default: break;
+    }
     auto it = params_.find(id);
     return it == params_.end() ? 0 : it->second;
 }
@@ -141,6 +152,7 @@ DWORD Recognizer::start(HWND hwnd) {
     ++generation_;
     queue_.clear();
     queue_.push_back({});  // an empty block tells the thread to start afresh
+    heard_ = began_at_ = ended_at_ = 0;
     listening_ = true;
     state_ = kStateListening;
     wake_.notify_all();
@@ -199,6 +211,9 @@ void Recognizer::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return quit_ || !queue_.empty(); });
+        const auto held_since = std::chrono::steady_clock::now();
+        while (g_hold_hearing && !quit_ && std::chrono::steady_clock::now() - held_since < std::chrono::minutes(5))
+            wake_.wait_for(lock, std::chrono::milliseconds(5));
         if (quit_) return;
         std::vector<int16_t> block = std::move(queue_.front());
         queue_.pop_front();
@@ -226,6 +241,7 @@ void Recognizer::run() {
             continue;
         }
         in_hand_ = 1;
+        heard_ += static_cast<DWORD>(block.size());
         lock.unlock();
         handle_block(block);
         lock.lock();
@@ -255,12 +271,15 @@ void Recognizer::handle_block(std::vector<int16_t>& block) {
             std::lock_guard lock(mutex_);
             if (gen != generation_) return;
             state_ = kStateSpeech;
+            began_at_ = heard_;
+            ended_at_ = 0;
             post(kAsrmStatus, handle_, kStatusSpeechBegins);
         }
         if (wk.scripted_speech && ms >= wk.outcome->result_after_ms && !wk.scripted_ended) {
             wk.scripted_ended = true;
             std::lock_guard lock(mutex_);
             if (gen != generation_) return;
+            ended_at_ = heard_;
             post(kAsrmStatus, handle_, kStatusSpeechEnds);
         }
         if (wk.scripted_ended && ms >= uint64_t{wk.outcome->result_after_ms} + wk.outcome->decode_ms) {
@@ -300,6 +319,8 @@ void Recognizer::handle_block(std::vector<int16_t>& block) {
         switch (event) {
         case VoiceActivity::Event::begins:
             state_ = kStateSpeech;
+            began_at_ = heard_;
+            ended_at_ = 0;
             post(kAsrmStatus, handle_, kStatusSpeechBegins);
             break;
         case VoiceActivity::Event::dropped:
@@ -311,6 +332,7 @@ void Recognizer::handle_block(std::vector<int16_t>& block) {
             break;
         case VoiceActivity::Event::ends: {
             state_ = kStateDecoding;
+            ended_at_ = heard_;
             post(kAsrmStatus, handle_, kStatusSpeechEnds);
             lock.unlock();
             finish_utterance(gen, wk.vad.utterance());

@@ -79,6 +79,11 @@ private:
     size_t in_hand_ = 0;       // a block taken from the queue and not yet heard
     uint64_t generation_ = 0;  // bumped by every start and stop: stale work is dropped
     int16_t level_ = -7200;
+    // Samples of this listening heard, and how many when speech last began
+    // and ended (the read-only parameters).
+    DWORD heard_ = 0;
+    DWORD began_at_ = 0;
+    DWORD ended_at_ = 0;
     // Result blocks alternate so one being read survives the next result.
     struct Block {
         std::string texts;

@@ -8,6 +8,7 @@
 
 #include "platform/media/capture.h"
 #include "reco_fixture.h"
+#include "tests/support/kept_recording.h"
 
 namespace kestrova::test {
 namespace {
@@ -188,6 +189,46 @@ TEST_F(RecoListening, ASlowDecodeNeverMakesAShortAnswerTooLong) {
     // The answer, the trim's margins and the few blocks heard before the
     // engine's word came: far from the 7.7 s the listening lasted.
     EXPECT_LT((bytes.size() - 44) / 2, 2500u * 11025 / 1000) << "samples saved";
+}
+
+// The engine hears nothing while the first samples are handed on (its
+// thread gets no time on a loaded machine), then catches up, so its word
+// that speech began comes when the samples handed on are past it: by a
+// second, or by more than the ring holds. The answer, speech heard 300 ms
+// into it, is taken, not too long, and kept whole from before its start.
+TEST_F(RecoListening, AnEngineBehindTheSamplesStillKeepsTheWholeAnswer) {
+    const std::vector<int16_t> said = LoudUnlikeItself(16538);
+    MicrophoneSays(said);
+    for (const int late_ms : {0, 1000, 6000}) {
+        SCOPED_TRACE("the engine hears from " + std::to_string(late_ms) + " ms on");
+        owner.events.clear();
+        owner.errors.clear();
+        speech::script_outcome(Results({{"00111", 7000}}, 600, 1900));
+        ASSERT_TRUE(reco->PrepareAnswerPart(1, 1));
+        const std::string path = data + "late.wav";
+        struct LetGo {
+            ~LetGo() { speech::hold_hearing(false); }
+        } let_go;
+        speech::hold_hearing(true);
+        ASSERT_TRUE(reco->StartDialogueRecognition(nullptr, 4, path.c_str()));
+        for (int t = 0; t < late_ms; t += 10) {
+            clock::advance_ms(10);
+            media::audio_pump();
+            Pump();
+        }
+        EXPECT_GE(speech::pending_sample_blocks(reco->GetRecognizer()), size_t(late_ms / 20));
+        speech::hold_hearing(false);
+        ASSERT_TRUE(RunUntil([&] { return ResultsArrived() || !owner.errors.empty(); }, 3000));
+        ASSERT_TRUE(owner.errors.empty()) << "category " << int(Category(owner.errors[0]));
+        reco->FinReco();
+        const auto bytes = ReadFile(path);
+        ASSERT_GT(bytes.size(), 44u);
+        std::vector<int16_t> kept((bytes.size() - 44) / 2);
+        std::memcpy(kept.data(), bytes.data() + 44, kept.size() * 2);
+        size_t at = 0;
+        EXPECT_EQ(HoldsWhole(kept, said, &at), "");
+        EXPECT_GT(at, 0u);
+    }
 }
 
 TEST_F(RecoListening, EngineErrorsAndRefusals) {
