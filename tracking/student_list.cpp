@@ -219,7 +219,8 @@ struct HeldList {
     }
     std::vector<kestrova::storage::InPlaceFile> Files(std::vector<BYTE> serBytes = {},
                                                       std::vector<BYTE> listBytes = {}) const {
-        return {{kSerFile, Descriptor(ser), std::move(serBytes)}, {kListFile, Descriptor(list), std::move(listBytes)}};
+        return {{kSerFile, Descriptor(ser), std::move(serBytes), std::nullopt},
+                {kListFile, Descriptor(list), std::move(listBytes), std::nullopt}};
     }
 };
 

@@ -79,7 +79,7 @@ struct InPlace {
         for (int fd : {a, b, journal}) ::close(fd);
     }
     std::vector<storage::InPlaceFile> files(std::string newA = "new a", std::string newB = "new b") const {
-        return {{"a", a, {newA.begin(), newA.end()}}, {"b", b, {newB.begin(), newB.end()}}};
+        return {{"a", a, {newA.begin(), newA.end()}, std::nullopt}, {"b", b, {newB.begin(), newB.end()}, std::nullopt}};
     }
     std::string read(const char* name) const {
         std::ifstream in(dir.path() / name, std::ios::binary);
