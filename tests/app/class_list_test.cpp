@@ -70,6 +70,10 @@ std::string ListFacts(const fs::path& folder) {
     return out;
 }
 
+// The start of a file of the list, to show in a failure (some are padded
+// to hundreds of kilobytes).
+std::string Head(const std::string& bytes) { return bytes.size() > 200 ? bytes.substr(0, 200) + "..." : bytes; }
+
 // The program-clock time a session spent between typing the name and the
 // dialog's end.
 uint64_t TimeToAccept(const Session& s) { return s.accepted_ms - s.named_ms; }
@@ -287,8 +291,8 @@ TEST(ClassList, AFileOfTheListMadeATerabyteLongIsSetRightByTheNextCreation) {
             EXPECT_FALSE(anonymous(room.run));
             EXPECT_LT(fs::file_size(path), 100u);
             const std::string list = read_all(room.folder / "LISTE.TXT");
-            EXPECT_NE(list.find("\r\nAnn Lee=ANN_LE00\r\n"), std::string::npos) << list;
-            EXPECT_NE(list.find("\r\nBob Ray=BOB_RA00\r\n"), std::string::npos) << list;
+            EXPECT_NE(list.find("\r\nAnn Lee=ANN_LE00\r\n"), std::string::npos) << Head(list);
+            EXPECT_NE(list.find("\r\nBob Ray=BOB_RA00\r\n"), std::string::npos) << Head(list);
             for (auto [uid, name] : {std::pair{room.ann, "Ann Lee"}, std::pair{room.bob, "Bob Ray"}}) {
                 const Session again = run_session(room.run, uid, room.group, mask, name);
                 EXPECT_TRUE(again.boxes.empty()) << name << ": " << describe(again);
@@ -372,7 +376,7 @@ TEST(ClassList, NoRewriteDropsAStudentTheListHolds) {
                 EXPECT_TRUE(fs::exists(room.folder / "CY_ODE00" / "course.fup"));
                 const std::string kept = read_all(ser), listed = read_all(room.folder / "LISTE.TXT");
                 for (const char* entry : {"Ann Lee=ANN_LE00", "Bob Ray=BOB_RA00", "Cy Ode=CY_ODE00"}) {
-                    EXPECT_NE(listed.find(std::string("\r\n") + entry + "\r\n"), std::string::npos) << listed;
+                    EXPECT_NE(listed.find(std::string("\r\n") + entry + "\r\n"), std::string::npos) << Head(listed);
                     const std::string_view e(entry);
                     const size_t eq = e.find('=');
                     EXPECT_NE(kept.find(std::string(e.substr(eq + 1))), std::string::npos) << entry;
@@ -381,7 +385,7 @@ TEST(ClassList, NoRewriteDropsAStudentTheListHolds) {
                 EXPECT_EQ(listed.size(), std::string("[Eleve]\r\nAnn Lee=ANN_LE00\r\nBob Ray=BOB_RA00\r\n"
                                                      "Cy Ode=CY_ODE00\r\n")
                                              .size())
-                    << listed;
+                    << Head(listed);
             }
 
             for (auto [uid, name, folder] :
@@ -480,9 +484,9 @@ TEST(ClassList, ADamagedListCostsTheClassNoMoreThanTheNextCreation) {
             const std::string list = read_all(room.folder / "LISTE.TXT");
             EXPECT_EQ(list.size(), std::string("[Eleve]\r\nAnn Lee=ANN_LE00\r\nBob Ray=BOB_RA00\r\nCy Ode=CY_ODE00\r\n")
                                        .size())
-                << list;
+                << Head(list);
             for (const char* line : {"\r\nAnn Lee=ANN_LE00\r\n", "\r\nBob Ray=BOB_RA00\r\n", "\r\nCy Ode=CY_ODE00\r\n"})
-                EXPECT_NE(list.find(line), std::string::npos) << list;
+                EXPECT_NE(list.find(line), std::string::npos) << Head(list);
 
             for (auto [uid, name, folder] :
                  {std::tuple{room.ann, "Ann Lee", "ANN_LE00"}, std::tuple{room.bob, "Bob Ray", "BOB_RA00"}}) {
@@ -521,7 +525,8 @@ TEST(ClassList, AnEntryThatWouldTakeTheListPastItsLengthNamesTheFile) {
         EXPECT_EQ(cy.boxes[1].second.find("LISTE.TXT"), std::string::npos) << describe(cy);
         EXPECT_TRUE(anonymous(room.run));
         EXPECT_FALSE(fs::exists(room.folder / "CY_ODE00"));
-        EXPECT_EQ(ListFacts(room.folder), facts);
+        // Not shown when they differ: half a megabyte.
+        EXPECT_TRUE(ListFacts(room.folder) == facts);
     });
 }
 
