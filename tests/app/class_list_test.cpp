@@ -2,10 +2,11 @@
 // students of the class's group (and one account outside it) under umask
 // 002 and 022. The list's files are the whole group's to write: whatever a
 // classmate does to them (holds them, leaves a rewrite cut short, sets
-// their length far past their data, empties one) keeps no student waiting
-// past the list's ten seconds, ends no program but through its close,
-// drops no listed student and hands none a new folder in place of their
-// own.
+// their length far past their data, pads, forges or empties one) keeps no
+// student waiting past the list's ten seconds, ends no program but through
+// its close, drops no listed student, hands none a new folder in place of
+// their own, and costs the class no more than the next creation, which
+// sets the list right wherever one of its files reads whole.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -440,29 +441,40 @@ TEST(ClassList, ADamagedListCostsTheClassNoMoreThanTheNextCreation) {
         std::function<std::string(const std::string& list, const std::string& ser)> bytes;
         // Ann's boxes at her first start after it, before any creation.
         std::vector<UINT> annFirst;
+        // The list's files made beforehand by the administrator (README).
+        bool administrators;
     } cases[] = {
         {"LISTE.TXT padded past any class's length by a comment line", "LISTE.TXT",
-         [&](const std::string& list, const std::string&) { return list + padding; }, {kNewStudentQuestion}},
+         [&](const std::string& list, const std::string&) { return list + padding; }, {kNewStudentQuestion}, false},
+        {"LISTE.TXT the administrator made, padded", "LISTE.TXT",
+         [&](const std::string& list, const std::string&) { return list + padding; }, {kNewStudentQuestion}, true},
         // Her line sends her to Bob's folder, which stays his: she works
         // anonymously until the list is set right.
         {"LISTE.TXT with a line sending Ann to Bob's folder first", "LISTE.TXT",
          [](const std::string& list, const std::string&) {
              return "[Eleve]\r\nAnn Lee=BOB_RA00\r\n" + list.substr(std::string("[Eleve]\r\n").size());
          },
-         {kCannotWrite, kTrackingOff}},
+         {kCannotWrite, kTrackingOff}, false},
         {"a journal holding a LISTE.TXT past any class's length", "SUIVI.OLD",
          [&](const std::string&, const std::string& ser) {
              return JournalRecord({{"SUIVI.SER", ser}, {"LISTE.TXT", "[Eleve]\r\n" + padding}});
          },
-         {}},
+         {}, false},
         {"a journal longer than any rewrite writes", "SUIVI.OLD",
-         [](const std::string&, const std::string&) { return std::string(1048623, 'j'); }, {}},
+         [](const std::string&, const std::string&) { return std::string(1048623, 'j'); }, {}, false},
     };
     int n = 0;
     for (const Case& c : cases) {
         for (mode_t mask : {mode_t{002}, mode_t{022}}) {
             SCOPED_TRACE(std::string(c.what) + (mask == 002 ? ", umask 002" : ", umask 022"));
             room.use("class" + std::to_string(n++));
+            for (const char* file : kListFiles) {
+                if (!c.administrators) break;
+                const fs::path path = room.folder / file;
+                std::ofstream{path};
+                ASSERT_EQ(::chown(path.c_str(), 0, room.group), 0);
+                ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+            }
             for (auto [uid, name] : {std::pair{room.ann, "Ann Lee"}, std::pair{room.bob, "Bob Ray"}}) {
                 const Session s = run_session(room.run, uid, room.group, mask, name);
                 ASSERT_EQ(s.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(s);
@@ -497,6 +509,11 @@ TEST(ClassList, ADamagedListCostsTheClassNoMoreThanTheNextCreation) {
             }
             EXPECT_FALSE(fs::exists(room.folder / "ANN_LE01"));
             EXPECT_FALSE(fs::exists(room.folder / "BOB_RA01"));
+            if (c.administrators) {
+                struct stat st {};
+                ASSERT_EQ(::lstat((room.folder / c.file).c_str(), &st), 0);
+                EXPECT_EQ(st.st_uid, 0u);
+            }
         }
     }
 }
