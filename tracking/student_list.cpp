@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/config/file_utils.h"
@@ -92,30 +95,66 @@ std::string_view AsText(const std::vector<BYTE>& bytes) {
     return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-// Whether every student "LISTE.TXT" gives a folder to is in the map under
-// that folder and name: a rewrite from a map without them would drop them
-// from the list, and send each to a fresh empty folder at the next start.
-// The list is written in the map's walk order, so each line is first
-// matched against the entry in its place there.
-bool HoldsEveryListedStudent(const StudentMap& students, const std::vector<BYTE>& listText) {
-    std::vector<std::pair<const CString*, const CString*>> walk;
-    walk.reserve(static_cast<size_t>(students.GetCount()));
-    students.ForEach([&](const CString& folder, const CString& name) { walk.emplace_back(&folder, &name); });
-    size_t at = 0;
-    bool holds = true;
-    kestrova::for_each_profile_entry(AsText(listText), "Eleve", [&](std::string_view name, std::string_view value) {
-        // Only what a lookup would give counts: any other value lists no one.
+// The name of an entry of "LISTE.TXT" as written, blanks and all (the
+// profile's reading leaves them out): `key` is a part of `text`.
+CString KeyAsWritten(std::string_view text, std::string_view key) {
+    const size_t at = static_cast<size_t>(key.data() - text.data());
+    const size_t nl = text.rfind('\n', at);
+    const size_t start = nl == std::string_view::npos ? 0 : nl + 1;
+    const size_t eq = text.find('=', at);
+    return CString(text.substr(start, (eq == std::string_view::npos ? at + key.size() : eq) - start));
+}
+
+// "SUIVI.SER" is the list the program keeps: "LISTE.TXT" is made from it.
+// The lines of "LISTE.TXT" it lacks are taken into it when they lose
+// nothing it holds: a line whose folder and name it holds under no other
+// entry (a "SUIVI.SER" emptied or written back from an older copy then
+// loses no one the lookups still find); a line that disagrees with it (its
+// folder or its name held by another entry, a folder of another form, a
+// second line of a folder) is left out of the next "LISTE.TXT". True when
+// the lines of "LISTE.TXT" were the map's entries, one line each: then the
+// list needs no rewrite.
+bool TakeListedStudents(StudentMap& students, std::string_view text) {
+    struct Line {
+        CString folder, name;
+    };
+    std::vector<Line> taken;
+    std::unordered_set<std::string> folders, names;
+    bool namesKnown = false;
+    const INT_PTR held = students.GetCount();
+    INT_PTR matched = 0;
+    bool exact = true;
+    kestrova::for_each_profile_entry(text, "Eleve", [&](std::string_view key, std::string_view value) {
         CString folder(value);
-        if (folder.IsEmpty() || !StudentList::IsFolderNameValid(folder)) return true;
-        folder.TrimRight('\\');
-        const size_t here = at++;
-        if (here < walk.size() && *walk[here].first == folder && kestrova::ini_names_equal(walk[here].second->view(), name))
+        if (folder.IsEmpty() || !StudentList::IsFolderNameValid(folder)) {
+            exact = false;
             return true;
+        }
+        folder.TrimRight('\\');
+        if (!folders.insert(folder.str()).second) {
+            exact = false;
+            return true;
+        }
         CString listed;
-        holds = students.Lookup(folder, listed) && kestrova::ini_names_equal(listed.view(), name);
-        return holds;
+        if (students.Lookup(folder, listed)) {
+            if (kestrova::ini_names_equal(listed.view(), key)) ++matched;
+            else exact = false;
+            return true;
+        }
+        exact = false;
+        const CString name = KeyAsWritten(text, key);
+        if (!IsSoundEntry(folder, name)) return true;
+        if (!namesKnown) {
+            students.ForEach([&](const CString&, const CString& n) { names.insert(kestrova::ini_name_key(n.view())); });
+            namesKnown = true;
+        }
+        if (names.insert(kestrova::ini_name_key(key)).second) taken.push_back({folder, name});
+        return true;
     });
-    return holds;
+    // Each bucket of the map walks from its newest entry, as the lines
+    // were written: taken from the last, they walk in their order again.
+    for (auto i = taken.rbegin(); i != taken.rend(); ++i) students.SetAt(i->folder, i->name);
+    return exact && matched == held;
 }
 
 BOOL Refuse(const CString& path) {
@@ -153,7 +192,14 @@ struct HeldList {
         bool restored = false;
         const HRESULT put = kestrova::storage::restore_in_place(Descriptor(journal), Files(),
                                                                 StudentList::kMaxListFileBytes, &restored);
-        if (put == STG_E_DOCFILETOOLARGE) return Fail(journalPath);
+        if (put == STG_E_DOCFILETOOLARGE) {
+            // Longer than any rewrite of the list writes: no journal of the
+            // list's, so there is nothing in it to put back.
+            if (::ftruncate(Descriptor(journal), 0) != 0) return Fail(journalPath);
+            ::fsync(Descriptor(journal));
+            TracePrintf("Student list journal in %s set aside: longer than any rewrite\n", (LPCSTR)usersFolder);
+            return TRUE;
+        }
         if (put != S_OK) return Fail(serPath);
         if (restored) TracePrintf("Student list in %s put back as it was before a cut rewrite\n", (LPCSTR)usersFolder);
         return TRUE;
@@ -173,7 +219,8 @@ struct HeldList {
     }
     std::vector<kestrova::storage::InPlaceFile> Files(std::vector<BYTE> serBytes = {},
                                                       std::vector<BYTE> listBytes = {}) const {
-        return {{kSerFile, Descriptor(ser), std::move(serBytes)}, {kListFile, Descriptor(list), std::move(listBytes)}};
+        return {{kSerFile, Descriptor(ser), std::move(serBytes), std::nullopt},
+                {kListFile, Descriptor(list), std::move(listBytes), std::nullopt}};
     }
 };
 
@@ -258,6 +305,28 @@ bool IsOwnEmptyFolder(const std::string& native) {
     struct stat st {};
     return ::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
            (st.st_mode & 077) == 0 && IsEmptyFolder(native);
+}
+
+// A file of the list read under its lock: its bytes, or when it is longer
+// than any class's list (`past`: its length set far past its data, or
+// padded) its first kMaxListFileBytes, never more. False when it cannot be
+// read.
+bool ReadUnderLock(int fd, std::vector<BYTE>& bytes, bool& past) {
+    past = false;
+    const HRESULT read = kestrova::storage::read_file_whole(fd, StudentList::kMaxListFileBytes, bytes);
+    if (read != STG_E_DOCFILETOOLARGE) return read == S_OK;
+    past = true;
+    bytes.assign(StudentList::kMaxListFileBytes, 0);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return true;
 }
 
 }  // namespace
@@ -350,22 +419,59 @@ CString StudentList::CreateUnderLock(const CString& name, const CString& replaci
         return held.refused;
     }
 
-    // A list that does not read is never written over, nor one longer than
-    // any class's; and no rewrite drops a student "LISTE.TXT" lists: an
-    // empty "SUIVI.SER" is a list of no one only beside a list of no one
-    // (the state a first creation cut short leaves).
+    // "SUIVI.SER" is the list kept, "LISTE.TXT" the lookups' copy of it:
+    // whichever of them reads whole sets the other right (see
+    // TakeListedStudents), and only a "SUIVI.SER" that does not read, or
+    // one of no one beside a "LISTE.TXT" too long to read, refuses the
+    // creation, its file named. A list refused is never written.
+    const CString journalPath = m_strUsersFolder + kJournalFile;
     std::vector<BYTE> serBytes, listBytes;
-    if (kestrova::storage::read_file_whole(Descriptor(held.ser), kMaxListFileBytes, serBytes) != S_OK) return serPath;
-    if (kestrova::storage::read_file_whole(Descriptor(held.list), kMaxListFileBytes, listBytes) != S_OK)
-        return listPath;
+    bool serPast = false, listPast = false;
+    if (!ReadUnderLock(Descriptor(held.ser), serBytes, serPast)) return serPath;
     StudentMap students;
-    if (!serBytes.empty() && !students.Load(serBytes, IsSoundEntry)) return serPath;
-    if (!HoldsEveryListedStudent(students, listBytes)) return serPath;
+    // A "SUIVI.SER" longer than its bound still holds its map when the map
+    // reads whole from its first bytes (its length set far past its data).
+    if ((!serBytes.empty() || serPast) && !students.Load(serBytes, IsSoundEntry)) return serPath;
+    std::optional<std::vector<BYTE>> serHeldAs, listHeldAs;
+    if (serPast) serHeldAs = students.ArchiveBytes();
+    if (!ReadUnderLock(Descriptor(held.list), listBytes, listPast)) return listPath;
+    bool exact = false;
+    if (listPast) {
+        // Lines past any class's length are read by no lookup: what the
+        // list holds is "SUIVI.SER"'s, unless that holds no one.
+        if (students.GetCount() == 0) return listPath;
+        listHeldAs = students.ListText();
+    } else {
+        exact = TakeListedStudents(students, AsText(listBytes)) && !serPast;
+    }
+    const auto rewrite = [&](const std::string& made) -> CString {
+        if (!held.OpenJournal(journalPath, shared)) {
+            if (!made.empty()) ::rmdir(made.c_str());
+            closing = held.closing;
+            return held.refused;
+        }
+        std::vector<kestrova::storage::InPlaceFile> files = held.Files(students.ArchiveBytes(), students.ListText());
+        files[0].held_as = std::move(serHeldAs);
+        files[1].held_as = std::move(listHeldAs);
+        size_t failed = files.size();
+        if (kestrova::storage::rewrite_in_place(Descriptor(held.journal), files, kMaxListFileBytes, &failed) == S_OK)
+            return CString();
+        if (!made.empty()) ::rmdir(made.c_str());
+        return failed == 0 ? serPath : failed == 1 ? listPath : journalPath;
+    };
 
-    // A name listed already (a lookup missed it in a list cut short, or
-    // rewritten meanwhile) keeps its folder.
+    // A name listed already (a lookup missed it in a list cut short,
+    // rewritten meanwhile or damaged) keeps its folder; a list that needed
+    // setting right is written right.
     if (replacing.IsEmpty()) {
         if (const CString listed = students.FolderOfName(name); !listed.IsEmpty()) {
+            if (!exact) {
+                const CString refused = rewrite(std::string());
+                if (closing) return refused;
+                if (!refused.IsEmpty())
+                    TracePrintf("Student list in %s not set right: %s refused\n", (LPCSTR)m_strUsersFolder,
+                                (LPCSTR)refused);
+            }
             SetResults(listed);
             m_bListed = TRUE;
             return CString();
@@ -397,23 +503,15 @@ CString StudentList::CreateUnderLock(const CString& name, const CString& replaci
     // All 99 taken (giving the last one away would hand a student's folder
     // and record to someone else): what was refused is the name's folders.
     if (made.empty()) return m_strUsersFolder + base + " - " + candidate;
-    // A folder refused for this student is not kept for the name.
+    // A folder refused for this student is not kept for the name: the entry
+    // the lookup found, by the lookup's own rule for names.
     CString replaced;
-    if (!replacing.IsEmpty() && students.Lookup(replacing, replaced) && replaced.CompareNoCase(name) == 0)
+    if (!replacing.IsEmpty() && students.Lookup(replacing, replaced) &&
+        kestrova::ini_names_equal(replaced.view(), name.view()))
         students.RemoveKey(replacing);
     students.SetAt(candidate, name);
 
-    if (!held.OpenJournal(m_strUsersFolder + kJournalFile, shared)) {
-        ::rmdir(made.c_str());
-        closing = held.closing;
-        return held.refused;
-    }
-    const HRESULT written = kestrova::storage::rewrite_in_place(
-        Descriptor(held.journal), held.Files(students.ArchiveBytes(), students.ListText()), kMaxListFileBytes);
-    if (written != S_OK) {
-        ::rmdir(made.c_str());
-        return listPath;
-    }
+    if (const CString refused = rewrite(made); !refused.IsEmpty() || closing) return refused;
     SetResults(candidate);
     return CString();
 }

@@ -15,7 +15,8 @@
 // "LISTE.TXT", or while a rewrite is under way or was cut short the copy of
 // it that the journal holds, the list the put-back will make. Every file of
 // the list is read only up to a length no class reaches
-// (kMaxListFileBytes): a longer one is a damaged list.
+// (kMaxListFileBytes): a longer one is read no further, and the next
+// creation sets it right from the other file where that one reads whole.
 //
 // This is the data side of the name dialog CNomEleve (dialog template 117);
 // the dialog itself comes with the program's dialogs and calls AcceptName
@@ -46,17 +47,23 @@ public:
     // base/trusted_folder.h; in a shared one the list's files are made the
     // group's to read and write), when a file stays held by another process
     // through 100 tries 100 ms apart on the program clock (a close asked for
-    // meanwhile ends the tries, with nothing said), when a file of the list
-    // is longer than kMaxListFileBytes, when "SUIVI.SER" cannot be read,
-    // holds an entry the creation would never make (a folder name of another
-    // form, a name the dialog refuses) or lacks a student "LISTE.TXT" lists
-    // (so an empty one beside a list of students is refused), or when all 99
-    // folder names of the name are taken: no existing entry is ever given to
-    // a second student, no listed student is ever dropped, and a list that
-    // is refused is never written. An empty "SUIVI.SER" beside a
-    // "LISTE.TXT" that lists no one is a list of no one. A name the list
-    // already holds (a lookup that missed it: "LISTE.TXT" cut short, or
-    // rewritten meanwhile) gets its listed folder, and IsListed() tells so.
+    // meanwhile ends the tries, with nothing said), when "SUIVI.SER" does
+    // not read as a map (cut, or longer than kMaxListFileBytes with no whole
+    // map in its first bytes) or holds an entry the creation would never
+    // make (a folder name of another form, a name the dialog refuses), when
+    // it holds no one beside a "LISTE.TXT" longer than kMaxListFileBytes,
+    // when the new entry would take a file of the list past that length, or
+    // when all 99 folder names of the name are taken: no existing entry is
+    // ever given to a second student, no student either file lists is
+    // dropped, and a list that is refused is never written. Otherwise
+    // "SUIVI.SER", the list kept, sets "LISTE.TXT" right: a line it lacks
+    // is taken into it when its folder and name are no other entry's, a
+    // line that disagrees with it goes, and a "LISTE.TXT" too long to read
+    // is written anew from it. A journal longer than any rewrite writes is
+    // no journal of the list's and is emptied. A name the list already
+    // holds (a lookup that missed it: "LISTE.TXT" cut short, damaged, or
+    // rewritten meanwhile) gets its listed folder, the list set right on
+    // the way, and IsListed() tells so.
     // Otherwise the student's folder is made here, the student's alone
     // (0700) from the moment it exists; a folder name whose folder is already
     // there (another account's, or anything but an empty private folder of

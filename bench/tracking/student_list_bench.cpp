@@ -130,8 +130,9 @@ void BM_RewriteInPlace(benchmark::State& state) {
         const int listFd = ::open((users.folder / "LISTE.TXT").c_str(), O_RDWR | O_CLOEXEC);
         const int journal = ::open((users.folder / "SUIVI.OLD").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         state.ResumeTiming();
-        if (kestrova::storage::rewrite_in_place(journal, {{"SUIVI.SER", serFd, ser}, {"LISTE.TXT", listFd, list}},
-                                                64u << 20) != S_OK)
+        if (kestrova::storage::rewrite_in_place(
+                journal, {{"SUIVI.SER", serFd, ser, std::nullopt}, {"LISTE.TXT", listFd, list, std::nullopt}},
+                64u << 20) != S_OK)
             state.SkipWithError("the rewrite failed");
         state.PauseTiming();
         for (int fd : {serFd, listFd, journal}) ::close(fd);

@@ -90,6 +90,8 @@ static std::string folded_name(std::string_view name) {
     return out;
 }
 
+std::string ini_name_key(std::string_view name) { return folded_name(name); }
+
 bool ini_names_equal(std::string_view a, std::string_view b) {
     a = trim(a);
     b = trim(b);

@@ -109,6 +109,8 @@ private:
 // Reading rule of INI names: blanks around them do not count, letters match
 // in either case (ASCII and code page 1252).
 bool ini_names_equal(std::string_view a, std::string_view b);
+// The one form of all the names ini_names_equal takes for equal (for an index).
+std::string ini_name_key(std::string_view name);
 
 // The entries of the first section of that name in INI text, in order, as
 // the profile calls read them (names and values trimmed, a value's

@@ -243,8 +243,10 @@ int read_journal(int journal_fd, const std::vector<std::string>& names, size_t m
     if (int err = read_whole(journal_fd, journal_bound(names, max_file_bytes), record)) return err;
     if (record.empty()) return 0;
     whole = parse_journal(record, entries);
+    // No rewrite journals a file longer than the bound.
     for (const JournalEntry& e : entries)
-        if (std::find(names.begin(), names.end(), e.name) == names.end()) whole = false;
+        if (std::find(names.begin(), names.end(), e.name) == names.end() || e.bytes.size() > max_file_bytes)
+            whole = false;
     return 0;
 }
 
@@ -288,18 +290,26 @@ HRESULT read_file_whole(int fd, size_t max_bytes, std::vector<BYTE>& out) {
     return err ? read_result(err) : S_OK;
 }
 
-HRESULT rewrite_in_place(int journal_fd, const std::vector<InPlaceFile>& files, size_t max_file_bytes) {
+HRESULT rewrite_in_place(int journal_fd, const std::vector<InPlaceFile>& files, size_t max_file_bytes,
+                         size_t* failed) {
     StepCounter steps(g_rewrite_hook);
+    const auto fail = [&](size_t which, HRESULT hr) {
+        if (failed) *failed = which;
+        return hr;
+    };
     // A journal still holding a record is a cut rewrite not yet put back:
     // writing over it would lose what the files held before.
     struct stat journal {};
-    if (::fstat(journal_fd, &journal) != 0) return hresult_from_errno(errno);
-    if (journal.st_size != 0) return STG_E_INUSE;
+    if (::fstat(journal_fd, &journal) != 0) return fail(files.size(), hresult_from_errno(errno));
+    if (journal.st_size != 0) return fail(files.size(), STG_E_INUSE);
     std::vector<JournalEntry> before;
-    for (const InPlaceFile& f : files) {
-        if (f.bytes.size() > max_file_bytes) return STG_E_DOCFILETOOLARGE;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const InPlaceFile& f = files[i];
+        if (f.bytes.size() > max_file_bytes || (f.held_as && f.held_as->size() > max_file_bytes))
+            return fail(i, STG_E_DOCFILETOOLARGE);
         JournalEntry e{f.name, {}};
-        if (int err = read_whole(f.fd, max_file_bytes, e.bytes)) return read_result(err);
+        if (f.held_as) e.bytes = *f.held_as;
+        else if (int err = read_whole(f.fd, max_file_bytes, e.bytes)) return fail(i, read_result(err));
         before.push_back(std::move(e));
     }
     int err = write_all(journal_fd, journal_record(before), steps, 0);
@@ -307,12 +317,17 @@ HRESULT rewrite_in_place(int journal_fd, const std::vector<InPlaceFile>& files, 
     if (err) {
         // The files are untouched; a part of a record reads as none anyway.
         if (::ftruncate(journal_fd, 0) == 0) ::fsync(journal_fd);
-        return hresult_from_errno(err);
+        return fail(files.size(), hresult_from_errno(err));
     }
     size_t touched = 0;
-    for (; touched < files.size() && !err; ++touched) err = put_content(files[touched].fd, files[touched].bytes, steps);
+    size_t which = files.size();
+    for (; touched < files.size() && !err; ++touched) {
+        err = put_content(files[touched].fd, files[touched].bytes, steps);
+        if (err) which = touched;
+    }
     if (!err) err = empty_journal(journal_fd, steps);
     if (err) {
+        if (failed) *failed = which;
         // Put back what may have changed; the journal stays until that worked.
         bool back = true;
         for (size_t i = 0; i < touched && back; ++i) back = put_back(files[i].fd, before[i].bytes) == 0;

@@ -3,6 +3,7 @@
 // written: the new content goes to a file beside it, is flushed to the
 // disk, and is renamed over the old one.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,17 +38,25 @@ struct InPlaceFile {
     std::string name;          // as recorded in the journal ("SUIVI.SER")
     int fd = -1;               // open for reading and writing
     std::vector<BYTE> bytes;   // the new content (rewrite_in_place only)
+    // What the journal keeps as the file's old content in place of its
+    // bytes, for a file longer than max_file_bytes that the caller read as
+    // this (rewrite_in_place only): such a file is never read whole.
+    std::optional<std::vector<BYTE>> held_as;
 };
 // No file, old or new, is longer than max_file_bytes: one that is (its
 // length may be set far past its data, costing no disk) gives
 // STG_E_DOCFILETOOLARGE before anything is allocated for it, and nothing is
 // written. On any other failure the files are put back as they were before
 // returning it (the journal kept for a later restore if even that fails).
-HRESULT rewrite_in_place(int journal_fd, const std::vector<InPlaceFile>& files, size_t max_file_bytes);
+// `failed`, when given, is set on failure to the index of the file that
+// failed, or to files.size() when the journal did.
+HRESULT rewrite_in_place(int journal_fd, const std::vector<InPlaceFile>& files, size_t max_file_bytes,
+                         size_t* failed = nullptr);
 // Puts back what a cut rewrite left in the journal, then empties the
 // journal; a journal that does not read whole (cut while it was written:
-// the files were not touched yet) is only emptied. S_OK when there was
-// nothing to do. A journal longer than a rewrite of files of max_file_bytes
+// the files were not touched yet), or one whose record holds a file longer
+// than max_file_bytes (no rewrite writes such a record), is only emptied.
+// S_OK when there was nothing to do. A journal longer than a rewrite of files of max_file_bytes
 // writes gives STG_E_DOCFILETOOLARGE, unread. `restored`, when given, tells
 // whether files were put back.
 HRESULT restore_in_place(int journal_fd, const std::vector<InPlaceFile>& files, size_t max_file_bytes,

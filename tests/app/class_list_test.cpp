@@ -2,10 +2,11 @@
 // students of the class's group (and one account outside it) under umask
 // 002 and 022. The list's files are the whole group's to write: whatever a
 // classmate does to them (holds them, leaves a rewrite cut short, sets
-// their length far past their data, empties one) keeps no student waiting
-// past the list's ten seconds, ends no program but through its close,
-// drops no listed student and hands none a new folder in place of their
-// own.
+// their length far past their data, pads, forges or empties one) keeps no
+// student waiting past the list's ten seconds, ends no program but through
+// its close, drops no listed student, hands none a new folder in place of
+// their own, and costs the class no more than the next creation, which
+// sets the list right wherever one of its files reads whole.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/close_requests.h"
@@ -68,6 +70,10 @@ std::string ListFacts(const fs::path& folder) {
     for (const char* file : kListFiles) out += std::string(file) + " " + file_facts((folder / file).string()) + "\n";
     return out;
 }
+
+// The start of a file of the list, to show in a failure (some are padded
+// to hundreds of kilobytes).
+std::string Head(const std::string& bytes) { return bytes.size() > 200 ? bytes.substr(0, 200) + "..." : bytes; }
 
 // The program-clock time a session spent between typing the name and the
 // dialog's end.
@@ -252,11 +258,12 @@ TEST(ClassList, LookupsReadTheListWithoutALockAndWriteNothing) {
 }
 
 // A classmate sets the length of a file of the list far past its data (a
-// terabyte, costing no disk). A list that long is no class's: a new
-// student is told which file cannot be written and works anonymously, a
-// listed one keeps working where the list still reads; no program ends
-// but through its close.
-TEST(ClassList, AFileOfTheListMadeATerabyteLongIsADamagedList) {
+// terabyte, costing no disk). No file that long is read past a class's
+// length, and no program ends but through its close: a listed student
+// still gets her own folder (when "LISTE.TXT" is the one, through the
+// question, as a lookup reads no list that long), and the next creation
+// sets the file right from what the other one holds.
+TEST(ClassList, AFileOfTheListMadeATerabyteLongIsSetRightByTheNextCreation) {
     if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     Classroom room("unused");
@@ -272,23 +279,25 @@ TEST(ClassList, AFileOfTheListMadeATerabyteLongIsADamagedList) {
 
             const Session ann = run_session(room.run, room.ann, room.group, mask, "Ann Lee");
             EXPECT_EQ(ann.exit_code, 0) << describe(ann);
-            if (std::string(file) == "LISTE.TXT") {
-                // The lookup reads no list that long: she is asked, and refused.
-                EXPECT_EQ(ann.ids(), (std::vector<UINT>{kNewStudentQuestion, kCannotWrite, kTrackingOff}))
-                    << describe(ann);
-                EXPECT_TRUE(anonymous(room.run));
-            } else {
-                EXPECT_TRUE(ann.boxes.empty()) << describe(ann);
-                EXPECT_FALSE(anonymous(room.run));
-            }
+            const bool lookupsMissHer = std::string(file) == "LISTE.TXT";
+            EXPECT_EQ(ann.ids(), lookupsMissHer ? std::vector<UINT>{kNewStudentQuestion} : std::vector<UINT>{})
+                << describe(ann);
+            EXPECT_FALSE(anonymous(room.run));
+            EXPECT_TRUE(fs::exists(room.folder / "ANN_LE00" / "course.fup"));
+            EXPECT_FALSE(fs::exists(room.folder / "ANN_LE01"));
 
             const Session bob = run_session(room.run, room.bob, room.group, mask, "Bob Ray");
             EXPECT_EQ(bob.exit_code, 0) << describe(bob);
-            EXPECT_EQ(bob.top, "CPravettoView") << describe(bob);
-            ASSERT_EQ(bob.ids(), (std::vector<UINT>{kNewStudentQuestion, kCannotWrite, kTrackingOff})) << describe(bob);
-            EXPECT_NE(bob.boxes[1].second.find(file), std::string::npos) << describe(bob);
-            EXPECT_TRUE(anonymous(room.run));
-            EXPECT_EQ(fs::file_size(path), uintmax_t{1} << 40);
+            EXPECT_EQ(bob.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(bob);
+            EXPECT_FALSE(anonymous(room.run));
+            EXPECT_LT(fs::file_size(path), 100u);
+            const std::string list = read_all(room.folder / "LISTE.TXT");
+            EXPECT_NE(list.find("\r\nAnn Lee=ANN_LE00\r\n"), std::string::npos) << Head(list);
+            EXPECT_NE(list.find("\r\nBob Ray=BOB_RA00\r\n"), std::string::npos) << Head(list);
+            for (auto [uid, name] : {std::pair{room.ann, "Ann Lee"}, std::pair{room.bob, "Bob Ray"}}) {
+                const Session again = run_session(room.run, uid, room.group, mask, name);
+                EXPECT_TRUE(again.boxes.empty()) << name << ": " << describe(again);
+            }
         }
     }
 }
@@ -308,20 +317,39 @@ std::string ArchivedMap(const std::vector<std::pair<const char*, const char*>>& 
     return bytes;
 }
 
-// A classmate empties "SUIVI.SER", or writes it with a student of the list
-// left out, beside a "LISTE.TXT" that lists Ann and Bob: the next
-// creation is refused (the list damaged) rather than write a list without
-// them, and Ann keeps her folder and record at her next start.
+// What a classmate can write as a file of the list.
+int WriteAs(uid_t uid, gid_t group, const fs::path& path, const std::string& bytes,
+            std::ios::openmode mode = std::ios::trunc) {
+    return run_as(uid,
+                  [&] {
+                      std::ofstream out(path, std::ios::binary | mode);
+                      out << bytes;
+                      return out ? 0 : 1;
+                  },
+                  {group});
+}
+
+// A classmate empties "SUIVI.SER", writes back an older copy of it (Ann
+// alone, before Bob came), or writes it with Ann left out, beside a
+// "LISTE.TXT" that lists Ann and Bob. "SUIVI.SER" loses nothing it holds
+// when it takes in the students only "LISTE.TXT" lists: the next creation
+// does, and no one is dropped. One cut inside an entry does not read: what
+// it held past the cut is nowhere, so it is refused, never written, and the
+// listed students keep their folders.
 TEST(ClassList, NoRewriteDropsAStudentTheListHolds) {
     if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     Classroom room("unused");
+    const std::string both = ArchivedMap({{"ANN_LE00", "Ann Lee"}, {"BOB_RA00", "Bob Ray"}});
     struct Case {
         const char* what;
         std::string bytes;
+        bool refused;
     } cases[] = {
-        {"emptied", ""},
-        {"holding Bob alone", ArchivedMap({{"BOB_RA00", "Bob Ray"}})},
+        {"emptied", "", false},
+        {"an older copy holding Ann alone", ArchivedMap({{"ANN_LE00", "Ann Lee"}}), false},
+        {"holding Bob alone", ArchivedMap({{"BOB_RA00", "Bob Ray"}}), false},
+        {"cut inside its last entry", both.substr(0, both.size() - 3), true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -334,28 +362,189 @@ TEST(ClassList, NoRewriteDropsAStudentTheListHolds) {
             }
             const std::string list = read_all(room.folder / "LISTE.TXT");
             const fs::path ser = room.folder / "SUIVI.SER";
-            ASSERT_EQ(run_as(room.bob,
-                             [&] {
-                                 std::ofstream out(ser, std::ios::binary | std::ios::trunc);
-                                 out << c.bytes;
-                                 return out ? 0 : 1;
-                             },
-                             {room.group}),
-                      0);
+            ASSERT_EQ(WriteAs(room.bob, room.group, ser, c.bytes), 0);
 
             const Session cy = run_session(room.run, room.bob, room.group, mask, "Cy Ode");
-            ASSERT_EQ(cy.ids(), (std::vector<UINT>{kNewStudentQuestion, kCannotWrite, kTrackingOff})) << describe(cy);
-            EXPECT_NE(cy.boxes[1].second.find("SUIVI.SER"), std::string::npos) << describe(cy);
-            EXPECT_TRUE(anonymous(room.run));
-            EXPECT_EQ(read_all(room.folder / "LISTE.TXT"), list);
-            EXPECT_EQ(read_all(ser), c.bytes);
+            if (c.refused) {
+                ASSERT_EQ(cy.ids(), (std::vector<UINT>{kNewStudentQuestion, kCannotWrite, kTrackingOff}))
+                    << describe(cy);
+                EXPECT_NE(cy.boxes[1].second.find("SUIVI.SER"), std::string::npos) << describe(cy);
+                EXPECT_TRUE(anonymous(room.run));
+                EXPECT_EQ(read_all(room.folder / "LISTE.TXT"), list);
+                EXPECT_EQ(read_all(ser), c.bytes);
+            } else {
+                EXPECT_EQ(cy.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(cy);
+                EXPECT_TRUE(fs::exists(room.folder / "CY_ODE00" / "course.fup"));
+                const std::string kept = read_all(ser), listed = read_all(room.folder / "LISTE.TXT");
+                for (const char* entry : {"Ann Lee=ANN_LE00", "Bob Ray=BOB_RA00", "Cy Ode=CY_ODE00"}) {
+                    EXPECT_NE(listed.find(std::string("\r\n") + entry + "\r\n"), std::string::npos) << Head(listed);
+                    const std::string_view e(entry);
+                    const size_t eq = e.find('=');
+                    EXPECT_NE(kept.find(std::string(e.substr(eq + 1))), std::string::npos) << entry;
+                    EXPECT_NE(kept.find(std::string(e.substr(0, eq))), std::string::npos) << entry;
+                }
+                EXPECT_EQ(listed.size(), std::string("[Eleve]\r\nAnn Lee=ANN_LE00\r\nBob Ray=BOB_RA00\r\n"
+                                                     "Cy Ode=CY_ODE00\r\n")
+                                             .size())
+                    << Head(listed);
+            }
 
-            const Session ann = run_session(room.run, room.ann, room.group, mask, "Ann Lee");
-            EXPECT_TRUE(ann.boxes.empty()) << describe(ann);
-            EXPECT_FALSE(anonymous(room.run));
-            EXPECT_TRUE(fs::exists(room.folder / "ANN_LE00" / "course.fup"));
+            for (auto [uid, name, folder] :
+                 {std::tuple{room.ann, "Ann Lee", "ANN_LE00"}, std::tuple{room.bob, "Bob Ray", "BOB_RA00"}}) {
+                const Session s = run_session(room.run, uid, room.group, mask, name);
+                EXPECT_TRUE(s.boxes.empty()) << name << ": " << describe(s);
+                EXPECT_FALSE(anonymous(room.run));
+                EXPECT_TRUE(fs::exists(room.folder / folder / "course.fup"));
+            }
+            EXPECT_FALSE(fs::exists(room.folder / "ANN_LE01"));
+            EXPECT_FALSE(fs::exists(room.folder / "BOB_RA01"));
         }
     }
+}
+
+// A journal of the list's files as a rewrite writes one: "KSTJRN01", the
+// count, each file's name and bytes, and the FNV-1a hash of all that.
+std::string JournalRecord(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string out = "KSTJRN01";
+    const auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    u32(static_cast<uint32_t>(files.size()));
+    for (const auto& [name, bytes] : files) {
+        out += static_cast<char>(name.size() & 0xFF);
+        out += static_cast<char>(name.size() >> 8);
+        out += name;
+        u32(static_cast<uint32_t>(bytes.size()));
+        out += bytes;
+    }
+    uint32_t h = 2166136261u;
+    for (unsigned char c : out) h = (h ^ c) * 16777619u;
+    u32(h);
+    return out;
+}
+
+// A classmate damages "LISTE.TXT" or the journal beside it, a file the
+// whole group may write; Ann and Bob are listed. It costs the class no
+// more than the next creation: a listed student gets her own folder back
+// at her next start, or at the first after a classmate's creation, which
+// sets the list right from "SUIVI.SER" (a journal no rewrite wrote is set
+// aside, not put back); no student is refused for good, none gets a second
+// folder.
+TEST(ClassList, ADamagedListCostsTheClassNoMoreThanTheNextCreation) {
+    if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    Classroom room("unused");
+    const std::string padding = ";" + std::string(600000, 'x') + "\r\n";
+    struct Case {
+        const char* what;
+        const char* file;
+        std::function<std::string(const std::string& list, const std::string& ser)> bytes;
+        // Ann's boxes at her first start after it, before any creation.
+        std::vector<UINT> annFirst;
+        // The list's files made beforehand by the administrator (README).
+        bool administrators;
+    } cases[] = {
+        {"LISTE.TXT padded past any class's length by a comment line", "LISTE.TXT",
+         [&](const std::string& list, const std::string&) { return list + padding; }, {kNewStudentQuestion}, false},
+        {"LISTE.TXT the administrator made, padded", "LISTE.TXT",
+         [&](const std::string& list, const std::string&) { return list + padding; }, {kNewStudentQuestion}, true},
+        // Her line sends her to Bob's folder, which stays his: she works
+        // anonymously until the list is set right.
+        {"LISTE.TXT with a line sending Ann to Bob's folder first", "LISTE.TXT",
+         [](const std::string& list, const std::string&) {
+             return "[Eleve]\r\nAnn Lee=BOB_RA00\r\n" + list.substr(std::string("[Eleve]\r\n").size());
+         },
+         {kCannotWrite, kTrackingOff}, false},
+        {"a journal holding a LISTE.TXT past any class's length", "SUIVI.OLD",
+         [&](const std::string&, const std::string& ser) {
+             return JournalRecord({{"SUIVI.SER", ser}, {"LISTE.TXT", "[Eleve]\r\n" + padding}});
+         },
+         {}, false},
+        {"a journal longer than any rewrite writes", "SUIVI.OLD",
+         [](const std::string&, const std::string&) { return std::string(1048623, 'j'); }, {}, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        for (mode_t mask : {mode_t{002}, mode_t{022}}) {
+            SCOPED_TRACE(std::string(c.what) + (mask == 002 ? ", umask 002" : ", umask 022"));
+            room.use("class" + std::to_string(n++));
+            for (const char* file : kListFiles) {
+                if (!c.administrators) break;
+                const fs::path path = room.folder / file;
+                std::ofstream{path};
+                ASSERT_EQ(::chown(path.c_str(), 0, room.group), 0);
+                ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+            }
+            for (auto [uid, name] : {std::pair{room.ann, "Ann Lee"}, std::pair{room.bob, "Bob Ray"}}) {
+                const Session s = run_session(room.run, uid, room.group, mask, name);
+                ASSERT_EQ(s.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(s);
+            }
+            const std::string ser = read_all(room.folder / "SUIVI.SER");
+            ASSERT_EQ(WriteAs(room.bob, room.group, room.folder / c.file,
+                              c.bytes(read_all(room.folder / "LISTE.TXT"), ser)),
+                      0);
+
+            const Session ann = run_session(room.run, room.ann, room.group, mask, "Ann Lee");
+            EXPECT_EQ(ann.exit_code, 0) << describe(ann);
+            EXPECT_EQ(ann.ids(), c.annFirst) << describe(ann);
+            EXPECT_EQ(anonymous(room.run), c.annFirst.size() > 1) << describe(ann);
+
+            const Session cy = run_session(room.run, room.bob, room.group, mask, "Cy Ode");
+            EXPECT_EQ(cy.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(cy);
+            EXPECT_TRUE(fs::exists(room.folder / "CY_ODE00" / "course.fup"));
+            EXPECT_EQ(fs::file_size(room.folder / "SUIVI.OLD"), 0u);
+            const std::string list = read_all(room.folder / "LISTE.TXT");
+            EXPECT_EQ(list.size(), std::string("[Eleve]\r\nAnn Lee=ANN_LE00\r\nBob Ray=BOB_RA00\r\nCy Ode=CY_ODE00\r\n")
+                                       .size())
+                << Head(list);
+            for (const char* line : {"\r\nAnn Lee=ANN_LE00\r\n", "\r\nBob Ray=BOB_RA00\r\n", "\r\nCy Ode=CY_ODE00\r\n"})
+                EXPECT_NE(list.find(line), std::string::npos) << Head(list);
+
+            for (auto [uid, name, folder] :
+                 {std::tuple{room.ann, "Ann Lee", "ANN_LE00"}, std::tuple{room.bob, "Bob Ray", "BOB_RA00"}}) {
+                const Session s = run_session(room.run, uid, room.group, mask, name);
+                EXPECT_TRUE(s.boxes.empty()) << name << ": " << describe(s);
+                EXPECT_FALSE(anonymous(room.run));
+                EXPECT_TRUE(fs::exists(room.folder / folder / "course.fup"));
+            }
+            EXPECT_FALSE(fs::exists(room.folder / "ANN_LE01"));
+            EXPECT_FALSE(fs::exists(room.folder / "BOB_RA01"));
+            if (c.administrators) {
+                struct stat st {};
+                ASSERT_EQ(::lstat((room.folder / c.file).c_str(), &st), 0);
+                EXPECT_EQ(st.st_uid, 0u);
+            }
+        }
+    }
+}
+
+// A classmate writes a "SUIVI.SER" of Ann and a student of a name so long
+// that the next entry takes the file past any class's length: the new
+// student is told that "SUIVI.SER" cannot be written (not the 27 bytes of
+// "LISTE.TXT"), and nothing of the list changes.
+TEST(ClassList, AnEntryThatWouldTakeTheListPastItsLengthNamesTheFile) {
+    if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    Classroom room("class-002");
+    UnderBothUmasks(room, [&](mode_t mask) {
+        const Session ann = run_session(room.run, room.ann, room.group, mask, "Ann Lee");
+        ASSERT_EQ(ann.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(ann);
+        // 524,280 bytes: 16 short of the length no list passes.
+        const std::string name = "Zed " + std::string(524241, 'z');
+        const std::string ser = ArchivedMap({{"ANN_LE00", "Ann Lee"}, {"ZED_ZZ00", name.c_str()}});
+        ASSERT_EQ(ser.size(), 524280u);
+        ASSERT_EQ(WriteAs(room.bob, room.group, room.folder / "SUIVI.SER", ser), 0);
+        const std::string facts = ListFacts(room.folder);
+
+        const Session cy = run_session(room.run, room.bob, room.group, mask, "Cy Ode");
+        ASSERT_EQ(cy.ids(), (std::vector<UINT>{kNewStudentQuestion, kCannotWrite, kTrackingOff})) << describe(cy);
+        EXPECT_NE(cy.boxes[1].second.find("SUIVI.SER"), std::string::npos) << describe(cy);
+        EXPECT_EQ(cy.boxes[1].second.find("LISTE.TXT"), std::string::npos) << describe(cy);
+        EXPECT_TRUE(anonymous(room.run));
+        EXPECT_FALSE(fs::exists(room.folder / "CY_ODE00"));
+        // Not shown when they differ: half a megabyte.
+        EXPECT_TRUE(ListFacts(room.folder) == facts);
+    });
 }
 
 // A classmate makes the 99 folders a name could get, CLEO00 to CLEO98,
@@ -456,6 +645,36 @@ TEST(ClassList, TheFolderNameComesFromTheNameAsTyped) {
         EXPECT_TRUE(plain.boxes.empty()) << describe(plain);
         EXPECT_FALSE(anonymous(room.run));
         EXPECT_FALSE(fs::exists(room.folder / "ED00"));
+    });
+}
+
+// "  Ann" gets _ANN00; once that folder is given up (left open to the
+// group), "Ann" is the same student by the lookup's rule, so her new
+// folder takes the place of that entry: one line, one folder, and no
+// session lost at the starts after.
+TEST(ClassList, AStudentWhoseNameIsTypedWithOtherBlanksStaysOneStudent) {
+    if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    Classroom room("class-002");
+    UnderBothUmasks(room, [&](mode_t mask) {
+        const Session typed = run_session(room.run, room.ann, room.group, mask, "  Ann");
+        ASSERT_EQ(typed.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(typed);
+        ASSERT_TRUE(fs::exists(room.folder / "_ANN00" / "course.fup"));
+        ASSERT_EQ(::chmod((room.folder / "_ANN00").c_str(), 0770), 0);
+
+        const Session moved = run_session(room.run, room.ann, room.group, mask, "Ann");
+        ASSERT_EQ(moved.ids(), std::vector<UINT>{kCannotWrite}) << describe(moved);
+        EXPECT_NE(moved.boxes[0].second.find("_ANN00"), std::string::npos) << describe(moved);
+        EXPECT_FALSE(anonymous(room.run));
+        EXPECT_TRUE(fs::exists(room.folder / "ANN00" / "course.fup"));
+        for (int start = 0; start < 3; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            const Session s = run_session(room.run, room.ann, room.group, mask, start == 1 ? "  Ann" : "Ann");
+            EXPECT_TRUE(s.boxes.empty()) << describe(s);
+            EXPECT_FALSE(anonymous(room.run));
+        }
+        EXPECT_EQ(read_all(room.folder / "LISTE.TXT"), "[Eleve]\r\nAnn=ANN00\r\n");
+        EXPECT_FALSE(fs::exists(room.folder / "ANN01"));
     });
 }
 

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -287,6 +289,58 @@ TEST_F(StudentListTest, AnEmptyListIsOneOfNoStudent) {
     ASSERT_TRUE(list.CreateStudent("Tom Wade"));
     EXPECT_EQ(Read("SUIVI.SER"), Bytes({1, 0, 8}) + "TOM_WA00" + Bytes({8}) + "Tom Wade");
     EXPECT_EQ(Read("LISTE.TXT"), "[Eleve]\r\nTom Wade=TOM_WA00\r\n");
+}
+
+// Lines of "LISTE.TXT" beside a "SUIVI.SER" of Tom and Rita: a creation
+// takes into "SUIVI.SER" a line whose folder and name it holds for no one
+// (its name as written, blanks and all), and leaves out of "LISTE.TXT" a
+// line that disagrees with it; either way the files then list the same
+// students, one line each.
+TEST_F(StudentListTest, ACreationSetsTheLookupsCopyRightFromTheListKept) {
+    CMapStringToString kept(10);
+    kept["TOM_WA00"] = "Tom Wade";
+    kept["RITA_O00"] = "Rita O'Hara";
+    const std::string ser = Archived([&](CArchive& ar) { SerializeCollection(ar, kept); });
+    const std::string listed = "Tom Wade=TOM_WA00\r\nRita O'Hara=RITA_O00\r\n";
+    struct Case {
+        const char* what;
+        std::string list;
+        const char* taken;  // the name whose entry is taken in, or null
+    } cases[] = {
+        {"Tom sent to Rita's folder first", "[Eleve]\r\nTom Wade=RITA_O00\r\n" + listed, nullptr},
+        {"a second line for Tom's folder", "[Eleve]\r\n" + listed + "Eve=TOM_WA00\r\n", nullptr},
+        {"Tom's name with a folder of no one's", "[Eleve]\r\ntom wade=ZED00\r\n" + listed, nullptr},
+        {"a folder of another form", "[Eleve]\r\nEve=../x\r\n" + listed, nullptr},
+        {"Ed, whom SUIVI.SER lacks", "[Eleve]\r\n" + listed + "  Ed=_ED00\r\n", "  Ed"},
+        {"Ed twice", "[Eleve]\r\n  Ed=_ED00\r\n" + listed + "Ed=ED00\r\n", "  Ed"},
+        {"no line at all", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Users());
+        Write("SUIVI.SER", ser);
+        Write("LISTE.TXT", c.list);
+        StudentList list(UsersFolder());
+        ASSERT_TRUE(list.CreateStudent("Ann"));
+        EXPECT_FALSE(list.IsListed());
+        EXPECT_EQ(list.GetFolderName(), "ANN00\\");
+        const std::string text = Read("LISTE.TXT"), kept = Read("SUIVI.SER");
+        const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+        EXPECT_EQ(lines, c.taken ? 5u : 4u) << text;
+        StudentList lookup(UsersFolder());
+        for (auto [name, folder] : {std::pair{"Tom Wade", "TOM_WA00\\"}, std::pair{"Rita O'Hara", "RITA_O00\\"},
+                                    std::pair{"Ann", "ANN00\\"}}) {
+            ASSERT_TRUE(lookup.FindStudent(name)) << name << " in " << text;
+            EXPECT_EQ(lookup.GetFolderName(), folder) << name;
+        }
+        EXPECT_EQ(lookup.FindStudent("Ed"), c.taken != nullptr) << text;
+        if (c.taken) {
+            EXPECT_EQ(lookup.GetFolderName(), "_ED00\\");
+            EXPECT_NE(kept.find(static_cast<char>(std::strlen(c.taken)) + std::string(c.taken)), std::string::npos);
+            EXPECT_NE(text.find(std::string("\r\n") + c.taken + "=_ED00\r\n"), std::string::npos) << text;
+        }
+        EXPECT_FALSE(lookup.FindStudent("Eve")) << text;
+    }
 }
 
 // "SUIVI.SER" is copied into "LISTE.TXT" only when every entry is one the

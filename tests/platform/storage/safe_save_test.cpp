@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -77,7 +79,7 @@ struct InPlace {
         for (int fd : {a, b, journal}) ::close(fd);
     }
     std::vector<storage::InPlaceFile> files(std::string newA = "new a", std::string newB = "new b") const {
-        return {{"a", a, {newA.begin(), newA.end()}}, {"b", b, {newB.begin(), newB.end()}}};
+        return {{"a", a, {newA.begin(), newA.end()}, std::nullopt}, {"b", b, {newB.begin(), newB.end()}, std::nullopt}};
     }
     std::string read(const char* name) const {
         std::ifstream in(dir.path() / name, std::ios::binary);
@@ -122,6 +124,76 @@ TEST(SafeSave, InPlaceFilesPastTheirBoundAreRefusedUnread) {
         EXPECT_FALSE(held);
         EXPECT_EQ(t.read("a"), "old a");
         EXPECT_EQ(t.size("journal"), static_cast<uintmax_t>(kTerabyte));
+    }
+}
+
+// A journal record as a rewrite writes one (see safe_save.cpp).
+std::string Record(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string out = "KSTJRN01";
+    const auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    u32(static_cast<uint32_t>(files.size()));
+    for (const auto& [name, bytes] : files) {
+        out += static_cast<char>(name.size() & 0xFF);
+        out += static_cast<char>(name.size() >> 8);
+        out += name;
+        u32(static_cast<uint32_t>(bytes.size()));
+        out += bytes;
+    }
+    uint32_t h = 2166136261u;
+    for (unsigned char c : out) h = (h ^ c) * 16777619u;
+    u32(h);
+    return out;
+}
+
+// A file longer than the bound that the caller read as less is journaled
+// as read: a rewrite that fails puts that back, one that goes through
+// leaves the new content at its own length. A failure tells which file
+// failed. A whole record holding a file longer than the bound is no
+// rewrite's: restoring only empties it, and a reader is told it holds
+// nothing.
+TEST(SafeSave, AFileLongerThanTheBoundIsJournaledAsRead) {
+    using storage::testing::set_rewrite_step_hook;
+    const auto asRead = [](storage::InPlaceFile& f) { f.held_as = std::vector<BYTE>{'r', 'e', 'a', 'd'}; };
+    {
+        InPlace t;
+        ASSERT_EQ(::ftruncate(t.a, kTerabyte), 0);
+        std::vector<storage::InPlaceFile> files = t.files();
+        asRead(files[0]);
+        // The journal written and flushed, then "a"'s write fails.
+        set_rewrite_step_hook([](int step) { return step == 3 ? ENOSPC : 0; });
+        size_t failed = 99;
+        EXPECT_EQ(storage::rewrite_in_place(t.journal, files, kBound, &failed), STG_E_MEDIUMFULL);
+        set_rewrite_step_hook(nullptr);
+        EXPECT_EQ(failed, 0u);
+        EXPECT_EQ(t.read("a"), "read");
+        EXPECT_EQ(t.read("b"), "old b");
+        EXPECT_EQ(t.size("journal"), 0u);
+        EXPECT_EQ(storage::rewrite_in_place(t.journal, files, kBound), S_OK);
+        EXPECT_EQ(t.read("a"), "new a");
+        EXPECT_EQ(t.read("b"), "new b");
+    }
+    {
+        InPlace t;
+        size_t failed = 99;
+        EXPECT_EQ(storage::rewrite_in_place(t.journal, t.files("new a", std::string(kBound + 1, 'b')), kBound, &failed),
+                  STG_E_DOCFILETOOLARGE);
+        EXPECT_EQ(failed, 1u);
+    }
+    {
+        InPlace t;
+        const std::string record = Record({{"a", std::string(kBound + 1, 'x')}, {"b", "b before"}});
+        ASSERT_EQ(::pwrite(t.journal, record.data(), record.size(), 0), static_cast<ssize_t>(record.size()));
+        bool held = true, restored = true;
+        std::vector<BYTE> before;
+        EXPECT_EQ(storage::read_journal_entry(t.journal, {"a", "b"}, kBound, "b", held, before), S_OK);
+        EXPECT_FALSE(held);
+        EXPECT_EQ(storage::restore_in_place(t.journal, t.files(), kBound, &restored), S_OK);
+        EXPECT_FALSE(restored);
+        EXPECT_EQ(t.read("a"), "old a");
+        EXPECT_EQ(t.read("b"), "old b");
+        EXPECT_EQ(t.size("journal"), 0u);
     }
 }
 
