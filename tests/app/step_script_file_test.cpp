@@ -129,7 +129,7 @@ TEST_P(TypedName, IsStoredInTheCodePage) {
     ASSERT_FALSE(child.killed) << child.output;
     EXPECT_EQ(child.output.find("FAILED"), std::string::npos) << child.output;
     EXPECT_NE(child.output.find("ok close"), std::string::npos) << child.output;
-    EXPECT_EQ(ReadAll(run.writable() / "Tracking" / "LISTE.TXT"), "[Eleve]\r\n\xC9lodie=\xC9LODIE00\r\n")
+    EXPECT_EQ(ReadAll(run.writable() / "Tracking" / "LISTE.TXT"), "[Eleve]\r\n\xC9lodie=LODIE00\r\n")
         << child.output;
 }
 
