@@ -12,7 +12,6 @@
 #include "app/home.h"
 #include "app/hosts.h"
 #include "app/main_frame.h"
-#include "app/program_probe.h"
 #include "core/config/course_config.h"
 #include "core/config/dbcs_text.h"
 #include "core/config/file_utils.h"
@@ -158,11 +157,6 @@ CString CPravettoApp::GetProgramFile() const {
 }
 
 void CPravettoApp::WinHelp(DWORD_PTR dwData, UINT nCmd) { CWinApp::WinHelp(dwData, nCmd); }
-
-BOOL CPravettoApp::IsIdleMessage(MSG* pMsg) {
-    if (kestrova::app::ProgramProbe::IsIdleQuestion(*pMsg)) return FALSE;
-    return CWinApp::IsIdleMessage(pMsg);
-}
 
 // ---- start-up
 

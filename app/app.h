@@ -66,7 +66,6 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
     void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT) override;
-    BOOL IsIdleMessage(MSG* pMsg) override;
 
     BOOL CheckSingleInstance();
     // The interface-language library of the course configuration; the

@@ -7,7 +7,8 @@
 // against it, saving screenshots into $KESTROVA_SHOTS (the current folder
 // when unset) and reporting each step on standard output; the clock starts
 // at $KESTROVA_CLOCK_START when that is set. A step script that cannot be
-// read ends the program before anything starts, with status 2.
+// read, or is not UTF-8 text the program can type, ends the program before
+// anything starts, with status 2.
 //
 // SIGTERM and SIGINT close the program as its close command does, so that
 // the session is saved as on any close; a second one ends it at once.
@@ -81,6 +82,13 @@ bool ReadSteps(const std::string& source, std::vector<std::string>* steps) {
     ::close(fd);
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) steps->push_back(line);
+    kestrova::app::drop_byte_order_mark(*steps);
+    // A script is UTF-8 text; refused whole when a line is not, or types
+    // what the program cannot take, rather than typing other characters
+    // than it says (a name stored so would stay wrong in the lists).
+    for (size_t i = 0; i < steps->size(); ++i)
+        if (const std::string fault = kestrova::app::step_line_fault((*steps)[i]); !fault.empty())
+            return fail("line " + std::to_string(i + 1) + ": " + fault);
     return true;
 }
 

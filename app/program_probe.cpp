@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "platform/backend/screen_surface.h"
 #include "platform/backend/system_palette.h"
 #include "platform/base/clock.h"
+#include "platform/base/code_page.h"
 #include "platform/media/audio_engine.h"
 #include "platform/speech/asr_api.h"
 #include "display/screens/sprite.h"
@@ -149,18 +151,18 @@ ProgramProbe::ProgramProbe() {
     // and keyboard are left out).
     ui::driven_display();
     m_window = ::CreateWindowExA(0, kProbeClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    // The question whether the program is idle changes nothing: no reason
+    // for the message loop to run its idle work again.
+    afx::set_question_message(m_window, kProbeIdle);
 }
 
 ProgramProbe::~ProgramProbe() {
+    afx::set_question_message(nullptr, 0);
     if (m_window && ::IsWindow(m_window)) ::DestroyWindow(m_window);
     if (g_probe == this) g_probe = nullptr;
 }
 
 ProgramProbe* ProgramProbe::current() { return g_probe; }
-
-bool ProgramProbe::IsIdleQuestion(const MSG& msg) {
-    return msg.message == kProbeIdle && g_probe && msg.hwnd == g_probe->m_window;
-}
 
 LRESULT ProgramProbe::answer(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kProbeRepaint) {
@@ -1063,6 +1065,80 @@ std::vector<std::string> demo_tour_steps() {
     };
 }
 
+namespace {
+
+// The first character of `utf8` (valid UTF-8) that the program's code page
+// lacks, as "U+XXXX"; empty when it has them all.
+std::string FirstCharacterWithoutCodePage(const std::string& utf8) {
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const std::string one = utf8.substr(i, length);
+        if (!try_utf8_to_ansi(one)) {
+            uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+            for (size_t k = 1; k < one.size(); ++k) code = code << 6 | (static_cast<unsigned char>(one[k]) & 0x3F);
+            char text[16];
+            std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
+            return text;
+        }
+        i += length;
+    }
+    return {};
+}
+
+// The verb of a step's line after its "time" and "meanwhile" words, and
+// what follows it (one space dropped), as the script's player reads them.
+std::pair<std::string, std::string> StepVerb(const std::string& line) {
+    std::istringstream in(line);
+    std::string verb;
+    in >> verb;
+    bool timed = false, meanwhile = false;
+    for (;;) {
+        if (verb == "time" && !timed) {
+            timed = true;
+        } else if (verb == "meanwhile" && !meanwhile) {
+            meanwhile = true;
+        } else {
+            break;
+        }
+        in >> verb;
+    }
+    std::string rest;
+    std::getline(in, rest);
+    if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+    return {verb, rest};
+}
+
+// A `name` or `type` step's text in the program's code page; nullopt, with
+// why, when a character has no place in it.
+std::optional<std::string> TypedText(const std::string& verb, const std::string& text, std::string* why) {
+    if (auto ansi = try_utf8_to_ansi(text)) return ansi;
+    const int wide = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0);
+    if (wide == 0 && !text.empty())
+        *why = "not UTF-8 text";
+    else
+        *why = "\"" + verb + "\" types characters of code page " + std::to_string(GetACP()) + " only, and " +
+               FirstCharacterWithoutCodePage(text) + " is not one";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string step_line_fault(const std::string& line) {
+    if (!line.empty() &&
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, line.data(), static_cast<int>(line.size()), nullptr, 0) == 0)
+        return "not UTF-8 text";
+    const auto [verb, rest] = StepVerb(line);
+    std::string why;
+    if ((verb == "name" || verb == "type") && !TypedText(verb, rest, &why)) return why;
+    return {};
+}
+
+void drop_byte_order_mark(std::vector<std::string>& lines) {
+    if (!lines.empty() && lines.front().rfind("\xEF\xBB\xBF", 0) == 0) lines.front().erase(0, 3);
+}
+
 int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, std::FILE* log,
                     const std::filesystem::path& shots) {
     int failures = 0;
@@ -1149,8 +1225,10 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
         if (verb == "asked") {
             report(probe.await_startup_question(), line, "");
         } else if (verb == "name") {
-            const bool ok = probe.await_startup_question() && probe.type_text(rest) && probe.press_key(VK_RETURN);
-            report(ok, line, "");
+            std::string why;
+            const std::optional<std::string> name = TypedText(verb, rest, &why);
+            const bool ok = name && probe.await_startup_question() && probe.type_text(*name) && probe.press_key(VK_RETURN);
+            report(ok, line, why);
         } else if (verb == "click") {
             int x = 0, y = 0;
             std::istringstream(rest) >> x >> y;
@@ -1180,7 +1258,9 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
             else
                 report(probe.click(x, y), line, "at " + std::to_string(x) + " " + std::to_string(y));
         } else if (verb == "type") {
-            report(probe.type_text(rest), line, "");
+            std::string why;
+            const std::optional<std::string> text = TypedText(verb, rest, &why);
+            report(text && probe.type_text(*text), line, why);
         } else if (verb == "key") {
             std::vector<UINT> held;
             std::string key = rest;

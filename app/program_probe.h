@@ -137,12 +137,6 @@ public:
     bool gave_up() const { return m_gaveUp; }
 
     static ProgramProbe* current();
-    // Whether `msg` is a probe's question whether the program is idle: it
-    // changes nothing, so the message loop does not count it as a reason to
-    // run its idle work again (were it counted, each question would find
-    // that work due, and a probe asking often would never see the program
-    // idle while the work took longer than its pause).
-    static bool IsIdleQuestion(const MSG& msg);
 
     // Window procedure side.
     LRESULT answer(UINT message, WPARAM wParam, LPARAM lParam);
@@ -193,7 +187,8 @@ private:
 };
 
 // Runs a step script against the program (one step a line; '#' starts a
-// comment):
+// comment; UTF-8 text, the text of `name` and `type` in characters the
+// program's code page has, which they type in that code page):
 //   asked                  waits until start-up asks for the name, or shows
 //                          a box in its place (or is over)
 //   name <text>            types a name and Enter
@@ -279,6 +274,14 @@ private:
 // a "text in given colours: ..." line.
 int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, std::FILE* log,
                     const std::filesystem::path& shots);
+
+// What keeps a step script's line from being played as written, empty when
+// nothing does: bytes that are not UTF-8, or a `name` or `type` text with a
+// character the program's code page lacks.
+std::string step_line_fault(const std::string& line);
+
+// A leading UTF-8 byte order mark taken off the script's first line.
+void drop_byte_order_mark(std::vector<std::string>& lines);
 
 // The demo's tour: name, home, credits, Back, credits, Home, close.
 std::vector<std::string> demo_tour_steps();

@@ -1,5 +1,7 @@
 #include "platform/afx/win_thread.h"
 
+#include <atomic>
+
 #include "platform/afx/app.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/menu_object.h"
@@ -13,6 +15,10 @@ END_MESSAGE_MAP()
 
 namespace {
 thread_local CWinThread* t_thread = nullptr;
+
+// The question message (set_question_message).
+std::atomic<HWND> g_question_window{nullptr};
+std::atomic<UINT> g_question_message{0};
 
 // Thrown through the thread's function by AfxEndThread, caught at its entry.
 struct EndThread {
@@ -91,6 +97,8 @@ CWnd* CWinThread::GetMainWnd() {
 }
 
 BOOL CWinThread::IsIdleMessage(MSG* pMsg) {
+    const HWND question = g_question_window.load();
+    if (question && pMsg->hwnd == question && pMsg->message == g_question_message.load()) return FALSE;
     // Mouse moves that do not move and the caret's blinking are no reason
     // to run the idle work again.
     static thread_local POINT last_pt{-1, -1};
@@ -246,3 +254,15 @@ CWinThread* AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority, UINT nSta
 }
 
 void AfxEndThread(UINT nExitCode, BOOL bDelete) { throw EndThread{nExitCode, bDelete}; }
+
+namespace kestrova::afx {
+
+void set_question_message(HWND window, UINT message) {
+    // Cleared first, so that a loop never pairs the new window with the old
+    // message.
+    g_question_window.store(nullptr);
+    g_question_message.store(message);
+    g_question_window.store(window);
+}
+
+}  // namespace kestrova::afx

@@ -94,3 +94,14 @@ BOOL AfxPumpMessage();
 // The calling thread's PreTranslateMessage.
 BOOL AfxPreTranslateMessage(MSG* pMsg);
 void AfxPostQuitMessage(int nExitCode);
+
+namespace kestrova::afx {
+// A message that only asks the program something and changes nothing (a
+// driving probe's question whether the program is idle): `message` posted
+// to `window`. The message loops do not count it as a reason to run their
+// idle work again: were it counted, each question would find that work due
+// once more, and one who asks often would never see the program idle while
+// the work took longer than the pause between questions. One such message
+// at a time; a null window forgets it. From any thread.
+void set_question_message(HWND window, UINT message);
+}  // namespace kestrova::afx

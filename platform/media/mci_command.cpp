@@ -89,7 +89,11 @@ Device* find(MCIDEVICEID id) {
     return it == registry().devices.end() ? nullptr : it->second.get();
 }
 
-bool is_playing(const Device& d) { return d.voice && !d.finished->load(); }
+// A play whose last frame is out is over, though its end's completion may
+// not have run yet on the thread that played it out.
+bool is_playing(const Device& d) {
+    return d.voice && !d.finished->load() && d.play_from + d.voice->frames_played() < d.play_to;
+}
 
 uint64_t current_frame(const Device& d) {
     if (!d.voice) return d.position;
@@ -350,6 +354,12 @@ MCIERROR mciSendCommandA(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWOR
                         MCI_NOTIFY_SUCCESSFUL);
         return r;
     }
+    // What has played by the program clock's present is out before the
+    // device is asked or changed: on the manual clock the thread that moved
+    // the clock may not have brought the sound up to it yet, and a position
+    // read then would lag the clock by a step, as the thread's real timing
+    // wills.
+    audio_pump();
     Completions done;
     std::shared_ptr<std::atomic<bool>> finished;
     uint32_t wait_limit_ms = 0;

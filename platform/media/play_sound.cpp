@@ -62,6 +62,9 @@ bool load_sound(LPCSTR sound, DWORD flags, std::shared_ptr<std::vector<uint8_t>>
 }  // namespace
 
 BOOL PlaySoundA(LPCSTR sound, HMODULE, DWORD flags) {
+    // Whether the last sound still plays, by the program clock's present
+    // (see mciSendCommandA).
+    audio_pump();
     if (!sound || (flags & SND_PURGE)) {
         Completions done;
         {

@@ -5,13 +5,17 @@
 // lines whose error lies on the second puts the circle a line down.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "display/text/text_checks.h"
 #include "display/widgets/chrono.h"
 #include "display/widgets/wide_controls.h"
 #include "exercises/dictation.h"
+#include "platform/base/clock.h"
+#include "platform/media/audio_engine.h"
 #include "tests/exercises/support/exercise_road.h"
 #include "tests/support/program_driver.h"
 
@@ -133,6 +137,47 @@ INSTANTIATE_TEST_SUITE_P(BothLanguagesBothSizes, DictationEarlyTyping,
                              return std::string(std::get<0>(info.param)) +
                                     (*std::get<1>(info.param) ? "1024" : "640");
                          });
+
+// Steps of the program clock, each as long as the sentence's end timer's
+// period, from Listen until the sentence is heard to its end (the timer
+// stops); -1 when it never is. The program is idle after each step.
+int StepsUntilTheSentenceEnds(ProgramRun& run, CType5* dictation) {
+    if (!ClickButton(run, dictation, kListen) || dictation->GetCurrentTimer() != 2u) return -1;
+    for (int steps = 1; steps <= 200; ++steps) {
+        clock::advance_ms(100);
+        if (!run.probe().wait_idle()) return -1;
+        if (dictation->GetCurrentTimer() == 0u) return steps;
+    }
+    return -1;
+}
+
+// On the script's clock a sound ends when the clock says so, however late
+// the thread that moved the clock brings the sound up to it: the same
+// sentence is heard to its end after as many steps when every move of the
+// clock holds the sound back a while in real time (while the interface
+// thread already sees the new time and asks the sound where it is).
+TEST(DictationRoad, ASentenceEndsAtTheSameMomentWhenTheSoundIsBroughtUpToTheClockLate) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(OneCourseWithoutVoice());
+    CType5* dictation = StartOnExercise<CType5>(run, kDictationTab);
+    ASSERT_NE(dictation, nullptr);
+    ASSERT_TRUE(ClickButton(run, dictation, kListen));
+    ASSERT_TRUE(run.advance_until([&] { return dictation->GetPhase() == CType5::kAllHeard; }, 60000));
+    // Listen opens the first sentence; each Listen after plays it again.
+    ASSERT_TRUE(ClickButton(run, dictation, kListen));
+    ASSERT_TRUE(run.advance_until([&] { return dictation->GetCurrentSentence() == 0 && dictation->GetCurrentTimer() == 0u; }, 60000));
+    const int onTime = StepsUntilTheSentenceEnds(run, dictation);
+    ASSERT_GT(onTime, 1);
+
+    // A listener of the clock's moves that runs before the sound engine's
+    // (the engine, started again, listens after it) and holds the thread
+    // that moved the clock.
+    const int late = clock::add_advance_listener([] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); });
+    media::configure_audio(media::current_audio_settings());
+    EXPECT_EQ(StepsUntilTheSentenceEnds(run, dictation), onTime);
+    clock::remove_advance_listener(late);
+    EXPECT_EQ(run.close(), 0);
+}
 
 // The first sentence also accepts a line longer than the box is wide.
 constexpr char kLongLine[] =

@@ -37,6 +37,39 @@ TEST_F(MciTest, PlayFromToInSamplesEndsAtTheLastSampleAndNotifiesOnce) {
     EXPECT_EQ(cmd("close s wait"), "");
 }
 
+// A thread that reads a device right after the clock moved, before the
+// thread that moved it has brought the sound up to it (the first of the
+// clock's listeners runs before the engine's), reads the clock's present:
+// the position the clock says and the end when the clock reaches it, never
+// the last step's, so that a program on the manual clock sees a sound end
+// at the same moment however its threads are timed.
+TEST_F(MciTest, AReadRightAfterTheClockMovesFollowsTheClockNotTheLastPump) {
+    std::string path = write_wave("a.wav", ramp(11025));
+    ASSERT_EQ(cmd("open \"" + path + "\" type waveaudio alias s wait").rfind("error", 0), std::string::npos);
+    EXPECT_EQ(cmd("set s time format samples wait"), "");
+    struct Read {
+        std::string position, mode;
+    };
+    std::vector<Read> reads;
+    bool reading = false;
+    const int early = clock::add_advance_listener([&] {
+        if (reading) reads.push_back({cmd("status s position"), cmd("status s mode")});
+    });
+    EXPECT_EQ(cmd("play s from 0 to 2205"), "");  // 200 ms
+    reading = true;
+    for (int i = 0; i < 5; ++i) clock::advance_ms(50);
+    reading = false;
+    clock::remove_advance_listener(early);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"551", "playing"}, {"1102", "playing"}, {"1653", "playing"}, {"2205", "stopped"}, {"2205", "stopped"}};
+    ASSERT_EQ(reads.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(reads[i].position, expected[i].first) << "after " << 50 * (i + 1) << " ms";
+        EXPECT_EQ(reads[i].mode, expected[i].second) << "after " << 50 * (i + 1) << " ms";
+    }
+    EXPECT_EQ(cmd("close s wait"), "");
+}
+
 TEST_F(MciTest, APathIsADeviceTypedByItsExtensionAndWaitBlocksUntilTheEnd) {
     std::string path = write_wave("Good1.wav", ramp(1102));
     EXPECT_NE(cmd("open \"" + path + "\" WAIT"), "error");
