@@ -31,6 +31,7 @@
 #include "platform/fs/mem_file.h"
 #include "platform/storage/safe_save.h"
 #include "tests/support/classroom.h"
+#include "tests/support/journal_record.h"
 #include "tests/app/support/real_runs.h"
 #include "tests/support/accounts.h"
 
@@ -329,6 +330,20 @@ int WriteAs(uid_t uid, gid_t group, const fs::path& path, const std::string& byt
                   {group});
 }
 
+// Ann and Bob, listed, start with no box and work in their own folders;
+// neither gets a second one.
+void ExpectAnnAndBobInTheirOwnFolders(Classroom& room, mode_t mask) {
+    for (auto [uid, name, folder] :
+         {std::tuple{room.ann, "Ann Lee", "ANN_LE00"}, std::tuple{room.bob, "Bob Ray", "BOB_RA00"}}) {
+        const Session s = run_session(room.run, uid, room.group, mask, name);
+        EXPECT_TRUE(s.boxes.empty()) << name << ": " << describe(s);
+        EXPECT_FALSE(anonymous(room.run));
+        EXPECT_TRUE(fs::exists(room.folder / folder / "course.fup"));
+    }
+    EXPECT_FALSE(fs::exists(room.folder / "ANN_LE01"));
+    EXPECT_FALSE(fs::exists(room.folder / "BOB_RA01"));
+}
+
 // A classmate empties "SUIVI.SER", writes back an older copy of it (Ann
 // alone, before Bob came), or writes it with Ann left out, beside a
 // "LISTE.TXT" that lists Ann and Bob. "SUIVI.SER" loses nothing it holds
@@ -389,38 +404,9 @@ TEST(ClassList, NoRewriteDropsAStudentTheListHolds) {
                     << Head(listed);
             }
 
-            for (auto [uid, name, folder] :
-                 {std::tuple{room.ann, "Ann Lee", "ANN_LE00"}, std::tuple{room.bob, "Bob Ray", "BOB_RA00"}}) {
-                const Session s = run_session(room.run, uid, room.group, mask, name);
-                EXPECT_TRUE(s.boxes.empty()) << name << ": " << describe(s);
-                EXPECT_FALSE(anonymous(room.run));
-                EXPECT_TRUE(fs::exists(room.folder / folder / "course.fup"));
-            }
-            EXPECT_FALSE(fs::exists(room.folder / "ANN_LE01"));
-            EXPECT_FALSE(fs::exists(room.folder / "BOB_RA01"));
+            ExpectAnnAndBobInTheirOwnFolders(room, mask);
         }
     }
-}
-
-// A journal of the list's files as a rewrite writes one: "KSTJRN01", the
-// count, each file's name and bytes, and the FNV-1a hash of all that.
-std::string JournalRecord(const std::vector<std::pair<std::string, std::string>>& files) {
-    std::string out = "KSTJRN01";
-    const auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    u32(static_cast<uint32_t>(files.size()));
-    for (const auto& [name, bytes] : files) {
-        out += static_cast<char>(name.size() & 0xFF);
-        out += static_cast<char>(name.size() >> 8);
-        out += name;
-        u32(static_cast<uint32_t>(bytes.size()));
-        out += bytes;
-    }
-    uint32_t h = 2166136261u;
-    for (unsigned char c : out) h = (h ^ c) * 16777619u;
-    u32(h);
-    return out;
 }
 
 // A classmate damages "LISTE.TXT" or the journal beside it, a file the
@@ -457,7 +443,7 @@ TEST(ClassList, ADamagedListCostsTheClassNoMoreThanTheNextCreation) {
          {kCannotWrite, kTrackingOff}, false},
         {"a journal holding a LISTE.TXT past any class's length", "SUIVI.OLD",
          [&](const std::string&, const std::string& ser) {
-             return JournalRecord({{"SUIVI.SER", ser}, {"LISTE.TXT", "[Eleve]\r\n" + padding}});
+             return kestrova::test::JournalRecord({{"SUIVI.SER", ser}, {"LISTE.TXT", "[Eleve]\r\n" + padding}});
          },
          {}, false},
         {"a journal longer than any rewrite writes", "SUIVI.OLD",
@@ -500,15 +486,7 @@ TEST(ClassList, ADamagedListCostsTheClassNoMoreThanTheNextCreation) {
             for (const char* line : {"\r\nAnn Lee=ANN_LE00\r\n", "\r\nBob Ray=BOB_RA00\r\n", "\r\nCy Ode=CY_ODE00\r\n"})
                 EXPECT_NE(list.find(line), std::string::npos) << Head(list);
 
-            for (auto [uid, name, folder] :
-                 {std::tuple{room.ann, "Ann Lee", "ANN_LE00"}, std::tuple{room.bob, "Bob Ray", "BOB_RA00"}}) {
-                const Session s = run_session(room.run, uid, room.group, mask, name);
-                EXPECT_TRUE(s.boxes.empty()) << name << ": " << describe(s);
-                EXPECT_FALSE(anonymous(room.run));
-                EXPECT_TRUE(fs::exists(room.folder / folder / "course.fup"));
-            }
-            EXPECT_FALSE(fs::exists(room.folder / "ANN_LE01"));
-            EXPECT_FALSE(fs::exists(room.folder / "BOB_RA01"));
+            ExpectAnnAndBobInTheirOwnFolders(room, mask);
             if (c.administrators) {
                 struct stat st {};
                 ASSERT_EQ(::lstat((room.folder / c.file).c_str(), &st), 0);

@@ -22,6 +22,7 @@
 #include "platform/storage/storage_errors.h"
 
 #include "tests/support/accounts.h"
+#include "tests/support/journal_record.h"
 #include "tests/support/temp_folder.h"
 
 namespace kestrova::test {
@@ -127,26 +128,6 @@ TEST(SafeSave, InPlaceFilesPastTheirBoundAreRefusedUnread) {
     }
 }
 
-// A journal record as a rewrite writes one (see safe_save.cpp).
-std::string Record(const std::vector<std::pair<std::string, std::string>>& files) {
-    std::string out = "KSTJRN01";
-    const auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    u32(static_cast<uint32_t>(files.size()));
-    for (const auto& [name, bytes] : files) {
-        out += static_cast<char>(name.size() & 0xFF);
-        out += static_cast<char>(name.size() >> 8);
-        out += name;
-        u32(static_cast<uint32_t>(bytes.size()));
-        out += bytes;
-    }
-    uint32_t h = 2166136261u;
-    for (unsigned char c : out) h = (h ^ c) * 16777619u;
-    u32(h);
-    return out;
-}
-
 // A file longer than the bound that the caller read as less is journaled
 // as read: a rewrite that fails puts that back, one that goes through
 // leaves the new content at its own length. A failure tells which file
@@ -183,7 +164,7 @@ TEST(SafeSave, AFileLongerThanTheBoundIsJournaledAsRead) {
     }
     {
         InPlace t;
-        const std::string record = Record({{"a", std::string(kBound + 1, 'x')}, {"b", "b before"}});
+        const std::string record = kestrova::test::JournalRecord({{"a", std::string(kBound + 1, 'x')}, {"b", "b before"}});
         ASSERT_EQ(::pwrite(t.journal, record.data(), record.size(), 0), static_cast<ssize_t>(record.size()));
         bool held = true, restored = true;
         std::vector<BYTE> before;
