@@ -330,6 +330,17 @@ int WriteAs(uid_t uid, gid_t group, const fs::path& path, const std::string& byt
                   {group});
 }
 
+// The list's files as the README has the administrator make them: root's,
+// the class's group's, 0660, empty.
+void MakeListFilesAsTheAdministrator(Classroom& room) {
+    for (const char* file : kListFiles) {
+        const fs::path path = room.folder / file;
+        std::ofstream{path};
+        ASSERT_EQ(::chown(path.c_str(), 0, room.group), 0);
+        ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+    }
+}
+
 // Ann and Bob, listed, start with no box and work in their own folders;
 // neither gets a second one.
 void ExpectAnnAndBobInTheirOwnFolders(Classroom& room, mode_t mask) {
@@ -454,12 +465,8 @@ TEST(ClassList, ADamagedListCostsTheClassNoMoreThanTheNextCreation) {
         for (mode_t mask : {mode_t{002}, mode_t{022}}) {
             SCOPED_TRACE(std::string(c.what) + (mask == 002 ? ", umask 002" : ", umask 022"));
             room.use("class" + std::to_string(n++));
-            for (const char* file : kListFiles) {
-                if (!c.administrators) break;
-                const fs::path path = room.folder / file;
-                std::ofstream{path};
-                ASSERT_EQ(::chown(path.c_str(), 0, room.group), 0);
-                ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+            if (c.administrators) {
+                ASSERT_NO_FATAL_FAILURE(MakeListFilesAsTheAdministrator(room));
             }
             for (auto [uid, name] : {std::pair{room.ann, "Ann Lee"}, std::pair{room.bob, "Bob Ray"}}) {
                 const Session s = run_session(room.run, uid, room.group, mask, name);
@@ -566,12 +573,7 @@ TEST(ClassList, ListFilesTheAdministratorMadeStayHis) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     Classroom room("class-002");
     UnderBothUmasks(room, [&](mode_t mask) {
-        for (const char* file : kListFiles) {
-            const fs::path path = room.folder / file;
-            std::ofstream{path};
-            ASSERT_EQ(::chown(path.c_str(), 0, room.group), 0);
-            ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(MakeListFilesAsTheAdministrator(room));
         for (auto [uid, name] : {std::pair{room.ann, "Ann Lee"}, std::pair{room.bob, "Bob Ray"}}) {
             const Session s = run_session(room.run, uid, room.group, mask, name);
             EXPECT_EQ(s.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(s);
