@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "core/storage/storage_stack.h"
 #include "platform/ui/window.h"
@@ -178,6 +179,18 @@ TEST(RealProgram, TermAndInterruptSignalsCloseItAsTheCloseCommandDoes) {
     }
 }
 
+// A file's bytes, read in blocks: the program folder holds the program
+// itself, hundreds of megabytes in the sanitiser build, which a character
+// at a time takes minutes to read there.
+std::string file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes;
+    std::vector<char> block(1 << 16);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+        bytes.append(block.data(), static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
 // Every entry below a folder (the folder too) with its kind, mode, time and
 // bytes, to compare before and after.
 std::map<std::string, std::string> folder_facts(const fs::path& folder) {
@@ -187,7 +200,7 @@ std::map<std::string, std::string> folder_facts(const fs::path& folder) {
         if (::lstat(p.c_str(), &st) != 0) return;
         std::string f = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
                         std::to_string(st.st_mtim.tv_nsec);
-        if (S_ISREG(st.st_mode)) f += " " + read_all(p);
+        if (S_ISREG(st.st_mode)) f += " " + file_bytes(p);
         facts[name] = f;
     };
     note(folder, ".");
