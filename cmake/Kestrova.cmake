@@ -74,6 +74,10 @@ function(kestrova_library name)
   target_link_libraries(${name} PUBLIC kestrova_options ${K_DEPS})
 endfunction()
 
+# A test program lists its tests in well under a second alone; on a machine
+# at load 60 one listing took over a minute, so the build gives it ten.
+set(KESTROVA_DISCOVERY_TIMEOUT 600)
+
 # kestrova_test(<name> SOURCES ... [DEPS ...] [TIMEOUT <seconds>]
 # [LABEL <label> <gtest filter>] [COST <weight>]): a GoogleTest program run by
 # ctest; TIMEOUT replaces ctest's default for each of its tests; the tests the
@@ -112,16 +116,16 @@ function(kestrova_test name)
   if(K_LABEL)
     list(GET K_LABEL 0 label)
     list(GET K_LABEL 1 filter)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${filter}" PROPERTIES ${properties})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${KESTROVA_DISCOVERY_TIMEOUT} TEST_FILTER "-${filter}" PROPERTIES ${properties})
     if(K_COST)
       list(APPEND properties COST ${K_COST})
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}" PROPERTIES ${properties} LABELS ${label})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${KESTROVA_DISCOVERY_TIMEOUT} TEST_FILTER "${filter}" PROPERTIES ${properties} LABELS ${label})
   else()
     if(K_COST)
       list(APPEND properties COST ${K_COST})
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${KESTROVA_DISCOVERY_TIMEOUT} PROPERTIES ${properties})
   endif()
 endfunction()
 
