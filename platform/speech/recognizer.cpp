@@ -6,6 +6,7 @@
 #include <future>
 #include <mutex>
 
+#include "platform/base/clock.h"
 #include "platform/speech/resampler.h"
 #include "platform/speech/score_scale.h"
 #include "platform/speech/scripted_engine.h"
@@ -25,6 +26,7 @@ std::condition_variable g_hold_changed;
 bool g_hold_decodes = false;
 
 void await_decodes_let_go() {
+    clock::settle_thread();
     std::unique_lock lock(g_hold_lock);
     g_hold_changed.wait_for(lock, std::chrono::minutes(5), [] { return !g_hold_decodes; });
 }
@@ -198,6 +200,7 @@ void Recognizer::run() {
     bool model_loaded = !use_model_ || is_scripted();
     std::unique_lock lock(mutex_);
     for (;;) {
+        clock::settle_thread();
         wake_.wait(lock, [&] { return quit_ || !queue_.empty(); });
         if (quit_) return;
         std::vector<int16_t> block = std::move(queue_.front());
