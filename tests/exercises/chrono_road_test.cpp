@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -57,7 +59,7 @@ int WhiteIn(const display::RgbFrame& shot, const RECT& r) {
 
 // The ordering exercise 3799 with the time limit on: 12 s, its bar's
 // stages seen in turn on the program clock, the time up at the end.
-void TimeBarRoad(const std::function<void()>& opened = {}) {
+void TimeBarRoad(const std::function<void(ProgramRun&)>& opened = {}) {
     ProgramOptions options;
     options.one_course = true;
     options.prepare = [](ProgramRun&) {
@@ -74,7 +76,7 @@ void TimeBarRoad(const std::function<void()>& opened = {}) {
     // Four parts: (4 × 250 + 5000) ms × Timing 2.
     ASSERT_EQ(order->Parts().size(), 4u);
     ASSERT_EQ(order->GetLimit(), 12000u);
-    if (opened) opened();
+    if (opened) opened(run);
 
     // The panel's dark ground, and the caption "Time" in white on it.
     display::RgbFrame shot = run.probe().screenshot();
@@ -111,26 +113,33 @@ TEST(ChronoRoad, TheTimeBarGrowsOnItsPanelTurningOrangeThenRedUntilTheTimeIsUp) 
     TimeBarRoad();
 }
 
-// As on a busy machine: the first thread the clock wakes once the exercise
-// is open (the bar's worker, at its first second) gets its turn only once
-// the clock has gone 3 s further, or after 2 s of real time. A step waits
-// for it, so the bar still shows each stage in turn and never a later one.
+// As on a busy machine: each thread the clock wakes once the exercise is
+// open (the bar's worker at its first second among them) gets its first
+// turn only once the clock has gone 3 s further, or after 2 s of real time.
+// A step waits for it, so the bar still shows each stage in turn and never
+// a later one.
 TEST(ChronoRoad, ATimeBarWorkerGivenItsTurnLateStillShowsEveryStageInTurn) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
-    std::atomic<bool> held{false};
+    std::mutex lock;
+    std::set<DWORD> held;
     struct Unhook {
         ~Unhook() { clock::set_due_wake_hook({}); }
     } unhook;
-    TimeBarRoad([&] {
-        clock::set_due_wake_hook([&held] {
-            if (held.exchange(true)) return;
+    TimeBarRoad([&](ProgramRun&) {
+        clock::set_due_wake_hook([&] {
+            {
+                std::lock_guard g(lock);
+                if (!held.insert(GetCurrentThreadId()).second) return;
+            }
             const uint64_t woke = clock::monotonic_ms();
             const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
             while (clock::monotonic_ms() < woke + 3000 && std::chrono::steady_clock::now() < limit)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
     });
-    EXPECT_TRUE(held) << "no thread's timed wait came due";
+    clock::set_due_wake_hook({});
+    std::lock_guard g(lock);
+    EXPECT_FALSE(held.empty()) << "no thread's timed wait came due";
 }
 
 TEST(ChronoRoad, TheVideoQuestionsShowTheQuestionAndTimeBars) {
