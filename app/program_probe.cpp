@@ -409,15 +409,27 @@ bool AwaitSpeechEngine() {
 }
 }  // namespace
 
+namespace {
+// A worker whose timed wait the step made due gets no turn before the clock
+// moves on when the machine is busy: its tick would come seconds of program
+// time late, or after a time it should have seen. So the step ends only
+// once every such thread has answered (waits again or has ended).
+bool AwaitDueWaiters() {
+    if (clock::await_due_waiters(std::chrono::milliseconds(StepLimitMs()))) return true;
+    ProgramProbe::dump_threads(stderr, "a thread the clock woke neither waited again nor ended within the step limit");
+    return false;
+}
+}  // namespace
+
 bool ProgramProbe::advance(unsigned ms) {
     // In steps no longer than the shortest timer, so every tick is seen.
     for (unsigned done = 0; done < ms;) {
         const unsigned step = std::min(50u, ms - done);
         clock::advance_ms(step);
         done += step;
-        // Idle, the engine has what the step recorded; then what it
-        // answered is handled.
-        if (!wait_idle() || !AwaitSpeechEngine() || !wait_idle()) return false;
+        // The threads woken have done their turn; idle, the engine has what
+        // the step recorded; then what it answered is handled.
+        if (!AwaitDueWaiters() || !wait_idle() || !AwaitSpeechEngine() || !wait_idle()) return false;
     }
     return wait_idle();
 }

@@ -11,6 +11,7 @@
 #include "display/bitmaps/dib.h"
 #include "display/bitmaps/dib_dc.h"
 #include "platform/afx/win_thread.h"
+#include "platform/base/clock.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/exception_owner.h"
 #include "platform/base/exceptions.h"
@@ -62,6 +63,7 @@ bool take_hold() {
 
 void await_release() {
     WorkerHold& h = worker_hold();
+    kestrova::clock::settle_thread();  // held on purpose: no advance waits for it
     std::unique_lock g(h.lock);
     h.released.wait_for(g, h.limit, [&] { return !h.on; });
     --h.held;

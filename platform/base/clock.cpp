@@ -5,11 +5,19 @@
 #include <chrono>
 #include <list>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace kestrova::clock {
 
 namespace {
+
+struct ThreadMark;
+
+struct Waiter {
+    uint64_t deadline;
+    ThreadMark* thread;
+};
 
 struct State {
     std::mutex mutex;
@@ -18,7 +26,9 @@ struct State {
     int64_t manual_wall = 0;
     std::map<int, std::function<void()>> listeners;
     int next_listener = 1;
-    std::list<uint64_t> waiters;  // deadlines of the threads inside wait_until
+    std::list<Waiter> waiters;  // the threads inside wait_until
+    // Threads an advance woke that have neither waited again nor ended.
+    std::set<ThreadMark*> due;
     std::condition_variable waiters_changed;
 };
 
@@ -48,6 +58,27 @@ int64_t real_wall() {
 constexpr auto kManualPoll = std::chrono::milliseconds(2);
 // Longest single real-time wait; longer waits go round the loop again.
 constexpr uint64_t kRealSlice = 3600 * 1000;
+
+// One per thread that ever waited: a thread ending answers its due wait.
+struct ThreadMark {
+    ThreadMark() = default;
+    ThreadMark(const ThreadMark&) = delete;
+    ThreadMark& operator=(const ThreadMark&) = delete;
+    ~ThreadMark() { settle(); }
+    void settle() {
+        State& s = state();
+        std::lock_guard g(s.mutex);
+        if (s.due.erase(this) > 0) s.waiters_changed.notify_all();
+    }
+};
+
+ThreadMark& this_thread_mark() {
+    // The state outlives it: a function's static is made before a
+    // thread's first wait and thread objects go before statics.
+    state();
+    thread_local ThreadMark mark;
+    return mark;
+}
 
 void notify_listeners() {
     std::map<int, std::function<void()>> copy;
@@ -99,6 +130,8 @@ void advance_ms(uint64_t ms) {
         if (!s.manual) return;
         s.manual_monotonic += ms;
         s.manual_wall += static_cast<int64_t>(ms) * 1000;
+        for (const Waiter& w : s.waiters)
+            if (w.deadline <= s.manual_monotonic) s.due.insert(w.thread);
     }
     notify_listeners();
 }
@@ -143,9 +176,11 @@ namespace {
 class ListedWaiter {
 public:
     explicit ListedWaiter(uint64_t deadline_ms) {
+        ThreadMark* mark = &this_thread_mark();
         State& s = state();
         std::lock_guard g(s.mutex);
-        it_ = s.waiters.insert(s.waiters.end(), deadline_ms);
+        it_ = s.waiters.insert(s.waiters.end(), Waiter{deadline_ms, mark});
+        s.due.erase(mark);
         s.waiters_changed.notify_all();
     }
     ~ListedWaiter() {
@@ -158,10 +193,20 @@ public:
     ListedWaiter& operator=(const ListedWaiter&) = delete;
 
 private:
-    std::list<uint64_t>::iterator it_;
+    std::list<Waiter>::iterator it_;
 };
 
 }  // namespace
+
+namespace {
+std::mutex g_hook_lock;
+std::function<void()> g_due_wake_hook;
+}  // namespace
+
+void set_due_wake_hook(std::function<void()> hook) {
+    std::lock_guard g(g_hook_lock);
+    g_due_wake_hook = std::move(hook);
+}
 
 bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                 uint64_t deadline_ms, const std::function<bool()>& ready) {
@@ -169,7 +214,19 @@ bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
     for (;;) {
         if (ready()) return true;
         uint64_t now = monotonic_ms();
-        if (now >= deadline_ms) return false;
+        if (now >= deadline_ms) {
+            std::function<void()> hook;
+            {
+                std::lock_guard g(g_hook_lock);
+                hook = g_due_wake_hook;
+            }
+            if (hook) {
+                lock.unlock();
+                hook();
+                lock.lock();
+            }
+            return false;
+        }
         if (is_manual()) {
             // Manual time only moves when another thread advances it: look again soon.
             cv.wait_for(lock, kManualPoll);
@@ -181,20 +238,35 @@ bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
     }
 }
 
+namespace {
+std::vector<uint64_t> deadlines_of(const std::list<Waiter>& waiters) {
+    std::vector<uint64_t> out;
+    out.reserve(waiters.size());
+    for (const Waiter& w : waiters) out.push_back(w.deadline);
+    return out;
+}
+}  // namespace
+
 std::vector<uint64_t> waiter_deadlines() {
     State& s = state();
     std::lock_guard g(s.mutex);
-    return {s.waiters.begin(), s.waiters.end()};
+    return deadlines_of(s.waiters);
 }
 
 bool await_waiters(const std::function<bool(const std::vector<uint64_t>&)>& enough,
                    std::chrono::milliseconds limit) {
     State& s = state();
     std::unique_lock lock(s.mutex);
-    return s.waiters_changed.wait_for(lock, limit, [&] {
-        return enough(std::vector<uint64_t>(s.waiters.begin(), s.waiters.end()));
-    });
+    return s.waiters_changed.wait_for(lock, limit, [&] { return enough(deadlines_of(s.waiters)); });
 }
+
+bool await_due_waiters(std::chrono::milliseconds limit) {
+    State& s = state();
+    std::unique_lock lock(s.mutex);
+    return s.waiters_changed.wait_for(lock, limit, [&] { return s.due.empty(); });
+}
+
+void settle_thread() { this_thread_mark().settle(); }
 
 bool await_waiters(size_t count, std::chrono::milliseconds limit) {
     return await_waiters([count](const std::vector<uint64_t>& deadlines) { return deadlines.size() >= count; },

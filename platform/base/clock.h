@@ -58,6 +58,21 @@ bool await_waiters(const std::function<bool(const std::vector<uint64_t>& deadlin
 // ...until at least `count` threads wait.
 bool await_waiters(size_t count, std::chrono::milliseconds limit = std::chrono::minutes(2));
 
+// Test hook: blocks, up to `limit` of real time, until every thread whose
+// wait inside wait_until an advance made due has answered it: it has gone
+// into a wait again (wait_until, or its message queue: settle_thread) or
+// ended. Whatever such a thread does on waking (a post, a value stored) is
+// then done, so the caller sees the program as it stands at the new time.
+// Whether they all did.
+bool await_due_waiters(std::chrono::milliseconds limit);
+// Test hook: run by a thread whose wait inside wait_until came to its
+// deadline, before it returns and with the caller's lock let go (to stand
+// for a thread that a busy machine gives its turn late). Empty: none.
+void set_due_wake_hook(std::function<void()> hook);
+// Called by a thread that blocks on its own primitive (its message queue)
+// with nothing left to do: a due wait of its own has been answered.
+void settle_thread();
+
 // Registers a callback run (outside any clock lock) after each advance; used
 // by loops that sleep on their own primitives (message queues). Returns an id
 // for remove_advance_listener.

@@ -7,6 +7,7 @@
 #include <future>
 #include <mutex>
 
+#include "platform/base/clock.h"
 #include "platform/speech/resampler.h"
 #include "platform/speech/score_scale.h"
 #include "platform/speech/scripted_engine.h"
@@ -27,6 +28,7 @@ bool g_hold_decodes = false;
 std::atomic<bool> g_hold_hearing{false};
 
 void await_decodes_let_go() {
+    clock::settle_thread();
     std::unique_lock lock(g_hold_lock);
     g_hold_changed.wait_for(lock, std::chrono::minutes(5), [] { return !g_hold_decodes; });
 }
@@ -210,6 +212,7 @@ void Recognizer::run() {
     bool model_loaded = !use_model_ || is_scripted();
     std::unique_lock lock(mutex_);
     for (;;) {
+        clock::settle_thread();
         wake_.wait(lock, [&] { return quit_ || !queue_.empty(); });
         const auto held_since = std::chrono::steady_clock::now();
         while (g_hold_hearing && !quit_ && std::chrono::steady_clock::now() - held_since < std::chrono::minutes(5))

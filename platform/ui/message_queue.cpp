@@ -345,6 +345,7 @@ bool wait_for_change(ThreadQueue& q, uint64_t seen, uint64_t limit_deadline) {
     if (deadline <= now) return deadline != limit_deadline || limit_deadline == UINT64_MAX;
     auto step = std::chrono::milliseconds(kestrova::clock::is_manual() ? 20 : std::min<uint64_t>(deadline - now, 60000));
     if (poll >= 0) step = std::min(step, std::chrono::milliseconds(std::max(poll, 1)));
+    kestrova::clock::settle_thread();
     q.cv.wait_for(lk, step, [&] { return q.seq != seen; });
     return true;
 }
@@ -482,6 +483,7 @@ bool send_across(HWND hwnd, DWORD thread, UINT msg, WPARAM wparam, LPARAM lparam
         if (now >= deadline) return false;
         auto step = std::chrono::milliseconds(
             kestrova::clock::is_manual() ? 20 : std::min<uint64_t>(deadline - now, 60000));
+        kestrova::clock::settle_thread();
         me->cv.wait_for(lk, step, [&] { return rec->done || !me->sent.empty(); });
     }
 }

@@ -245,6 +245,7 @@ OpenResult VideoPlayer::open(const std::string& path) {
                     }
                 }
             }
+            clock::settle_thread();
             rp->cv.wait_for(rl, std::chrono::milliseconds(wait));
         }
     });

@@ -7,13 +7,20 @@
 // the ring of its whole window.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "exercises/dictation.h"
 #include "exercises/ordering.h"
 #include "lessons/register_lessons.h"
 #include "lessons/video_exercise.h"
+#include "platform/base/clock.h"
 #include "platform/registry/app_profile.h"
 #include "tests/exercises/support/exercise_road.h"
 #include "tests/support/program_driver.h"
@@ -50,8 +57,9 @@ int WhiteIn(const display::RgbFrame& shot, const RECT& r) {
     return n;
 }
 
-TEST(ChronoRoad, TheTimeBarGrowsOnItsPanelTurningOrangeThenRedUntilTheTimeIsUp) {
-    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+// The ordering exercise 3799 with the time limit on: 12 s, its bar's
+// stages seen in turn on the program clock, the time up at the end.
+void TimeBarRoad(const std::function<void(ProgramRun&)>& opened = {}) {
     ProgramOptions options;
     options.one_course = true;
     options.prepare = [](ProgramRun&) {
@@ -68,6 +76,7 @@ TEST(ChronoRoad, TheTimeBarGrowsOnItsPanelTurningOrangeThenRedUntilTheTimeIsUp) 
     // Four parts: (4 × 250 + 5000) ms × Timing 2.
     ASSERT_EQ(order->Parts().size(), 4u);
     ASSERT_EQ(order->GetLimit(), 12000u);
+    if (opened) opened(run);
 
     // The panel's dark ground, and the caption "Time" in white on it.
     display::RgbFrame shot = run.probe().screenshot();
@@ -97,6 +106,40 @@ TEST(ChronoRoad, TheTimeBarGrowsOnItsPanelTurningOrangeThenRedUntilTheTimeIsUp) 
     ASSERT_TRUE(run.probe().wait_idle());
     EXPECT_EQ(BarLength(run.probe().screenshot(), RGB(255, 1, 1)), 92);
     EXPECT_EQ(run.close(), 0);
+}
+
+TEST(ChronoRoad, TheTimeBarGrowsOnItsPanelTurningOrangeThenRedUntilTheTimeIsUp) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    TimeBarRoad();
+}
+
+// As on a busy machine: each thread the clock wakes once the exercise is
+// open (the bar's worker at its first second among them) gets its first
+// turn only once the clock has gone 3 s further, or after 2 s of real time.
+// A step waits for it, so the bar still shows each stage in turn and never
+// a later one.
+TEST(ChronoRoad, ATimeBarWorkerGivenItsTurnLateStillShowsEveryStageInTurn) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    std::mutex lock;
+    std::set<DWORD> held;
+    struct Unhook {
+        ~Unhook() { clock::set_due_wake_hook({}); }
+    } unhook;
+    TimeBarRoad([&](ProgramRun&) {
+        clock::set_due_wake_hook([&] {
+            {
+                std::lock_guard g(lock);
+                if (!held.insert(GetCurrentThreadId()).second) return;
+            }
+            const uint64_t woke = clock::monotonic_ms();
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (clock::monotonic_ms() < woke + 3000 && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    });
+    clock::set_due_wake_hook({});
+    std::lock_guard g(lock);
+    EXPECT_FALSE(held.empty()) << "no thread's timed wait came due";
 }
 
 TEST(ChronoRoad, TheVideoQuestionsShowTheQuestionAndTimeBars) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -242,6 +244,65 @@ TEST(Waits, TimeoutsRunOnTheManualClock) {
     kestrova::clock::advance_ms(2);
     waiter.join();
     EXPECT_EQ(result.load(), static_cast<DWORD>(WAIT_TIMEOUT));
+}
+
+// A thread the clock wakes late (its turn held by the hook): an advance's
+// await ends only once it has done what it does on waking and waits again,
+// settles on its own queue or ends; not for one whose wait is not due, and
+// never for one that blocks elsewhere.
+TEST(Waits, AnAdvanceAwaitsTheThreadsItWokeUntilTheyAnswered) {
+    enum class After { waits_again, settles, ends, blocks_elsewhere, not_due };
+    const struct {
+        After after;
+        bool answered;
+    } cases[] = {{After::waits_again, true},
+                 {After::settles, true},
+                 {After::ends, true},
+                 {After::blocks_elsewhere, false},
+                 {After::not_due, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.after));
+        ManualClock clock(kestrova::test::unix_utc(2024, 1, 1));
+        struct Unhook {
+            ~Unhook() { kestrova::clock::set_due_wake_hook({}); }
+        } unhook;
+        kestrova::clock::set_due_wake_hook([] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+        Handle e(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+        Handle quit(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+        std::mutex m;
+        std::condition_variable elsewhere;
+        bool let_go = false;
+        std::atomic<uint64_t> seen{0};
+        const uint64_t start = kestrova::clock::monotonic_ms();
+        const DWORD timeout = c.after == After::not_due ? 5000 : 500;
+        std::thread waiter([&] {
+            if (WaitForSingleObject(e, timeout) != WAIT_TIMEOUT) return;
+            seen = kestrova::clock::monotonic_ms();
+            if (c.after == After::waits_again) WaitForSingleObject(quit, INFINITE);
+            if (c.after == After::settles) kestrova::clock::settle_thread();
+            if (c.after == After::settles || c.after == After::blocks_elsewhere) {
+                std::unique_lock lock(m);
+                elsewhere.wait_for(lock, std::chrono::minutes(1), [&] { return let_go; });
+            }
+        });
+        ASSERT_TRUE(AwaitDeadline(start + timeout));
+        kestrova::clock::advance_ms(500);
+        const bool answered = kestrova::clock::await_due_waiters(std::chrono::milliseconds(c.answered ? 60000 : 300));
+        EXPECT_EQ(answered, c.answered);
+        // Woken, it stored the time it woke at; not due, it still waits.
+        const uint64_t expected = c.after == After::not_due ? 0 : start + 500;
+        if (c.answered) {
+            EXPECT_EQ(seen.load(), expected);
+        }
+        {
+            std::lock_guard g(m);
+            let_go = true;
+        }
+        elsewhere.notify_all();
+        SetEvent(quit);
+        if (c.after == After::not_due) SetEvent(e);
+        waiter.join();
+    }
 }
 
 TEST(SingleLock, TellsATimeoutFromASignal) {
