@@ -118,6 +118,13 @@ void KeepHeapBetweenScreens() {
 
 int main(int argc, char** argv) {
     KeepHeapBetweenScreens();
+    // The script is read before anything else runs (the trace library's
+    // lookup makes the data folders): a refused one leaves the home as it
+    // found it.
+    const char* stepsSource = std::getenv("KESTROVA_STEPS");
+    const bool scripted = stepsSource && *stepsSource;
+    std::vector<std::string> steps;
+    if (scripted && !ReadSteps(stepsSource, &steps)) return 2;
     kestrova::trace_streams();
     kestrova::app::InstallPlatformHosts();
     kestrova::speech::register_asr_engine();
@@ -126,10 +133,6 @@ int main(int argc, char** argv) {
     kestrova::lessons::RegisterLessonClasses();
     kestrova::reference::RegisterOptionsClasses();
     kestrova::reference::RegisterReferenceClasses();
-    const char* stepsSource = std::getenv("KESTROVA_STEPS");
-    const bool scripted = stepsSource && *stepsSource;
-    std::vector<std::string> steps;
-    if (scripted && !ReadSteps(stepsSource, &steps)) return 2;
     if (scripted) kestrova::clock::use_manual(ManualClockStart());
     kestrova::app::UseProgramCloseForTheDisplay();
     kestrova::ui::start_display({});

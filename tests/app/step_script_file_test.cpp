@@ -3,12 +3,14 @@
 // would type what the program cannot take. The program ends at once with a
 // message that names the file (and the line) and a status that is not 0,
 // rather than starting unscripted at the name box until it is killed, or
-// typing other characters than the script says. What it can take is typed
+// typing other characters than the script says; it leaves the home as it
+// found it. What it can take is typed
 // in its code page: a name with an accent is stored as the student wrote it.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +18,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/support/program_driver.h"
@@ -68,12 +71,30 @@ const Unreadable kUnreadable[] = {
 
 void PrintTo(const Unreadable& u, std::ostream* os) { *os << u.name; }
 
+// Every path under the home with its bytes (a folder's: none), to tell
+// whether a run wrote anything there.
+std::vector<std::pair<std::string, std::string>> HomeAsItStands(const fs::path& home) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(home))
+        entries.emplace_back(fs::relative(entry.path(), home).string(),
+                             entry.is_regular_file() ? ReadAll(entry.path()) : std::string("(folder)"));
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+std::vector<std::string> Names(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : entries) names.push_back(name);
+    return names;
+}
+
 class UnreadableSteps : public ::testing::TestWithParam<Unreadable> {};
 
 TEST_P(UnreadableSteps, EndTheProgramAtOnceNamingTheFile) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     ProgramRun run;
     const fs::path steps = GetParam().make(run);
+    const auto before = HomeAsItStands(run.home());
     // A program that starts unscripted waits at the name box: the limit
     // ends it, and the test fails.
     const ChildRun child =
@@ -87,6 +108,10 @@ TEST_P(UnreadableSteps, EndTheProgramAtOnceNamingTheFile) {
               std::string::npos)
         << child.output;
     EXPECT_EQ(child.output.find("display "), std::string::npos) << child.output;
+    // Nothing started, so nothing was written: the home is as it was.
+    const auto after = HomeAsItStands(run.home());
+    EXPECT_EQ(Names(after), Names(before));
+    EXPECT_TRUE(after == before) << "a file in the home changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadableSteps, ::testing::ValuesIn(kUnreadable),
