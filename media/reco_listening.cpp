@@ -328,7 +328,7 @@ void CReco2::ExtractUtterance() {
         // Without speech, what came since the last reset, as much of its
         // end as the ring holds.
         const DWORD end = m_bUtteranceOver ? m_nEnd : m_nReceived;
-        m_nLength = end >= m_nStart ? (end - m_nStart) % kRingSamples : 0;
+        m_nLength = end >= m_nStart ? std::min(end - m_nStart, kRingSamples) : 0;
         const DWORD from = end - m_nLength;
         for (DWORD i = 0; i < m_nLength; ++i) m_ring[i] = m_history[(from + i) % kHistorySamples];
     }

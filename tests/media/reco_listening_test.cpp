@@ -231,6 +231,49 @@ TEST_F(RecoListening, AnEngineBehindTheSamplesStillKeepsTheWholeAnswer) {
     }
 }
 
+// A screen ends a listening (its pause, its leave) more than the ring's 5 s
+// after it started, before the engine called the answer too long: with no
+// word of speech from the engine, or with the engine held behind the
+// samples once it heard speech begin. What is kept is the ring's worth that
+// came last, not what is left past a whole ring (2 s of the 7).
+TEST_F(RecoListening, AListeningEndedPastTheRingKeepsTheRingsWorth) {
+    MicrophoneSays(LoudUnlikeItself(11025 * 9));
+    struct Stopped {
+        const char* name;
+        uint32_t speech_ms;  // when the engine hears speech begin
+    };
+    for (const Stopped c : {Stopped{"no speech heard", 30000}, Stopped{"the engine held after speech began", 300}}) {
+        SCOPED_TRACE(c.name);
+        owner.errors.clear();
+        const int blinks = owner.blinks;
+        speech::script_outcome(Results({{"00111", 7000}}, c.speech_ms, 30000));
+        ASSERT_TRUE(reco->PrepareAnswerPart(1, 1));
+        const std::string path = data + "stopped.wav";
+        struct LetGo {
+            ~LetGo() { speech::hold_hearing(false); }
+        } let_go;
+        ASSERT_TRUE(reco->StartDialogueRecognition(nullptr, 4, path.c_str()));
+        int spent = 0;
+        if (c.speech_ms < 1000) {
+            ASSERT_TRUE(RunUntil([&] { return owner.blinks > blinks; }, 2000));
+            speech::hold_hearing(true);
+        }
+        for (; spent < 7000; spent += 10) {
+            clock::advance_ms(10);
+            media::audio_pump();
+            Pump();
+        }
+        ASSERT_TRUE(owner.errors.empty()) << "category " << int(Category(owner.errors[0]));
+        ASSERT_TRUE(reco->IsRunning());
+        reco->FinReco();
+        const auto bytes = ReadFile(path);
+        ASSERT_GT(bytes.size(), 44u);
+        const size_t kept = (bytes.size() - 44) / 2;
+        EXPECT_LE(kept, size_t(CReco2::kRingSamples));
+        EXPECT_GE(kept, size_t(CReco2::kRingSamples) - 11025 / 5) << "samples saved";
+    }
+}
+
 TEST_F(RecoListening, EngineErrorsAndRefusals) {
     // An error posted while listening: category 20 with the engine's number.
     ScriptedOutcome error;
