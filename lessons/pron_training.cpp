@@ -781,16 +781,14 @@ void CEntraineDlg::AddContextMenuItems(CMonMenu* menu, CMonMenu* secondMenu, CWn
         menu->AppendItem(4893, 180, kGlossaryWord, g_Glossaire.GetMotText(m_state.glossaryIndex));
     if (m_state.mode == kPronRuleWord && pronunciation && secondMenu) {
         const int exercise = m_state.context.GetExerciseNumber(), item = m_state.context.GetItemNumber();
-        bool any = false;
         for (int sub = 1; sub <= kMaxRuleSentences; ++sub) {
             const WORD sentence = RuleSentence(services, exercise, item, sub);
             if (sentence == 0) break;
             CBaseCours* course = Course();
             secondMenu->AppendText("%s", 184, kFirstRuleSentence + static_cast<UINT>(sub),
                                    course ? course->GetSentenceText(sentence) : CString());
-            any = true;
         }
-        if (any) menu->AppendPopupItem(4888, 184, secondMenu->GetSafeHmenu(), CString());
+        menu->AppendPopupItem(4888, 184, secondMenu->GetSafeHmenu(), CString());
     }
     if (pronunciation) menu->AppendItem(4887, 212, kCmdPronMenu, CString());
 }

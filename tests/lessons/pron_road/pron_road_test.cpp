@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/main_frame.h"
 #include "core/config/file_utils.h"
+#include "core/config/interface_texts.h"
 #include "core/course/course_file.h"
 #include "core/course/glossary.h"
 #include "display/screens/sprite_button.h"
@@ -573,6 +574,69 @@ TEST(PronunciationRoad, WithNothingSelectedTheMenuAndPractiseTakeTheFirstEntry) 
     training = dynamic_cast<CEntraineDlg*>(run.top());
     ASSERT_NE(training, nullptr) << run.top_screen();
     EXPECT_EQ(g_Glossaire.GetMotText(training->State().glossaryIndex), "thank");
+    run.probe().post_command(ID_FRAME_HOME);
+    EXPECT_EQ(run.close(), 0);
+}
+
+// A rule's word item offers its sentences' pop-up (4888) in its menu, and
+// one whose rule names no sentence for it offers it too, empty: "tea" of
+// the second rule with its one sentence taken out of the rule's file, then
+// "please", with its two.
+TEST(PronunciationRoad, ARuleWordsMenuOffersItsSentencesEvenWithNone) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    ProgramOptions options = OneCourseHeardByScript();
+    options.prepare = [](ProgramRun& run) {
+        const fs::path rule = run.courses() / "ANG10001" / "EXERCICE" / "Type10.002";
+        std::string text = read_all(rule);
+        const size_t part = text.find("[tea]\r\nPART1=");
+        ASSERT_NE(part, std::string::npos) << text;
+        const size_t next = text.find("\r\n", part + 7);
+        text.erase(part + 7, next + 2 - (part + 7));
+        std::ofstream(rule, std::ios::binary) << text;
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    auto* choice = OpenChoice(run);
+    ASSERT_NE(choice, nullptr);
+    run.probe().post_command(CVueChoixPronon::kRules);
+    ASSERT_EQ(choice->GetList().GetCount(), 3);
+    Choose(run, choice, 1);
+    auto* training = dynamic_cast<CEntraineDlg*>(run.top());
+    ASSERT_NE(training, nullptr) << run.top_screen();
+    const std::string sentences = GetUiText(4888);
+    for (const auto& [word, count] : {std::pair{"tea", 0}, std::pair{"please", 2}}) {
+        SCOPED_TRACE(word);
+        training = run.top<CEntraineDlg>();
+        ASSERT_NE(training, nullptr) << run.top_screen();
+        ASSERT_EQ(training->GetMode(), lessons::kPronRuleWord);
+        ASSERT_EQ(g_Glossaire.GetMotText(training->State().glossaryIndex), word);
+        ASSERT_TRUE(run.probe().advance(500));
+        CPoint at = training->GetItemTextRect().CenterPoint();
+        training->ClientToScreen(&at);
+        ASSERT_TRUE(run.probe().right_click(at.x, at.y));
+        const HMENU menu = ui::tracked_popup_menu(run.probe().main_window());
+        ASSERT_NE(menu, nullptr);
+        const std::vector<MenuItem> items = TrackedMenuItems(run);
+        int at_entry = -1;
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].text == sentences) at_entry = static_cast<int>(i);
+        ASSERT_GE(at_entry, 0) << "no \"" << sentences << "\" entry";
+        const HMENU popup = ::GetSubMenu(menu, at_entry);
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(::GetMenuItemCount(popup), count);
+        // Down to it, its pop-up opened, and closed again with the menu.
+        for (int i = 0; i <= at_entry; ++i) ASSERT_TRUE(run.probe().press_key(VK_DOWN));
+        ASSERT_TRUE(run.probe().press_key(VK_RIGHT));
+        ASSERT_TRUE(run.probe().press_key(VK_ESCAPE));
+        if (ui::tracked_popup_menu(run.probe().main_window())) {
+            ASSERT_TRUE(run.probe().press_key(VK_ESCAPE));
+        }
+        ASSERT_EQ(ui::tracked_popup_menu(run.probe().main_window()), nullptr);
+        ASSERT_EQ(run.top<CEntraineDlg>(), training) << "the menu went without a choice";
+        run.probe().post_command(CEntraineDlg::kNext);
+    }
     run.probe().post_command(ID_FRAME_HOME);
     EXPECT_EQ(run.close(), 0);
 }
