@@ -534,7 +534,8 @@ StudentList::Answer StudentList::Accept(const CString& name, BOOL obligatory) {
     if (name.view().find_first_not_of(kBlanks) == std::string_view::npos)
         return obligatory ? Answer::stay : Answer::cancel;
     if (IsNameRefused(name)) {
-        CInformation::ShowMessage(kTextNamePrompt, MB_OK, 0);
+        // Its help is the course's first topic, as the question's below.
+        CInformation::ShowMessage(kTextNameRefused, MB_OK, 1);
         return Answer::stay;
     }
     if (!FindStudent(name)) {

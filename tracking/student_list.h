@@ -29,6 +29,8 @@ constexpr UINT kTextNameDialogTitle = 4790;
 constexpr UINT kTextNamePrompt = 4791;
 constexpr UINT kTextNewStudentTitle = 4792;
 constexpr UINT kTextNewStudentQuestion = 4793;
+// Why a name is refused (the prompt where the library lacks it).
+constexpr UINT kTextNameRefused = 4794;
 
 class StudentList {
 public:

@@ -19,6 +19,8 @@ constexpr AddedRange kAdded[] = {
     {5087, 5098, 0},
     {5107, 5113, 0},
     {5156, 5165, 0},
+    // Why the name box refuses a name: the prompt says it without it.
+    {4794, 4794, 4791},
     // Voice answers in dialogues: both voice switches say 10367 without it.
     {10368, 10368, 10367},
 };

@@ -140,7 +140,7 @@ TEST_F(StudentListTest, NamesThatWouldBreakTheListAreRefused) {
     for (const char* name : {"a=b", "[x", "x]", "Tom\r\nWade", "Tom\nWade", ";Tom", " \t;Tom"}) {
         shown.clear();
         EXPECT_EQ(list.AcceptName(name, FALSE), StudentList::Answer::stay) << name;
-        EXPECT_EQ(shown, (std::vector<ShownMessage>{{4791, ""}})) << name;
+        EXPECT_EQ(shown, (std::vector<ShownMessage>{{4794, ""}})) << name;
     }
     EXPECT_FALSE(fs::exists(Users() / "LISTE.TXT"));
     EXPECT_FALSE(StudentList::IsNameRefused("Jean-Luc O'Hara; jr"));
