@@ -14,10 +14,10 @@ constexpr AddedRange kAdded[] = {
     {4571, 4573, 0},
     {4587, 4587, 0},
     // Names beside buttons and their tooltips: Cancel, then Rules to Replay,
-    // Model to Back, Next page to Find out more, and the task bar's Translate.
+    // Model to Listen, Next page to Find out more, and the task bar's Translate.
     {5013, 5013, 0},
     {5087, 5098, 0},
-    {5107, 5113, 0},
+    {5107, 5115, 0},
     {5156, 5165, 0},
     // Why the name box refuses a name: the prompt says it without it.
     {4794, 4794, 4791},

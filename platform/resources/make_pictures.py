@@ -46,7 +46,7 @@ RED, GREEN, YELLOW, BLUE, CYAN, WHITE = 249, 250, 251, 252, 254, 255
 
 # A 5x7 pixel font for the labels the pictures carry.
 FONT = {
-    "A": ".###.#...##...#######...##...##...#", "D": "####.#...##...##...##...##...#####.",
+    "A": ".###.#...##...#######...##...##...#", "C": ".###.#...##....#....#....#...#.###.", "D": "####.#...##...##...##...##...#####.",
     "E": "######....#....####.#....#....#####", "I": ".###...#....#....#....#....#...###.",
     "K": "#...##..#.#.#..##...#.#..#..#.#...#", "L": "#....#....#....#....#....#....#####",
     "N": "#...###..##.#.##..###...##...##...#", "O": ".###.#...##...##...##...##...#.###.",
@@ -336,7 +336,7 @@ def write_faces(out, sources):
 # Menu icons by resource id (each mask at the next id): colour and label.
 MENU_ICONS = {
     174: (DARK_BLUE, "<"), 178: (DARK_BLUE, "="), 180: (DARK_GREEN, ">"), 182: (DARK_RED, "X"),
-    184: (DARK_GREEN, "P"), 186: (DARK_BLUE, "D"), 212: (DARK_GREEN, "L"), 214: (BLUE, "?"), 216: (DARK_GREEN, "?"),
+    184: (DARK_GREEN, "P"), 186: (DARK_BLUE, "D"), 212: (DARK_GREEN, "C"), 214: (BLUE, "?"), 216: (DARK_GREEN, "?"),
 }
 # The exercise types 1 to 11 at 188, 190, ... 208.
 MENU_ICONS.update({188 + 2 * (t - 1): (DARK_RED, str(t)) for t in range(1, 12)})

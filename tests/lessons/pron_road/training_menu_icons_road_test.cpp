@@ -1,7 +1,8 @@
 // The training screen's right-click menu as a student sees it, in both
 // interface languages at both sizes: every entry that names an icon shows
-// it beside its text, "Listen" among them (its icon was missing from the
-// program's pictures, so the entry stood bare beside the others).
+// it beside its text, the practice choice's entry (3901) among them (its
+// icon was missing from the program's pictures, so the entry stood bare
+// beside the others).
 #include <gtest/gtest.h>
 
 #include <set>

@@ -1,0 +1,227 @@
+// What a control says against what it does, in each interface language,
+// read from the sample's texts as the real program shows them:
+// - a control whose words promise something to hear (listen, hear) leaves
+//   the student where they are, on the same screen and item: the training
+//   screen's button beside Next (its name and its tooltip in each of its
+//   looks) and every entry of its right-click menu;
+// - the course choice's right-click entry gives the command of the Open
+//   button beside, so its words name the button's, and it opens the course.
+// The training's "Listen" entry and button led to the practice choice, its
+// "Hear the word" and "Hear the sentence" to another item, and the course
+// entry read "Courses installed on this computer".
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/app.h"
+#include "core/config/interface_texts.h"
+#include "core/course/course_file.h"
+#include "display/screens/screen_base.h"
+#include "display/screens/sprite_button.h"
+#include "lessons/pron_choice.h"
+#include "lessons/pron_training.h"
+#include "lessons/register_lessons.h"
+#include "reference/course_choice_screen.h"
+#include "reference/register_reference.h"
+#include "tests/support/program_driver.h"
+#include "tests/support/screen_labels.h"
+#include "tests/support/shown_words.h"
+#include "tests/support/sprite_buttons.h"
+#include "tests/support/tracked_menu.h"
+
+namespace kestrova::test {
+namespace {
+
+struct Language {
+    const char* code;
+    std::vector<std::string> hearing;  // words that promise a sound, lower case, code page 1252
+};
+void PrintTo(const Language& l, std::ostream* out) { *out << l.code; }
+
+const Language kLanguages[] = {
+    {"ANG", {"listen", "hear"}},
+    {"FRA", {"\xE9" "cout", "entend"}},  // écouter, écoutez; entendre
+};
+
+// Lower case in code page 1252 (its capitals with accents too).
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80)
+            c = static_cast<char>(std::tolower(b));
+        else if (b >= 0xC0 && b <= 0xDE && b != 0xD7)
+            c = static_cast<char>(b + 0x20);
+    }
+    return text;
+}
+
+bool PromisesASound(const Language& l, const std::string& text) {
+    const std::string lower = Lower(text);
+    for (const std::string& word : l.hearing)
+        if (lower.find(word) != std::string::npos) return true;
+    return false;
+}
+
+// Where the student is: the screen on top and, on the training screen, its
+// item.
+std::string Place(ProgramRun& run) {
+    std::string place = run.top_screen();
+    if (auto* training = run.top<CEntraineDlg>()) {
+        const auto& st = training->State();
+        place += " mode " + std::to_string(st.mode) + " item " + std::to_string(st.context.GetCode()) + " word " +
+                 std::to_string(st.glossaryIndex);
+    }
+    return place;
+}
+
+int RowOf(CListBox& list, const CString& text) {
+    for (int row = 0; row < list.GetCount(); ++row) {
+        CString t;
+        list.GetText(row, t);
+        if (t == text) return row;
+    }
+    return -1;
+}
+
+// The training screen on the sentence "A cup of tea," from home and the
+// practice choice: its row, then Practise.
+CEntraineDlg* PractiseCupOfTea(ProgramRun& run) {
+    run.probe().post_command(ID_FRAME_HOME);
+    run.probe().post_command(ID_FRAME_PRONUNCIATION);
+    auto* choice = run.top<CVueChoixPronon>();
+    if (!choice) return nullptr;
+    run.probe().post_command(CVueChoixPronon::kSentences);
+    const int row = RowOf(choice->GetList(), "A cup of tea,");
+    if (row < 0) return nullptr;
+    choice->GetList().SetCurSel(row);
+    choice->SendMessage(WM_COMMAND, MAKEWPARAM(CVueChoixPronon::kList, LBN_SELCHANGE),
+                        reinterpret_cast<LPARAM>(choice->GetList().GetSafeHwnd()));
+    const CRect practise = ButtonOnScreen(choice, CVueChoixPronon::kPractise);
+    if (practise.IsRectEmpty() || !run.probe().click(practise.CenterPoint().x, practise.CenterPoint().y)) return nullptr;
+    return run.top<CEntraineDlg>();
+}
+
+class ControlWords : public ::testing::TestWithParam<Language> {};
+
+TEST_P(ControlWords, SayWhatTheControlDoes) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    reference::RegisterReferenceClasses();
+    const Language& language = GetParam();
+    ProgramRun run(InInterfaceLanguage(language.code));
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+
+    // The button beside Next, in each of its looks: the phrase, then a
+    // word of it selected, then what that leads to.
+    CEntraineDlg* training = PractiseCupOfTea(run);
+    ASSERT_NE(training, nullptr) << run.top_screen();
+    ASSERT_TRUE(run.probe().advance(500));
+    // Inside "tea", the sentence's last word, a word of the glossary (screen
+    // coordinates).
+    auto tea = [&](CEntraineDlg* screen) {
+        CBaseCours* course = GetPravettoApp()->CurrentCourseFile;
+        const CRect text = screen->GetItemTextRect();
+        const WORD sentence = course->GetSentenceId(1, 2);
+        const int x =
+            course->GetWordStart(text.Width(), sentence, 3) + course->GetWordDuration(text.Width(), sentence, 3) / 2;
+        CPoint at(text.left + x, text.CenterPoint().y);
+        screen->ClientToScreen(&at);
+        return at;
+    };
+    ASSERT_TRUE(GetPravettoApp()->CurrentCourseFile && GetPravettoApp()->CurrentCourseFile->HasWordTiming());
+    auto press_choose = [&](const char* look) {
+        SCOPED_TRACE(look);
+        training = run.top<CEntraineDlg>();
+        ASSERT_NE(training, nullptr) << run.top_screen();
+        CBoutonDeSprite* button = training->FindButton(CEntraineDlg::kChoose);
+        ASSERT_NE(button, nullptr);
+        const std::string tip = GetUiText(button->m_nTextId);
+        const std::string name = LaidOutWords(ShownWindow(training->GetTextWindows(), CEntraineDlg::kChoose), " ");
+        EXPECT_FALSE(name.empty()) << "the button has no name beside it";
+        const std::string before = Place(run);
+        const CRect r = ButtonOnScreen(training, CEntraineDlg::kChoose);
+        ASSERT_TRUE(run.probe().click(r.CenterPoint().x, r.CenterPoint().y));
+        ASSERT_TRUE(run.probe().advance(500));
+        const std::string after = Place(run);
+        for (const std::string& said : {tip, name}) {
+            if (PromisesASound(language, said)) {
+                EXPECT_EQ(after, before) << "\"" << said << "\" took the student from " << before << " to " << after;
+            }
+        }
+    };
+    press_choose("the phrase");
+    training = PractiseCupOfTea(run);
+    ASSERT_NE(training, nullptr) << run.top_screen();
+    ASSERT_TRUE(run.probe().advance(500));
+    ASSERT_TRUE(run.probe().click(tea(training).x, tea(training).y));
+    ASSERT_EQ(training->State().selectedText, "tea");
+    press_choose("a word selected");
+    press_choose("the word practised");
+
+    // Every entry of the training's right-click menu on a word of the
+    // phrase.
+    training = PractiseCupOfTea(run);
+    ASSERT_NE(training, nullptr) << run.top_screen();
+    auto open_menu = [&] {
+        const CPoint at = tea(training);
+        return run.probe().advance(500) && run.probe().right_click(at.x, at.y);
+    };
+    ASSERT_TRUE(open_menu());
+    const std::vector<MenuItem> entries = TrackedMenuItems(run);
+    ASSERT_FALSE(entries.empty());
+    ASSERT_TRUE(run.probe().press_key(VK_ESCAPE));
+    for (const MenuItem& entry : entries) {
+        if (entry.command == 0 || entry.command == UINT(-1) || !PromisesASound(language, entry.text)) continue;
+        SCOPED_TRACE(entry.text);
+        training = PractiseCupOfTea(run);
+        ASSERT_NE(training, nullptr) << run.top_screen();
+        ASSERT_TRUE(open_menu());
+        const std::string before = Place(run);
+        ChooseMenuItem(run, TrackedMenuItems(run), entry.command);
+        ASSERT_TRUE(run.probe().advance(500));
+        EXPECT_EQ(Place(run), before) << "the entry took the student elsewhere";
+    }
+
+    // The course choice: the other course selected, its menu's entry.
+    run.probe().post_command(ID_FRAME_COURSE_CHOICE);
+    auto* courses = run.top<CVueXCours>();
+    ASSERT_NE(courses, nullptr) << run.top_screen();
+    CSprite* other = nullptr;
+    for (int slot = 0; slot < courses->m_nOnPage && !other; ++slot)
+        if (courses->m_nFirst + slot != courses->m_nCurrent) other = courses->FindSprite(1281 + static_cast<UINT>(slot));
+    ASSERT_NE(other, nullptr) << "no other course on the list";
+    CRect r;
+    other->GetRect(&r, FALSE);
+    courses->ClientToScreen(&r);
+    ASSERT_TRUE(run.probe().click(r.CenterPoint().x, r.CenterPoint().y));
+    CBoutonDeSprite* open = courses->FindButton(10462);
+    ASSERT_NE(open, nullptr);
+    const std::string openName = GetUiText(open->m_nTextId);
+    ASSERT_TRUE(run.probe().right_click(r.CenterPoint().x, r.CenterPoint().y));
+    const std::vector<MenuItem> items = TrackedMenuItems(run);
+    const MenuItem* entry = FindMenuItem(items, 10462);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_NE(Lower(entry->text).find(Lower(openName)), std::string::npos)
+        << "the entry \"" << entry->text << "\" does what \"" << openName << "\" does";
+    auto open_course = [] {
+        CPravettoApp* app = GetPravettoApp();
+        return app && app->m_pCurrentCourse ? std::string(app->m_pCurrentCourse->GetFolderName().GetString())
+                                            : std::string();
+    };
+    const std::string first = open_course();
+    ChooseMenuItem(run, items, 10462);
+    EXPECT_TRUE(run.advance_until([&] { return run.top_screen() == "CPravettoView" && open_course() != first; }))
+        << "the entry did not open the course";
+    EXPECT_EQ(run.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, ControlWords, ::testing::ValuesIn(kLanguages),
+                         [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.code); });
+
+}  // namespace
+}  // namespace kestrova::test
