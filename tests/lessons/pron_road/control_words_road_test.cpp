@@ -4,11 +4,14 @@
 //   the student where they are, on the same screen and item: the training
 //   screen's button beside Next (its name and its tooltip in each of its
 //   looks) and every entry of its right-click menu;
-// - the course choice's right-click entry gives the command of the Open
-//   button beside, so its words name the button's, and it opens the course.
+// - a right-click entry that gives the command of a button on its screen
+//   names what the button's name says: the dialogue's question help (the
+//   Help button beside) and the course choice's entry (the Open button),
+//   which opens the course.
 // The training's "Listen" entry and button led to the practice choice, its
-// "Hear the word" and "Hear the sentence" to another item, and the course
-// entry read "Courses installed on this computer".
+// "Hear the word" and "Hear the sentence" to another item, the dialogue's
+// question help read "Speak now" and the course entry "Courses installed
+// on this computer".
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -22,11 +25,14 @@
 #include "core/course/course_file.h"
 #include "display/screens/screen_base.h"
 #include "display/screens/sprite_button.h"
+#include "lessons/dialogue.h"
 #include "lessons/pron_choice.h"
 #include "lessons/pron_training.h"
 #include "lessons/register_lessons.h"
 #include "reference/course_choice_screen.h"
+#include "platform/registry/app_profile.h"
 #include "reference/register_reference.h"
+#include "tests/lessons/road/support/dialogue_road.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/screen_labels.h"
 #include "tests/support/shown_words.h"
@@ -105,6 +111,17 @@ CEntraineDlg* PractiseCupOfTea(ProgramRun& run) {
     return run.top<CEntraineDlg>();
 }
 
+// The menu's entry with this command says what the button with the same
+// command is named.
+void ExpectNamesTheButton(const std::vector<MenuItem>& items, UINT command, const std::string& buttonName) {
+    const MenuItem* entry = FindMenuItem(items, command);
+    ASSERT_NE(entry, nullptr) << "no entry " << command;
+    EXPECT_NE(Lower(entry->text).find(Lower(buttonName)), std::string::npos)
+        << "the entry \"" << entry->text << "\" does what \"" << buttonName << "\" does";
+}
+
+constexpr UINT kQuestionHelp = 1071;
+
 class ControlWords : public ::testing::TestWithParam<Language> {};
 
 TEST_P(ControlWords, SayWhatTheControlDoes) {
@@ -112,9 +129,30 @@ TEST_P(ControlWords, SayWhatTheControlDoes) {
     lessons::RegisterLessonClasses();
     reference::RegisterReferenceClasses();
     const Language& language = GetParam();
-    ProgramRun run(InInterfaceLanguage(language.code));
+    ProgramOptions options = InInterfaceLanguage(language.code);
+    options.prepare = [prepare = options.prepare](ProgramRun& run) {
+        prepare(run);
+        profile_write_int("Ver40\\EXERCISES", "DialogMode", 1);  // answered by click
+    };
+    ProgramRun run(options);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.enter_name("Anna"));
+
+    // The dialogue's first question, which has its help: the menu on one
+    // of its words.
+    run.probe().post_command(3812);
+    CDialogue* dialogue = DialogueAwaitingAnswer(run);
+    ASSERT_NE(dialogue, nullptr) << run.top_screen();
+    ASSERT_NE(dialogue->GetQuestionText(), nullptr);
+    {
+        const CPoint word = WordCentre(dialogue->GetQuestionText(), 0, 0);
+        ASSERT_TRUE(run.probe().right_click(word.x, word.y));
+        const std::vector<MenuItem> items = TrackedMenuItems(run);
+        CBoutonDeSprite* help = dialogue->FindButton(kQuestionHelp);
+        ASSERT_NE(help, nullptr);
+        ExpectNamesTheButton(items, kQuestionHelp, GetUiText(help->m_nTextId));
+        ASSERT_TRUE(run.probe().press_key(VK_ESCAPE));
+    }
 
     // The button beside Next, in each of its looks: the phrase, then a
     // word of it selected, then what that leads to.
@@ -204,10 +242,7 @@ TEST_P(ControlWords, SayWhatTheControlDoes) {
     const std::string openName = GetUiText(open->m_nTextId);
     ASSERT_TRUE(run.probe().right_click(r.CenterPoint().x, r.CenterPoint().y));
     const std::vector<MenuItem> items = TrackedMenuItems(run);
-    const MenuItem* entry = FindMenuItem(items, 10462);
-    ASSERT_NE(entry, nullptr);
-    EXPECT_NE(Lower(entry->text).find(Lower(openName)), std::string::npos)
-        << "the entry \"" << entry->text << "\" does what \"" << openName << "\" does";
+    ExpectNamesTheButton(items, 10462, openName);
     auto open_course = [] {
         CPravettoApp* app = GetPravettoApp();
         return app && app->m_pCurrentCourse ? std::string(app->m_pCurrentCourse->GetFolderName().GetString())
