@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -124,16 +126,18 @@ bool IsNamesOwnFolder(const CString& folder, const CString& name) {
 // folder or its name held by another entry, a folder of another form, a
 // second line of a folder) is left out of the next "LISTE.TXT". Of two
 // lines of one folder or of one name, the line whose folder is the name's
-// own goes first: a line a classmate put first, sending a name to another
-// student's folder, takes neither that folder nor that name from the
-// students the lines below list. True when the lines of "LISTE.TXT" were
-// the map's entries, one line each: then the list needs no rewrite.
-bool TakeListedStudents(StudentMap& students, std::string_view text) {
+// own goes first, and of those one whose folder is there (`isThere`): a
+// line a classmate put first, sending a name to another student's folder
+// or to one no creation made, takes neither that folder nor that name from
+// the student the lines below list. True when the lines of "LISTE.TXT"
+// were the map's entries, one line each: then the list needs no rewrite.
+bool TakeListedStudents(StudentMap& students, std::string_view text,
+                        const std::function<bool(const CString& folder)>& isThere) {
     struct Line {
         size_t at;  // its place among the lines
         CString folder, name;
         std::string_view key;
-        bool own;
+        int rank;  // lower first: the name's own folder, then one that is there
     };
     std::vector<Line> lines;
     bool exact = true;
@@ -145,11 +149,22 @@ bool TakeListedStudents(StudentMap& students, std::string_view text) {
         }
         folder.TrimRight('\\');
         CString name = KeyAsWritten(text, key);
-        const bool own = IsNamesOwnFolder(folder, name);
-        lines.push_back({lines.size(), folder, std::move(name), key, own});
+        const int rank = IsNamesOwnFolder(folder, name) ? 0 : 2;
+        lines.push_back({lines.size(), folder, std::move(name), key, rank});
         return true;
     });
-    std::stable_partition(lines.begin(), lines.end(), [](const Line& l) { return l.own; });
+    // Only a line that shares its folder or its name with another needs
+    // its folder looked for.
+    std::unordered_map<std::string, int> folderLines, nameLines;
+    for (const Line& line : lines) {
+        ++folderLines[line.folder.str()];
+        ++nameLines[kestrova::ini_name_key(line.key)];
+    }
+    for (Line& line : lines)
+        if ((folderLines[line.folder.str()] > 1 || nameLines[kestrova::ini_name_key(line.key)] > 1) &&
+            !isThere(line.folder))
+            ++line.rank;
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.rank < b.rank; });
 
     std::vector<const Line*> taken;
     std::unordered_set<std::string> folders, names;
@@ -368,6 +383,8 @@ bool ReadForLookup(const CString& usersFolder, const char* file, std::vector<BYT
 // map its first bytes hold), with the lines of "LISTE.TXT" it lacks taken
 // in (TakeListedStudents).
 struct ClassAsRead {
+    explicit ClassAsRead(const CString& usersFolder) : usersFolder(usersFolder) {}
+    const CString usersFolder;
     StudentMap students;
     bool serReads = false;
     // "LISTE.TXT" was the map's lines, each once, and neither file is past
@@ -384,7 +401,12 @@ struct ClassAsRead {
         serReads = ser && ((ser->empty() && !serPast) || students.Load(*ser, IsSoundEntry));
         if (!serReads) return;
         if (serPast) serHeldAs = students.ArchiveBytes();
-        exact = TakeListedStudents(students, lines) && !serPast && !listPast;
+        const auto isThere = [this](const CString& folder) {
+            struct stat st {};
+            const std::string native = kestrova::fs::native_path(usersFolder + folder);
+            return !native.empty() && ::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        };
+        exact = TakeListedStudents(students, lines, isThere) && !serPast && !listPast;
     }
     // A name's folder: the one the map holds for it (what setting the list
     // right leaves it), or while "SUIVI.SER" does not read, the first line
@@ -495,7 +517,7 @@ BOOL StudentList::FindStudent(const CString& name) {
     struct stat st {};
     const bool serThere =
         serRead || ::lstat(kestrova::fs::native_path(m_strUsersFolder + kSerFile).c_str(), &st) == 0;
-    ClassAsRead read;
+    ClassAsRead read(m_strUsersFolder);
     read.Read(serRead || !serThere ? &ser : nullptr, serPast, list, listPast);
     const CString folder = read.FolderOf(name);
     if (folder.IsEmpty()) return FALSE;
@@ -548,7 +570,7 @@ CString StudentList::CreateUnderLock(const CString& name, const CString& replaci
         const bool serRead = ReadFirstBytes(Descriptor(held.ser), serBytes, serPast);
         const bool listRead = ReadFirstBytes(Descriptor(held.list), listBytes, listPast);
         if (!listRead) listBytes.clear();
-        read.emplace();
+        read.emplace(m_strUsersFolder);
         read->Read(serRead ? &serBytes : nullptr, serPast, listBytes, listRead && listPast);
         if (!read->serReads) unset = serPath;
         else if (!listRead || (listPast && read->students.GetCount() == 0)) unset = listPath;

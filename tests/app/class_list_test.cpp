@@ -624,6 +624,15 @@ const ListDamage kListDamages[] = {
          return Write(f / "LISTE.TXT", "[Eleve]\r\nAnn Lee=ANN_LE01\r\n" + list.substr(std::string("[Eleve]\r\n").size()));
      },
      {}, Next::heals},
+    // The same beside an emptied "SUIVI.SER": of her two lines, the one of
+    // the folder that is there holds.
+    {"list_first_line_a_new_folder_ser_emptied",
+     [](const fs::path& f) {
+         const std::string list = read_all(f / "LISTE.TXT");
+         return Write(f / "LISTE.TXT", "[Eleve]\r\nAnn Lee=ANN_LE01\r\n" + list.substr(std::string("[Eleve]\r\n").size())) ||
+                Write(f / "SUIVI.SER", "");
+     },
+     {}, Next::heals},
     // A first line sending Ann to Bob's folder, "SUIVI.SER" emptied: of the
     // two lines of Bob's folder and of Ann's name, each student's own holds.
     {"list_first_line_bobs_folder_ser_emptied",
