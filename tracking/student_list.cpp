@@ -133,13 +133,18 @@ bool IsNamesOwnFolder(const CString& folder, const CString& name) {
 // were the map's entries, one line each: then the list needs no rewrite.
 bool TakeListedStudents(StudentMap& students, std::string_view text,
                         const std::function<bool(const CString& folder)>& isThere) {
+    // The lines of a folder the map holds are the map's to judge; the
+    // others may be taken in.
     struct Line {
-        size_t at;  // its place among the lines
-        CString folder, name;
+        size_t at;  // its place among those lines
+        CString folder;
         std::string_view key;
-        int rank;  // lower first: the name's own folder, then one that is there
+        int rank = 0;  // lower first: the name's own folder, then one that is there
     };
-    std::vector<Line> lines;
+    std::vector<Line> others;
+    std::unordered_set<std::string> folders;
+    const INT_PTR held = students.GetCount();
+    INT_PTR matched = 0;
     bool exact = true;
     kestrova::for_each_profile_entry(text, "Eleve", [&](std::string_view key, std::string_view value) {
         CString folder(value);
@@ -148,53 +153,52 @@ bool TakeListedStudents(StudentMap& students, std::string_view text,
             return true;
         }
         folder.TrimRight('\\');
-        CString name = KeyAsWritten(text, key);
-        const int rank = IsNamesOwnFolder(folder, name) ? 0 : 2;
-        lines.push_back({lines.size(), folder, std::move(name), key, rank});
+        CString listed;
+        if (!students.Lookup(folder, listed)) {
+            exact = false;
+            others.push_back({others.size(), folder, key});
+        } else if (!folders.insert(folder.str()).second || !kestrova::ini_names_equal(listed.view(), key)) {
+            exact = false;
+        } else {
+            ++matched;
+        }
         return true;
     });
+    if (others.empty()) return exact && matched == held;
+
     // Only a line that shares its folder or its name with another needs
     // its folder looked for.
     std::unordered_map<std::string, int> folderLines, nameLines;
-    for (const Line& line : lines) {
+    for (const Line& line : others) {
         ++folderLines[line.folder.str()];
         ++nameLines[kestrova::ini_name_key(line.key)];
     }
-    for (Line& line : lines)
+    for (Line& line : others) {
+        line.rank = IsNamesOwnFolder(line.folder, KeyAsWritten(text, line.key)) ? 0 : 2;
         if ((folderLines[line.folder.str()] > 1 || nameLines[kestrova::ini_name_key(line.key)] > 1) &&
             !isThere(line.folder))
             ++line.rank;
-    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.rank < b.rank; });
+    }
+    std::stable_sort(others.begin(), others.end(), [](const Line& a, const Line& b) { return a.rank < b.rank; });
 
-    std::vector<const Line*> taken;
-    std::unordered_set<std::string> folders, names;
-    bool namesKnown = false;
-    const INT_PTR held = students.GetCount();
-    INT_PTR matched = 0;
-    for (const Line& line : lines) {
-        if (!folders.insert(line.folder.str()).second) {
-            exact = false;
-            continue;
-        }
-        CString listed;
-        if (students.Lookup(line.folder, listed)) {
-            if (kestrova::ini_names_equal(listed.view(), line.key)) ++matched;
-            else exact = false;
-            continue;
-        }
-        exact = false;
-        if (!IsSoundEntry(line.folder, line.name)) continue;
-        if (!namesKnown) {
-            students.ForEach([&](const CString&, const CString& n) { names.insert(kestrova::ini_name_key(n.view())); });
-            namesKnown = true;
-        }
-        if (names.insert(kestrova::ini_name_key(line.key)).second) taken.push_back(&line);
+    struct Taken {
+        size_t at;
+        CString folder, name;
+    };
+    std::vector<Taken> taken;
+    std::unordered_set<std::string> names;
+    students.ForEach([&](const CString&, const CString& n) { names.insert(kestrova::ini_name_key(n.view())); });
+    for (const Line& line : others) {
+        if (!folders.insert(line.folder.str()).second) continue;
+        CString name = KeyAsWritten(text, line.key);
+        if (!IsSoundEntry(line.folder, name)) continue;
+        if (names.insert(kestrova::ini_name_key(line.key)).second) taken.push_back({line.at, line.folder, std::move(name)});
     }
     // Each bucket of the map walks from its newest entry, as the lines
     // were written: taken from the last, they walk in their order again.
-    std::sort(taken.begin(), taken.end(), [](const Line* a, const Line* b) { return a->at < b->at; });
-    for (auto i = taken.rbegin(); i != taken.rend(); ++i) students.SetAt((*i)->folder, (*i)->name);
-    return exact && matched == held;
+    std::sort(taken.begin(), taken.end(), [](const Taken& a, const Taken& b) { return a.at < b.at; });
+    for (auto i = taken.rbegin(); i != taken.rend(); ++i) students.SetAt(i->folder, i->name);
+    return false;
 }
 
 BOOL Refuse(const CString& path) {
