@@ -668,9 +668,20 @@ TEST_P(ListDamages, LeaveEveryListedStudentHerOwnFolder) {
             ASSERT_EQ(s.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(s);
         }
         ASSERT_EQ(run_as(room.bob, [&] { return c.damage(room.folder); }, {room.group}), 0);
-        std::string facts;
-        for (const char* file : {"LISTE.TXT", "SUIVI.SER", "SUIVI.OLD", kBait})
-            facts += std::string(file) + " " + BoundedFacts(room.folder / file) + "\n";
+        const auto listFacts = [&] {
+            std::string now;
+            for (const char* file : {"LISTE.TXT", "SUIVI.SER", "SUIVI.OLD", kBait})
+                now += std::string(file) + " " + BoundedFacts(room.folder / file) + "\n";
+            return now;
+        };
+        const std::string facts = listFacts();
+        // An account outside the class reaches no student's folder by the
+        // damaged list, and changes nothing.
+        const Session eve = run_session(room.run, room.outsider, static_cast<gid_t>(room.outsider), mask, "Ann Lee");
+        EXPECT_EQ(eve.ids(), (std::vector<UINT>{kNewStudentQuestion, kCannotWrite, kTrackingOff})) << describe(eve);
+        EXPECT_TRUE(anonymous(room.run));
+        // Not shown when they differ: hundreds of kilobytes.
+        EXPECT_TRUE(listFacts() == facts);
 
         // Ann and Bob, each in her own folder; neither gets a second one.
         const auto listedInTheirOwnFolders = [&](const std::vector<UINT>& boxes) {
@@ -709,11 +720,7 @@ TEST_P(ListDamages, LeaveEveryListedStudentHerOwnFolder) {
             EXPECT_NE(cy.boxes[1].second.find(named), std::string::npos) << describe(cy);
             EXPECT_TRUE(anonymous(room.run));
             EXPECT_FALSE(fs::exists(room.folder / "CY_ODE00"));
-            std::string now;
-            for (const char* file : {"LISTE.TXT", "SUIVI.SER", "SUIVI.OLD", kBait})
-                now += std::string(file) + " " + BoundedFacts(room.folder / file) + "\n";
-            // Not shown when they differ: hundreds of kilobytes.
-            EXPECT_TRUE(now == facts);
+            EXPECT_TRUE(listFacts() == facts);
         }
         EXPECT_FALSE(fs::exists(room.folder / "nothing"));
         listedInTheirOwnFolders(c.next == Next::heals ? std::vector<UINT>{} : c.listed);
