@@ -192,7 +192,8 @@ bool TakeListedStudents(StudentMap& students, std::string_view text,
         if (!folders.insert(line.folder.str()).second) continue;
         CString name = KeyAsWritten(text, line.key);
         if (!IsSoundEntry(line.folder, name)) continue;
-        if (names.insert(kestrova::ini_name_key(line.key)).second) taken.push_back({line.at, line.folder, std::move(name)});
+        if (names.insert(kestrova::ini_name_key(line.key)).second)
+            taken.push_back({line.at, line.folder, std::move(name)});
     }
     // Each bucket of the map walks from its newest entry, as the lines
     // were written: taken from the last, they walk in their order again.

@@ -568,6 +568,18 @@ int JournalFifo(const fs::path& folder) {
 int JournalFolder(const fs::path& folder) {
     return JournalAs(folder, [](const char* j) { return ::mkdir(j, 0770); });
 }
+// A line put first in "LISTE.TXT".
+Damage FirstLine(const char* line) {
+    return [line](const fs::path& f) {
+        const std::string list = read_all(f / "LISTE.TXT");
+        return Write(f / "LISTE.TXT", "[Eleve]\r\n" + std::string(line) + "\r\n" +
+                                          list.substr(std::string("[Eleve]\r\n").size()));
+    };
+}
+Damage SerAs(const std::string& bytes) {
+    return [bytes](const fs::path& f) { return Write(f / "SUIVI.SER", bytes); };
+}
+int EmptySer(const fs::path& folder) { return Write(folder / "SUIVI.SER", ""); }
 Damage Both(Damage a, Damage b) {
     return [a, b](const fs::path& folder) { return a(folder) || b(folder); };
 }
@@ -589,16 +601,12 @@ struct ListDamage {
 };
 
 const ListDamage kListDamages[] = {
-    {"padded_list_ser_emptied", Both(Padded, [](auto f) { return Write(f / "SUIVI.SER", ""); }), {}, Next::heals},
-    {"sparse_list_ser_emptied", Both(Sparse, [](auto f) { return Write(f / "SUIVI.SER", ""); }), {}, Next::heals},
-    {"padded_list_ser_of_no_one", Both(Padded, [](auto f) { return Write(f / "SUIVI.SER", ArchivedMap({})); }), {},
-     Next::heals},
-    {"sparse_list_ser_of_no_one", Both(Sparse, [](auto f) { return Write(f / "SUIVI.SER", ArchivedMap({})); }), {},
-     Next::heals},
-    {"padded_list_ser_garbage", Both(Padded, [](auto f) { return Write(f / "SUIVI.SER", "\x07garbage\xff\xff"); }), {},
-     Next::refusesSer},
-    {"sparse_list_ser_garbage", Both(Sparse, [](auto f) { return Write(f / "SUIVI.SER", "\x07garbage\xff\xff"); }), {},
-     Next::refusesSer},
+    {"padded_list_ser_emptied", Both(Padded, EmptySer), {}, Next::heals},
+    {"sparse_list_ser_emptied", Both(Sparse, EmptySer), {}, Next::heals},
+    {"padded_list_ser_of_no_one", Both(Padded, SerAs(ArchivedMap({}))), {}, Next::heals},
+    {"sparse_list_ser_of_no_one", Both(Sparse, SerAs(ArchivedMap({}))), {}, Next::heals},
+    {"padded_list_ser_garbage", Both(Padded, SerAs("\x07garbage\xff\xff")), {}, Next::refusesSer},
+    {"sparse_list_ser_garbage", Both(Sparse, SerAs("\x07garbage\xff\xff")), {}, Next::refusesSer},
     {"padded_list_ser_cut", Both(Padded, CutSer), {}, Next::refusesSer},
     {"sparse_list_ser_cut", Both(Sparse, CutSer), {}, Next::refusesSer},
     {"padded_list_journal_link", Both(Padded, JournalLink), {}, Next::refusesJournal},
@@ -618,30 +626,13 @@ const ListDamage kListDamages[] = {
      {kNewStudentQuestion}, Next::refusesJournal},
     // A first line sending Ann to a folder no one has: she keeps working in
     // her own, which is the one the list is set right with.
-    {"list_first_line_a_new_folder",
-     [](const fs::path& f) {
-         const std::string list = read_all(f / "LISTE.TXT");
-         return Write(f / "LISTE.TXT", "[Eleve]\r\nAnn Lee=ANN_LE01\r\n" + list.substr(std::string("[Eleve]\r\n").size()));
-     },
-     {}, Next::heals},
+    {"list_first_line_a_new_folder", FirstLine("Ann Lee=ANN_LE01"), {}, Next::heals},
     // The same beside an emptied "SUIVI.SER": of her two lines, the one of
     // the folder that is there holds.
-    {"list_first_line_a_new_folder_ser_emptied",
-     [](const fs::path& f) {
-         const std::string list = read_all(f / "LISTE.TXT");
-         return Write(f / "LISTE.TXT", "[Eleve]\r\nAnn Lee=ANN_LE01\r\n" + list.substr(std::string("[Eleve]\r\n").size())) ||
-                Write(f / "SUIVI.SER", "");
-     },
-     {}, Next::heals},
+    {"list_first_line_a_new_folder_ser_emptied", Both(FirstLine("Ann Lee=ANN_LE01"), EmptySer), {}, Next::heals},
     // A first line sending Ann to Bob's folder, "SUIVI.SER" emptied: of the
     // two lines of Bob's folder and of Ann's name, each student's own holds.
-    {"list_first_line_bobs_folder_ser_emptied",
-     [](const fs::path& f) {
-         const std::string list = read_all(f / "LISTE.TXT");
-         return Write(f / "LISTE.TXT", "[Eleve]\r\nAnn Lee=BOB_RA00\r\n" + list.substr(std::string("[Eleve]\r\n").size())) ||
-                Write(f / "SUIVI.SER", "");
-     },
-     {}, Next::heals},
+    {"list_first_line_bobs_folder_ser_emptied", Both(FirstLine("Ann Lee=BOB_RA00"), EmptySer), {}, Next::heals},
 };
 
 // Two damages meet where the class's folder was not prepared by the
