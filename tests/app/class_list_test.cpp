@@ -598,15 +598,20 @@ struct ListDamage {
     // set right.
     std::vector<UINT> listed;
     Next next;
+    // The list's files made beforehand by the administrator (README).
+    bool administrators = false;
 };
 
 const ListDamage kListDamages[] = {
     {"padded_list_ser_emptied", Both(Padded, EmptySer), {}, Next::heals},
     {"sparse_list_ser_emptied", Both(Sparse, EmptySer), {}, Next::heals},
+    {"padded_list_ser_emptied_administrators_files", Both(Padded, EmptySer), {}, Next::heals, true},
     {"padded_list_ser_of_no_one", Both(Padded, SerAs(ArchivedMap({}))), {}, Next::heals},
     {"sparse_list_ser_of_no_one", Both(Sparse, SerAs(ArchivedMap({}))), {}, Next::heals},
     {"padded_list_ser_garbage", Both(Padded, SerAs("\x07garbage\xff\xff")), {}, Next::refusesSer},
     {"sparse_list_ser_garbage", Both(Sparse, SerAs("\x07garbage\xff\xff")), {}, Next::refusesSer},
+    {"sparse_list_ser_garbage_administrators_files", Both(Sparse, SerAs("\x07garbage\xff\xff")), {},
+     Next::refusesSer, true},
     {"padded_list_ser_cut", Both(Padded, CutSer), {}, Next::refusesSer},
     {"sparse_list_ser_cut", Both(Sparse, CutSer), {}, Next::refusesSer},
     {"padded_list_journal_link", Both(Padded, JournalLink), {}, Next::refusesJournal},
@@ -654,6 +659,9 @@ TEST_P(ListDamages, LeaveEveryListedStudentHerOwnFolder) {
     for (mode_t mask : {mode_t{002}, mode_t{022}}) {
         SCOPED_TRACE(mask == 002 ? "umask 002" : "umask 022");
         room.use(mask == 002 ? "class-002" : "class-022");
+        if (c.administrators) {
+            ASSERT_NO_FATAL_FAILURE(MakeListFilesAsTheAdministrator(room));
+        }
         for (auto [uid, name] : {std::pair{room.bob, "Bob Ray"}, std::pair{room.ann, "Ann Lee"}}) {
             const Session s = run_session(room.run, uid, room.group, mask, name);
             ASSERT_EQ(s.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(s);
@@ -715,6 +723,12 @@ TEST_P(ListDamages, LeaveEveryListedStudentHerOwnFolder) {
         }
         EXPECT_FALSE(fs::exists(room.folder / "nothing"));
         listedInTheirOwnFolders(c.next == Next::heals ? std::vector<UINT>{} : c.listed);
+        for (const char* file : kListFiles) {
+            struct stat st {};
+            if (c.administrators && ::lstat((room.folder / file).c_str(), &st) == 0) {
+                EXPECT_EQ(st.st_uid, 0u) << file;
+            }
+        }
         if (HasFatalFailure()) return;
     }
 }
