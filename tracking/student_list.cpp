@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -47,9 +50,11 @@ bool IsAsciiLetter(BYTE c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 // let go: 100 tries, 100 ms apart on the program clock. A close asked for
 // since `closes` (the count of close requests when the work on the list
 // began) ends the waiting at once, in the middle of a pause too (`closing`).
-BOOL OpenWithRetries(CFile& file, const CString& path, UINT flags, unsigned closes, bool& closing) {
+// `tried`: the tries made already.
+BOOL OpenWithRetries(CFile& file, const CString& path, UINT flags, unsigned closes, bool& closing,
+                     int tried = 0) {
     const auto closeAsked = [closes] { return GetTrackingHost().CloseRequests() != closes; };
-    for (int attempt = 0; attempt < kOpenTries; ++attempt) {
+    for (int attempt = tried; attempt < kOpenTries; ++attempt) {
         if (attempt > 0 && kestrova::clock::sleep_ms_unless(kRetryMs, closeAsked)) {
             closing = true;
             return FALSE;
@@ -105,22 +110,39 @@ CString KeyAsWritten(std::string_view text, std::string_view key) {
     return CString(text.substr(start, (eq == std::string_view::npos ? at + key.size() : eq) - start));
 }
 
+// Whether a folder is one the creation makes for that name: its letters
+// are the name's (the folder is made from the name), whatever its digits.
+bool IsNamesOwnFolder(const CString& folder, const CString& name) {
+    const CString base = StudentList::MakeFolderBase(name);
+    return folder.GetLength() == base.GetLength() &&
+           folder.view().substr(0, folder.GetLength() - 2) == base.view().substr(0, base.GetLength() - 2);
+}
+
 // "SUIVI.SER" is the list the program keeps: "LISTE.TXT" is made from it.
 // The lines of "LISTE.TXT" it lacks are taken into it when they lose
 // nothing it holds: a line whose folder and name it holds under no other
 // entry (a "SUIVI.SER" emptied or written back from an older copy then
 // loses no one the lookups still find); a line that disagrees with it (its
 // folder or its name held by another entry, a folder of another form, a
-// second line of a folder) is left out of the next "LISTE.TXT". True when
-// the lines of "LISTE.TXT" were the map's entries, one line each: then the
-// list needs no rewrite.
-bool TakeListedStudents(StudentMap& students, std::string_view text) {
+// second line of a folder) is left out of the next "LISTE.TXT". Of two
+// lines of one folder or of one name, the line whose folder is the name's
+// own goes first, and of those one whose folder is there (`isThere`): a
+// line a classmate put first, sending a name to another student's folder
+// or to one no creation made, takes neither that folder nor that name from
+// the student the lines below list. True when the lines of "LISTE.TXT"
+// were the map's entries, one line each: then the list needs no rewrite.
+bool TakeListedStudents(StudentMap& students, std::string_view text,
+                        const std::function<bool(const CString& folder)>& isThere) {
+    // The lines of a folder the map holds are the map's to judge; the
+    // others may be taken in.
     struct Line {
-        CString folder, name;
+        size_t at;  // its place among those lines
+        CString folder;
+        std::string_view key;
+        int rank = 0;  // lower first: the name's own folder, then one that is there
     };
-    std::vector<Line> taken;
-    std::unordered_set<std::string> folders, names;
-    bool namesKnown = false;
+    std::vector<Line> others;
+    std::unordered_set<std::string> folders;
     const INT_PTR held = students.GetCount();
     INT_PTR matched = 0;
     bool exact = true;
@@ -131,30 +153,53 @@ bool TakeListedStudents(StudentMap& students, std::string_view text) {
             return true;
         }
         folder.TrimRight('\\');
-        if (!folders.insert(folder.str()).second) {
-            exact = false;
-            return true;
-        }
         CString listed;
-        if (students.Lookup(folder, listed)) {
-            if (kestrova::ini_names_equal(listed.view(), key)) ++matched;
-            else exact = false;
-            return true;
+        if (!students.Lookup(folder, listed)) {
+            exact = false;
+            others.push_back({others.size(), folder, key});
+        } else if (!folders.insert(folder.str()).second || !kestrova::ini_names_equal(listed.view(), key)) {
+            exact = false;
+        } else {
+            ++matched;
         }
-        exact = false;
-        const CString name = KeyAsWritten(text, key);
-        if (!IsSoundEntry(folder, name)) return true;
-        if (!namesKnown) {
-            students.ForEach([&](const CString&, const CString& n) { names.insert(kestrova::ini_name_key(n.view())); });
-            namesKnown = true;
-        }
-        if (names.insert(kestrova::ini_name_key(key)).second) taken.push_back({folder, name});
         return true;
     });
+    if (others.empty()) return exact && matched == held;
+
+    // Only a line that shares its folder or its name with another needs
+    // its folder looked for.
+    std::unordered_map<std::string, int> folderLines, nameLines;
+    for (const Line& line : others) {
+        ++folderLines[line.folder.str()];
+        ++nameLines[kestrova::ini_name_key(line.key)];
+    }
+    for (Line& line : others) {
+        line.rank = IsNamesOwnFolder(line.folder, KeyAsWritten(text, line.key)) ? 0 : 2;
+        if ((folderLines[line.folder.str()] > 1 || nameLines[kestrova::ini_name_key(line.key)] > 1) &&
+            !isThere(line.folder))
+            ++line.rank;
+    }
+    std::stable_sort(others.begin(), others.end(), [](const Line& a, const Line& b) { return a.rank < b.rank; });
+
+    struct Taken {
+        size_t at;
+        CString folder, name;
+    };
+    std::vector<Taken> taken;
+    std::unordered_set<std::string> names;
+    students.ForEach([&](const CString&, const CString& n) { names.insert(kestrova::ini_name_key(n.view())); });
+    for (const Line& line : others) {
+        if (!folders.insert(line.folder.str()).second) continue;
+        CString name = KeyAsWritten(text, line.key);
+        if (!IsSoundEntry(line.folder, name)) continue;
+        if (names.insert(kestrova::ini_name_key(line.key)).second)
+            taken.push_back({line.at, line.folder, std::move(name)});
+    }
     // Each bucket of the map walks from its newest entry, as the lines
     // were written: taken from the last, they walk in their order again.
+    std::sort(taken.begin(), taken.end(), [](const Taken& a, const Taken& b) { return a.at < b.at; });
     for (auto i = taken.rbegin(); i != taken.rend(); ++i) students.SetAt(i->folder, i->name);
-    return exact && matched == held;
+    return false;
 }
 
 BOOL Refuse(const CString& path) {
@@ -175,6 +220,9 @@ struct HeldList {
     CFile list, ser, journal;
     CString refused;  // the path that could not be opened, when Open failed
     bool closing = false;  // a close ended the waiting
+    bool journalWaits = false;  // the journal was there, and not opened at once
+    static constexpr UINT kJournalOpen =
+        CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareExclusive;
     const unsigned closes = GetTrackingHost().CloseRequests();
 
     BOOL Open(const CString& usersFolder, bool shared) {
@@ -186,9 +234,30 @@ struct HeldList {
         if (!OpenWithRetries(ser, serPath, keep, closes, closing)) return Fail(serPath);
         if (shared) ShareWithTheGroup(serPath);
         // The journal is made by the first rewrite; until then there is
-        // nothing to put back.
-        if (!FileExists(journalPath)) return TRUE;
-        if (!OpenJournal(journalPath, shared)) return FALSE;
+        // nothing to put back. One that cannot be opened at once (a link, a
+        // folder, a file with a second name, or held by another process:
+        // never by a creation, which holds the list's lock first) is waited
+        // for only once the list shows what waiting is for (journalWaits).
+        struct stat st {};
+        if (::lstat(kestrova::fs::native_path(journalPath).c_str(), &st) != 0) return TRUE;
+        if (!journal.Open(journalPath, kJournalOpen)) {
+            journalWaits = true;
+            return TRUE;
+        }
+        if (shared) ShareWithTheGroup(journalPath);
+        return PutBack(usersFolder);
+    }
+    // The journal opened after all (the tries left after the first), and
+    // what it holds put back.
+    BOOL WaitForJournal(const CString& usersFolder, bool shared) {
+        journalWaits = false;
+        const CString journalPath = usersFolder + kJournalFile;
+        if (!OpenWithRetries(journal, journalPath, kJournalOpen, closes, closing, 1)) return Fail(journalPath);
+        if (shared) ShareWithTheGroup(journalPath);
+        return PutBack(usersFolder);
+    }
+    BOOL PutBack(const CString& usersFolder) {
+        const CString journalPath = usersFolder + kJournalFile;
         bool restored = false;
         const HRESULT put = kestrova::storage::restore_in_place(Descriptor(journal), Files(),
                                                                 StudentList::kMaxListFileBytes, &restored);
@@ -200,16 +269,13 @@ struct HeldList {
             TracePrintf("Student list journal in %s set aside: longer than any rewrite\n", (LPCSTR)usersFolder);
             return TRUE;
         }
-        if (put != S_OK) return Fail(serPath);
+        if (put != S_OK) return Fail(usersFolder + kSerFile);
         if (restored) TracePrintf("Student list in %s put back as it was before a cut rewrite\n", (LPCSTR)usersFolder);
         return TRUE;
     }
     BOOL OpenJournal(const CString& journalPath, bool shared) {
         if (journal.m_hFile != CFile::hFileNull) return TRUE;
-        if (!OpenWithRetries(journal, journalPath,
-                             CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareExclusive,
-                             closes, closing))
-            return Fail(journalPath);
+        if (!OpenWithRetries(journal, journalPath, kJournalOpen, closes, closing)) return Fail(journalPath);
         if (shared) ShareWithTheGroup(journalPath);
         return TRUE;
     }
@@ -236,16 +302,46 @@ int OpenForLookup(const std::string& native, struct stat& st) {
     return fd;
 }
 
-// What the journal says "LISTE.TXT" held before a rewrite that is under way
-// or was cut short: true with its bytes, when it holds a whole record.
-bool ListInJournal(const std::string& journal, std::vector<BYTE>& text) {
+// A file of the list as it is read: its bytes, or when it is longer than
+// any class's list (`past`: its length set far past its data, or padded)
+// its first kMaxListFileBytes, never more. False when it cannot be read.
+bool ReadFirstBytes(int fd, std::vector<BYTE>& bytes, bool& past) {
+    past = false;
+    const HRESULT read = kestrova::storage::read_file_whole(fd, StudentList::kMaxListFileBytes, bytes);
+    if (read != STG_E_DOCFILETOOLARGE) return read == S_OK;
+    past = true;
+    bytes.assign(StudentList::kMaxListFileBytes, 0);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return true;
+}
+
+// The lines of "LISTE.TXT" as read: of one read no further than its
+// bound, the whole lines (the last one goes on past what was read).
+std::string_view ListLines(const std::vector<BYTE>& bytes, bool past) {
+    std::string_view text = AsText(bytes);
+    if (!past) return text;
+    const size_t nl = text.rfind('\n');
+    return nl == std::string_view::npos ? std::string_view() : text.substr(0, nl + 1);
+}
+
+// What the journal says `file` held before a rewrite that is under way or
+// was cut short: true with its bytes, when it holds a whole record.
+bool FileInJournal(const std::string& journal, const char* file, std::vector<BYTE>& bytes) {
     struct stat st {};
     const int fd = OpenForLookup(journal, st);
     if (fd < 0) return false;
     bool held = false;
     const bool read = st.st_size > 0 && kestrova::storage::read_journal_entry(
-                                            fd, {kSerFile, kListFile}, StudentList::kMaxListFileBytes, kListFile,
-                                            held, text) == S_OK;
+                                            fd, {kSerFile, kListFile}, StudentList::kMaxListFileBytes, file,
+                                            held, bytes) == S_OK;
     ::close(fd);
     return read && held;
 }
@@ -256,32 +352,85 @@ bool SameFile(const struct stat& a, const struct stat& b) {
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// "LISTE.TXT" as a lookup reads it: without a lock and writing nothing, as
-// it was before any rewrite that is under way or was cut short (the
-// journal's copy, which the next creation puts back), so that no lookup
-// takes a list the put-back would undo (a journal that does not read
+// A file of the list as a lookup reads it: without a lock and writing
+// nothing, as it was before any rewrite that is under way or was cut short
+// (the journal's copy, which the next creation puts back), so that no
+// lookup takes a list the put-back would undo (a journal that does not read
 // whole, cut while it was written, changed nothing yet); read again when
-// the file changed while it was read. False when there is none to read,
-// or it is longer than any class's list.
-bool ListForLookup(const CString& usersFolder, std::vector<BYTE>& text) {
-    const std::string list = kestrova::fs::native_path(usersFolder + kListFile);
+// the file changed while it was read; read no further than its bound
+// (`past`). False when there is none to read.
+bool ReadForLookup(const CString& usersFolder, const char* file, std::vector<BYTE>& bytes, bool& past) {
+    const std::string native = kestrova::fs::native_path(usersFolder + file);
     const std::string journal = kestrova::fs::native_path(usersFolder + kJournalFile);
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (ListInJournal(journal, text)) return true;
+        past = false;
+        if (FileInJournal(journal, file, bytes)) return true;
         struct stat before {}, after {};
-        const int fd = OpenForLookup(list, before);
+        const int fd = OpenForLookup(native, before);
         if (fd < 0) return false;
-        const bool read = kestrova::storage::read_file_whole(fd, StudentList::kMaxListFileBytes, text) == S_OK;
+        const bool read = ReadFirstBytes(fd, bytes, past);
         ::close(fd);
         if (!read) return false;
-        if (::stat(list.c_str(), &after) != 0 || !SameFile(before, after)) continue;
+        if (::stat(native.c_str(), &after) != 0 || !SameFile(before, after)) continue;
         // A rewrite that began while it was read has its journal by now.
         std::vector<BYTE> old;
-        if (ListInJournal(journal, old)) text = std::move(old);
+        if (FileInJournal(journal, file, old)) {
+            bytes = std::move(old);
+            past = false;
+        }
         return true;
     }
     return false;
 }
+
+// The class as the list's two files read: the map of "SUIVI.SER" when it
+// reads as one (an empty file: a map of no one; one past its bound: the
+// map its first bytes hold), with the lines of "LISTE.TXT" it lacks taken
+// in (TakeListedStudents).
+struct ClassAsRead {
+    explicit ClassAsRead(const CString& usersFolder) : usersFolder(usersFolder) {}
+    const CString usersFolder;
+    StudentMap students;
+    bool serReads = false;
+    // "LISTE.TXT" was the map's lines, each once, and neither file is past
+    // its bound: nothing to set right.
+    bool exact = false;
+    std::string_view lines;  // of "LISTE.TXT", within its bound
+    // What a file past its bound was read as, for the journal.
+    std::optional<std::vector<BYTE>> serHeldAs, listHeldAs;
+
+    // `ser` is null when "SUIVI.SER" could not be read at all.
+    void Read(const std::vector<BYTE>* ser, bool serPast, const std::vector<BYTE>& list, bool listPast) {
+        lines = ListLines(list, listPast);
+        if (listPast) listHeldAs.emplace(lines.begin(), lines.end());
+        serReads = ser && ((ser->empty() && !serPast) || students.Load(*ser, IsSoundEntry));
+        if (!serReads) return;
+        if (serPast) serHeldAs = students.ArchiveBytes();
+        const auto isThere = [this](const CString& folder) {
+            struct stat st {};
+            const std::string native = kestrova::fs::native_path(usersFolder + folder);
+            return !native.empty() && ::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        };
+        exact = TakeListedStudents(students, lines, isThere) && !serPast && !listPast;
+    }
+    // A name's folder: the one the map holds for it (what setting the list
+    // right leaves it), or while "SUIVI.SER" does not read, the first line
+    // of the name in "LISTE.TXT" by the profile's rules. "" when none (or
+    // one of another form).
+    CString FolderOf(const CString& name) const {
+        CString folder;
+        if (serReads) {
+            folder = students.FolderOfName(name);
+        } else {
+            kestrova::for_each_profile_entry(lines, "Eleve", [&](std::string_view key, std::string_view value) {
+                if (!kestrova::ini_names_equal(key, name.view())) return true;
+                folder = CString(value);
+                return false;
+            });
+        }
+        return StudentList::IsFolderNameValid(folder) ? folder : CString();
+    }
+};
 
 bool IsEmptyFolder(const std::string& native) {
     DIR* dir = ::opendir(native.c_str());
@@ -305,28 +454,6 @@ bool IsOwnEmptyFolder(const std::string& native) {
     struct stat st {};
     return ::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
            (st.st_mode & 077) == 0 && IsEmptyFolder(native);
-}
-
-// A file of the list read under its lock: its bytes, or when it is longer
-// than any class's list (`past`: its length set far past its data, or
-// padded) its first kMaxListFileBytes, never more. False when it cannot be
-// read.
-bool ReadUnderLock(int fd, std::vector<BYTE>& bytes, bool& past) {
-    past = false;
-    const HRESULT read = kestrova::storage::read_file_whole(fd, StudentList::kMaxListFileBytes, bytes);
-    if (read != STG_E_DOCFILETOOLARGE) return read == S_OK;
-    past = true;
-    bytes.assign(StudentList::kMaxListFileBytes, 0);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    bytes.resize(done);
-    return true;
 }
 
 }  // namespace
@@ -376,16 +503,29 @@ void StudentList::SetResults(CString folder) {
 }
 
 BOOL StudentList::FindStudent(const CString& name) {
-    std::vector<BYTE> text;
-    if (!ListForLookup(m_strUsersFolder, text)) return FALSE;
-    // The first key of the name in section "Eleve", as the profile reads it.
-    CString folder;
-    kestrova::for_each_profile_entry(AsText(text), "Eleve", [&](std::string_view key, std::string_view value) {
-        if (!kestrova::ini_names_equal(key, name.view())) return true;
-        folder = CString(value);
-        return false;
+    std::vector<BYTE> list, ser;
+    bool listPast = false, serPast = false;
+    if (!ReadForLookup(m_strUsersFolder, kListFile, list, listPast)) return FALSE;
+    // Only a name "LISTE.TXT" lists is found, as the profile finds it there
+    // (a list past its bound read as its whole lines up to it)...
+    bool named = false;
+    kestrova::for_each_profile_entry(ListLines(list, listPast), "Eleve", [&](std::string_view key, std::string_view) {
+        named = kestrova::ini_names_equal(key, name.view());
+        return !named;
     });
-    if (folder.IsEmpty() || !IsFolderNameValid(folder)) return FALSE;
+    if (!named) return FALSE;
+    // ...and given the folder the next creation leaves it, so that no start
+    // writes a record into a folder the list is then set right without: a
+    // line that "SUIVI.SER" contradicts is not followed. A "SUIVI.SER" not
+    // there is a map of no one, as the creation makes it.
+    const bool serRead = ReadForLookup(m_strUsersFolder, kSerFile, ser, serPast);
+    struct stat st {};
+    const bool serThere =
+        serRead || ::lstat(kestrova::fs::native_path(m_strUsersFolder + kSerFile).c_str(), &st) == 0;
+    ClassAsRead read(m_strUsersFolder);
+    read.Read(serRead || !serThere ? &ser : nullptr, serPast, list, listPast);
+    const CString folder = read.FolderOf(name);
+    if (folder.IsEmpty()) return FALSE;
     SetResults(folder);
     return TRUE;
 }
@@ -412,6 +552,7 @@ CString StudentList::CreateUnderLock(const CString& name, const CString& replaci
                                      bool& closing) {
     const CString listPath = m_strUsersFolder + kListFile;
     const CString serPath = m_strUsersFolder + kSerFile;
+    const CString journalPath = m_strUsersFolder + kJournalFile;
     const bool shared = !IsTrustedFolder(m_strUsersFolder);
     HeldList held;
     if (!held.Open(m_strUsersFolder, shared)) {
@@ -420,30 +561,34 @@ CString StudentList::CreateUnderLock(const CString& name, const CString& replaci
     }
 
     // "SUIVI.SER" is the list kept, "LISTE.TXT" the lookups' copy of it:
-    // whichever of them reads whole sets the other right (see
-    // TakeListedStudents), and only a "SUIVI.SER" that does not read, or
-    // one of no one beside a "LISTE.TXT" too long to read, refuses the
-    // creation, its file named. A list refused is never written.
-    const CString journalPath = m_strUsersFolder + kJournalFile;
+    // whichever of them reads sets the other right (see ClassAsRead), and a
+    // "SUIVI.SER" that does not read, one of no one beside a "LISTE.TXT"
+    // whose lines up to its bound list no one, or a journal that cannot be
+    // written keeps the list as it is, its file named (`unset`). A list
+    // refused is never written; a student either file lists still gets her
+    // folder, which needs no write of the list.
     std::vector<BYTE> serBytes, listBytes;
-    bool serPast = false, listPast = false;
-    if (!ReadUnderLock(Descriptor(held.ser), serBytes, serPast)) return serPath;
-    StudentMap students;
-    // A "SUIVI.SER" longer than its bound still holds its map when the map
-    // reads whole from its first bytes (its length set far past its data).
-    if ((!serBytes.empty() || serPast) && !students.Load(serBytes, IsSoundEntry)) return serPath;
-    std::optional<std::vector<BYTE>> serHeldAs, listHeldAs;
-    if (serPast) serHeldAs = students.ArchiveBytes();
-    if (!ReadUnderLock(Descriptor(held.list), listBytes, listPast)) return listPath;
-    bool exact = false;
-    if (listPast) {
-        // Lines past any class's length are read by no lookup: what the
-        // list holds is "SUIVI.SER"'s, unless that holds no one.
-        if (students.GetCount() == 0) return listPath;
-        listHeldAs = students.ListText();
-    } else {
-        exact = TakeListedStudents(students, AsText(listBytes)) && !serPast;
+    std::optional<ClassAsRead> read;
+    CString unset;
+    for (;;) {
+        bool serPast = false, listPast = false;
+        const bool serRead = ReadFirstBytes(Descriptor(held.ser), serBytes, serPast);
+        const bool listRead = ReadFirstBytes(Descriptor(held.list), listBytes, listPast);
+        if (!listRead) listBytes.clear();
+        read.emplace(m_strUsersFolder);
+        read->Read(serRead ? &serBytes : nullptr, serPast, listBytes, listRead && listPast);
+        if (!read->serReads) unset = serPath;
+        else if (!listRead || (listPast && read->students.GetCount() == 0)) unset = listPath;
+        else if (held.journalWaits) unset = journalPath;
+        else unset = CString();
+        // The journal is waited for only when the list is to be written.
+        if (!held.journalWaits || (replacing.IsEmpty() && !read->FolderOf(name).IsEmpty())) break;
+        if (!held.WaitForJournal(m_strUsersFolder, shared)) {
+            closing = held.closing;
+            return held.refused;
+        }
     }
+    StudentMap& students = read->students;
     const auto rewrite = [&](const std::string& made) -> CString {
         if (!held.OpenJournal(journalPath, shared)) {
             if (!made.empty()) ::rmdir(made.c_str());
@@ -451,8 +596,8 @@ CString StudentList::CreateUnderLock(const CString& name, const CString& replaci
             return held.refused;
         }
         std::vector<kestrova::storage::InPlaceFile> files = held.Files(students.ArchiveBytes(), students.ListText());
-        files[0].held_as = std::move(serHeldAs);
-        files[1].held_as = std::move(listHeldAs);
+        files[0].held_as = std::move(read->serHeldAs);
+        files[1].held_as = std::move(read->listHeldAs);
         size_t failed = files.size();
         if (kestrova::storage::rewrite_in_place(Descriptor(held.journal), files, kMaxListFileBytes, &failed) == S_OK)
             return CString();
@@ -462,11 +607,11 @@ CString StudentList::CreateUnderLock(const CString& name, const CString& replaci
 
     // A name listed already (a lookup missed it in a list cut short,
     // rewritten meanwhile or damaged) keeps its folder; a list that needed
-    // setting right is written right.
+    // setting right is written right where it can be.
     if (replacing.IsEmpty()) {
-        if (const CString listed = students.FolderOfName(name); !listed.IsEmpty()) {
-            if (!exact) {
-                const CString refused = rewrite(std::string());
+        if (const CString listed = read->FolderOf(name); !listed.IsEmpty()) {
+            if (!read->exact) {
+                const CString refused = unset.IsEmpty() ? rewrite(std::string()) : unset;
                 if (closing) return refused;
                 if (!refused.IsEmpty())
                     TracePrintf("Student list in %s not set right: %s refused\n", (LPCSTR)m_strUsersFolder,
@@ -477,6 +622,7 @@ CString StudentList::CreateUnderLock(const CString& name, const CString& replaci
             return CString();
         }
     }
+    if (!unset.IsEmpty()) return unset;
 
     // The first free name whose folder this creation makes itself: a folder
     // found under that name (another account's, or holding anything) is

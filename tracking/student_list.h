@@ -15,8 +15,9 @@
 // "LISTE.TXT", or while a rewrite is under way or was cut short the copy of
 // it that the journal holds, the list the put-back will make. Every file of
 // the list is read only up to a length no class reaches
-// (kMaxListFileBytes): a longer one is read no further, and the next
-// creation sets it right from the other file where that one reads whole.
+// (kMaxListFileBytes): a longer one is read as what it holds up to there
+// ("LISTE.TXT" its whole lines, "SUIVI.SER" a whole map), and the next
+// creation writes it anew.
 //
 // This is the data side of the name dialog CNomEleve (dialog template 117);
 // the dialog itself comes with the program's dialogs and calls AcceptName
@@ -38,11 +39,16 @@ public:
     explicit StudentList(const CString& usersFolder);
 
     // The lookup in "LISTE.TXT" (the profile's rules: letter case and the
-    // blanks around a name do not count). TRUE with the results set when the
-    // name is listed with a folder of the form the creation makes; any other
-    // folder value counts as not listed, so a list in a shared folder can
-    // never point outside the users folder. A list longer than
-    // kMaxListFileBytes lists no one.
+    // blanks around a name do not count; a list longer than
+    // kMaxListFileBytes read as its whole lines up to that length). TRUE
+    // with the results set when the name is listed with a folder of the
+    // form the creation makes; any other folder value counts as not listed,
+    // so a list in a shared folder can never point outside the users
+    // folder. The folder is the one the next creation leaves the name
+    // (read from "SUIVI.SER" too, as CreateStudent sets the list right):
+    // where "SUIVI.SER" reads, a line it contradicts is not followed, and
+    // the name's folder it holds is the student's; the line of a name's own
+    // folder (made from the name, and there) goes before another.
     BOOL FindStudent(const CString& name);
     // A new entry and its folder name. FALSE (message 4803 shown) when the
     // users folder is neither trusted nor a class's shared folder (platform/
@@ -53,19 +59,23 @@ public:
     // not read as a map (cut, or longer than kMaxListFileBytes with no whole
     // map in its first bytes) or holds an entry the creation would never
     // make (a folder name of another form, a name the dialog refuses), when
-    // it holds no one beside a "LISTE.TXT" longer than kMaxListFileBytes,
-    // when the new entry would take a file of the list past that length, or
-    // when all 99 folder names of the name are taken: no existing entry is
-    // ever given to a second student, no student either file lists is
-    // dropped, and a list that is refused is never written. Otherwise
-    // "SUIVI.SER", the list kept, sets "LISTE.TXT" right: a line it lacks
-    // is taken into it when its folder and name are no other entry's, a
-    // line that disagrees with it goes, and a "LISTE.TXT" too long to read
-    // is written anew from it. A journal longer than any rewrite writes is
-    // no journal of the list's and is emptied. A name the list already
-    // holds (a lookup that missed it: "LISTE.TXT" cut short, damaged, or
-    // rewritten meanwhile) gets its listed folder, the list set right on
-    // the way, and IsListed() tells so.
+    // it holds no one beside a "LISTE.TXT" longer than kMaxListFileBytes
+    // whose lines up to there list no one, when the journal cannot be
+    // written (not a plain file of one name), when the new entry would take
+    // a file of the list past that length, or when all 99 folder names of
+    // the name are taken: no existing entry is ever given to a second
+    // student, no student either file lists is dropped, and a list that is
+    // refused is never written. Otherwise "SUIVI.SER", the list kept, sets
+    // "LISTE.TXT" right: a line it lacks is taken into it when its folder
+    // and name are no other entry's (of two lines of a folder or a name,
+    // as FindStudent takes them), a line that disagrees with it goes, and a
+    // "LISTE.TXT" too long to read is written anew. A journal longer than
+    // any rewrite writes is no journal of the list's and is emptied. A name
+    // the list already holds (a lookup that missed it: "LISTE.TXT" cut
+    // short, damaged, or rewritten meanwhile) gets its listed folder, the
+    // list set right on the way where it can be (a list refused as above
+    // still hands the student her folder, and says nothing), and
+    // IsListed() tells so.
     // Otherwise the student's folder is made here, the student's alone
     // (0700) from the moment it exists; a folder name whose folder is already
     // there (another account's, or anything but an empty private folder of

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -261,9 +262,9 @@ TEST(ClassList, LookupsReadTheListWithoutALockAndWriteNothing) {
 // A classmate sets the length of a file of the list far past its data (a
 // terabyte, costing no disk). No file that long is read past a class's
 // length, and no program ends but through its close: a listed student
-// still gets her own folder (when "LISTE.TXT" is the one, through the
-// question, as a lookup reads no list that long), and the next creation
-// sets the file right from what the other one holds.
+// still gets her own folder at once (a lookup reads such a "LISTE.TXT" as
+// its lines up to that length), and the next creation sets the file right
+// from what the other one holds.
 TEST(ClassList, AFileOfTheListMadeATerabyteLongIsSetRightByTheNextCreation) {
     if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
@@ -280,9 +281,7 @@ TEST(ClassList, AFileOfTheListMadeATerabyteLongIsSetRightByTheNextCreation) {
 
             const Session ann = run_session(room.run, room.ann, room.group, mask, "Ann Lee");
             EXPECT_EQ(ann.exit_code, 0) << describe(ann);
-            const bool lookupsMissHer = std::string(file) == "LISTE.TXT";
-            EXPECT_EQ(ann.ids(), lookupsMissHer ? std::vector<UINT>{kNewStudentQuestion} : std::vector<UINT>{})
-                << describe(ann);
+            EXPECT_TRUE(ann.boxes.empty()) << describe(ann);
             EXPECT_FALSE(anonymous(room.run));
             EXPECT_TRUE(fs::exists(room.folder / "ANN_LE00" / "course.fup"));
             EXPECT_FALSE(fs::exists(room.folder / "ANN_LE01"));
@@ -422,11 +421,10 @@ TEST(ClassList, NoRewriteDropsAStudentTheListHolds) {
 
 // A classmate damages "LISTE.TXT" or the journal beside it, a file the
 // whole group may write; Ann and Bob are listed. It costs the class no
-// more than the next creation: a listed student gets her own folder back
-// at her next start, or at the first after a classmate's creation, which
-// sets the list right from "SUIVI.SER" (a journal no rewrite wrote is set
-// aside, not put back); no student is refused for good, none gets a second
-// folder.
+// more than the next creation: a listed student keeps her own folder at
+// her next start, and a classmate's creation sets the list right from
+// "SUIVI.SER" (a journal no rewrite wrote is set aside, not put back); no
+// student is refused for good, none gets a second folder.
 TEST(ClassList, ADamagedListCostsTheClassNoMoreThanTheNextCreation) {
     if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
@@ -442,16 +440,16 @@ TEST(ClassList, ADamagedListCostsTheClassNoMoreThanTheNextCreation) {
         bool administrators;
     } cases[] = {
         {"LISTE.TXT padded past any class's length by a comment line", "LISTE.TXT",
-         [&](const std::string& list, const std::string&) { return list + padding; }, {kNewStudentQuestion}, false},
+         [&](const std::string& list, const std::string&) { return list + padding; }, {}, false},
         {"LISTE.TXT the administrator made, padded", "LISTE.TXT",
-         [&](const std::string& list, const std::string&) { return list + padding; }, {kNewStudentQuestion}, true},
-        // Her line sends her to Bob's folder, which stays his: she works
-        // anonymously until the list is set right.
+         [&](const std::string& list, const std::string&) { return list + padding; }, {}, true},
+        // Her line sends her to Bob's folder, which stays his; "SUIVI.SER"
+        // holds her own, and the lookup follows it, as the list will.
         {"LISTE.TXT with a line sending Ann to Bob's folder first", "LISTE.TXT",
          [](const std::string& list, const std::string&) {
              return "[Eleve]\r\nAnn Lee=BOB_RA00\r\n" + list.substr(std::string("[Eleve]\r\n").size());
          },
-         {kCannotWrite, kTrackingOff}, false},
+         {}, false},
         {"a journal holding a LISTE.TXT past any class's length", "SUIVI.OLD",
          [&](const std::string&, const std::string& ser) {
              return kestrova::test::JournalRecord({{"SUIVI.SER", ser}, {"LISTE.TXT", "[Eleve]\r\n" + padding}});
@@ -502,6 +500,241 @@ TEST(ClassList, ADamagedListCostsTheClassNoMoreThanTheNextCreation) {
         }
     }
 }
+
+// The start of a file (at most `n` bytes), without waiting on a file that
+// is not a plain one: "" when it is not.
+std::string FileStart(const fs::path& path, size_t n = 4096) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+    std::ifstream in(path, std::ios::binary);
+    std::string out(n, '\0');
+    in.read(out.data(), static_cast<std::streamsize>(n));
+    out.resize(static_cast<size_t>(in.gcount()));
+    return out;
+}
+
+// What a file of the list is (its kind, owner, names, length and start),
+// read no further than its first bytes.
+std::string BoundedFacts(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return "none";
+    return std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + " " + std::to_string(st.st_nlink) + " " +
+           std::to_string(st.st_size) + ":" + FileStart(path);
+}
+
+// What a classmate does to the class folder, as Bob (0 when done).
+using Damage = std::function<int(const fs::path& folder)>;
+
+int Padded(const fs::path& folder) {
+    std::ofstream out(folder / "LISTE.TXT", std::ios::binary | std::ios::app);
+    out << ";" << std::string(600000, 'x') << "\r\n";
+    return out ? 0 : 1;
+}
+int Sparse(const fs::path& folder) { return ::truncate((folder / "LISTE.TXT").c_str(), off_t{1} << 40); }
+int Write(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return out ? 0 : 1;
+}
+// "SUIVI.SER" as the class made it, cut inside its last entry.
+int CutSer(const fs::path& folder) {
+    const std::string ser = read_all(folder / "SUIVI.SER");
+    return ser.size() > 3 ? Write(folder / "SUIVI.SER", ser.substr(0, ser.size() - 3)) : 1;
+}
+// A file of Bob's the whole group may write, that the journal is made to
+// name: no start may write it.
+constexpr char kBait[] = "bait";
+int MakeBait(const fs::path& folder) {
+    if (Write(folder / kBait, "bait") != 0) return 1;
+    return ::chmod((folder / kBait).c_str(), 0660);
+}
+int JournalAs(const fs::path& folder, const std::function<int(const char*)>& make) {
+    const fs::path journal = folder / "SUIVI.OLD";
+    if (::unlink(journal.c_str()) != 0 && errno != ENOENT) return 1;
+    return make(journal.c_str());
+}
+int JournalLink(const fs::path& folder) {
+    return MakeBait(folder) || JournalAs(folder, [&](const char* j) { return ::symlink((folder / kBait).c_str(), j); });
+}
+int JournalDangling(const fs::path& folder) {
+    return JournalAs(folder, [&](const char* j) { return ::symlink((folder / "nothing").c_str(), j); });
+}
+int JournalHardLink(const fs::path& folder) {
+    return MakeBait(folder) || JournalAs(folder, [&](const char* j) { return ::link((folder / kBait).c_str(), j); });
+}
+int JournalFifo(const fs::path& folder) {
+    return JournalAs(folder, [](const char* j) { return ::mkfifo(j, 0660); });
+}
+int JournalFolder(const fs::path& folder) {
+    return JournalAs(folder, [](const char* j) { return ::mkdir(j, 0770); });
+}
+// A line put first in "LISTE.TXT".
+Damage FirstLine(const char* line) {
+    return [line](const fs::path& f) {
+        const std::string list = read_all(f / "LISTE.TXT");
+        return Write(f / "LISTE.TXT", "[Eleve]\r\n" + std::string(line) + "\r\n" +
+                                          list.substr(std::string("[Eleve]\r\n").size()));
+    };
+}
+Damage SerAs(const std::string& bytes) {
+    return [bytes](const fs::path& f) { return Write(f / "SUIVI.SER", bytes); };
+}
+int EmptySer(const fs::path& folder) { return Write(folder / "SUIVI.SER", ""); }
+Damage Both(Damage a, Damage b) {
+    return [a, b](const fs::path& folder) { return a(folder) || b(folder); };
+}
+
+// What the next new student's creation does after the damage.
+enum class Next {
+    heals,       // the list is set right: both files hold the three students
+    refusesSer,  // "SUIVI.SER" is named, the list left as it is
+    refusesJournal,
+};
+
+struct ListDamage {
+    const char* what;
+    Damage damage;
+    // The boxes of a listed student's start after it, until the list is
+    // set right.
+    std::vector<UINT> listed;
+    Next next;
+    // The list's files made beforehand by the administrator (README).
+    bool administrators = false;
+};
+
+const ListDamage kListDamages[] = {
+    {"padded_list_ser_emptied", Both(Padded, EmptySer), {}, Next::heals},
+    {"sparse_list_ser_emptied", Both(Sparse, EmptySer), {}, Next::heals},
+    {"padded_list_ser_emptied_administrators_files", Both(Padded, EmptySer), {}, Next::heals, true},
+    {"padded_list_ser_of_no_one", Both(Padded, SerAs(ArchivedMap({}))), {}, Next::heals},
+    {"sparse_list_ser_of_no_one", Both(Sparse, SerAs(ArchivedMap({}))), {}, Next::heals},
+    {"padded_list_ser_garbage", Both(Padded, SerAs("\x07garbage\xff\xff")), {}, Next::refusesSer},
+    {"sparse_list_ser_garbage", Both(Sparse, SerAs("\x07garbage\xff\xff")), {}, Next::refusesSer},
+    {"sparse_list_ser_garbage_administrators_files", Both(Sparse, SerAs("\x07garbage\xff\xff")), {},
+     Next::refusesSer, true},
+    {"padded_list_ser_cut", Both(Padded, CutSer), {}, Next::refusesSer},
+    {"sparse_list_ser_cut", Both(Sparse, CutSer), {}, Next::refusesSer},
+    {"padded_list_journal_link", Both(Padded, JournalLink), {}, Next::refusesJournal},
+    {"sparse_list_journal_link", Both(Sparse, JournalLink), {}, Next::refusesJournal},
+    {"padded_list_journal_dangling_link", Both(Padded, JournalDangling), {}, Next::refusesJournal},
+    {"sparse_list_journal_dangling_link", Both(Sparse, JournalDangling), {}, Next::refusesJournal},
+    {"padded_list_journal_hard_link", Both(Padded, JournalHardLink), {}, Next::refusesJournal},
+    {"sparse_list_journal_hard_link", Both(Sparse, JournalHardLink), {}, Next::refusesJournal},
+    {"padded_list_journal_fifo", Both(Padded, JournalFifo), {}, Next::refusesJournal},
+    {"sparse_list_journal_fifo", Both(Sparse, JournalFifo), {}, Next::refusesJournal},
+    {"padded_list_journal_folder", Both(Padded, JournalFolder), {}, Next::refusesJournal},
+    {"sparse_list_journal_folder", Both(Sparse, JournalFolder), {}, Next::refusesJournal},
+    // Ann's line gone from the lookups' copy: she answers the question, and
+    // the creation hands her the folder "SUIVI.SER" holds for her, though
+    // it cannot write the list through the journal.
+    {"list_emptied_journal_link", Both([](auto f) { return Write(f / "LISTE.TXT", ""); }, JournalLink),
+     {kNewStudentQuestion}, Next::refusesJournal},
+    // A first line sending Ann to a folder no one has: she keeps working in
+    // her own, which is the one the list is set right with.
+    {"list_first_line_a_new_folder", FirstLine("Ann Lee=ANN_LE01"), {}, Next::heals},
+    // The same beside an emptied "SUIVI.SER": of her two lines, the one of
+    // the folder that is there holds.
+    {"list_first_line_a_new_folder_ser_emptied", Both(FirstLine("Ann Lee=ANN_LE01"), EmptySer), {}, Next::heals},
+    // A first line sending Ann to Bob's folder, "SUIVI.SER" emptied: of the
+    // two lines of Bob's folder and of Ann's name, each student's own holds.
+    {"list_first_line_bobs_folder_ser_emptied", Both(FirstLine("Ann Lee=BOB_RA00"), EmptySer), {}, Next::heals},
+};
+
+// Two damages meet where the class's folder was not prepared by the
+// administrator (Bob made the list's files, so he may replace them): every
+// listed student still reaches her own folder at her first start, and no
+// one gets a second folder; a new student's creation sets the list right
+// where "SUIVI.SER" or the lines up to "LISTE.TXT"'s bound tell the class,
+// and where they cannot be written (a "SUIVI.SER" that does not read, a
+// journal that is not a plain file of one name) she is told which file and
+// works anonymously, nothing written through a link.
+class ListDamages : public ::testing::TestWithParam<ListDamage> {};
+void PrintTo(const ListDamage& c, std::ostream* out) { *out << c.what; }
+
+TEST_P(ListDamages, LeaveEveryListedStudentHerOwnFolder) {
+    if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    const ListDamage& c = GetParam();
+    Classroom room("unused");
+    for (mode_t mask : {mode_t{002}, mode_t{022}}) {
+        SCOPED_TRACE(mask == 002 ? "umask 002" : "umask 022");
+        room.use(mask == 002 ? "class-002" : "class-022");
+        if (c.administrators) {
+            ASSERT_NO_FATAL_FAILURE(MakeListFilesAsTheAdministrator(room));
+        }
+        for (auto [uid, name] : {std::pair{room.bob, "Bob Ray"}, std::pair{room.ann, "Ann Lee"}}) {
+            const Session s = run_session(room.run, uid, room.group, mask, name);
+            ASSERT_EQ(s.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(s);
+        }
+        ASSERT_EQ(run_as(room.bob, [&] { return c.damage(room.folder); }, {room.group}), 0);
+        const auto listFacts = [&] {
+            std::string now;
+            for (const char* file : {"LISTE.TXT", "SUIVI.SER", "SUIVI.OLD", kBait})
+                now += std::string(file) + " " + BoundedFacts(room.folder / file) + "\n";
+            return now;
+        };
+        const std::string facts = listFacts();
+        // An account outside the class reaches no student's folder by the
+        // damaged list, and changes nothing.
+        const Session eve = run_session(room.run, room.outsider, static_cast<gid_t>(room.outsider), mask, "Ann Lee");
+        EXPECT_EQ(eve.ids(), (std::vector<UINT>{kNewStudentQuestion, kCannotWrite, kTrackingOff})) << describe(eve);
+        EXPECT_TRUE(anonymous(room.run));
+        // Not shown when they differ: hundreds of kilobytes.
+        EXPECT_TRUE(listFacts() == facts);
+
+        // Ann and Bob, each in her own folder; neither gets a second one.
+        const auto listedInTheirOwnFolders = [&](const std::vector<UINT>& boxes) {
+            for (auto [uid, name, folder] :
+                 {std::tuple{room.ann, "Ann Lee", "ANN_LE00"}, std::tuple{room.bob, "Bob Ray", "BOB_RA00"}}) {
+                const Session s = run_session(room.run, uid, room.group, mask, name);
+                EXPECT_EQ(s.exit_code, 0) << name << ": " << describe(s);
+                EXPECT_EQ(s.ids(), boxes) << name << ": " << describe(s);
+                EXPECT_FALSE(anonymous(room.run)) << name;
+                EXPECT_TRUE(fs::exists(room.folder / folder / "course.fup")) << name;
+            }
+            EXPECT_FALSE(fs::exists(room.folder / "ANN_LE01"));
+            EXPECT_FALSE(fs::exists(room.folder / "BOB_RA01"));
+        };
+        listedInTheirOwnFolders(c.listed);
+
+        const Session cy = run_session(room.run, room.ann, room.group, mask, "Cy Ode");
+        EXPECT_EQ(cy.exit_code, 0) << describe(cy);
+        if (c.next == Next::heals) {
+            EXPECT_EQ(cy.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(cy);
+            EXPECT_TRUE(fs::exists(room.folder / "CY_ODE00" / "course.fup"));
+            const std::string list = FileStart(room.folder / "LISTE.TXT");
+            EXPECT_EQ(fs::file_size(room.folder / "LISTE.TXT"),
+                      std::string("[Eleve]\r\nAnn Lee=ANN_LE00\r\nBob Ray=BOB_RA00\r\nCy Ode=CY_ODE00\r\n").size())
+                << Head(list);
+            const std::string kept = FileStart(room.folder / "SUIVI.SER");
+            for (const char* entry : {"Ann Lee=ANN_LE00", "Bob Ray=BOB_RA00", "Cy Ode=CY_ODE00"}) {
+                EXPECT_NE(list.find(std::string("\r\n") + entry + "\r\n"), std::string::npos) << Head(list);
+                const std::string_view e(entry);
+                EXPECT_NE(kept.find(std::string(e.substr(0, e.find('=')))), std::string::npos) << entry;
+                EXPECT_NE(kept.find(std::string(e.substr(e.find('=') + 1))), std::string::npos) << entry;
+            }
+        } else {
+            const char* named = c.next == Next::refusesSer ? "SUIVI.SER" : "SUIVI.OLD";
+            ASSERT_EQ(cy.ids(), (std::vector<UINT>{kNewStudentQuestion, kCannotWrite, kTrackingOff})) << describe(cy);
+            EXPECT_NE(cy.boxes[1].second.find(named), std::string::npos) << describe(cy);
+            EXPECT_TRUE(anonymous(room.run));
+            EXPECT_FALSE(fs::exists(room.folder / "CY_ODE00"));
+            EXPECT_TRUE(listFacts() == facts);
+        }
+        EXPECT_FALSE(fs::exists(room.folder / "nothing"));
+        listedInTheirOwnFolders(c.next == Next::heals ? std::vector<UINT>{} : c.listed);
+        for (const char* file : kListFiles) {
+            struct stat st {};
+            if (c.administrators && ::lstat((room.folder / file).c_str(), &st) == 0) {
+                EXPECT_EQ(st.st_uid, 0u) << file;
+            }
+        }
+        if (HasFatalFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ClassList, ListDamages, ::testing::ValuesIn(kListDamages),
+                         [](const ::testing::TestParamInfo<ListDamage>& info) { return std::string(info.param.what); });
 
 // A classmate writes a "SUIVI.SER" of Ann and a student of a name so long
 // that the next entry takes the file past any class's length: the new
