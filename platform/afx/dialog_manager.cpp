@@ -158,14 +158,25 @@ LRESULT DefDlgProcA(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
             if (saved) SetFocus(saved);
             return 0;
         }
-        case WM_ACTIVATE:
+        case WM_ACTIVATE: {
+            // Going inactive, the dialog keeps the control that has the
+            // keyboard; active again, that control has it back. This is done
+            // here, not through WM_SETFOCUS, which a dialog may take for
+            // itself: a box it opened gives its field back when it closes.
+            HWND focus = GetFocus();
+            const bool inside = focus && IsChild(hDlg, focus);
             if (LOWORD(wParam) == WA_INACTIVE) {
-                HWND focus = GetFocus();
-                if (focus && IsChild(hDlg, focus)) SetPropA(hDlg, kFocusProp, focus);
-            } else {
-                SendMessageA(hDlg, WM_SETFOCUS, 0, 0);
+                if (inside) SetPropA(hDlg, kFocusProp, focus);
+                return 0;
             }
+            if (inside || HIWORD(wParam)) return 0;  // HIWORD: minimised
+            HWND saved = static_cast<HWND>(GetPropA(hDlg, kFocusProp));
+            if (saved && IsWindow(saved) && IsChild(hDlg, saved) && IsWindowVisible(saved) && IsWindowEnabled(saved))
+                SetFocus(saved);
+            else
+                SendMessageA(hDlg, WM_SETFOCUS, 0, 0);
             return 0;
+        }
         case WM_NCDESTROY:
             RemovePropA(hDlg, kDefIdProp);
             RemovePropA(hDlg, kFocusProp);
