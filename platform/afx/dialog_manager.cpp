@@ -166,7 +166,7 @@ LRESULT DefDlgProcA(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
             HWND focus = GetFocus();
             const bool inside = focus && IsChild(hDlg, focus);
             if (LOWORD(wParam) == WA_INACTIVE) {
-                if (inside) SetPropA(hDlg, kFocusProp, focus);
+                kestrova::afx::keep_dialog_focus(hDlg);
                 return 0;
             }
             if (inside || HIWORD(wParam)) return 0;  // HIWORD: minimised
@@ -225,6 +225,11 @@ BOOL IsDialogMessageA(HWND hDlg, LPMSG msg) {
 }
 
 namespace kestrova::afx {
+
+void keep_dialog_focus(HWND hDlg) {
+    HWND focus = GetFocus();
+    if (hDlg && focus && IsChild(hDlg, focus)) SetPropA(hDlg, kFocusProp, focus);
+}
 
 void register_dialog_class() {
     static std::once_flag once;
