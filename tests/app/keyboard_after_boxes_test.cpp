@@ -58,6 +58,15 @@ const KeyboardCase kCases[] = {
       "advance 500", "command 3800", "advance 500", "keyboard *Type3.001: 57670", "key 27",
       "keyboard screen CExercice", "close"},
      [](ProgramRun& r) { fs::remove(r.courses() / "ANG10001" / "EXERCICE" / "Type3.001"); }},
+    // The machine's sound gone: the wave input's error box over a spoken
+    // exercise and over the dialogue, both listening at once; the home
+    // screen follows it.
+    {"MessageBoxOverASpokenExercise",
+     {"name Pat", "key 13", "nosound", "command 3791", "click 111 307", "keyboard Kestrova: 57670", "key 27",
+      "screen CPravettoView", "keyboard screen CPravettoView", "close"}},
+    {"MessageBoxOverTheDialogue",
+     {"name Pat", "key 13", "nosound", "command 3812", "advance 3000", "keyboard Kestrova: 57670", "key 27",
+      "screen CPravettoView", "keyboard screen CPravettoView", "close"}},
     // The presentation's printer dialog, with no printer: Cancel.
     {"PrintDialogOverAScreen",
      {"name Pat", "key 13", "command 3797", "screen CMarketing", "keyboard screen CMarketing", "click 496 412",
