@@ -67,6 +67,12 @@ const KeyboardCase kCases[] = {
     {"MessageBoxOverTheDialogue",
      {"name Pat", "key 13", "nosound", "command 3812", "advance 3000", "keyboard Kestrova: 57670", "key 27",
       "screen CPravettoView", "keyboard screen CPravettoView", "close"}},
+    // Home's presentation button with neither a presentation nor a tutor:
+    // its box over the home screen.
+    {"MessageBoxOverHome",
+     {"name Pat", "key 13", "keyboard screen CPravettoView", "command 3797", "keyboard Kestrova: 57670", "key 13",
+      "screen CPravettoView", "keyboard screen CPravettoView", "close"},
+     [](ProgramRun& r) { fs::remove_all(r.courses() / "Marketin"); }},
     // The presentation's printer dialog, with no printer: Cancel.
     {"PrintDialogOverAScreen",
      {"name Pat", "key 13", "command 3797", "screen CMarketing", "keyboard screen CMarketing", "click 496 412",
