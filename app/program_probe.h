@@ -71,13 +71,13 @@ public:
     bool drag(int x1, int y1, int x2, int y2);
     // Where the keyboard is (the window with the focus), as the step
     // `keyboard` names it: "none", or "none, keys to <window>" (the active
-    // window, which takes the keys then); "screen <class>" for the top screen's
-    // window, "screen <class> <id>" for a window inside it; "main" or "main
-    // <id>" for the main window or another window of it; "<caption>" for a
-    // box or dialog (its class without a caption), "<caption>: <id>" for one
-    // of its controls; followed by
-    // " (not the active window)" when the focus is outside the active
-    // window. "?" when the program does not answer.
+    // window, which takes the keys then); "screen <class>" for the top
+    // screen's window, "screen <class> <id>" for a window inside it; "main"
+    // or "main <id>" for the main window or another window of it;
+    // "<caption>" for a box or dialog (its class without a caption),
+    // "<caption>: <id>" for one of its controls; followed by " (not the
+    // active window)" when the focus is outside the active window. "?" when
+    // the program does not answer.
     std::string keyboard();
     // The centre of the n-th (modulo their count) of the places a student
     // can press: the top screen's visible sprite buttons, then the main

@@ -163,13 +163,12 @@ LRESULT DefDlgProcA(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
             // keyboard; active again, that control has it back. This is done
             // here, not through WM_SETFOCUS, which a dialog may take for
             // itself: a box it opened gives its field back when it closes.
-            HWND focus = GetFocus();
-            const bool inside = focus && IsChild(hDlg, focus);
             if (LOWORD(wParam) == WA_INACTIVE) {
                 kestrova::afx::keep_dialog_focus(hDlg);
                 return 0;
             }
-            if (inside || HIWORD(wParam)) return 0;  // HIWORD: minimised
+            HWND focus = GetFocus();
+            if ((focus && IsChild(hDlg, focus)) || HIWORD(wParam)) return 0;  // HIWORD: minimised
             HWND saved = static_cast<HWND>(GetPropA(hDlg, kFocusProp));
             if (saved && IsWindow(saved) && IsChild(hDlg, saved) && IsWindowVisible(saved) && IsWindowEnabled(saved))
                 SetFocus(saved);
