@@ -1338,7 +1338,8 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
             const std::string where = probe.keyboard();
             const bool tail = !rest.empty() && rest[0] == '*';
             const std::string want = tail ? rest.substr(1) : rest;
-            const bool same = tail ? where.size() >= want.size() && where.compare(where.size() - want.size(), want.size(), want) == 0
+            const bool same = tail ? where.size() >= want.size() &&
+                                         where.compare(where.size() - want.size(), want.size(), want) == 0
                                    : where == want;
             report(same, line, where);
         } else if (verb == "screen") {

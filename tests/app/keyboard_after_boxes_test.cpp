@@ -99,7 +99,9 @@ TEST_P(KeyboardAfterBoxes, LandsInTheRightControl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, KeyboardAfterBoxes, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<KeyboardCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<KeyboardCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace kestrova::test

@@ -284,7 +284,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FieldAfterABox,
                                            RefocusCase{"SecondField", true, false},
                                            RefocusCase{"FirstFieldOwnSetFocus", false, true},
                                            RefocusCase{"SecondFieldOwnSetFocus", true, true}),
-                         [](const ::testing::TestParamInfo<RefocusCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RefocusCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(Dialogs, TheProgramsTemplatesLoadWithTheirControls) {
     auto t = kestrova::afx::load_dialog_template(MAKEINTRESOURCEA(117));
