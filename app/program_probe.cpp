@@ -135,6 +135,33 @@ BOOL CollectSpriteButtons(HWND hwnd, LPARAM lParam) {
     return TRUE;
 }
 
+// A box or dialog by its caption, else by its class.
+std::string Caption(HWND h) {
+    char text[256] = "";
+    ::GetWindowTextA(h, text, sizeof text);
+    if (text[0]) return text;
+    CWnd* w = CWnd::FromHandlePermanent(h);
+    return w ? w->GetRuntimeClass()->m_lpszClassName : "?";
+}
+
+std::string DescribeKeyboard(HWND main, HWND topScreen, const std::string& screenClass) {
+    HWND focus = ::GetFocus();
+    HWND active = ::GetActiveWindow();
+    // Keys with no focus go to the active window.
+    if (!focus) return active ? "none, keys to " + (active == main ? std::string("main") : Caption(active)) : "none";
+    HWND root = ::GetAncestor(focus, GA_ROOT);
+    const std::string id = focus == root ? "" : std::to_string(::GetDlgCtrlID(focus));
+    std::string where;
+    if (topScreen && (focus == topScreen || ::IsChild(topScreen, focus)))
+        where = "screen " + screenClass + (focus == topScreen ? "" : " " + id);
+    else if (root == main)
+        where = focus == main ? "main" : "main " + id;
+    else
+        where = Caption(root) + (id.empty() ? "" : ": " + id);
+    if (root != active) where += " (not the active window)";
+    return where;
+}
+
 }  // namespace
 
 ProgramProbe::ProgramProbe() {
@@ -205,6 +232,7 @@ LRESULT ProgramProbe::answer(UINT message, WPARAM wParam, LPARAM lParam) {
             m_texts = display::shown_texts(m_main);
             m_inks = gdi::shown_inks();
         }
+        if (m_wantKeyboard) m_keyboard = DescribeKeyboard(m_main, topWindow, name);
         if (m_wantButtons) {
             m_buttons.clear();
             m_barButtons.clear();
@@ -501,6 +529,14 @@ bool ProgramProbe::button_point(unsigned n, int* x, int* y) {
     *x = (r.left + r.right) / 2;
     *y = (r.top + r.bottom) / 2;
     return true;
+}
+
+std::string ProgramProbe::keyboard() {
+    m_wantKeyboard = true;
+    const bool idle = wait_idle();
+    m_wantKeyboard = false;
+    std::lock_guard g(m_placesLock);
+    return idle ? m_keyboard : "?";
 }
 
 bool ProgramProbe::type_text(const std::string& text) {
@@ -1297,6 +1333,15 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
             bool there = probe.top_screen() == rest;
             for (int i = 0; i < 1000 && !there && probe.advance(10); ++i) there = probe.top_screen() == rest;
             report(there, line, there ? "" : probe.top_screen());
+        } else if (verb == "keyboard") {
+            // A leading '*' matches any start (a box whose caption names a file).
+            const std::string where = probe.keyboard();
+            const bool tail = !rest.empty() && rest[0] == '*';
+            const std::string want = tail ? rest.substr(1) : rest;
+            const bool same = tail ? where.size() >= want.size() &&
+                                         where.compare(where.size() - want.size(), want.size(), want) == 0
+                                   : where == want;
+            report(same, line, where);
         } else if (verb == "screen") {
             const std::string top = probe.top_screen();
             report(top == rest, line, top);

@@ -69,6 +69,16 @@ public:
     // Pressed at the first point, moved to the second in steps (each one
     // answered before the next), released there.
     bool drag(int x1, int y1, int x2, int y2);
+    // Where the keyboard is (the window with the focus), as the step
+    // `keyboard` names it: "none", or "none, keys to <window>" (the active
+    // window, which takes the keys then); "screen <class>" for the top
+    // screen's window, "screen <class> <id>" for a window inside it; "main"
+    // or "main <id>" for the main window or another window of it;
+    // "<caption>" for a box or dialog (its class without a caption),
+    // "<caption>: <id>" for one of its controls; followed by " (not the
+    // active window)" when the focus is outside the active window. "?" when
+    // the program does not answer.
+    std::string keyboard();
     // The centre of the n-th (modulo their count) of the places a student
     // can press: the top screen's visible sprite buttons, then the main
     // window's visible enabled child windows. False when there are none.
@@ -179,6 +189,8 @@ private:
     std::vector<display::ShownText> m_texts;  // under m_placesLock
     std::atomic<bool> m_wantShot{false};
     display::RgbFrame m_shot;  // under m_placesLock
+    std::atomic<bool> m_wantKeyboard{false};
+    std::string m_keyboard;  // under m_placesLock
     std::atomic<bool> m_wantButtons{false};
     std::vector<RECT> m_buttons;     // under m_placesLock
     std::vector<RECT> m_barButtons;  // under m_placesLock
@@ -207,6 +219,8 @@ private:
 //                          the modifiers named held down around it
 //                          ("key alt+0x73" is Alt+F4)
 //   type <text>            characters typed
+//   keyboard <where>       checks where the keyboard is (ProgramProbe::keyboard);
+//                          a leading '*' stands for any start ("*: 57670")
 //   command <id>           a frame command posted to the main window
 //   nosound                the machine's sound goes away, as when its sound
 //                          server stops: what plays ends, a listening's

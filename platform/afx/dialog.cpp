@@ -71,6 +71,7 @@ INT_PTR CDialog::DoModal() {
     HWND owner = nullptr;
     GetSafeOwner(m_pParentWnd, &owner);
     const bool enable_owner = owner && ::IsWindowEnabled(owner);
+    if (dynamic_cast<CDialog*>(FromHandlePermanent(owner))) kestrova::afx::keep_dialog_focus(owner);
     if (enable_owner) ::EnableWindow(owner, FALSE);
 
     m_nModalResult = -1;

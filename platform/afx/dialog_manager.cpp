@@ -158,14 +158,24 @@ LRESULT DefDlgProcA(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
             if (saved) SetFocus(saved);
             return 0;
         }
-        case WM_ACTIVATE:
+        case WM_ACTIVATE: {
+            // Going inactive, the dialog keeps the control that has the
+            // keyboard; active again, that control has it back. This is done
+            // here, not through WM_SETFOCUS, which a dialog may take for
+            // itself: a box it opened gives its field back when it closes.
             if (LOWORD(wParam) == WA_INACTIVE) {
-                HWND focus = GetFocus();
-                if (focus && IsChild(hDlg, focus)) SetPropA(hDlg, kFocusProp, focus);
-            } else {
-                SendMessageA(hDlg, WM_SETFOCUS, 0, 0);
+                kestrova::afx::keep_dialog_focus(hDlg);
+                return 0;
             }
+            HWND focus = GetFocus();
+            if ((focus && IsChild(hDlg, focus)) || HIWORD(wParam)) return 0;  // HIWORD: minimised
+            HWND saved = static_cast<HWND>(GetPropA(hDlg, kFocusProp));
+            if (saved && IsWindow(saved) && IsChild(hDlg, saved) && IsWindowVisible(saved) && IsWindowEnabled(saved))
+                SetFocus(saved);
+            else
+                SendMessageA(hDlg, WM_SETFOCUS, 0, 0);
             return 0;
+        }
         case WM_NCDESTROY:
             RemovePropA(hDlg, kDefIdProp);
             RemovePropA(hDlg, kFocusProp);
@@ -214,6 +224,11 @@ BOOL IsDialogMessageA(HWND hDlg, LPMSG msg) {
 }
 
 namespace kestrova::afx {
+
+void keep_dialog_focus(HWND hDlg) {
+    HWND focus = GetFocus();
+    if (hDlg && focus && IsChild(hDlg, focus)) SetPropA(hDlg, kFocusProp, focus);
+}
 
 void register_dialog_class() {
     static std::once_flag once;

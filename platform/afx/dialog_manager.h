@@ -39,5 +39,10 @@ namespace kestrova::afx {
 // WS_VISIBLE. Null when the window or a control could not be made.
 HWND create_dialog(const DialogTemplate& t, HWND parent, CWnd* dialog, LPARAM init_param = 0);
 void register_dialog_class();
+// The dialog keeps the control that has the keyboard now, to give it back
+// when the dialog is next made active: said before the dialog is disabled
+// under a modal box, since a disabled window loses the keyboard before the
+// box takes the activation.
+void keep_dialog_focus(HWND hDlg);
 
 }  // namespace kestrova::afx

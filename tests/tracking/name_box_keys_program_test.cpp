@@ -1,8 +1,8 @@
 // The name box after one of its own boxes, in the real program under a step
-// script, headless and in a real window (SDL on an Xvfb of the test's own):
-// once the new-student question is refused (Escape) or the refused-name box
-// is closed (Enter), the name box has the keyboard again, so the next name
-// typed and Enter reach it, without a click, and the student is created.
+// script, headless and in a real window (SDL on an Xvfb of the test's own),
+// typed as a student types: once the box is answered, whichever way, the
+// name field has the keyboard again at once, so that Backspace and a new
+// name reach it and the next Enter asks for the new name, never the first.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,26 +21,27 @@ namespace fs = std::filesystem;
 
 struct BoxCase {
     const char* name;
-    std::vector<std::string> steps;  // the name box's first name and its box's answer
+    const char* first;   // the first name typed, three characters
+    const char* answer;  // the step that answers its box
 };
 
 void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
 
+// The boxes at 640 x 480: the new-student box's Cancel is at (320, 315), the
+// refused-name box's OK at (280, 315).
 const BoxCase kCases[] = {
     // "This name is not known yet. Create a new student under this name?"
-    {"NewStudentRefused", {"name Ann", "key 27"}},
+    {"NewStudentEscape", "Ann", "key 27"},
+    {"NewStudentCancelClicked", "Ann", "click 320 315"},
     // A name the list cannot hold: its box, then the name box again.
-    {"RefusedName", {"name A=B", "key 13"}},
+    {"RefusedNameEscape", "A=B", "key 27"},
+    {"RefusedNameReturn", "A[B", "key 13"},
+    {"RefusedNameOkClicked", ";AB", "click 280 315"},
 };
-
-std::string read_all(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class NameBoxKeys : public ::testing::TestWithParam<std::tuple<BoxCase, std::string>> {};
 
-TEST_P(NameBoxKeys, TheNextNameComesFromTheKeyboard) {
+TEST_P(NameBoxKeys, TheNextNameTypedAtOnceIsTheOneStored) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
     const auto& [box, backend] = GetParam();
     const bool sdl = backend == "sdl";
@@ -53,10 +54,10 @@ TEST_P(NameBoxKeys, TheNextNameComesFromTheKeyboard) {
         env.insert(env.end(), {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.name(),
                                sdl_leak_options(run.root().string())});
     }
-    // Tab selects the field's text, so that the next name replaces the
-    // first; the second Enter accepts the new student Bob.
-    std::vector<std::string> steps = box.steps;
-    steps.insert(steps.end(), {"key 9", "type Bob", "key 13", "key 13", "close"});
+    // The first Enter after Carl asks whether to make the new student; the
+    // second accepts.
+    const std::vector<std::string> steps{"asked",  "type " + std::string(box.first), "key 13", box.answer,
+                                         "key 8",  "key 8", "key 8", "type Carl", "key 13", "key 13", "close"};
     const fs::path script = run.root() / "keys.steps";
     {
         std::ofstream out(script);
@@ -68,10 +69,9 @@ TEST_P(NameBoxKeys, TheNextNameComesFromTheKeyboard) {
     ASSERT_FALSE(child.killed) << child.output;
     ASSERT_NE(child.output.find("display " + backend + "\n"), std::string::npos) << child.output;
     EXPECT_NE(child.output.find("ok close"), std::string::npos) << child.output;
-    // Only Bob is in the list: the first name was never taken, and the keys
-    // after its box reached the name box.
-    const std::string list = read_all(run.writable() / "Tracking" / "LISTE.TXT");
-    EXPECT_EQ(list, "[Eleve]\r\nBob=BOB00\r\n") << child.output;
+    // Only Carl is in the list: the first name was never taken, and the keys
+    // after its box reached the field.
+    EXPECT_EQ(read_all(run.writable() / "Tracking" / "LISTE.TXT"), "[Eleve]\r\nCarl=CARL00\r\n") << child.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, NameBoxKeys,

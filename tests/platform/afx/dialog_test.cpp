@@ -205,6 +205,89 @@ TEST_F(Dialogs, ABoxWithNoOwnerBelongsToTheDialogItCameFromAndGivesItTheActivati
     EXPECT_TRUE(frame->IsWindowEnabled());
 }
 
+// A dialog with two fields opens a box once shown; the field with the
+// keyboard then (the first, as the dialog gave it, or the second, as a
+// click gives it) has it again when the box closes, whether or not the
+// dialog takes WM_SETFOCUS for itself.
+struct RefocusCase {
+    const char* name;
+    bool second_field;     // the keyboard moved to the second field first
+    bool ignores_setfocus;  // the dialog's own WM_SETFOCUS does nothing
+};
+void PrintTo(const RefocusCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr int kFirstField = 100, kSecondField = 101;
+
+class TwoFieldDialog : public CDialog {
+public:
+    explicit TwoFieldDialog(const RefocusCase& c) : case_(c) {
+        DialogTemplate t = small_dialog();
+        for (int id : {kFirstField, kSecondField}) {
+            kestrova::afx::DialogItem field;
+            field.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+            field.x = 10;
+            field.y = static_cast<short>(id == kFirstField ? 5 : 20);
+            field.cx = 80;
+            field.cy = 12;
+            field.id = static_cast<DWORD>(id);
+            field.class_name = "Edit";
+            t.items.insert(t.items.begin() + (id - kFirstField), field);
+        }
+        InitModalIndirect(t);
+    }
+    OwnerProbe box;
+    int focus_before = 0, focus_after = 0;
+    BOOL OnInitDialog() override {
+        PostMessage(kPosted, 0, 0);
+        return TRUE;
+    }
+
+protected:
+    afx_msg LRESULT OnPosted(WPARAM, LPARAM) {
+        if (case_.second_field) ::SetFocus(::GetDlgItem(m_hWnd, kSecondField));
+        focus_before = ::GetDlgCtrlID(::GetFocus());
+        box.InitModalIndirect(small_dialog());
+        box.DoModal();
+        focus_after = ::GetFocus() ? ::GetDlgCtrlID(::GetFocus()) : -1;
+        EndDialog(IDOK);
+        return 0;
+    }
+    afx_msg void OnSetFocus(CWnd* old) {
+        if (!case_.ignores_setfocus) Default();
+        (void)old;
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    RefocusCase case_;
+};
+BEGIN_MESSAGE_MAP(TwoFieldDialog, CDialog)
+    ON_MESSAGE(kPosted, OnPosted)
+    ON_WM_SETFOCUS()
+END_MESSAGE_MAP()
+
+class FieldAfterABox : public AfxTest, public ::testing::WithParamInterface<RefocusCase> {};
+
+TEST_P(FieldAfterABox, HasTheKeyboardAgain) {
+    CFrameWnd* frame = new_frame();
+    ASSERT_NE(frame, nullptr);
+    app_->m_pMainWnd = frame;
+    TwoFieldDialog dialog(GetParam());
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    const int field = GetParam().second_field ? kSecondField : kFirstField;
+    EXPECT_EQ(dialog.focus_before, field);
+    EXPECT_EQ(dialog.focus_after, field);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FieldAfterABox,
+                         ::testing::Values(RefocusCase{"FirstField", false, false},
+                                           RefocusCase{"SecondField", true, false},
+                                           RefocusCase{"FirstFieldOwnSetFocus", false, true},
+                                           RefocusCase{"SecondFieldOwnSetFocus", true, true}),
+                         [](const ::testing::TestParamInfo<RefocusCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(Dialogs, TheProgramsTemplatesLoadWithTheirControls) {
     auto t = kestrova::afx::load_dialog_template(MAKEINTRESOURCEA(117));
     ASSERT_TRUE(t.has_value());
