@@ -197,9 +197,10 @@ TEST_P(BoxOverClicks, TheBoxKeepsTheActivationAndTheKeyboardAndItsAnswerClosesOn
         // A box the answer did not reach is closed after it, so the test
         // goes on.
         when_modal([&] {
-            if (!IsWindow(box)) return;
+            HWND still = GetWindow(frame_.m_hWnd, GW_ENABLEDPOPUP);
+            if (!still) return;
             unanswered = true;
-            PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+            PostMessageA(still, WM_COMMAND, IDCANCEL, 0);
         });
     });
     // Two clicks on the pad, all queued before any is read.
