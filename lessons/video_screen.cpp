@@ -119,6 +119,7 @@ CVueVideo::CVueVideo() : CVueSprite("Video", IDD_SCREEN_FORM) {
 
 CVueVideo::~CVueVideo() {
     g_Parametres.WriteProfileBool("PRO", "VideoTranslation", m_bTranslationShown != 0);
+    ReleaseFullScreen();
     SetVideoFullScreenFlag(FALSE);
     if (m_pPlayer) {
         m_pPlayer->Close();
@@ -226,8 +227,17 @@ void CVueVideo::OpenPlayer() {
     SetTimer(kPollTimer, 500);
 }
 
+void CVueVideo::ReleaseFullScreen() {
+    if (!m_bFullScreen) return;
+    // The hook would go on swallowing every press and key for a window
+    // that is no longer shown.
+    EndHook();
+    m_bFullScreen = FALSE;
+}
+
 BOOL CVueVideo::Leave() {
     m_bLeft = TRUE;
+    ReleaseFullScreen();
     SetVideoFullScreenFlag(FALSE);
     if (GetSafeHwnd()) KillTimer(kPollTimer);
     if (m_pPlayer) {

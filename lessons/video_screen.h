@@ -89,6 +89,9 @@ protected:
     void EnableButton(UINT command, BOOL enable);
     CFenTexte* TextWindow(UINT id);
     void PostFrameCommand(UINT command);
+    // A screen that goes while the film plays full screen gives the mouse
+    // and the keyboard back to the screens after it.
+    void ReleaseFullScreen();
 
     // The film could not be opened: the screen is on its way back, and its
     // activation does not try (and report) again.

@@ -77,6 +77,15 @@ LRESULT set_cursor(HWND hwnd, WPARAM wparam, LPARAM lparam) {
         if (cls_cursor) SetCursor(cls_cursor);
     } else if (hit != HTERROR) {
         SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    } else {
+        // A press on a window a modal box disabled: the box over it (the
+        // popup last active over its owner) comes forward with the
+        // activation; the window stays as it is.
+        const UINT mouse = HIWORD(lparam);
+        if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN) {
+            HWND popup = GetLastActivePopup(GetAncestor(hwnd, GA_ROOTOWNER));
+            if (popup && popup != hwnd && IsWindowEnabled(popup) && popup != GetActiveWindow()) SetActiveWindow(popup);
+        }
     }
     return FALSE;
 }

@@ -159,14 +159,15 @@ public:
 
 private:
     // Lock held. Captured input goes to the capture; otherwise to the window
-    // under the cursor. A disabled top-level window takes no input.
+    // under the cursor. A disabled top-level window takes the input only to
+    // refuse it when it is taken from the queue (a press there brings the
+    // box that disabled it forward).
     bool target(InputEvent& ev, UINT msg) {
         POINT pt = wm().cursor;
         HWND h = wm().capture;
         if (!win(h)) {
             h = window_from_point_locked(pt, true);
-            Window* w = win(h);
-            if (!w || (w->style & WS_DISABLED)) return false;
+            if (!win(h)) return false;
         }
         ev = InputEvent{msg, h, pt, mouse_flags(keys().async), 0, now_ms(), -1};
         return true;
@@ -191,6 +192,29 @@ bool is_double_click(const InputEvent& ev, HWND hwnd, bool client) {
     return w && (w->cls->style & CS_DBLCLKS);
 }
 
+// Whether the top-level window of `hwnd` is disabled: a modal loop that
+// started after the input was aimed at it has the input now.
+bool under_disabled_top(HWND hwnd) {
+    Guard g(wm().mutex);
+    Window* w = win(hwnd);
+    Window* top = w ? top_level_of(w) : nullptr;
+    return top && (top->style & WS_DISABLED);
+}
+
+// Where a key aimed at a window that a modal loop has since disabled goes:
+// the window with the keyboard now (the box's control), or the active
+// window, when it is this thread's and takes input; null: nowhere.
+HWND key_target_now() {
+    Guard g(wm().mutex);
+    for (HWND h : {wm().focus, wm().active}) {
+        Window* w = win(h);
+        if (!w || w->thread != current_thread()) continue;
+        Window* top = top_level_of(w);
+        if (top && !(top->style & WS_DISABLED)) return h;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void input_dropped(const InputEvent& ev) {
@@ -210,6 +234,16 @@ bool cook_input(const InputEvent& ev, MSG& out, bool remove, bool& eaten) {
     out = MSG{ev.hwnd, ev.message, ev.wparam, ev.lparam, ev.time, ev.pt};
 
     if (ev.message >= WM_KEYFIRST && ev.message <= WM_KEYLAST) {
+        // Keys go to the keyboard as it is when they are read: a box that
+        // opened after they came has them.
+        if (under_disabled_top(ev.hwnd)) {
+            HWND now = key_target_now();
+            if (!now) {
+                input_dropped(ev);
+                return false;
+            }
+            out.hwnd = now;
+        }
         if (!remove) return true;
         if (ev.message != WM_CHAR) {
             Guard g(wm().mutex);
@@ -228,6 +262,18 @@ bool cook_input(const InputEvent& ev, MSG& out, bool remove, bool& eaten) {
     }
 
     bool captured = GetCapture() == ev.hwnd;
+    if (!captured && under_disabled_top(ev.hwnd)) {
+        // A window a modal loop disabled takes no click, whenever the click
+        // came: a press there brings the loop's box forward instead, so the
+        // box keeps the activation and the keyboard. Taken out of the queue
+        // here, peeked at or not, so this happens once.
+        input_dropped(ev);
+        if (is_button_down(ev.message)) {
+            HWND top = GetAncestor(ev.hwnd, GA_ROOT);
+            if (top) SendMessageA(top, WM_SETCURSOR, reinterpret_cast<WPARAM>(top), MAKELPARAM(HTERROR, ev.message));
+        }
+        return false;
+    }
     LRESULT hit = captured ? HTCLIENT
                            : SendMessageA(ev.hwnd, WM_NCHITTEST, 0, MAKELPARAM(ev.pt.x, ev.pt.y));
     bool client = hit == HTCLIENT;

@@ -87,7 +87,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
             // A disabled window loses the focus and the capture.
             HWND focus = GetFocus();
             if (focus && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(nullptr);
-            if (GetCapture() == hwnd) ReleaseCapture();
+            HWND capture = GetCapture();
+            if (capture && (capture == hwnd || IsChild(hwnd, capture))) ReleaseCapture();
         }
         SendMessageA(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
     }

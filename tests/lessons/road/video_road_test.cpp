@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "app/app.h"
 #include "app/main_frame.h"
@@ -390,6 +391,74 @@ TEST(VideoRoad, FullScreenCoversTheScreenUntilAKeyBringsItBack) {
                 static_cast<int>(screen->Player()->GetPosition() * 15 / 1000), 1);
     EXPECT_EQ(run.close(), 0);
 }
+
+// A frame command that comes while the film plays full screen (a step
+// script's, a random walk's) opens its screen; the mouse and the keyboard
+// then reach that screen and the frame: the task bar's Welcome goes home,
+// Escape ends the help mode, Alt+F4 closes the program.
+enum class AfterFilm { Welcome, HelpModeThenWelcome, AltF4 };
+struct PostedDuringFilm {
+    const char* name;
+    UINT command;
+    AfterFilm then;
+};
+void PrintTo(const PostedDuringFilm& c, std::ostream* os) { *os << c.name; }
+const PostedDuringFilm kPostedDuringFilm[] = {
+    {"DialogueThenWelcome", kCommandLesson, AfterFilm::Welcome},
+    {"DialogueThenHelpMode", kCommandLesson, AfterFilm::HelpModeThenWelcome},
+    {"DialogueThenAltF4", kCommandLesson, AfterFilm::AltF4},
+    {"ExerciseThenWelcome", 3801, AfterFilm::Welcome},
+    {"ExerciseThenAltF4", 3801, AfterFilm::AltF4},
+};
+class CommandDuringFilm : public ::testing::TestWithParam<PostedDuringFilm> {};
+
+TEST_P(CommandDuringFilm, TheNextScreenTakesTheMouseAndTheKeyboard) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    const PostedDuringFilm& c = GetParam();
+    ProgramRun run(Sample());
+    CVueVideo* screen = OpenVideo(run);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(run.probe().advance(1000));
+    run.probe().post_command(CVueVideo::kFullScreenButton);
+    ASSERT_TRUE(screen->IsFullScreen());
+    run.probe().post_command(c.command);
+    ASSERT_TRUE(run.probe().advance(500));
+    const std::string opened = run.top_screen();
+    ASSERT_NE(opened, "CVueVideo") << Boxes(run);
+    constexpr int kWelcomeX = 96, kWelcomeY = 460;  // the task bar's Welcome on a 640 x 480 page
+    switch (c.then) {
+        case AfterFilm::Welcome:
+            ASSERT_TRUE(run.probe().click(kWelcomeX, kWelcomeY));
+            EXPECT_EQ(run.top_screen(), "CPravettoView") << "from " << opened;
+            break;
+        case AfterFilm::HelpModeThenWelcome:
+            run.probe().post_command(ID_CONTEXT_HELP);
+            ASSERT_TRUE(run.probe().press_key(VK_ESCAPE));
+            // Out of the help mode, the click is a click, not a question.
+            ASSERT_TRUE(run.probe().click(kWelcomeX, kWelcomeY));
+            EXPECT_EQ(run.top_screen(), "CPravettoView") << "from " << opened;
+            break;
+        case AfterFilm::AltF4: {
+            run.probe().press_key(VK_F4, {VK_MENU});
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!run.ended() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!run.ended()) {
+                app::ProgramProbe::dump_threads(stderr, "Alt+F4 did not close the program");
+                ADD_FAILURE() << "Alt+F4 on " << opened << " did not close the program";
+                break;  // closed from outside
+            }
+            EXPECT_EQ(run.wait_end(), 0);
+            return;
+        }
+    }
+    EXPECT_EQ(run.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandDuringFilm, ::testing::ValuesIn(kPostedDuringFilm),
+                         [](const ::testing::TestParamInfo<PostedDuringFilm>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(VideoRoad, ADamagedFilmIsRefusedWithItsErrorTextEachTime) {
     KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
