@@ -3,9 +3,10 @@
 // the options offer, at both screen sizes, the student walks the questions
 // with Next and back with Previous until every answer "QcmAnswe.lst" can
 // propose for each question has been proposed, and test mode names no text
-// that does not fit and no part text reaches past the answers' room. Each
-// part's lines were counted in a window one pixel high, so every proposal
-// got one line's share: with four wrong answers "Sorry, could you say that
+// that does not fit and no part text reaches past the answers' room, in
+// the faces the program itself shows (its font descriptions). Each part's
+// lines were counted in a window one pixel high, so every proposal got one
+// line's share: with four wrong answers "Sorry, could you say that
 // again?" lost its last word.
 #include <gtest/gtest.h>
 
