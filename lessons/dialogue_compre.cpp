@@ -167,8 +167,11 @@ void CDialogueCompre::CreateAnswerTexts() {
         WORD q = 0, a = 0;
         course->LocateSentence(sentence, &q, &a, nullptr);
         for (WORD p = 1; p <= course->GetPartCount(q, a); ++p) {
-            CFenTexte* text = MakeTextWindow(CRect(x, m_rcAnswers.top, x + w, m_rcAnswers.top + 1), 0);
+            // As tall as the answers' room while its lines are counted: the
+            // layout keeps only the lines its window holds.
+            CFenTexte* text = MakeTextWindow(CRect(x, m_rcAnswers.top, x + w, m_rcAnswers.bottom), 0);
             if (!text) continue;
+            text->m_rcMargins = m_rcMargins;
             m_partTexts.push_back(text);
             m_parts.push_back({q, a, p});
             const int n = std::max(1, LineCount(text, course->GetPartText(q, a, p)));

@@ -35,6 +35,8 @@ constexpr UINT kStatusWindow = 2120;
 constexpr UINT kPageTimer = 1;
 constexpr UINT kTextBox = 2121;
 constexpr UINT kPictureSprite = 3910;
+// The band below the columns: the chapter list's indicators.
+constexpr int kBandBelowColumns = 32;
 // The right-click menu: the chapter's first page, the chapter list.
 constexpr UINT kFirstPage = 174, kChapterList = 178;
 constexpr UINT kTextFirstPage = 5152, kTextChapterList = 5154;
@@ -184,10 +186,15 @@ void CVueGrammaire::ShowCurrent(BOOL start) {
     GetTextWindows().RemoveAll();
     RemoveSprite(kPictureSprite);
     if (m_pText && m_pText->m_hWnd) m_pText->ShowWindow(SW_HIDE);
+    // The columns and the band below them, where the list's indicators
+    // stand: what was drawn there goes, a page's status line among it.
+    CRect band;
     if (CVueGramDico* parent = Reference()) {
         const CRect a = parent->ColumnInTab(parent->m_rcColumnA), b = parent->ColumnInTab(parent->m_rcColumnB);
+        band = CRect(a.left, a.bottom, b.right, b.bottom + kBandBelowColumns);
         AddDirtyRect(&a);
         AddDirtyRect(&b);
+        AddDirtyRect(&band);
     }
     if (m_nMode == 0)
         ShowChapterList();
@@ -195,6 +202,10 @@ void CVueGrammaire::ShowCurrent(BOOL start) {
         LoadPage();
     UpdatePageButtons();
     Unfreeze();
+    if (!band.IsRectEmpty()) {
+        AddDirtyRect(&band);
+        Refresh();
+    }
     if (start) Activate();
 }
 

@@ -1,6 +1,7 @@
 #include "reference/help_window.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -118,6 +119,7 @@ void HelpWindow::MakeFaces() {
     const double scale = width > 0 ? width / 640.0 : 1.0;
     if (scale == m_scale && m_title.font) return;
     DeleteFaces();
+    ForgetLayout();
     m_scale = scale;
     m_title.font = MakeFont(Scaled(kTitlePixels), true, false);
     m_text.font = MakeFont(Scaled(kTextPixels), false, false);
@@ -130,6 +132,7 @@ void HelpWindow::Show(const HelpPage& page, HWND owner) {
     const bool wasPopup = m_page.kind == HelpPageKind::Popup;
     m_page = page;
     m_nScroll = 0;
+    ForgetLayout();
     // A popup is made anew at the mouse, sized for its text; so is a window
     // a press has just closed.
     if (m_hWnd && (popup || wasPopup || m_nReleaseAwaited)) Hide();
@@ -143,7 +146,7 @@ void HelpWindow::Show(const HelpPage& page, HWND owner) {
             ::GetCursorPos(&at);
             const int width = Scaled(kPopupWidth) - WindowSize(0, 0, style).cx;
             HDC measure = ::GetDC(nullptr);
-            const int height = LayOut(measure, width, false);
+            const int height = PageHeight(measure, width);
             ::ReleaseDC(nullptr, measure);
             const CSize size = WindowSize(width, height + 2 * Scaled(kMargin), style);
             place = CRect(at.x, at.y, at.x + size.cx, at.y + size.cy);
@@ -194,46 +197,65 @@ void HelpWindow::CloseByStudent() {
     if (m_closed) m_closed();
 }
 
-int HelpWindow::LayOut(HDC dc, int clientWidth, bool draw) {
+void HelpWindow::ForgetLayout() {
+    m_blocks.clear();
+    m_nLaidWidth = -1;
+    m_nNextBlock = 0;
+    m_nNextTop = 0;
+    m_bLaidOut = false;
+}
+
+void HelpWindow::LayOutTo(HDC dc, int clientWidth, int bottom) {
     const int margin = Scaled(kMargin);
+    if (clientWidth != m_nLaidWidth) {
+        ForgetLayout();
+        m_nLaidWidth = clientWidth;
+        m_nNextTop = margin;
+    }
     const int width = std::max(1, clientWidth - 2 * margin);
-    if (draw) m_jumps.clear();
-    int y = margin - (draw ? m_nScroll : 0);
-    SetBkMode(dc, TRANSPARENT);
-    // Each line drawn whole: the gaps between blocks and the margins hold
-    // what the glyphs reach past their lines.
-    auto block = [&](const std::string& text, const Face& face, COLORREF colour) {
-        HGDIOBJ old = SelectObject(dc, face.font);
+    const std::size_t count = m_page.paragraphs.size() + 1;
+    while (!m_bLaidOut && m_nNextTop < bottom) {
+        const std::size_t at = m_nNextBlock++;
+        m_bLaidOut = m_nNextBlock >= count;
+        Block block;
+        int after = 0;
+        std::string text;
+        if (at == 0) {
+            // The title, on a topic window only.
+            if (m_page.kind == HelpPageKind::Popup || m_page.title.empty()) continue;
+            text = m_page.title;
+            block.face = &m_title;
+            block.colour = kInk;
+            after = Scaled(kAfterTitle);
+        } else {
+            const HelpParagraph& p = m_page.paragraphs[at - 1];
+            block.isJump = p.jump.has_value();
+            block.jump = at - 1;
+            text = block.isJump && !p.jump->text.empty() ? p.jump->text : p.text;
+            block.face = block.isJump ? &m_link : &m_text;
+            block.colour = block.isJump ? kLink : kInk;
+            after = Scaled(block.isJump ? kAfterJump : kAfterParagraph);
+        }
+        HGDIOBJ old = SelectObject(dc, block.face->font);
         TEXTMETRICA tm{};
         GetTextMetricsA(dc, &tm);
-        const std::vector<std::string> lines = BreakLines(dc, text, width);
-        int widest = 0;
-        if (draw) SetTextColor(dc, colour);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
+        block.lines = BreakLines(dc, text, width);
+        for (const std::string& line : block.lines) {
             SIZE size{};
-            GetTextExtentPoint32A(dc, lines[i].data(), static_cast<int>(lines[i].size()), &size);
-            widest = std::max(widest, static_cast<int>(size.cx));
-            if (draw)
-                DrawWholeLine(dc, lines[i], margin, margin + width, y + static_cast<int>(i) * tm.tmHeight,
-                              DT_LEFT | DT_NOPREFIX, face.reach);
+            GetTextExtentPoint32A(dc, line.data(), static_cast<int>(line.size()), &size);
+            block.widest = std::max(block.widest, static_cast<int>(size.cx));
         }
         SelectObject(dc, old);
-        const int height = std::max(1, static_cast<int>(lines.size()) * static_cast<int>(tm.tmHeight));
-        return CRect(margin, y, margin + std::min(widest, width), y + height);
-    };
-    if (m_page.kind != HelpPageKind::Popup && !m_page.title.empty())
-        y = block(m_page.title, m_title, kInk).bottom + Scaled(kAfterTitle);
-    for (std::size_t i = 0; i < m_page.paragraphs.size(); ++i) {
-        const HelpParagraph& p = m_page.paragraphs[i];
-        if (p.jump) {
-            const CRect r = block(p.jump->text.empty() ? p.text : p.jump->text, m_link, kLink);
-            if (draw) m_jumps.emplace_back(r, i);
-            y = r.bottom + Scaled(kAfterJump);
-        } else {
-            y = block(p.text, m_text, kInk).bottom + Scaled(kAfterParagraph);
-        }
+        block.top = m_nNextTop;
+        block.height = std::max(1, static_cast<int>(block.lines.size()) * static_cast<int>(tm.tmHeight));
+        m_nNextTop = block.top + block.height + after;
+        m_blocks.push_back(std::move(block));
     }
-    return y + (draw ? m_nScroll : 0) - margin;
+}
+
+int HelpWindow::PageHeight(HDC dc, int clientWidth) {
+    LayOutTo(dc, clientWidth, INT_MAX);
+    return m_nNextTop - Scaled(kMargin);
 }
 
 void HelpWindow::OnPaint() {
@@ -244,7 +266,33 @@ void HelpWindow::OnPaint() {
     HBRUSH paper = CreateSolidBrush(kPaper);
     FillRect(dc, &client, paper);
     DeleteObject(paper);
-    m_nPageHeight = LayOut(dc, client.right - client.left, true);
+    const int width = client.right - client.left, height = client.bottom - client.top;
+    // What comes into sight, and a margin's worth on either side (what the
+    // glyphs reach past their lines stands in the gaps).
+    const int margin = Scaled(kMargin);
+    LayOutTo(dc, width, m_nScroll + height + margin);
+    m_jumps.clear();
+    SetBkMode(dc, TRANSPARENT);
+    const int from = m_nScroll - margin, to = m_nScroll + height + margin;
+    // The blocks stand in page order: the first in sight is found by its top.
+    auto first = std::upper_bound(m_blocks.begin(), m_blocks.end(), from,
+                                  [](int y, const Block& b) { return y < b.top + b.height; });
+    const int lineWidth = std::max(1, width - 2 * margin);
+    for (auto b = first; b != m_blocks.end() && b->top < to; ++b) {
+        const int top = b->top - m_nScroll;
+        HGDIOBJ old = SelectObject(dc, b->face->font);
+        TEXTMETRICA tm{};
+        GetTextMetricsA(dc, &tm);
+        SetTextColor(dc, b->colour);
+        // Each line drawn whole: the gaps between blocks and the margins
+        // hold what the glyphs reach past their lines.
+        for (std::size_t i = 0; i < b->lines.size(); ++i)
+            DrawWholeLine(dc, b->lines[i], margin, margin + lineWidth, top + static_cast<int>(i) * tm.tmHeight,
+                          DT_LEFT | DT_NOPREFIX, b->face->reach);
+        SelectObject(dc, old);
+        if (b->isJump)
+            m_jumps.emplace_back(CRect(margin, top, margin + std::min(b->widest, lineWidth), top + b->height), b->jump);
+    }
 }
 
 // The window system paints no frame: the window draws its own, the window
@@ -273,7 +321,15 @@ void HelpWindow::ScrollBy(int pixels) {
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     const int visible = static_cast<int>(client.bottom - client.top) - 2 * Scaled(kMargin);
-    const int most = std::max(0, m_nPageHeight - visible);
+    // The page laid out as far as the scroll could reach: its end, when it
+    // comes before, stops the scroll there.
+    int most = INT_MAX;
+    if (HDC dc = ::GetDC(m_hWnd)) {
+        const int reach = m_nScroll + std::max(pixels, 0) + static_cast<int>(client.bottom - client.top);
+        LayOutTo(dc, static_cast<int>(client.right - client.left), reach + Scaled(kMargin));
+        ::ReleaseDC(m_hWnd, dc);
+        if (m_bLaidOut) most = std::max(0, m_nNextTop - Scaled(kMargin) - visible);
+    }
     const int next = std::clamp(m_nScroll + pixels, 0, most);
     if (next == m_nScroll) return;
     m_nScroll = next;

@@ -64,10 +64,27 @@ private:
         HFONT font = nullptr;
         GlyphReach reach;
     };
-    // Lays the page out from the top (paint, or only measure when dc has no
-    // drawing wanted) in a client area `width` wide; the height of the whole
-    // page.
-    int LayOut(HDC dc, int width, bool draw);
+    // A title, paragraph or jump broken into its lines: where it stands on
+    // the page (unscrolled, the margin included) and what it draws.
+    struct Block {
+        int top = 0;
+        int height = 0;
+        int widest = 0;
+        std::vector<std::string> lines;
+        const Face* face = nullptr;
+        COLORREF colour = 0;
+        std::size_t jump = 0;  // the jump's paragraph index, when isJump
+        bool isJump = false;
+    };
+    // The page is laid out as far as it is shown: a long keyword list is
+    // broken into lines once, and a paint lays out only what comes into
+    // sight. Lays the blocks of a client area `width` wide (anew when the
+    // width changed) until they reach `bottom` (page coordinates) or the
+    // page ends, measuring in the dc.
+    void LayOutTo(HDC dc, int width, int bottom);
+    void ForgetLayout();
+    // The height of the whole page (every block laid out).
+    int PageHeight(HDC dc, int width);
     // The fonts for the screen's width, made again when it changed.
     void MakeFaces();
     void DeleteFaces();
@@ -94,7 +111,11 @@ private:
     double m_scale = 0;  // the screen's width / 640, 0 before any fonts
     Face m_title, m_text, m_link;
     int m_nScroll = 0;
-    int m_nPageHeight = 0;
+    std::vector<Block> m_blocks;
+    int m_nLaidWidth = -1;       // the client width the blocks are laid for
+    std::size_t m_nNextBlock = 0;  // 0 the title, then paragraph n - 1
+    int m_nNextTop = 0;          // where the next block starts
+    bool m_bLaidOut = false;     // every block is laid
     std::vector<std::pair<CRect, std::size_t>> m_jumps;
     UINT m_nReleaseAwaited = 0;  // the button (MK_LBUTTON...) whose release ends a closed window
     bool m_bGoing = false;       // the window is being destroyed, or is gone

@@ -1,12 +1,19 @@
 // The help viewer's Index: the keyword list of a help file of 1,000 to
 // 140,000 topics (3.4 MB at the most, within the viewer's 4 MiB), each
 // topic with a keyword of its own and every tenth also naming its
-// neighbour's, parsed once.
+// neighbour's, parsed once; then the Index window paged through, a Page
+// Down and its paint at a time.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "bench/support/bench_display.h"
+#include "platform/afx/afx.h"
+#include "platform/backend/screen_surface.h"
+#include "platform/ui/display.h"
 #include "reference/help_file.h"
+#include "reference/help_viewer.h"
+#include "reference/help_window.h"
 
 namespace {
 
@@ -43,5 +50,49 @@ BENCHMARK(BM_HelpKeywords)
     ->Arg(140000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// The Index as the viewer shows it (one jump a keyword) in its window on
+// the headless screen: each iteration is one Page Down and the paint that
+// shows the next page; at the list's end it starts again from the top.
+void BM_HelpIndexPageDown(benchmark::State& state) {
+    const kestrova::reference::HelpFile help = HelpOf(static_cast<int>(state.range(0)));
+    if (help.topics().size() != static_cast<std::size_t>(state.range(0))) {
+        state.SkipWithError("the help file is above the viewer's size limit");
+        return;
+    }
+    kestrova::reference::HelpPage page;
+    page.kind = kestrova::reference::HelpPageKind::Keywords;
+    page.title = "Keywords";
+    for (const auto& [word, context] : help.Keywords())
+        page.paragraphs.push_back({word, kestrova::reference::HelpJump{context, word}});
+    kestrova::display::ScreenSurface::instance().set_format({640, 480, 8});
+    kestrova::bench::start_headless_display();
+    {
+        CWinApp app("BenchHelpIndex");
+        kestrova::reference::HelpWindow window([](std::size_t) {}, [] {});
+        window.Show(page, nullptr);
+        UpdateWindow(window.m_hWnd);
+        int last = -1;
+        for (auto _ : state) {
+            SendMessageA(window.m_hWnd, WM_KEYDOWN, VK_NEXT, 0);
+            UpdateWindow(window.m_hWnd);
+            if (window.GetScroll() == last) {
+                SendMessageA(window.m_hWnd, WM_KEYDOWN, VK_HOME, 0);
+                UpdateWindow(window.m_hWnd);
+            }
+            last = window.GetScroll();
+        }
+        window.Hide();
+    }
+    kestrova::ui::stop_display();
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_HelpIndexPageDown)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Arg(100000)
+    ->Arg(140000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace

@@ -59,6 +59,7 @@ protected:
         for (const std::string& d : m_destinations)
             if (list) list->SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(d.c_str()));
         if (list && !m_destinations.empty()) list->SendMessage(LB_SETCURSEL, 0);
+        if (list) GiveFont(*list);
         SetDlgItemInt(kestrova::afx::kPrintCopies, static_cast<UINT>(m_copies), FALSE);
         const OwnWords& words = Words();
         SetWindowText(words.title);
@@ -85,10 +86,17 @@ protected:
         CWnd* list = GetDlgItem(kestrova::afx::kPrintDestinations);
         const int chosen = list ? static_cast<int>(list->SendMessage(LB_GETCURSEL)) : -1;
         if (chosen < 0 || chosen >= static_cast<int>(m_destinations.size())) return;
-        m_destination = m_destinations[static_cast<size_t>(chosen)];
         BOOL read = FALSE;
         const UINT copies = GetDlgItemInt(kestrova::afx::kPrintCopies, &read, FALSE);
-        m_copies = read && copies >= 1 ? static_cast<int>(std::min<UINT>(copies, kMostCopies)) : 1;
+        // A count it cannot print is refused: the field shows the nearest it
+        // can, for the student to print or change.
+        if (!read || copies < 1 || copies > static_cast<UINT>(kMostCopies)) {
+            SetDlgItemInt(kestrova::afx::kPrintCopies, read && copies > 1 ? kMostCopies : 1, FALSE);
+            if (CWnd* field = GetDlgItem(kestrova::afx::kPrintCopies)) GotoDlgCtrl(field);
+            return;
+        }
+        m_destination = m_destinations[static_cast<size_t>(chosen)];
+        m_copies = static_cast<int>(copies);
         CDialog::OnOK();
     }
 
@@ -119,6 +127,19 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // A list without a font of its own draws its rows in its window's font
+    // but measures them by the plain row, a pixel lower than that font's
+    // cell: a path's descenders ran out of the row. It takes that font as
+    // its own, and its rows are as tall as the font's cell.
+    static void GiveFont(CWnd& list) {
+        if (list.SendMessage(WM_GETFONT)) return;
+        HDC window = ::GetDC(list.m_hWnd);
+        if (!window) return;
+        HFONT font = static_cast<HFONT>(GetCurrentObject(window, OBJ_FONT));
+        ::ReleaseDC(list.m_hWnd, window);
+        if (font) list.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+
     std::vector<std::string> m_destinations;
 };
 

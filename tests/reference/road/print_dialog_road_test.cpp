@@ -15,13 +15,15 @@
 
 #include "app/main_frame.h"
 #include "reference/presentation_screen.h"
+#include "display/text/text_checks.h"
+#include "tests/support/interface_cases.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/sprite_buttons.h"
 
 namespace kestrova::test {
 namespace {
 
-constexpr UINT kPrint = 10452, kDestinations = 1120, kNoPrinterLine = 1094;
+constexpr UINT kPrint = 10452, kDestinations = 1120, kNoPrinterLine = 1094, kCopies = 1154;
 
 // The dialog's words in an interface language (code page 1252).
 struct Words {
@@ -130,6 +132,70 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintCase{"English640Printer", "ANG", "", true, &kEnglish},
                       PrintCase{"French640Printer", "FRA", "", true, &kFrench}),
     [](const ::testing::TestParamInfo<PrintCase>& info) { return std::string(info.param.name); });
+
+// With a printer (the print folder): the printer's row holds its name's
+// ink (its descenders ran a pixel out of it), and a count of copies the
+// dialog cannot print is refused, the field then showing the count it
+// prints: OK printed one copy of 0 copies, saying nothing.
+class PrintDialogPrinter : public ::testing::TestWithParam<InterfaceCase> {};
+
+TEST_P(PrintDialogPrinter, ShowsItsPrinterWholeAndPrintsOnlyCountsItCan) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(InInterface(GetParam()));
+    const std::filesystem::path folder = run.root() / "printed";
+    std::filesystem::create_directories(folder);
+    setenv("CUPS_SERVER", (run.root() / "no-print-system").c_str(), 1);
+    setenv("KESTROVA_PRINT_DIR", folder.c_str(), 1);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    run.probe().post_command(kCommandPresentation);
+    auto* pages = run.top<CMarketing>();
+    ASSERT_NE(pages, nullptr) << run.top_screen();
+    const CRect print = ButtonOnScreen(pages, kPrint);
+    ASSERT_FALSE(print.IsRectEmpty());
+    display::take_text_faults();
+    ASSERT_TRUE(run.probe().click(print.left + 8, print.CenterPoint().y));
+    HWND dialog = ::GetActiveWindow();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(WindowText(dialog), GetParam().language == std::string("FRA") ? kFrench.title : kEnglish.title);
+    ASSERT_TRUE(run.probe().advance(100));
+    for (const std::string& fault : display::take_text_faults()) ADD_FAILURE() << fault;
+
+    HWND copies = ::GetDlgItem(dialog, kCopies);
+    ASSERT_NE(copies, nullptr);
+    RECT field{};
+    ::GetWindowRect(copies, &field);
+    struct Count {
+        const char* typed;
+        const char* shown;  // what the field then reads
+    };
+    for (const Count& c : {Count{"0", "1"}, Count{"", "1"}, Count{"1000", "999"}}) {
+        SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+        ASSERT_TRUE(run.probe().click((field.left + field.right) / 2, (field.top + field.bottom) / 2));
+        ASSERT_TRUE(run.probe().press_key(VK_END));
+        for (int i = 0; i < 6; ++i) ASSERT_TRUE(run.probe().press_key(VK_BACK));
+        if (*c.typed) {
+            ASSERT_TRUE(run.probe().type_text(c.typed));
+        }
+        ASSERT_TRUE(run.probe().press_key(VK_RETURN));
+        ASSERT_EQ(::GetActiveWindow(), dialog) << "the count is refused";
+        EXPECT_EQ(WindowText(copies), c.shown);
+        EXPECT_TRUE(ProgramRun::files_below(folder).empty()) << "nothing is printed";
+    }
+    // The count it shows is printed.
+    ASSERT_TRUE(run.probe().click((field.left + field.right) / 2, (field.top + field.bottom) / 2));
+    ASSERT_TRUE(run.probe().press_key(VK_END));
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(run.probe().press_key(VK_BACK));
+    ASSERT_TRUE(run.probe().type_text("1"));
+    ASSERT_TRUE(run.probe().press_key(VK_RETURN));
+    EXPECT_NE(::GetActiveWindow(), dialog);
+    EXPECT_EQ(ProgramRun::files_below(folder).size(), 1u);
+    EXPECT_EQ(run.close(), 0);
+    unsetenv("KESTROVA_PRINT_DIR");
+    unsetenv("CUPS_SERVER");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryInterface, PrintDialogPrinter, EveryInterface(), InterfaceCaseName);
 
 }  // namespace
 }  // namespace kestrova::test
