@@ -254,7 +254,8 @@ TEST_F(RecoListening, AListeningEndedPastTheRingKeepsTheRingsWorth) {
         } let_go;
         ASSERT_TRUE(reco->StartDialogueRecognition(nullptr, 4, path.c_str()));
         int spent = 0;
-        if (c.speech_ms < 1000) {
+        const bool held = c.speech_ms < 1000;
+        if (held) {
             ASSERT_TRUE(RunUntil([&] { return owner.blinks > blinks; }, 2000));
             speech::hold_hearing(true);
         }
@@ -262,6 +263,10 @@ TEST_F(RecoListening, AListeningEndedPastTheRingKeepsTheRingsWorth) {
             clock::advance_ms(10);
             media::audio_pump();
             Pump();
+            // An engine that hears, and says nothing: left behind on a loaded
+            // machine it would take none of its outcome, which the next case
+            // would then be given.
+            if (!held) AwaitEngine();
         }
         ASSERT_TRUE(owner.errors.empty()) << "category " << int(Category(owner.errors[0]));
         ASSERT_TRUE(reco->IsRunning());
