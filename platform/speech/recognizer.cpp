@@ -218,6 +218,9 @@ void Recognizer::run() {
         while (g_hold_hearing && !quit_ && std::chrono::steady_clock::now() - held_since < std::chrono::minutes(5))
             wake_.wait_for(lock, std::chrono::milliseconds(5));
         if (quit_) return;
+        // The lock was let go while the hearing was held: a stop may have
+        // emptied the queue meanwhile.
+        if (queue_.empty()) continue;
         std::vector<int16_t> block = std::move(queue_.front());
         queue_.pop_front();
         if (block.empty() && !model_loaded) {
