@@ -1,0 +1,270 @@
+// The dialogue as a student sees it on any course's faces, through the
+// running program: on the sample's own root and on a copy without its font
+// file (the answers then in the system's face, which has a line gap), in
+// both interface languages and at both screen sizes, in the ordinary
+// dialogue and in the multiple choice with four wrong answers.
+// - The answer font takes the size the fitting gives for the lines the
+//   texts are laid out in. The lines were counted from the laid-out height,
+//   which holds the face's line gap once more than the lines: every text
+//   counted one line too many and the answers came out smaller.
+// - Each text's ink stands level with its speaker, and each translation's
+//   with its text: the texts stood at their windows' tops, their speakers
+//   lower, beside nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/main_frame.h"
+#include "core/course/course_file.h"
+#include "display/screens/sprite.h"
+#include "display/screens/sprite_button.h"
+#include "display/text/font_install.h"
+#include "display/text/font_table.h"
+#include "display/text/text_window.h"
+#include "lessons/dialogue_compre.h"
+#include "lessons/dialogue_rules.h"
+#include "lessons/register_lessons.h"
+#include "platform/afx/ui_thread_call.h"
+#include "platform/registry/app_profile.h"
+#include "tests/lessons/road/support/dialogue_road.h"
+#include "tests/support/program_driver.h"
+
+namespace kestrova::test {
+namespace {
+
+constexpr UINT kCommandDialogue = 3812, kCommandLesson = 3787, kCommandTranslation = 3793;
+constexpr UINT kQuestionSpeaker = 1078;
+
+struct FaceCase {
+    const char* name;
+    bool sampleFace;       // false: the root's Fonts/KSAMPLE.TTF removed
+    const char* language;  // StudentLang
+    const char* mode;      // "" keeps 640x480x8
+    int wrong;             // 0: the ordinary dialogue; else the multiple choice's wrong
+                           // answers
+};
+void PrintTo(const FaceCase& c, std::ostream* out) { *out << c.name; }
+
+// The vertical extent of what is drawn in a rectangle of the screen: the
+// pixels that differ clearly from its commonest colour. Empty when nothing
+// is drawn there.
+struct Ink {
+    int top = -1, bottom = -1;  // rows, bottom exclusive
+    bool seen() const { return top >= 0; }
+    double centre() const { return (top + bottom) / 2.0; }
+};
+Ink InkIn(const display::RgbFrame& shot, CRect r) {
+    // Clear of the sunken frames drawn round the texts.
+    r.DeflateRect(3, 0);
+    r.IntersectRect(r, CRect(0, 0, shot.width, shot.height));
+    std::map<uint32_t, int> counts;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) ++counts[shot.at(x, y)];
+    if (counts.empty()) return {};
+    const uint32_t ground =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    auto far = [ground](uint32_t c) {
+        int d = 0;
+        for (int shift : {0, 8, 16})
+            d += std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((ground >> shift) & 0xFF));
+        return d > 90;
+    };
+    Ink ink;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (far(shot.at(x, y))) {
+                if (ink.top < 0) ink.top = y;
+                ink.bottom = y + 1;
+                break;
+            }
+    return ink;
+}
+
+class DialogueFaces : public ::testing::TestWithParam<FaceCase> {};
+
+TEST_P(DialogueFaces, AnswersTakeTheirFittedSizeAndStandBesideTheirSpeakers) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    const FaceCase& c = GetParam();
+    lessons::RegisterLessonClasses();
+    ProgramOptions options;
+    // The whole root: a root of one course leaves out its Fonts folder.
+    options.display_mode = c.mode;
+    options.prepare = [c](ProgramRun& run) {
+        // The program's own font descriptions, which it finds beside itself.
+        GetInstallFont().SetDescriptionFolder(CString((run.program() / "Fonts").c_str()));
+        GetInstallFont().Reset();
+        if (!c.sampleFace) std::filesystem::remove(run.courses() / "Fonts" / "KSAMPLE.TTF");
+        ProgramRun::write_setting("MAIN", "StudentLang", c.language);
+        ProgramRun::write_setting("MAIN", "KST_Course", "ANG10001");
+        // The translation is into French.
+        ProgramRun::write_setting("MAIN", "Default", "FRA");
+        profile_write_int("Ver40\\EXERCISES", "DialogMode", 1);
+        if (c.wrong > 0) {
+            profile_write_int("Ver40\\EXERCISES", "DialogQCMEnable", 1);
+            profile_write_int("Ver40\\EXERCISES", "DialogNbFalse", c.wrong);
+        }
+    };
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    ASSERT_EQ(std::filesystem::exists(run.courses() / "Fonts" / "KSAMPLE.TTF"), c.sampleFace);
+    CBaseCours* course = GetPravettoApp()->CurrentCourseFile;
+    ASSERT_NE(course, nullptr);
+    run.probe().post_command(c.wrong > 0 ? kCommandLesson : kCommandDialogue);
+    CDialogue* screen = DialogueAwaitingAnswer(run, 30000, 50);
+    ASSERT_NE(screen, nullptr) << run.top_screen();
+    auto* compre = dynamic_cast<CDialogueCompre*>(screen);
+    ASSERT_EQ(compre != nullptr, c.wrong > 0);
+    if (compre) {
+        ASSERT_EQ(compre->GetWrongAnswerCount(), c.wrong);
+    }
+    const auto& parts = screen->GetPartTexts();
+    ASSERT_FALSE(parts.empty());
+    CFenTexte* question = screen->GetQuestionText();
+    ASSERT_NE(question, nullptr);
+    auto inScreen = [&](CRect r) {
+        screen->ClientToScreen(&r);
+        return r;
+    };
+
+    // Each text's ink level with its speaker.
+    ASSERT_TRUE(run.probe().repaint_afresh());
+    auto shot = run.probe().screenshot();
+    const int tolerance = std::max(3, question->GetLineHeight() / 4);
+    auto besideSpeaker = [&](CFenTexte* text, UINT speaker, const std::string& what) {
+        const Ink ink = InkIn(shot, inScreen(text->GetRectInParent()));
+        EXPECT_TRUE(ink.seen()) << what << " shows nothing";
+        CBoutonDeSprite* button = screen->FindButton(speaker);
+        EXPECT_NE(button, nullptr) << what << " has no speaker";
+        if (!ink.seen() || !button) return ink;
+        CRect r;
+        button->GetSprite()->GetRect(&r, FALSE);
+        r = inScreen(r);
+        const double centre = (r.top + r.bottom) / 2.0;
+        EXPECT_LE(std::abs(ink.centre() - centre), tolerance)
+            << what << ": ink rows " << ink.top << "-" << ink.bottom << ", speaker rows " << r.top << "-" << r.bottom;
+        return ink;
+    };
+    besideSpeaker(question, kQuestionSpeaker, "the question");
+    for (size_t i = 0; i < parts.size(); ++i)
+        besideSpeaker(parts[i], static_cast<UINT>(CDialogue::kFirstPartButton + i), "part " + std::to_string(i + 1));
+
+    // The size the fitting gives with the lines each text is laid out in,
+    // measured in a window of the screen's text column.
+    const int width = screen->GetViewRect().Width();
+    const CRect area = screen->GetTextArea();
+    const int wc = question->GetRectInParent().Width() - question->m_rcMargins.left - question->m_rcMargins.right;
+    const CRect column(area.right - wc - 2, area.top, area.right - 2, area.bottom);
+    std::vector<lessons::CCompreInfo> records;
+    if (compre) records = AnswerRecords((run.courses() / "ANG10001" / "QcmAnswe.lst").string());
+    const WORD questions = course->GetEffectiveLessonCount();
+    int expected = 0;  // tenths of a point, as the font keeps its size
+    ASSERT_TRUE(afx::run_on_ui_thread([&] {
+        CPolice font;
+        font.CreateCopy(TableFont(9), 1.0f);
+        CFenTexte scratch;
+        if (!scratch.Create(&column, screen, 0, nullptr, 0, FALSE, FALSE, TRUE)) return;
+        scratch.Show(0);
+        auto lines = [&](const CString& text) {
+            if (text.IsEmpty()) return 0;
+            scratch.SetText(text, &font, 0, FALSE, nullptr, FALSE, FALSE);
+            return static_cast<int>(scratch.m_Lignes.GetSize());
+        };
+        auto answerLines = [&](WORD q, WORD a) {
+            int n = 0;
+            for (WORD p = 1; p <= course->GetPartCount(q, a); ++p) n += lines(course->GetPartText(q, a, p));
+            return n;
+        };
+        const int rows = std::max(1, static_cast<int>(course->GetMaxAnswerCount()));
+        const lessons::FitTable table = lessons::FitTableFor(width);
+        const double fitted = lessons::FitAnswerFont(table.firstSize, table.limit, [&](double s) {
+            font.SetSize(s, FALSE, FALSE);
+            int titles = 0, answers = 0, comments = 0;
+            for (WORD q = 1; q <= questions; ++q) {
+                if (compre && (course->GetAnswerCount(q) == 0 || q >= records.size())) continue;
+                titles = std::max(titles, lines(course->GetLessonTitle(q)));
+                int sum = 0;
+                if (!compre) {
+                    for (WORD a = 1; a <= course->GetAnswerCount(q); ++a) {
+                        comments = std::max(comments, lines(course->GetAnswerComment(q, a)));
+                        sum += answerLines(q, a);
+                    }
+                } else {
+                    const lessons::CCompreInfo& record = records[q];
+                    for (int i = 0; i < 6 && record.Right(i) != 0; ++i) {
+                        sum = std::max(sum, answerLines(q, record.Right(i)));
+                        comments = std::max(comments, lines(course->GetAnswerComment(q, record.Right(i))));
+                    }
+                    std::vector<int> wrong;
+                    for (int i = 0; i < 6 && record.Wrong(i) != 0; ++i)
+                        wrong.push_back(answerLines(record.WrongQuestion(i), record.Wrong(i)));
+                    std::sort(wrong.rbegin(), wrong.rend());
+                    for (int i = 0; i < c.wrong && i < static_cast<int>(wrong.size()); ++i) sum += wrong[i];
+                }
+                answers = std::max(answers, sum);
+            }
+            const int gap = static_cast<int>(0.5 * s);
+            const int available = area.Height() - gap * (rows - 1) - 12;
+            return 0.8 * PixelsToPoints(static_cast<double>(available / lessons::LineTotal(titles, answers, comments)));
+        });
+        font.SetSize(fitted, FALSE, FALSE);
+        expected = font.GetSize();
+        scratch.DestroyWindow();
+    }));
+    CPolice* font = screen->GetAnswerFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetSize(), expected);
+
+    // The translation beside its texts.
+    run.probe().post_command(kCommandTranslation);
+    ASSERT_TRUE(run.probe().wait_idle());
+    ASSERT_TRUE(screen->IsTranslationShown());
+    ASSERT_TRUE(run.probe().repaint_afresh());
+    shot = run.probe().screenshot();
+    auto besideText = [&](CFenTexte* translated, CFenTexte* text, const std::string& what) {
+        ASSERT_NE(translated, nullptr) << what;
+        const Ink ink = InkIn(shot, inScreen(translated->GetRectInParent()));
+        const Ink own = InkIn(shot, inScreen(text->GetRectInParent()));
+        ASSERT_TRUE(ink.seen() && own.seen()) << what;
+        // A translation shrinks to fit: its ink may be smaller than its text's.
+        EXPECT_LE(std::abs(ink.centre() - own.centre()), tolerance)
+            << what << ": translation rows " << ink.top << "-" << ink.bottom << ", text rows " << own.top << "-"
+            << own.bottom;
+    };
+    besideText(screen->GetTranslatedQuestionText(), question, "the question");
+    const auto& translated = screen->GetTranslatedPartTexts();
+    ASSERT_EQ(translated.size(), parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) besideText(translated[i], parts[i], "part " + std::to_string(i + 1));
+    run.probe().post_command(ID_FRAME_HOME);
+    EXPECT_EQ(run.close(), 0);
+}
+
+std::vector<FaceCase> Cases() {
+    std::vector<FaceCase> out;
+    static const char* names[] = {
+        "SampleFaceAng640",     "SampleFaceFra1024",     "SampleFaceFra640",     "SampleFaceAng1024",
+        "OtherFaceAng640",      "OtherFaceFra1024",      "OtherFaceFra640",      "OtherFaceAng1024",
+        "SampleFaceAng640Qcm4", "SampleFaceFra1024Qcm4", "SampleFaceFra640Qcm4", "SampleFaceAng1024Qcm4",
+        "OtherFaceAng640Qcm4",  "OtherFaceFra1024Qcm4",  "OtherFaceFra640Qcm4",  "OtherFaceAng1024Qcm4"};
+    int n = 0;
+    for (int wrong : {0, 4})
+        for (bool sample : {true, false})
+            for (auto [language, mode] : {std::pair{"ANG", ""}, std::pair{"FRA", "1024x768x8"}, std::pair{"FRA", ""},
+                                          std::pair{"ANG", "1024x768x8"}})
+                out.push_back(FaceCase{names[n++], sample, language, mode, wrong});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roots, DialogueFaces, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<FaceCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kestrova::test
