@@ -36,12 +36,13 @@
 #include "platform/registry/app_profile.h"
 #include "tests/lessons/road/support/dialogue_road.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/sprite_buttons.h"
 
 namespace kestrova::test {
 namespace {
 
 constexpr UINT kCommandDialogue = 3812, kCommandLesson = 3787, kCommandTranslation = 3793;
-constexpr UINT kQuestionSpeaker = 1078;
+constexpr UINT kQuestionSpeaker = 1078, kNextQuestion = 1052;
 
 struct FaceCase {
     const char* name;
@@ -135,27 +136,59 @@ TEST_P(DialogueFaces, AnswersTakeTheirFittedSizeAndStandBesideTheirSpeakers) {
         return r;
     };
 
-    // Each text's ink level with its speaker.
-    ASSERT_TRUE(run.probe().repaint_afresh());
-    auto shot = run.probe().screenshot();
+    // At every question the student walks to with Next: each text's ink
+    // level with its speaker, and each part with the share of the answers'
+    // room its laid-out lines give it (the gaps between the answers left
+    // out).
+    display::RgbFrame shot;
     const int tolerance = std::max(3, question->GetLineHeight() / 4);
     auto besideSpeaker = [&](CFenTexte* text, UINT speaker, const std::string& what) {
         const Ink ink = InkIn(shot, inScreen(text->GetRectInParent()));
         EXPECT_TRUE(ink.seen()) << what << " shows nothing";
         CBoutonDeSprite* button = screen->FindButton(speaker);
         EXPECT_NE(button, nullptr) << what << " has no speaker";
-        if (!ink.seen() || !button) return ink;
+        if (!ink.seen() || !button) return;
         CRect r;
         button->GetSprite()->GetRect(&r, FALSE);
         r = inScreen(r);
         const double centre = (r.top + r.bottom) / 2.0;
         EXPECT_LE(std::abs(ink.centre() - centre), tolerance)
             << what << ": ink rows " << ink.top << "-" << ink.bottom << ", speaker rows " << r.top << "-" << r.bottom;
-        return ink;
     };
-    besideSpeaker(question, kQuestionSpeaker, "the question");
-    for (size_t i = 0; i < parts.size(); ++i)
-        besideSpeaker(parts[i], static_cast<UINT>(CDialogue::kFirstPartButton + i), "part " + std::to_string(i + 1));
+    auto look = [&] {
+        const WORD q = screen->Flow().m_question;
+        ASSERT_TRUE(run.probe().repaint_afresh());
+        shot = run.probe().screenshot();
+        const std::string at = "question " + std::to_string(q) + ", ";
+        besideSpeaker(question, kQuestionSpeaker, at + "its text");
+        for (size_t i = 0; i < parts.size(); ++i)
+            besideSpeaker(parts[i], static_cast<UINT>(CDialogue::kFirstPartButton + i),
+                          at + "part " + std::to_string(i + 1));
+        const CRect answers = screen->GetAnswerArea();
+        const int gap = static_cast<int>(0.5 * screen->GetAnswerFont()->GetSize() * 0.1);
+        const int gaps = compre ? c.wrong : course->GetAnswerCount(q) - 1;
+        const int room = answers.Height() - gap * gaps;
+        int total = 0;
+        for (CFenTexte* part : parts) total += std::max(1, static_cast<int>(part->m_Lignes.GetSize()));
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const int lines = std::max(1, static_cast<int>(parts[i]->m_Lignes.GetSize()));
+            EXPECT_EQ(parts[i]->GetRectInParent().Height(), lines * room / total)
+                << at << "part " << i + 1 << " of " << lines << " lines, of " << total << " in all";
+        }
+    };
+    const WORD questions = course->GetEffectiveLessonCount();
+    ASSERT_GT(questions, 1);
+    look();
+    for (WORD next = 2; next <= questions && !HasFailure(); ++next) {
+        const CRect button = ButtonOnScreen(screen, kNextQuestion);
+        ASSERT_FALSE(button.IsRectEmpty());
+        ASSERT_TRUE(run.probe().click(button.CenterPoint().x, button.CenterPoint().y));
+        ASSERT_TRUE(run.advance_until(
+            [&] { return screen->Flow().m_question == next && screen->Flow().m_step == lessons::kStepAnswer; }, 30000,
+            50))
+            << "question " << next << " is not asked";
+        look();
+    }
 
     // The size the fitting gives with the lines each text is laid out in,
     // measured in a window of the screen's text column.
@@ -165,8 +198,10 @@ TEST_P(DialogueFaces, AnswersTakeTheirFittedSizeAndStandBesideTheirSpeakers) {
     const CRect column(area.right - wc - 2, area.top, area.right - 2, area.bottom);
     std::vector<lessons::CCompreInfo> records;
     if (compre) records = AnswerRecords((run.courses() / "ANG10001" / "QcmAnswe.lst").string());
-    const WORD questions = course->GetEffectiveLessonCount();
     int expected = 0;  // tenths of a point, as the font keeps its size
+    // The question's and the response's shares of the text area.
+    int questionHeight = 0, responseHeight = 0;
+    std::string counts;
     ASSERT_TRUE(afx::run_on_ui_thread([&] {
         CPolice font;
         font.CreateCopy(TableFont(9), 1.0f);
@@ -183,25 +218,32 @@ TEST_P(DialogueFaces, AnswersTakeTheirFittedSizeAndStandBesideTheirSpeakers) {
             for (WORD p = 1; p <= course->GetPartCount(q, a); ++p) n += lines(course->GetPartText(q, a, p));
             return n;
         };
-        const int rows = std::max(1, static_cast<int>(course->GetMaxAnswerCount()));
+        // The rows reserved: the multiple choice's proposals, or the most
+        // answers a question has.
+        const int rows = compre ? c.wrong + 1 : std::max(1, static_cast<int>(course->GetMaxAnswerCount()));
         const lessons::FitTable table = lessons::FitTableFor(width);
-        const double fitted = lessons::FitAnswerFont(table.firstSize, table.limit, [&](double s) {
+        // The largest title, answers and comment line counts at size s, and
+        // the height they share.
+        struct Measure {
+            int titles = 0, answers = 0, comments = 0, available = 0;
+        };
+        auto measure = [&](double s) {
             font.SetSize(s, FALSE, FALSE);
-            int titles = 0, answers = 0, comments = 0;
+            Measure m;
             for (WORD q = 1; q <= questions; ++q) {
                 if (compre && (course->GetAnswerCount(q) == 0 || q >= records.size())) continue;
-                titles = std::max(titles, lines(course->GetLessonTitle(q)));
+                m.titles = std::max(m.titles, lines(course->GetLessonTitle(q)));
                 int sum = 0;
                 if (!compre) {
                     for (WORD a = 1; a <= course->GetAnswerCount(q); ++a) {
-                        comments = std::max(comments, lines(course->GetAnswerComment(q, a)));
+                        m.comments = std::max(m.comments, lines(course->GetAnswerComment(q, a)));
                         sum += answerLines(q, a);
                     }
                 } else {
                     const lessons::CCompreInfo& record = records[q];
                     for (int i = 0; i < 6 && record.Right(i) != 0; ++i) {
                         sum = std::max(sum, answerLines(q, record.Right(i)));
-                        comments = std::max(comments, lines(course->GetAnswerComment(q, record.Right(i))));
+                        m.comments = std::max(m.comments, lines(course->GetAnswerComment(q, record.Right(i))));
                     }
                     std::vector<int> wrong;
                     for (int i = 0; i < 6 && record.Wrong(i) != 0; ++i)
@@ -209,12 +251,21 @@ TEST_P(DialogueFaces, AnswersTakeTheirFittedSizeAndStandBesideTheirSpeakers) {
                     std::sort(wrong.rbegin(), wrong.rend());
                     for (int i = 0; i < c.wrong && i < static_cast<int>(wrong.size()); ++i) sum += wrong[i];
                 }
-                answers = std::max(answers, sum);
+                m.answers = std::max(m.answers, sum);
             }
-            const int gap = static_cast<int>(0.5 * s);
-            const int available = area.Height() - gap * (rows - 1) - 12;
-            return 0.8 * PixelsToPoints(static_cast<double>(available / lessons::LineTotal(titles, answers, comments)));
+            m.available = area.Height() - static_cast<int>(0.5 * s) * (rows - 1) - 12;
+            return m;
+        };
+        const double fitted = lessons::FitAnswerFont(table.firstSize, table.limit, [&](double s) {
+            const Measure m = measure(s);
+            return 0.8 * PixelsToPoints(
+                             static_cast<double>(m.available / lessons::LineTotal(m.titles, m.answers, m.comments)));
         });
+        const Measure m = measure(fitted);
+        const int total = lessons::LineTotal(m.titles, m.answers, m.comments);
+        counts = std::to_string(m.titles) + "/" + std::to_string(m.answers) + "/" + std::to_string(m.comments) + " in " + std::to_string(m.available);
+        questionHeight = m.available * std::max(1, m.titles) / total;
+        responseHeight = m.available * std::max(1, m.comments) / total;
         font.SetSize(fitted, FALSE, FALSE);
         expected = font.GetSize();
         scratch.DestroyWindow();
@@ -222,6 +273,9 @@ TEST_P(DialogueFaces, AnswersTakeTheirFittedSizeAndStandBesideTheirSpeakers) {
     CPolice* font = screen->GetAnswerFont();
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->GetSize(), expected);
+    EXPECT_EQ(question->GetRectInParent().Height(), questionHeight) << counts;
+    ASSERT_NE(screen->GetResponseText(), nullptr);
+    EXPECT_EQ(screen->GetResponseText()->GetRectInParent().Height(), responseHeight);
 
     // The translation beside its texts.
     run.probe().post_command(kCommandTranslation);
