@@ -4,9 +4,11 @@
 // both interface languages and at both screen sizes, in the ordinary
 // dialogue and in the multiple choice with four wrong answers.
 // - The answer font takes the size the fitting gives for the lines the
-//   texts are laid out in. The lines were counted from the laid-out height,
-//   which holds the face's line gap once more than the lines: every text
-//   counted one line too many and the answers came out smaller.
+//   texts are laid out in, and the question, the response and each part
+//   take their shares of the room by those lines. The lines were counted
+//   from the laid-out height, which holds the face's line gap once more
+//   than the lines: every text counted one line too many, the multiple
+//   choice's answers came out smaller and the shares were wrong.
 // - Each text's ink stands level with its speaker, and each translation's
 //   with its text: the texts stood at their windows' tops, their speakers
 //   lower, beside nothing.
@@ -96,7 +98,7 @@ TEST_P(DialogueFaces, AnswersTakeTheirFittedSizeAndStandBesideTheirSpeakers) {
     const FaceCase& c = GetParam();
     lessons::RegisterLessonClasses();
     ProgramOptions options;
-    // The whole root: a root of one course leaves out its Fonts folder.
+    options.one_course = false;  // a root of one course leaves its Fonts folder out
     options.display_mode = c.mode;
     options.prepare = [c](ProgramRun& run) {
         // The program's own font descriptions, which it finds beside itself.
@@ -263,7 +265,8 @@ TEST_P(DialogueFaces, AnswersTakeTheirFittedSizeAndStandBesideTheirSpeakers) {
         });
         const Measure m = measure(fitted);
         const int total = lessons::LineTotal(m.titles, m.answers, m.comments);
-        counts = std::to_string(m.titles) + "/" + std::to_string(m.answers) + "/" + std::to_string(m.comments) + " in " + std::to_string(m.available);
+        counts = std::to_string(m.titles) + " + " + std::to_string(m.answers) + " + " + std::to_string(m.comments) +
+                 " lines in " + std::to_string(m.available) + " px";
         questionHeight = m.available * std::max(1, m.titles) / total;
         responseHeight = m.available * std::max(1, m.comments) / total;
         font.SetSize(fitted, FALSE, FALSE);
@@ -275,7 +278,7 @@ TEST_P(DialogueFaces, AnswersTakeTheirFittedSizeAndStandBesideTheirSpeakers) {
     EXPECT_EQ(font->GetSize(), expected);
     EXPECT_EQ(question->GetRectInParent().Height(), questionHeight) << counts;
     ASSERT_NE(screen->GetResponseText(), nullptr);
-    EXPECT_EQ(screen->GetResponseText()->GetRectInParent().Height(), responseHeight);
+    EXPECT_EQ(screen->GetResponseText()->GetRectInParent().Height(), responseHeight) << counts;
 
     // The translation beside its texts.
     run.probe().post_command(kCommandTranslation);
