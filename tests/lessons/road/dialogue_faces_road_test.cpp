@@ -44,7 +44,7 @@ namespace kestrova::test {
 namespace {
 
 constexpr UINT kCommandDialogue = 3812, kCommandLesson = 3787, kCommandTranslation = 3793;
-constexpr UINT kQuestionSpeaker = 1078, kNextQuestion = 1052;
+constexpr UINT kQuestionSpeaker = 1078, kResponseSpeaker = 1079, kNextQuestion = 1052;
 
 struct FaceCase {
     const char* name;
@@ -192,6 +192,26 @@ TEST_P(DialogueFaces, AnswersTakeTheirFittedSizeAndStandBesideTheirSpeakers) {
         look();
     }
 
+    // In the ordinary dialogue the student answers the last question with an
+    // answer that has a response: the response's ink level with its speaker.
+    CFenTexte* response = screen->GetResponseText();
+    ASSERT_NE(response, nullptr);
+    if (!compre) {
+        const WORD q = screen->Flow().m_question;
+        size_t first = 0;
+        WORD answer = 1;
+        for (; answer <= course->GetAnswerCount(q) && course->GetAnswerComment(q, answer).IsEmpty(); ++answer)
+            first += course->GetPartCount(q, answer);
+        ASSERT_LE(answer, course->GetAnswerCount(q)) << "question " << q << " has no response";
+        ASSERT_LT(first, parts.size());
+        const CRect part = inScreen(parts[first]->GetRectInParent());
+        ASSERT_TRUE(run.probe().click(part.CenterPoint().x, part.CenterPoint().y));
+        ASSERT_TRUE(run.advance_until([&] { return screen->FindButton(kResponseSpeaker) != nullptr; }, 30000, 50));
+        ASSERT_TRUE(run.probe().repaint_afresh());
+        shot = run.probe().screenshot();
+        besideSpeaker(response, kResponseSpeaker, "question " + std::to_string(q) + ", its response");
+    }
+
     // The size the fitting gives with the lines each text is laid out in,
     // measured in a window of the screen's text column.
     const int width = screen->GetViewRect().Width();
@@ -277,8 +297,7 @@ TEST_P(DialogueFaces, AnswersTakeTheirFittedSizeAndStandBesideTheirSpeakers) {
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->GetSize(), expected);
     EXPECT_EQ(question->GetRectInParent().Height(), questionHeight) << counts;
-    ASSERT_NE(screen->GetResponseText(), nullptr);
-    EXPECT_EQ(screen->GetResponseText()->GetRectInParent().Height(), responseHeight) << counts;
+    EXPECT_EQ(response->GetRectInParent().Height(), responseHeight) << counts;
 
     // The translation beside its texts.
     run.probe().post_command(kCommandTranslation);
@@ -300,6 +319,7 @@ TEST_P(DialogueFaces, AnswersTakeTheirFittedSizeAndStandBesideTheirSpeakers) {
     const auto& translated = screen->GetTranslatedPartTexts();
     ASSERT_EQ(translated.size(), parts.size());
     for (size_t i = 0; i < parts.size(); ++i) besideText(translated[i], parts[i], "part " + std::to_string(i + 1));
+    if (!compre) besideText(screen->GetTranslatedResponseText(), response, "the response");
     run.probe().post_command(ID_FRAME_HOME);
     EXPECT_EQ(run.close(), 0);
 }
