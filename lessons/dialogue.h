@@ -173,7 +173,10 @@ protected:
     void PlaceTextColumn(const CRect& margins);
     void ShowTranslationTexts();
     void DestroyTranslationTexts();
+    // A text of the screen (left aligned, centred vertically, several lines).
     CFenTexte* MakeTextWindow(const CRect& rect, UINT id);
+    // The window the texts are measured in (stacked from the top).
+    CFenTexte* MakeScratchWindow(const CRect& rect);
     void ReadHelpFlags();
     // A text window's line count for a text in the answer font.
     int LineCount(CFenTexte* scratch, const CString& text);

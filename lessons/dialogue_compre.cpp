@@ -230,7 +230,7 @@ void CDialogueCompre::PrepareQuestionTexts(int& questionLines, int& answerLines,
                                            const CRect& column) {
     questionLines = answerLines = commentLines = 0;
     CBaseCours* course = Course();
-    CFenTexte* scratch = MakeTextWindow(column, 1049);
+    CFenTexte* scratch = MakeScratchWindow(column);
     if (!course || !scratch) return;
     auto answerLinesOf = [&](WORD q, WORD a) {
         int n = 0;

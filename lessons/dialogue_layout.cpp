@@ -54,20 +54,25 @@ void CDialogue::BuildSprites(StorageStack* screenFile) {
 }
 
 CFenTexte* CDialogue::MakeTextWindow(const CRect& rect, UINT id) {
-    return GetTextWindows().CreateFenTexte(&rect, id, this, kAlignLeft, FALSE, FALSE, TRUE);
+    return GetTextWindows().CreateFenTexte(&rect, id, this, kAlignLeft, TRUE, FALSE, TRUE);
 }
 
+CFenTexte* CDialogue::MakeScratchWindow(const CRect& rect) {
+    return GetTextWindows().CreateFenTexte(&rect, kScratchText, this, kAlignLeft, FALSE, FALSE, TRUE);
+}
+
+// The lines the window laid the text out in: its height holds the face's
+// line gap once more than the lines, and tells no count.
 int CDialogue::LineCount(CFenTexte* scratch, const CString& text) {
     if (!scratch || text.IsEmpty()) return 0;
-    const CSize size = scratch->SetText(text, m_pAnswerFont.get(), kScratchText, FALSE, nullptr, FALSE, FALSE);
-    const int line = scratch->GetLineHeight();
-    return line > 0 ? (size.cy + line - 1) / line : 0;
+    scratch->SetText(text, m_pAnswerFont.get(), kScratchText, FALSE, nullptr, FALSE, FALSE);
+    return static_cast<int>(scratch->m_Lignes.GetSize());
 }
 
 void CDialogue::PrepareQuestionTexts(int& questionLines, int& answerLines, int& commentLines, const CRect& column) {
     questionLines = answerLines = commentLines = 0;
     CBaseCours* course = Course();
-    CFenTexte* scratch = MakeTextWindow(column, kScratchText);
+    CFenTexte* scratch = MakeScratchWindow(column);
     if (!course || !scratch) return;
     for (WORD q = 1; q <= QuestionCount(); ++q) {
         questionLines = std::max(questionLines, LineCount(scratch, course->GetLessonTitle(q)));

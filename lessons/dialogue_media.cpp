@@ -294,14 +294,14 @@ void CDialogue::ShowTranslationTexts() {
     };
     if (!m_pTrQuestionText && m_pQuestionText) {
         const CRect r = rowsOf(m_pQuestionText);
-        m_pTrQuestionText = list.CreateFenTexte(&r, 0, this, kAlignLeft, FALSE, TRUE, TRUE);
+        m_pTrQuestionText = list.CreateFenTexte(&r, 0, this, kAlignLeft, TRUE, TRUE, TRUE);
     }
     if (m_pTrQuestionText && m_bShowTexts && question != 0)
         m_pTrQuestionText->SetText(language->GetLessonTitle(question), m_pTranslationFont.get(), 0, TRUE, nullptr, TRUE,
                                    FALSE);
     if (!m_pTrResponseText && m_pResponseText) {
         const CRect r = rowsOf(m_pResponseText);
-        m_pTrResponseText = list.CreateFenTexte(&r, 0, this, kAlignLeft, FALSE, TRUE, TRUE);
+        m_pTrResponseText = list.CreateFenTexte(&r, 0, this, kAlignLeft, TRUE, TRUE, TRUE);
     }
     if (m_pTrResponseText && HoldsText(m_pResponseText)) {
         std::unique_ptr<CContexte> response(m_pResponseText->GetContext());
@@ -315,7 +315,7 @@ void CDialogue::ShowTranslationTexts() {
         m_trPartTexts.clear();
         for (CFenTexte* part : m_partTexts) {
             const CRect r = rowsOf(part);
-            CFenTexte* text = list.CreateFenTexte(&r, 0, this, kAlignLeft, FALSE, FALSE, TRUE);
+            CFenTexte* text = list.CreateFenTexte(&r, 0, this, kAlignLeft, TRUE, FALSE, TRUE);
             if (!text) continue;
             m_trPartTexts.push_back(text);
             std::unique_ptr<CContexte> context(part->GetContext());

@@ -54,20 +54,6 @@ struct FitCase {
 };
 void PrintTo(const FitCase& c, std::ostream* out) { *out << c.name; }
 
-// The course's answer file, one record a question (record 0 unused).
-std::vector<lessons::CCompreInfo> AnswerRecords(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::vector<lessons::CCompreInfo> records(bytes.size() / lessons::kCompreRecordBytes);
-    for (size_t q = 0; q < records.size(); ++q)
-        for (size_t w = 0; w < 19; ++w) {
-            const size_t at = q * lessons::kCompreRecordBytes + 2 * w;
-            records[q].words[w] =
-                static_cast<WORD>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
-        }
-    return records;
-}
-
 // The first parts of the answers a question's record lets it propose: its
 // right answers and its wrong ones.
 std::set<WORD> Proposable(const lessons::CCompreInfo& record, WORD question, CBaseCours& course) {

@@ -1,10 +1,16 @@
 #pragma once
 // What the road tests of the dialogue share: the dialogue on top once it
 // waits for an answer, and the best score stored for a question.
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "core/storage/storage_stack.h"
 #include "lessons/dialogue.h"
+#include "lessons/dialogue_rules.h"
 #include "platform/registry/app_profile.h"
 #include "tests/support/program_driver.h"
 #include "tracking/spoken_records.h"
@@ -29,6 +35,21 @@ inline ProgramOptions OneCourseAnsweredByClick() {
     options.one_course = true;
     options.prepare = [](ProgramRun&) { profile_write_int("Ver40\\EXERCISES", "DialogMode", 1); };
     return options;
+}
+
+// A course's multiple-choice answer file, one record a question (record 0
+// unused).
+inline std::vector<lessons::CCompreInfo> AnswerRecords(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<lessons::CCompreInfo> records(bytes.size() / lessons::kCompreRecordBytes);
+    for (size_t q = 0; q < records.size(); ++q)
+        for (size_t w = 0; w < 19; ++w) {
+            const size_t at = q * lessons::kCompreRecordBytes + 2 * w;
+            records[q].words[w] =
+                static_cast<WORD>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+        }
+    return records;
 }
 
 // Start-up with the student's name, then the dialogue (frame command 3812)
