@@ -868,6 +868,57 @@ TEST_P(ListDamages, LeaveEveryListedStudentHerOwnFolder) {
 INSTANTIATE_TEST_SUITE_P(ClassList, ListDamages, ::testing::ValuesIn(kListDamages),
                          [](const ::testing::TestParamInfo<ListDamage>& info) { return std::string(info.param.what); });
 
+// What a classmate can still do on purpose: a "SUIVI.SER" that reads as a
+// list, or a journal record the next creation puts back into it, is the
+// list, and sends Ann to a folder Bob made. She is told that folder cannot
+// be written and works anonymously; nothing is written into his folder,
+// and her own record stays as it was.
+TEST(ClassList, AListThatReadsAsOneSendsANameWhereItSaysAndReachesNoRecord) {
+    if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    Classroom room("unused");
+    const std::string ser = ArchivedMap({{"ANN_LE01", "Ann Lee"}, {"BOB_RA00", "Bob Ray"}});
+    const std::string list = "[Eleve]\r\nAnn Lee=ANN_LE01\r\nBob Ray=BOB_RA00\r\n";
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string bytes;
+    } cases[] = {
+        {"SUIVI.SER", "SUIVI.SER", ser},
+        {"a journal record", "SUIVI.OLD", JournalRecord({{"SUIVI.SER", ser}, {"LISTE.TXT", list}})},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        for (mode_t mask : {mode_t{002}, mode_t{022}}) {
+            SCOPED_TRACE(std::string(c.what) + (mask == 002 ? ", umask 002" : ", umask 022"));
+            room.use("class" + std::to_string(n++));
+            for (auto [uid, name] : {std::pair{room.bob, "Bob Ray"}, std::pair{room.ann, "Ann Lee"}}) {
+                const Session s = run_session(room.run, uid, room.group, mask, name);
+                ASSERT_EQ(s.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(s);
+            }
+            const std::string record = read_all(room.folder / "ANN_LE00" / "course.fup");
+            ASSERT_FALSE(record.empty());
+            ASSERT_EQ(run_as(room.bob, [&] { return Planted("ANN_LE01")(room.folder); }, {room.group}), 0);
+            ASSERT_EQ(WriteAs(room.bob, room.group, room.folder / c.file, c.bytes), 0);
+
+            const Session ann = run_session(room.run, room.ann, room.group, mask, "Ann Lee");
+            EXPECT_EQ(ann.exit_code, 0) << describe(ann);
+            ASSERT_EQ(ann.ids(), (std::vector<UINT>{kCannotWrite, kTrackingOff})) << describe(ann);
+            EXPECT_NE(ann.boxes[0].second.find("ANN_LE01"), std::string::npos) << describe(ann);
+            EXPECT_TRUE(anonymous(room.run));
+            EXPECT_EQ(not_owned_by(room.folder / "ANN_LE01", room.bob), "");
+            EXPECT_TRUE(fs::is_empty(room.folder / "ANN_LE01"));
+            EXPECT_EQ(read_all(room.folder / "ANN_LE00" / "course.fup"), record);
+            EXPECT_EQ(Folders(room.folder), "ANN_LE00:" + std::to_string(room.ann) + " ANN_LE01:" +
+                                                std::to_string(room.bob) + " BOB_RA00:" + std::to_string(room.bob) +
+                                                " ");
+            const Session bob = run_session(room.run, room.bob, room.group, mask, "Bob Ray");
+            EXPECT_TRUE(bob.boxes.empty()) << describe(bob);
+            EXPECT_FALSE(anonymous(room.run));
+        }
+    }
+}
+
 // A classmate writes a "SUIVI.SER" of Ann and a student of a name so long
 // that the next entry takes the file past any class's length: the new
 // student is told that "SUIVI.SER" cannot be written (not the 27 bytes of
