@@ -584,13 +584,18 @@ int EmptySer(const fs::path& folder) { return Write(folder / "SUIVI.SER", ""); }
 Damage Both(Damage a, Damage b) {
     return [a, b](const fs::path& folder) { return a(folder) || b(folder); };
 }
-// A folder of Bob's, his alone as a student's folder is hers; `record`:
-// holding a record of his, as a student's holds hers.
-Damage Planted(const char* name, bool record = false) {
-    return [name, record](const fs::path& f) {
-        if (::mkdir((f / name).c_str(), 0700) != 0) return 1;
+// A folder of Bob's, his alone as a student's folder is hers unless
+// `mode` says otherwise; `record`: holding a record of his, as a
+// student's holds hers.
+Damage Planted(const char* name, bool record = false, mode_t mode = 0700) {
+    return [name, record, mode](const fs::path& f) {
+        if (::mkdir((f / name).c_str(), 0700) != 0 || ::chmod((f / name).c_str(), mode) != 0) return 1;
         return record ? Write(f / name / "course.fup", "a record of Bob's") : 0;
     };
+}
+// A link of Bob's to her folder.
+Damage PlantedLink(const char* name, const char* to) {
+    return [name, to](const fs::path& f) { return ::symlink((f / to).c_str(), (f / name).c_str()); };
 }
 // A whole journal record, as a rewrite cut short leaves one, of a list
 // that sends Ann to a folder Bob made.
@@ -724,6 +729,12 @@ const ListDamage kListDamages[] = {
      {}, Next::refusesList},
     {"list_first_line_a_planted_folder_holding_a_record_ser_emptied",
      Both(Planted("ANN_LE01", true), Both(FirstLine("Ann Lee=ANN_LE01"), EmptySer)), {}, Next::refusesList},
+    // A folder the group can write, or a link, is no student's folder:
+    // her line holds.
+    {"list_first_line_a_planted_folder_open_to_the_group_ser_emptied",
+     Both(Planted("ANN_LE01", false, 02770), Both(FirstLine("Ann Lee=ANN_LE01"), EmptySer)), {}, Next::heals},
+    {"list_first_line_a_planted_link_to_her_folder_ser_emptied",
+     Both(PlantedLink("ANN_LE01", "ANN_LE00"), Both(FirstLine("Ann Lee=ANN_LE01"), EmptySer)), {}, Next::heals},
     // The same with her name typed after two blanks: a folder of that form.
     {"list_first_line_blanks_before_her_name_a_planted_folder_ser_emptied",
      Both(Planted("_ANN_L00"), Both(FirstLine("  Ann Lee=_ANN_L00"), EmptySer)), {}, Next::refusesList},
