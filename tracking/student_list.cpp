@@ -118,6 +118,12 @@ bool IsNamesOwnFolder(const CString& folder, const CString& name) {
            folder.view().substr(0, folder.GetLength() - 2) == base.view().substr(0, base.GetLength() - 2);
 }
 
+// A line of "LISTE.TXT" that the heal can neither take in nor leave out:
+// another line of its name or of its folder ranks as high.
+struct Unsettled {
+    CString folder, name;
+};
+
 // "SUIVI.SER" is the list the program keeps: "LISTE.TXT" is made from it.
 // The lines of "LISTE.TXT" it lacks are taken into it when they lose
 // nothing it holds: a line whose folder and name it holds under no other
@@ -126,20 +132,27 @@ bool IsNamesOwnFolder(const CString& folder, const CString& name) {
 // folder or its name held by another entry, a folder of another form, a
 // second line of a folder) is left out of the next "LISTE.TXT". Of two
 // lines of one folder or of one name, the line whose folder is the name's
-// own goes first, and of those one whose folder is there (`isThere`): a
-// line a classmate put first, sending a name to another student's folder
-// or to one no creation made, takes neither that folder nor that name from
-// the student the lines below list. True when the lines of "LISTE.TXT"
-// were the map's entries, one line each: then the list needs no rewrite.
+// own goes first, and of those one whose folder is a student's folder
+// (`isStudentsFolder`: a real folder only its owner can write): a line a
+// classmate put first, sending a name to another student's folder or to
+// one no creation made, takes neither that folder nor that name from the
+// student the lines below list. Where two such lines still rank alike
+// (a classmate's own folder of the name's form, a name that makes the same
+// folder), nothing any account can see tells which is the student's (her
+// folder is hers alone to look into), and the file's order is the
+// classmate's: neither is taken, each is `unsettled`, and the list stays
+// as it is. True when the lines of "LISTE.TXT" were the map's entries, one
+// line each: then the list needs no rewrite.
 bool TakeListedStudents(StudentMap& students, std::string_view text,
-                        const std::function<bool(const CString& folder)>& isThere) {
+                        const std::function<bool(const CString& folder)>& isStudentsFolder,
+                        std::vector<Unsettled>& unsettled) {
     // The lines of a folder the map holds are the map's to judge; the
     // others may be taken in.
     struct Line {
         size_t at;  // its place among those lines
         CString folder;
         std::string_view key;
-        int rank = 0;  // lower first: the name's own folder, then one that is there
+        int rank = 0;  // lower first: the name's own folder, then a student's folder
     };
     std::vector<Line> others;
     std::unordered_set<std::string> folders;
@@ -167,7 +180,7 @@ bool TakeListedStudents(StudentMap& students, std::string_view text,
     if (others.empty()) return exact && matched == held;
 
     // Only a line that shares its folder or its name with another needs
-    // its folder looked for.
+    // its folder looked at.
     std::unordered_map<std::string, int> folderLines, nameLines;
     for (const Line& line : others) {
         ++folderLines[line.folder.str()];
@@ -176,7 +189,7 @@ bool TakeListedStudents(StudentMap& students, std::string_view text,
     for (Line& line : others) {
         line.rank = IsNamesOwnFolder(line.folder, KeyAsWritten(text, line.key)) ? 0 : 2;
         if ((folderLines[line.folder.str()] > 1 || nameLines[kestrova::ini_name_key(line.key)] > 1) &&
-            !isThere(line.folder))
+            !isStudentsFolder(line.folder))
             ++line.rank;
     }
     std::stable_sort(others.begin(), others.end(), [](const Line& a, const Line& b) { return a.rank < b.rank; });
@@ -188,12 +201,36 @@ bool TakeListedStudents(StudentMap& students, std::string_view text,
     std::vector<Taken> taken;
     std::unordered_set<std::string> names;
     students.ForEach([&](const CString&, const CString& n) { names.insert(kestrova::ini_name_key(n.view())); });
-    for (const Line& line : others) {
-        if (!folders.insert(line.folder.str()).second) continue;
-        CString name = KeyAsWritten(text, line.key);
-        if (!IsSoundEntry(line.folder, name)) continue;
-        if (names.insert(kestrova::ini_name_key(line.key)).second)
-            taken.push_back({line.at, line.folder, std::move(name)});
+    // Rank by rank: the lines of a folder and a name that nothing above
+    // holds, each once (a line written twice is one line).
+    for (size_t first = 0, end = 0; first < others.size(); first = end) {
+        while (end < others.size() && others[end].rank == others[first].rank) ++end;
+        struct Free {
+            const Line* line;
+            std::string name;
+        };
+        std::vector<Free> free;
+        std::unordered_map<std::string, int> ofFolder, ofName;
+        std::unordered_set<std::string> seen;
+        for (size_t i = first; i < end; ++i) {
+            const Line& line = others[i];
+            std::string name = kestrova::ini_name_key(line.key);
+            if (folders.count(line.folder.str()) || names.count(name)) continue;
+            if (!IsSoundEntry(line.folder, KeyAsWritten(text, line.key))) continue;
+            if (!seen.insert(line.folder.str() + '=' + name).second) continue;
+            ++ofFolder[line.folder.str()];
+            ++ofName[name];
+            free.push_back({&line, std::move(name)});
+        }
+        for (Free& f : free) {
+            CString name = KeyAsWritten(text, f.line->key);
+            if (ofFolder[f.line->folder.str()] > 1 || ofName[f.name] > 1)
+                unsettled.push_back({f.line->folder, std::move(name)});
+            else
+                taken.push_back({f.line->at, f.line->folder, std::move(name)});
+            folders.insert(f.line->folder.str());
+            names.insert(std::move(f.name));
+        }
     }
     // Each bucket of the map walks from its newest entry, as the lines
     // were written: taken from the last, they walk in their order again.
@@ -332,11 +369,30 @@ std::string_view ListLines(const std::vector<BYTE>& bytes, bool past) {
     return nl == std::string_view::npos ? std::string_view() : text.substr(0, nl + 1);
 }
 
+// The journal opened as a lookup reads it: only where a creation of this
+// account could open it and put back what it holds, a plain file of one
+// name, not reached through a link, that this account can write (-1 when
+// it is not). Any other (a link to a record of a classmate's, a second
+// name given to the journal) holds no list the class will ever have.
+int OpenJournalForLookup(const std::string& native, struct stat& st) {
+    struct stat named {};
+    if (native.empty() || ::lstat(native.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_nlink != 1 ||
+        !(named.st_mode & S_IWUSR))
+        return -1;
+    const int fd = ::open(native.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+                    st.st_ino != named.st_ino || st.st_dev != named.st_dev)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // What the journal says `file` held before a rewrite that is under way or
 // was cut short: true with its bytes, when it holds a whole record.
 bool FileInJournal(const std::string& journal, const char* file, std::vector<BYTE>& bytes) {
     struct stat st {};
-    const int fd = OpenForLookup(journal, st);
+    const int fd = OpenJournalForLookup(journal, st);
     if (fd < 0) return false;
     bool held = false;
     const bool read = st.st_size > 0 && kestrova::storage::read_journal_entry(
@@ -398,6 +454,9 @@ struct ClassAsRead {
     std::string_view lines;  // of "LISTE.TXT", within its bound
     // What a file past its bound was read as, for the journal.
     std::optional<std::vector<BYTE>> serHeldAs, listHeldAs;
+    // Lines the list cannot be set right with (TakeListedStudents): while
+    // there are any, it is left as it is.
+    std::vector<Unsettled> unsettled;
 
     // `ser` is null when "SUIVI.SER" could not be read at all.
     void Read(const std::vector<BYTE>* ser, bool serPast, const std::vector<BYTE>& list, bool listPast) {
@@ -406,21 +465,25 @@ struct ClassAsRead {
         serReads = ser && ((ser->empty() && !serPast) || students.Load(*ser, IsSoundEntry));
         if (!serReads) return;
         if (serPast) serHeldAs = students.ArchiveBytes();
-        const auto isThere = [this](const CString& folder) {
+        // What any account sees of a folder: not what is in it.
+        const auto isStudentsFolder = [this](const CString& folder) {
             struct stat st {};
             const std::string native = kestrova::fs::native_path(usersFolder + folder);
-            return !native.empty() && ::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            return !native.empty() && ::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                   (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
         };
-        exact = TakeListedStudents(students, lines, isThere) && !serPast && !listPast;
+        exact = TakeListedStudents(students, lines, isStudentsFolder, unsettled) && !serPast && !listPast;
     }
     // A name's folder: the one the map holds for it (what setting the list
-    // right leaves it), or while "SUIVI.SER" does not read, the first line
-    // of the name in "LISTE.TXT" by the profile's rules. "" when none (or
-    // one of another form).
+    // right leaves it), else of its unsettled lines the one of her own
+    // folder, or while "SUIVI.SER" does not read, the first line of the
+    // name in "LISTE.TXT" by the profile's rules. "" when none (or one of
+    // another form).
     CString FolderOf(const CString& name) const {
         CString folder;
         if (serReads) {
             folder = students.FolderOfName(name);
+            if (folder.IsEmpty()) folder = OwnUnsettledFolder(name);
         } else {
             kestrova::for_each_profile_entry(lines, "Eleve", [&](std::string_view key, std::string_view value) {
                 if (!kestrova::ini_names_equal(key, name.view())) return true;
@@ -429,6 +492,29 @@ struct ClassAsRead {
             });
         }
         return StudentList::IsFolderNameValid(folder) ? folder : CString();
+    }
+    // Of the unsettled lines of a name, the one whose folder is this
+    // account's own: only the student can look into her folder, and a
+    // folder of another account's under her name is never hers to work in
+    // anyway. Of two of her own (one she was moved out of), the one she can
+    // still work in: trusted, and holding nothing another account put
+    // there. "" when that leaves none, or more than one.
+    CString OwnUnsettledFolder(const CString& name) const {
+        std::vector<std::pair<CString, std::string>> own;
+        for (const Unsettled& line : unsettled) {
+            if (!kestrova::ini_names_equal(line.name.view(), name.view())) continue;
+            struct stat st {};
+            std::string native = kestrova::fs::native_path(usersFolder + line.folder);
+            if (!native.empty() && ::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                st.st_uid == ::geteuid())
+                own.emplace_back(line.folder, std::move(native));
+        }
+        if (own.size() > 1) {
+            std::erase_if(own, [](const auto& f) {
+                return !kestrova::is_trusted_folder(f.second) || !kestrova::first_foreign_entry(f.second).empty();
+            });
+        }
+        return own.size() == 1 ? own.front().first : CString();
     }
 };
 
@@ -563,8 +649,9 @@ CString StudentList::CreateUnderLock(const CString& name, const CString& replaci
     // "SUIVI.SER" is the list kept, "LISTE.TXT" the lookups' copy of it:
     // whichever of them reads sets the other right (see ClassAsRead), and a
     // "SUIVI.SER" that does not read, one of no one beside a "LISTE.TXT"
-    // whose lines up to its bound list no one, or a journal that cannot be
-    // written keeps the list as it is, its file named (`unset`). A list
+    // whose lines up to its bound list no one, lines that do not tell whose
+    // a folder is, or a journal that cannot be written keeps the list as it
+    // is, its file named (`unset`). A list
     // refused is never written; a student either file lists still gets her
     // folder, which needs no write of the list.
     std::vector<BYTE> serBytes, listBytes;
@@ -578,7 +665,8 @@ CString StudentList::CreateUnderLock(const CString& name, const CString& replaci
         read.emplace(m_strUsersFolder);
         read->Read(serRead ? &serBytes : nullptr, serPast, listBytes, listRead && listPast);
         if (!read->serReads) unset = serPath;
-        else if (!listRead || (listPast && read->students.GetCount() == 0)) unset = listPath;
+        else if (!listRead || (listPast && read->students.GetCount() == 0) || !read->unsettled.empty())
+            unset = listPath;
         else if (held.journalWaits) unset = journalPath;
         else unset = CString();
         // The journal is waited for only when the list is to be written.

@@ -13,7 +13,9 @@
 // is put back by the next creation, under the lock: the list then reads as
 // it was before it. Lookups take no lock and write nothing: they read
 // "LISTE.TXT", or while a rewrite is under way or was cut short the copy of
-// it that the journal holds, the list the put-back will make. Every file of
+// it that the journal holds, the list the put-back will make (only from a
+// journal a creation could put back: a plain file of one name, reached
+// through no link, that the account can write). Every file of
 // the list is read only up to a length no class reaches
 // (kMaxListFileBytes): a longer one is read as what it holds up to there
 // ("LISTE.TXT" its whole lines, "SUIVI.SER" a whole map), and the next
@@ -48,7 +50,9 @@ public:
     // (read from "SUIVI.SER" too, as CreateStudent sets the list right):
     // where "SUIVI.SER" reads, a line it contradicts is not followed, and
     // the name's folder it holds is the student's; the line of a name's own
-    // folder (made from the name, and there) goes before another.
+    // folder (made from the name, and a real folder only its owner can
+    // write) goes before another; of lines that still rank alike (the list
+    // is then left as it is), the one whose folder is this account's own.
     BOOL FindStudent(const CString& name);
     // A new entry and its folder name. FALSE (message 4803 shown) when the
     // users folder is neither trusted nor a class's shared folder (platform/
@@ -60,8 +64,11 @@ public:
     // map in its first bytes) or holds an entry the creation would never
     // make (a folder name of another form, a name the dialog refuses), when
     // it holds no one beside a "LISTE.TXT" longer than kMaxListFileBytes
-    // whose lines up to there list no one, when the journal cannot be
-    // written (not a plain file of one name), when the new entry would take
+    // whose lines up to there list no one, when lines "SUIVI.SER" lacks do
+    // not tell whose a folder is (two lines of one name or of one folder
+    // that rank alike: neither is the list's, see FindStudent), when the
+    // journal cannot be written (not a plain file of one name), when the
+    // new entry would take
     // a file of the list past that length, or when all 99 folder names of
     // the name are taken: no existing entry is ever given to a second
     // student, no student either file lists is dropped, and a list that is

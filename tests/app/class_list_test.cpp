@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <functional>
@@ -583,13 +584,81 @@ int EmptySer(const fs::path& folder) { return Write(folder / "SUIVI.SER", ""); }
 Damage Both(Damage a, Damage b) {
     return [a, b](const fs::path& folder) { return a(folder) || b(folder); };
 }
+// A folder of Bob's, his alone as a student's folder is hers unless
+// `mode` says otherwise; `record`: holding a record of his, as a
+// student's holds hers.
+Damage Planted(const char* name, bool record = false, mode_t mode = 0700) {
+    return [name, record, mode](const fs::path& f) {
+        if (::mkdir((f / name).c_str(), 0700) != 0 || ::chmod((f / name).c_str(), mode) != 0) return 1;
+        return record ? Write(f / name / "course.fup", "a record of Bob's") : 0;
+    };
+}
+// A link of Bob's to her folder.
+Damage PlantedLink(const char* name, const char* to) {
+    return [name, to](const fs::path& f) { return ::symlink((f / to).c_str(), (f / name).c_str()); };
+}
+// A whole journal record, as a rewrite cut short leaves one, of a list
+// that sends Ann to a folder Bob made.
+std::string ForgedJournal() {
+    return JournalRecord({{"SUIVI.SER", ArchivedMap({{"ANN_LE01", "Ann Lee"}, {"BOB_RA00", "Bob Ray"}})},
+                          {"LISTE.TXT", "[Eleve]\r\nAnn Lee=ANN_LE01\r\nBob Ray=BOB_RA00\r\n"}});
+}
+// The journal holding that record under a second name, as a link to a
+// file of Bob's holding it, or writable by Bob alone: no creation by
+// another account can use it, or put it back.
+int ForgedJournalWithASecondName(const fs::path& f) {
+    return Planted("ANN_LE01")(f) || Write(f / "SUIVI.OLD", ForgedJournal()) ||
+           ::link((f / "SUIVI.OLD").c_str(), (f / ".j").c_str());
+}
+int JournalLinkToAForgedRecord(const fs::path& f) {
+    return Planted("ANN_LE01")(f) || Write(f / kBait, ForgedJournal()) || ::chmod((f / kBait).c_str(), 0660) ||
+           JournalAs(f, [&](const char* j) { return ::symlink((f / kBait).c_str(), j); });
+}
+int ForgedJournalOnlyBobCanWrite(const fs::path& f) {
+    return Planted("ANN_LE01")(f) || Write(f / "SUIVI.OLD", ForgedJournal()) ||
+           ::chmod((f / "SUIVI.OLD").c_str(), 0644);
+}
 
 // What the next new student's creation does after the damage.
 enum class Next {
     heals,       // the list is set right: both files hold the three students
     refusesSer,  // "SUIVI.SER" is named, the list left as it is
     refusesJournal,
+    refusesList,  // "LISTE.TXT" is named: its lines do not tell whose a folder is
 };
+
+// Ann's folder given up before the damage, as her start gives it up: left
+// open to the group (as an older version could leave it), or holding a
+// file of Bob's put in while it was open. She works in ANN_LE01 since.
+void GiveUpHerFolder(Classroom& room, mode_t mask, bool bobsFile) {
+    const fs::path old = room.folder / "ANN_LE00";
+    ASSERT_EQ(::chmod(old.c_str(), 02770), 0);
+    if (bobsFile) {
+        ASSERT_EQ(WriteAs(room.bob, room.group, old / "planted", "x"), 0);
+        ASSERT_EQ(::chmod(old.c_str(), 02700), 0);
+    }
+    const Session s = run_session(room.run, room.ann, room.group, mask, "Ann Lee");
+    ASSERT_EQ(s.ids(), std::vector<UINT>{kCannotWrite}) << describe(s);
+    ASSERT_TRUE(fs::exists(room.folder / "ANN_LE01" / "course.fup"));
+}
+void GiveUpHerOpenFolder(Classroom& room, mode_t mask) { GiveUpHerFolder(room, mask, false); }
+void GiveUpHerFolderHoldingBobsFile(Classroom& room, mode_t mask) { GiveUpHerFolder(room, mask, true); }
+
+// The folders in the class's folder but `but`, each with its owner: a
+// student given a second folder, or a folder made or taken, shows here.
+std::string Folders(const fs::path& folder, const std::string& but = "") {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        struct stat st {};
+        const std::string name = e.path().filename().string();
+        if (name != but && ::lstat(e.path().c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            out.push_back(name + ":" + std::to_string(st.st_uid));
+    }
+    std::sort(out.begin(), out.end());
+    std::string joined;
+    for (const std::string& f : out) joined += f + " ";
+    return joined;
+}
 
 struct ListDamage {
     const char* what;
@@ -600,6 +669,12 @@ struct ListDamage {
     Next next;
     // The list's files made beforehand by the administrator (README).
     bool administrators = false;
+    // Done once Ann and Bob are listed, before the damage.
+    void (*prepare)(Classroom&, mode_t) = nullptr;
+    // The folder Ann works in, once `prepare` is done.
+    const char* annFolder = "ANN_LE00";
+    // Done by Bob once Ann and Bob have each started after the damage.
+    Damage later = nullptr;
 };
 
 const ListDamage kListDamages[] = {
@@ -638,16 +713,74 @@ const ListDamage kListDamages[] = {
     // A first line sending Ann to Bob's folder, "SUIVI.SER" emptied: of the
     // two lines of Bob's folder and of Ann's name, each student's own holds.
     {"list_first_line_bobs_folder_ser_emptied", Both(FirstLine("Ann Lee=BOB_RA00"), EmptySer), {}, Next::heals},
+    // Bob makes a folder of Ann's name's form, puts a line sending her to
+    // it first and empties "SUIVI.SER" (or writes it of no one, or as an
+    // older copy without her). No account but hers can look into her
+    // folder, so nothing tells another account which of the two folders
+    // is hers: her own start takes the one that is hers, and the new
+    // student's creation leaves the list as it is, LISTE.TXT named.
+    {"list_first_line_a_planted_folder_ser_emptied",
+     Both(Planted("ANN_LE01"), Both(FirstLine("Ann Lee=ANN_LE01"), EmptySer)), {}, Next::refusesList},
+    {"list_first_line_a_planted_folder_ser_of_no_one",
+     Both(Planted("ANN_LE01"), Both(FirstLine("Ann Lee=ANN_LE01"), SerAs(ArchivedMap({})))), {},
+     Next::refusesList},
+    {"list_first_line_a_planted_folder_ser_without_her",
+     Both(Planted("ANN_LE01"), Both(FirstLine("Ann Lee=ANN_LE01"), SerAs(ArchivedMap({{"BOB_RA00", "Bob Ray"}})))),
+     {}, Next::refusesList},
+    {"list_first_line_a_planted_folder_holding_a_record_ser_emptied",
+     Both(Planted("ANN_LE01", true), Both(FirstLine("Ann Lee=ANN_LE01"), EmptySer)), {}, Next::refusesList},
+    // A folder the group can write, or a link, is no student's folder:
+    // her line holds.
+    {"list_first_line_a_planted_folder_open_to_the_group_ser_emptied",
+     Both(Planted("ANN_LE01", false, 02770), Both(FirstLine("Ann Lee=ANN_LE01"), EmptySer)), {}, Next::heals},
+    {"list_first_line_a_planted_link_to_her_folder_ser_emptied",
+     Both(PlantedLink("ANN_LE01", "ANN_LE00"), Both(FirstLine("Ann Lee=ANN_LE01"), EmptySer)), {}, Next::heals},
+    // The same with her name typed after two blanks: a folder of that form.
+    {"list_first_line_blanks_before_her_name_a_planted_folder_ser_emptied",
+     Both(Planted("_ANN_L00"), Both(FirstLine("  Ann Lee=_ANN_L00"), EmptySer)), {}, Next::refusesList},
+    // A name of hers and a byte of 0x80 or more, which makes no letter of
+    // a folder name: two names of one folder.
+    {"list_first_line_a_name_sharing_her_folder_ser_emptied",
+     Both(FirstLine("Ann Lee\xe9=ANN_LE00"), EmptySer), {}, Next::refusesList},
+    // The line of a folder of hers she was moved out of: one left open to
+    // the group is no student's folder, and her line holds; one closed
+    // again, holding a file of Bob's, only she can tell from her own.
+    {.what = "list_first_line_her_given_up_open_folder_ser_emptied",
+     .damage = Both(FirstLine("Ann Lee=ANN_LE00"), EmptySer),
+     .listed = {},
+     .next = Next::heals,
+     .prepare = GiveUpHerOpenFolder,
+     .annFolder = "ANN_LE01"},
+    {.what = "list_first_line_her_given_up_folder_holding_bobs_file_ser_emptied",
+     .damage = Both(FirstLine("Ann Lee=ANN_LE00"), EmptySer),
+     .listed = {},
+     .next = Next::refusesList,
+     .prepare = GiveUpHerFolderHoldingBobsFile,
+     .annFolder = "ANN_LE01"},
+    // The line's folder made only once Ann has started and written her
+    // record in her own: the creation after forgets her folder no more.
+    {.what = "list_first_line_a_folder_planted_after_her_start_ser_emptied",
+     .damage = Both(FirstLine("Ann Lee=ANN_LE01"), EmptySer),
+     .listed = {},
+     .next = Next::refusesList,
+     .later = Planted("ANN_LE01")},
+    // A whole journal record sending Ann to a folder Bob made, in a
+    // journal no creation of another account can use: no lookup reads it.
+    {"journal_forged_record_with_a_second_name_administrators_files", ForgedJournalWithASecondName, {},
+     Next::refusesJournal, true},
+    {"journal_forged_record_with_a_second_name", ForgedJournalWithASecondName, {}, Next::refusesJournal},
+    {"journal_link_to_a_forged_record", JournalLinkToAForgedRecord, {}, Next::refusesJournal},
+    {"journal_forged_record_only_bob_can_write", ForgedJournalOnlyBobCanWrite, {}, Next::refusesJournal},
 };
 
-// Two damages meet where the class's folder was not prepared by the
-// administrator (Bob made the list's files, so he may replace them): every
-// listed student still reaches her own folder at her first start, and no
-// one gets a second folder; a new student's creation sets the list right
-// where "SUIVI.SER" or the lines up to "LISTE.TXT"'s bound tell the class,
-// and where they cannot be written (a "SUIVI.SER" that does not read, a
-// journal that is not a plain file of one name) she is told which file and
-// works anonymously, nothing written through a link.
+// Damages by a classmate, some two at once, where the class's folder was
+// prepared by the administrator or not (Bob made the list's files, so he
+// may replace them): every listed student still reaches her own folder at
+// her first start, and no one gets a second folder; a new student's
+// creation (Cy's, a third account of the group) sets the list right where
+// "SUIVI.SER" or the lines up to "LISTE.TXT"'s bound tell the class, and
+// where they cannot be written or do not tell whose a folder is, she is
+// told which file and works anonymously, nothing written through a link.
 class ListDamages : public ::testing::TestWithParam<ListDamage> {};
 void PrintTo(const ListDamage& c, std::ostream* out) { *out << c.what; }
 
@@ -666,6 +799,9 @@ TEST_P(ListDamages, LeaveEveryListedStudentHerOwnFolder) {
             const Session s = run_session(room.run, uid, room.group, mask, name);
             ASSERT_EQ(s.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(s);
         }
+        if (c.prepare) {
+            ASSERT_NO_FATAL_FAILURE(c.prepare(room, mask));
+        }
         ASSERT_EQ(run_as(room.bob, [&] { return c.damage(room.folder); }, {room.group}), 0);
         const auto listFacts = [&] {
             std::string now;
@@ -674,6 +810,7 @@ TEST_P(ListDamages, LeaveEveryListedStudentHerOwnFolder) {
             return now;
         };
         const std::string facts = listFacts();
+        std::string folders = Folders(room.folder);
         // An account outside the class reaches no student's folder by the
         // damaged list, and changes nothing.
         const Session eve = run_session(room.run, room.outsider, static_cast<gid_t>(room.outsider), mask, "Ann Lee");
@@ -682,39 +819,45 @@ TEST_P(ListDamages, LeaveEveryListedStudentHerOwnFolder) {
         // Not shown when they differ: hundreds of kilobytes.
         EXPECT_TRUE(listFacts() == facts);
 
-        // Ann and Bob, each in her own folder; neither gets a second one.
+        // Ann and Bob, each in her own folder; neither gets a second one,
+        // and no folder is made or taken but the new student's.
         const auto listedInTheirOwnFolders = [&](const std::vector<UINT>& boxes) {
             for (auto [uid, name, folder] :
-                 {std::tuple{room.ann, "Ann Lee", "ANN_LE00"}, std::tuple{room.bob, "Bob Ray", "BOB_RA00"}}) {
+                 {std::tuple{room.ann, "Ann Lee", c.annFolder}, std::tuple{room.bob, "Bob Ray", "BOB_RA00"}}) {
                 const Session s = run_session(room.run, uid, room.group, mask, name);
                 EXPECT_EQ(s.exit_code, 0) << name << ": " << describe(s);
                 EXPECT_EQ(s.ids(), boxes) << name << ": " << describe(s);
                 EXPECT_FALSE(anonymous(room.run)) << name;
                 EXPECT_TRUE(fs::exists(room.folder / folder / "course.fup")) << name;
             }
-            EXPECT_FALSE(fs::exists(room.folder / "ANN_LE01"));
-            EXPECT_FALSE(fs::exists(room.folder / "BOB_RA01"));
+            EXPECT_EQ(Folders(room.folder, "CY_ODE00"), folders);
         };
         listedInTheirOwnFolders(c.listed);
+        if (c.later) {
+            ASSERT_EQ(run_as(room.bob, [&] { return c.later(room.folder); }, {room.group}), 0);
+            folders = Folders(room.folder);
+        }
 
-        const Session cy = run_session(room.run, room.ann, room.group, mask, "Cy Ode");
+        const Session cy = run_session(room.run, room.cy, room.group, mask, "Cy Ode");
         EXPECT_EQ(cy.exit_code, 0) << describe(cy);
         if (c.next == Next::heals) {
             EXPECT_EQ(cy.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(cy);
             EXPECT_TRUE(fs::exists(room.folder / "CY_ODE00" / "course.fup"));
             const std::string list = FileStart(room.folder / "LISTE.TXT");
+            const std::string ann = std::string("Ann Lee=") + c.annFolder;
             EXPECT_EQ(fs::file_size(room.folder / "LISTE.TXT"),
-                      std::string("[Eleve]\r\nAnn Lee=ANN_LE00\r\nBob Ray=BOB_RA00\r\nCy Ode=CY_ODE00\r\n").size())
+                      ("[Eleve]\r\n" + ann + "\r\nBob Ray=BOB_RA00\r\nCy Ode=CY_ODE00\r\n").size())
                 << Head(list);
             const std::string kept = FileStart(room.folder / "SUIVI.SER");
-            for (const char* entry : {"Ann Lee=ANN_LE00", "Bob Ray=BOB_RA00", "Cy Ode=CY_ODE00"}) {
-                EXPECT_NE(list.find(std::string("\r\n") + entry + "\r\n"), std::string::npos) << Head(list);
-                const std::string_view e(entry);
-                EXPECT_NE(kept.find(std::string(e.substr(0, e.find('=')))), std::string::npos) << entry;
-                EXPECT_NE(kept.find(std::string(e.substr(e.find('=') + 1))), std::string::npos) << entry;
+            for (const std::string& entry : {ann, std::string("Bob Ray=BOB_RA00"), std::string("Cy Ode=CY_ODE00")}) {
+                EXPECT_NE(list.find("\r\n" + entry + "\r\n"), std::string::npos) << Head(list);
+                EXPECT_NE(kept.find(entry.substr(0, entry.find('='))), std::string::npos) << entry;
+                EXPECT_NE(kept.find(entry.substr(entry.find('=') + 1)), std::string::npos) << entry;
             }
         } else {
-            const char* named = c.next == Next::refusesSer ? "SUIVI.SER" : "SUIVI.OLD";
+            const char* named = c.next == Next::refusesSer       ? "SUIVI.SER"
+                                : c.next == Next::refusesJournal ? "SUIVI.OLD"
+                                                                 : "LISTE.TXT";
             ASSERT_EQ(cy.ids(), (std::vector<UINT>{kNewStudentQuestion, kCannotWrite, kTrackingOff})) << describe(cy);
             EXPECT_NE(cy.boxes[1].second.find(named), std::string::npos) << describe(cy);
             EXPECT_TRUE(anonymous(room.run));
@@ -735,6 +878,57 @@ TEST_P(ListDamages, LeaveEveryListedStudentHerOwnFolder) {
 
 INSTANTIATE_TEST_SUITE_P(ClassList, ListDamages, ::testing::ValuesIn(kListDamages),
                          [](const ::testing::TestParamInfo<ListDamage>& info) { return std::string(info.param.what); });
+
+// What a classmate can still do on purpose: a "SUIVI.SER" that reads as a
+// list, or a journal record the next creation puts back into it, is the
+// list, and sends Ann to a folder Bob made. She is told that folder cannot
+// be written and works anonymously; nothing is written into his folder,
+// and her own record stays as it was.
+TEST(ClassList, AListThatReadsAsOneSendsANameWhereItSaysAndReachesNoRecord) {
+    if (!can_switch_accounts()) GTEST_SKIP() << kNeedsRoot;
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    Classroom room("unused");
+    const std::string ser = ArchivedMap({{"ANN_LE01", "Ann Lee"}, {"BOB_RA00", "Bob Ray"}});
+    const std::string list = "[Eleve]\r\nAnn Lee=ANN_LE01\r\nBob Ray=BOB_RA00\r\n";
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string bytes;
+    } cases[] = {
+        {"SUIVI.SER", "SUIVI.SER", ser},
+        {"a journal record", "SUIVI.OLD", JournalRecord({{"SUIVI.SER", ser}, {"LISTE.TXT", list}})},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        for (mode_t mask : {mode_t{002}, mode_t{022}}) {
+            SCOPED_TRACE(std::string(c.what) + (mask == 002 ? ", umask 002" : ", umask 022"));
+            room.use("class" + std::to_string(n++));
+            for (auto [uid, name] : {std::pair{room.bob, "Bob Ray"}, std::pair{room.ann, "Ann Lee"}}) {
+                const Session s = run_session(room.run, uid, room.group, mask, name);
+                ASSERT_EQ(s.ids(), std::vector<UINT>{kNewStudentQuestion}) << describe(s);
+            }
+            const std::string record = read_all(room.folder / "ANN_LE00" / "course.fup");
+            ASSERT_FALSE(record.empty());
+            ASSERT_EQ(run_as(room.bob, [&] { return Planted("ANN_LE01")(room.folder); }, {room.group}), 0);
+            ASSERT_EQ(WriteAs(room.bob, room.group, room.folder / c.file, c.bytes), 0);
+
+            const Session ann = run_session(room.run, room.ann, room.group, mask, "Ann Lee");
+            EXPECT_EQ(ann.exit_code, 0) << describe(ann);
+            ASSERT_EQ(ann.ids(), (std::vector<UINT>{kCannotWrite, kTrackingOff})) << describe(ann);
+            EXPECT_NE(ann.boxes[0].second.find("ANN_LE01"), std::string::npos) << describe(ann);
+            EXPECT_TRUE(anonymous(room.run));
+            EXPECT_EQ(not_owned_by(room.folder / "ANN_LE01", room.bob), "");
+            EXPECT_TRUE(fs::is_empty(room.folder / "ANN_LE01"));
+            EXPECT_EQ(read_all(room.folder / "ANN_LE00" / "course.fup"), record);
+            EXPECT_EQ(Folders(room.folder), "ANN_LE00:" + std::to_string(room.ann) + " ANN_LE01:" +
+                                                std::to_string(room.bob) + " BOB_RA00:" + std::to_string(room.bob) +
+                                                " ");
+            const Session bob = run_session(room.run, room.bob, room.group, mask, "Bob Ray");
+            EXPECT_TRUE(bob.boxes.empty()) << describe(bob);
+            EXPECT_FALSE(anonymous(room.run));
+        }
+    }
+}
 
 // A classmate writes a "SUIVI.SER" of Ann and a student of a name so long
 // that the next entry takes the file past any class's length: the new

@@ -219,12 +219,12 @@ inline std::string describe(const Session& s) {
 }
 
 // The run's program folder and courses, the class's folder named in the
-// settings; the folders above readable by the students. Ann and Bob are of
-// the class's group; an outsider is of none.
+// settings; the folders above readable by the students. Ann, Bob and Cy are
+// of the class's group; an outsider is of none.
 struct Classroom {
     ProgramRun run;
     gid_t group = static_cast<gid_t>(unused_uid(3));
-    uid_t ann = unused_uid(1), bob = unused_uid(2), outsider = unused_uid(4);
+    uid_t ann = unused_uid(1), bob = unused_uid(2), outsider = unused_uid(4), cy = unused_uid(5);
     std::filesystem::path folder;
 
     explicit Classroom(const std::string& name, ProgramOptions options = one_course()) : run(std::move(options)) {

@@ -306,13 +306,15 @@ TEST_F(StudentListTest, ACreationSetsTheLookupsCopyRightFromTheListKept) {
         const char* what;
         std::string list;
         const char* taken;  // the name whose entry is taken in, or null
+        const char* there = nullptr;  // a folder made first, this account's alone
     } cases[] = {
         {"Tom sent to Rita's folder first", "[Eleve]\r\nTom Wade=RITA_O00\r\n" + listed, nullptr},
         {"a second line for Tom's folder", "[Eleve]\r\n" + listed + "Eve=TOM_WA00\r\n", nullptr},
         {"Tom's name with a folder of no one's", "[Eleve]\r\ntom wade=ZED00\r\n" + listed, nullptr},
         {"a folder of another form", "[Eleve]\r\nEve=../x\r\n" + listed, nullptr},
         {"Ed, whom SUIVI.SER lacks", "[Eleve]\r\n" + listed + "  Ed=_ED00\r\n", "  Ed"},
-        {"Ed twice", "[Eleve]\r\n  Ed=_ED00\r\n" + listed + "Ed=ED00\r\n", "  Ed"},
+        {"Ed twice, of whom one folder is there", "[Eleve]\r\nEd=ED00\r\n" + listed + "  Ed=_ED00\r\n", "  Ed",
+         "_ED00"},
         {"no line at all", "", nullptr},
     };
     for (const Case& c : cases) {
@@ -320,6 +322,10 @@ TEST_F(StudentListTest, ACreationSetsTheLookupsCopyRightFromTheListKept) {
         fs::remove_all(Users());
         Write("SUIVI.SER", ser);
         Write("LISTE.TXT", c.list);
+        if (c.there) {
+            ASSERT_TRUE(fs::create_directory(Users() / c.there));
+            fs::permissions(Users() / c.there, fs::perms::owner_all);
+        }
         StudentList list(UsersFolder());
         ASSERT_TRUE(list.CreateStudent("Ann"));
         EXPECT_FALSE(list.IsListed());
@@ -340,6 +346,49 @@ TEST_F(StudentListTest, ACreationSetsTheLookupsCopyRightFromTheListKept) {
             EXPECT_NE(text.find(std::string("\r\n") + c.taken + "=_ED00\r\n"), std::string::npos) << text;
         }
         EXPECT_FALSE(lookup.FindStudent("Eve")) << text;
+    }
+}
+
+// Two lines of one name, or two names of one folder (a byte of 0x80 or
+// more makes no letter of a folder name), beside a "SUIVI.SER" that lacks
+// them, whose folders nothing tells apart: the file's order is no one's
+// word for which is the student's, so the creation leaves the list as it
+// is, naming "LISTE.TXT", and the lookup gives the name the folder that is
+// this account's own, or none.
+TEST_F(StudentListTest, LinesNothingTellsApartLeaveTheListAsItIs) {
+    struct Case {
+        const char* what;
+        std::string list;
+        const char* there;  // a folder made first, this account's alone
+        const char* found;  // Ed's folder by the lookup, or null
+    } cases[] = {
+        {"two folders of one name, neither there", "[Eleve]\r\n  Ed=_ED00\r\nEd=ED00\r\n", nullptr, nullptr},
+        {"two names of one folder, not there", "[Eleve]\r\nEd\xe9=ED00\r\nEd=ED00\r\n", nullptr, nullptr},
+        {"two names of one folder of this account's", "[Eleve]\r\nEd\xe9=ED00\r\nEd=ED00\r\n", "ED00", "ED00\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Users());
+        shown.clear();
+        Write("SUIVI.SER", "");
+        Write("LISTE.TXT", c.list);
+        if (c.there) {
+            ASSERT_TRUE(fs::create_directory(Users() / c.there));
+            fs::permissions(Users() / c.there, fs::perms::owner_all);
+        }
+        StudentList list(UsersFolder());
+        EXPECT_FALSE(list.CreateStudent("Ann"));
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text_id, 4803u);
+        EXPECT_NE(shown[0].text.find("LISTE.TXT"), std::string::npos) << shown[0].text;
+        EXPECT_EQ(Read("SUIVI.SER"), "");
+        EXPECT_EQ(Read("LISTE.TXT"), c.list);
+        EXPECT_FALSE(fs::exists(Users() / "ANN00"));
+        StudentList lookup(UsersFolder());
+        EXPECT_EQ(lookup.FindStudent("Ed"), c.found != nullptr);
+        if (c.found) {
+            EXPECT_EQ(lookup.GetFolderName(), c.found);
+        }
     }
 }
 
