@@ -182,7 +182,8 @@ VideoStart start_sdl_video(std::string* why) {
     }
     auto reasons = [&](const std::string& sdl_said) {
         std::string r = x_reason;
-        if (!wayland.empty()) r += (r.empty() ? "" : "; ") + std::string("no Wayland compositor there took the connection");
+        if (!wayland.empty())
+            r += (r.empty() ? "" : "; ") + std::string("no Wayland compositor there took the connection");
         if (r.empty()) r = sdl_said;
         return r;
     };
