@@ -1,6 +1,6 @@
 // A start whose window cannot open on the display named ($DISPLAY): the
 // real program, as a student starts it, ends within a bound with a word on
-// standard error naming the display and why and a status that is not 0,
+// standard error naming the display and why and status 1,
 // its home as an earlier start left it. A server that refuses a connection
 // once and takes the next gets the window; the headless backend asked for
 // runs where the display is gone.
@@ -328,7 +328,7 @@ TEST_P(UnopenedDisplay, TheStartEndsSayingWhyTheHomeAsItWas) {
     // killed at the limit, its stacks printed.
     const ChildRun child = run_program_child(run.program() / "kestrova", set, unset, run.root() / "start.out", 90, "");
     ASSERT_FALSE(child.killed) << child.output;
-    EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) != 0)
+    EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 1)
         << (WIFSIGNALED(child.status) ? "killed by signal " + std::to_string(WTERMSIG(child.status))
                                       : "exit " + std::to_string(WEXITSTATUS(child.status)))
         << "\n" << child.output;
