@@ -8,7 +8,9 @@
 // when unset) and reporting each step on standard output; the clock starts
 // at $KESTROVA_CLOCK_START when that is set. A step script that cannot be
 // read, or is not UTF-8 text the program can type, ends the program before
-// anything starts, with status 2.
+// anything starts, with status 2. A window asked for (a display named, or
+// $KESTROVA_BACKEND=sdl) that cannot open ends it before start-up, told on
+// standard error with the display named, with status 1.
 //
 // SIGTERM and SIGINT close the program as its close command does, so that
 // the session is saved as on any close; a second one ends it at once.
@@ -135,7 +137,14 @@ int main(int argc, char** argv) {
     kestrova::reference::RegisterReferenceClasses();
     if (scripted) kestrova::clock::use_manual(ManualClockStart());
     kestrova::app::UseProgramCloseForTheDisplay();
-    kestrova::ui::start_display({});
+    // A window that cannot show ends the start before it reads or writes
+    // anything of the student's: no window, no box, so the word goes to
+    // standard error.
+    std::string displayFailure;
+    if (!kestrova::ui::start_display({}, &displayFailure)) {
+        std::fprintf(stderr, "kestrova: %s\n", displayFailure.c_str());
+        return 1;
+    }
     kestrova::app::StartCloseRequests();
     kestrova::afx::use_dialog_message_boxes();
     int result = 0;

@@ -66,6 +66,9 @@ public:
     virtual ~Backend() = default;
     virtual BackendKind kind() const = 0;
     virtual bool open(const BackendOptions& options, InputSink* sink) = 0;
+    // Why the last open failed, naming the display, for the user to read;
+    // empty when it did not fail or says nothing.
+    virtual std::string failure() const { return {}; }
     virtual void close() = 0;
     // Reads pending input and hands it to the sink.
     virtual void poll() = 0;
@@ -93,9 +96,9 @@ public:
     virtual DrivenDisplay* drive() { return nullptr; }
 };
 
-// SDL when a display is there; headless when `setting` or $KESTROVA_BACKEND
-// says "headless", or when there is no display. The setting wins over the
-// environment.
+// SDL when a display is there or `setting` or $KESTROVA_BACKEND says "sdl";
+// headless when one of them says "headless", or when there is no display.
+// The setting wins over the environment.
 BackendKind choose_backend_kind(const std::string& setting);
 std::unique_ptr<Backend> make_backend(BackendKind kind);
 

@@ -24,6 +24,9 @@ BackendKind choose_backend_kind(const std::string& setting) {
         if (env) wanted = env;
     }
     if (strcasecmp(wanted.c_str(), "headless") == 0) return BackendKind::headless;
+    // A window asked for where none can show ends the start with a word,
+    // not a run in memory that nobody sees.
+    if (strcasecmp(wanted.c_str(), "sdl") == 0) return BackendKind::sdl;
     return has_display() ? BackendKind::sdl : BackendKind::headless;
 }
 

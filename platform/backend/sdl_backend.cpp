@@ -2,12 +2,16 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/backend/overlay.h"
 #include "platform/backend/screen_surface.h"
 #include "platform/backend/sdl_keys.h"
+#include "platform/backend/sdl_video_start.h"
 #include "platform/backend/sdl_x11_first_frame.h"
 #include "platform/backend/sdl_x11_loss.h"
 #include "platform/base/code_page.h"
@@ -74,7 +78,29 @@ bool SdlBackend::open(const BackendOptions& options, InputSink* sink) {
     std::lock_guard calls(sdl_);
     options_ = options;
     sink_ = sink;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    failure_.clear();
+    // A loaded X server may refuse a connection and take the next one: the
+    // window is asked for again for a few seconds before the start gives up.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    std::chrono::milliseconds pause(250);
+    for (;;) {
+        std::string why;
+        const VideoStart video = start_sdl_video(&why);
+        if (video == VideoStart::up) {
+            if (open_window()) return true;
+            const std::string where = named_displays();
+            why = "no window can open" + (where.empty() ? "" : " on " + where) + ": " + SDL_GetError();
+        }
+        if (video == VideoStart::never || std::chrono::steady_clock::now() + pause > until) {
+            failure_ = why;
+            return false;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(1000));
+    }
+}
+
+bool SdlBackend::open_window() {
     // The window's surface stays in memory where the window system keeps
     // one of its own: left to itself SDL would back it with an accelerated
     // renderer, which loads the machine's GL driver (and a shader compiler
@@ -82,24 +108,23 @@ bool SdlBackend::open(const BackendOptions& options, InputSink* sink) {
     // the console) need that renderer to show a window at all.
     const char* driver = SDL_GetCurrentVideoDriver();
     any_thread_shows_ = false;
-    for (const char* own : {"x11", "offscreen", "dummy"})
-        if (driver && std::strcmp(driver, own) == 0) {
-            SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
-            any_thread_shows_ = true;
-        }
+    if (driver && std::strcmp(driver, "x11") == 0) {
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+        any_thread_shows_ = true;
+    }
     SurfaceFormat f = ScreenSurface::instance().format();
     // Shown with its first frame (show()): mapped at once, it would show
     // whatever lies beneath until a thread first presents.
     Uint32 flags = SDL_WINDOW_HIDDEN;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-    if (options.exact_size) {
+    if (options_.exact_size) {
         flags |= SDL_WINDOW_BORDERLESS;
         x = y = 0;
     } else {
         flags |= SDL_WINDOW_RESIZABLE;
     }
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(options.title.c_str(), x, y, f.width, f.height, flags);
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(options_.title.c_str(), x, y, f.width, f.height, flags);
     if (!window_) return false;
     if (!SDL_GetWindowSurface(window_)) {
         close_locked();

@@ -16,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/backend/backend.h"
@@ -36,6 +37,7 @@ public:
     ~SdlBackend() override;
     BackendKind kind() const override { return BackendKind::sdl; }
     bool open(const BackendOptions& options, InputSink* sink) override;
+    std::string failure() const override { return failure_; }
     void close() override;
     void poll() override;
     bool present() override;
@@ -73,6 +75,8 @@ private:
     // refreshed before it was taken (they ask the window system, whose lock
     // comes first).
     bool show(bool paced);
+    // The window on the video driver that is up (the SDL lock held).
+    bool open_window();
     void close_locked();
     // Draws `area` of the screen into the picture's place in the window.
     void draw_picture(SurfaceLock& lock, SDL_Surface* target, const Letterbox& box, const RECT& area);
@@ -91,6 +95,7 @@ private:
     RankedPlainMutex sdl_{LockRank::display_backend, "SDL calls (platform/backend)"};
     InputSink* sink_ = nullptr;
     BackendOptions options_;
+    std::string failure_;
     SDL_Window* window_ = nullptr;
     Uint32 window_id_ = 0;
     SDL_Cursor* cursor_ = nullptr;

@@ -20,7 +20,7 @@ DisplayState& ds() {
 }
 }  // namespace
 
-display::Backend* start_display(const DisplayOptions& options) {
+display::Backend* start_display(const DisplayOptions& options, std::string* failure) {
     stop_display();
     current_display_mode();  // the start mode is in place before the window opens
     display::BackendOptions bo;
@@ -31,9 +31,11 @@ display::Backend* start_display(const DisplayOptions& options) {
     auto kind = display::choose_backend_kind(options.backend);
     auto b = display::make_backend(kind);
     if (!b->open(bo, &input_sink())) {
-        if (kind != display::BackendKind::sdl) return nullptr;
-        b = display::make_backend(display::BackendKind::headless);
-        if (!b->open(bo, &input_sink())) return nullptr;
+        if (failure) {
+            *failure = b->failure();
+            if (failure->empty()) *failure = "the display could not start";
+        }
+        return nullptr;
     }
     std::lock_guard g(ds().m);
     ds().backend = std::move(b);

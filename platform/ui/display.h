@@ -22,8 +22,10 @@ struct DisplayOptions {
     std::string title = "Kestrova";
 };
 
-// Opens the backend (falls back to headless when SDL cannot open a window).
-display::Backend* start_display(const DisplayOptions& options);
+// Opens the backend; null when it cannot open, with why in `failure` (a
+// window asked for is shown or refused, never replaced by memory: a run
+// nobody sees would wait for a student who cannot answer).
+display::Backend* start_display(const DisplayOptions& options, std::string* failure = nullptr);
 void stop_display();
 display::Backend* current_backend();
 // The headless backend when that is the one running, else null.

@@ -354,7 +354,9 @@ void ProgramRun::program_thread() {
     display::ScreenSurface::instance().set_format({mode.width, mode.height, mode.bits_per_pixel});
     display::SystemPalette::instance().reset();
     app::InstallPlatformHosts();
-    ui::start_display(options_.display);
+    std::string display_failure;
+    if (!ui::start_display(options_.display, &display_failure))
+        std::fprintf(stderr, "the program's display did not start: %s\n", display_failure.c_str());
     speech::register_asr_engine();
     app::RegisterApplicationClasses();
     tracking::RegisterTrackingClasses();

@@ -37,7 +37,7 @@ std::string find_program(const std::string& name) {
     return {};
 }
 
-bool VirtualDisplay::start(int width, int height, const std::string& log) {
+bool VirtualDisplay::start(int width, int height, const std::string& log, const std::vector<std::string>& arguments) {
     stop();
     failure_.clear();
     const std::string program = find_program("Xvfb");
@@ -52,6 +52,7 @@ bool VirtualDisplay::start(int width, int height, const std::string& log) {
     }
     std::vector<std::string> args{program, "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                   std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

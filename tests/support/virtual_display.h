@@ -5,6 +5,7 @@
 // share one and none waits a fixed time for it.
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace kestrova::test {
 
@@ -28,8 +29,9 @@ public:
     static bool installed() { return !find_program("Xvfb").empty(); }
     // Starts a screen of `width` x `height` at 24 bits; false (and why in
     // failure()) when the server does not say it is ready within 20 s. The
-    // server's own messages go to `log` when one is given.
-    bool start(int width, int height, const std::string& log = {});
+    // server's own messages go to `log` when one is given; `arguments` go
+    // to the server after its own.
+    bool start(int width, int height, const std::string& log = {}, const std::vector<std::string>& arguments = {});
     void stop();
     // ":N", the value of $DISPLAY for it.
     std::string name() const { return ":" + std::to_string(number_); }

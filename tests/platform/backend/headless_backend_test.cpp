@@ -128,7 +128,13 @@ TEST(BackendChoice, HeadlessWhenAskedOrWithoutADisplay) {
     unsetenv("KESTROVA_BACKEND");
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    EXPECT_EQ(display::choose_backend_kind("sdl"), display::BackendKind::headless);
+    EXPECT_EQ(display::choose_backend_kind(""), display::BackendKind::headless);
+    // A window asked for is tried (and its start says why it cannot show).
+    EXPECT_EQ(display::choose_backend_kind("sdl"), display::BackendKind::sdl);
+    setenv("KESTROVA_BACKEND", "sdl", 1);
+    EXPECT_EQ(display::choose_backend_kind(""), display::BackendKind::sdl);
+    EXPECT_EQ(display::choose_backend_kind("headless"), display::BackendKind::headless);
+    unsetenv("KESTROVA_BACKEND");
     if (saved) setenv("DISPLAY", keep.c_str(), 1);
 }
 
