@@ -1,0 +1,205 @@
+// The keyboard after a help window, in the program running in this process
+// under step scripts: over each exercise whose control takes typing, the
+// student opens help one way (the task bar's Help, F1 over a button,
+// Shift+F1 then a click, the right-click menu's Help), closes it another
+// (Escape, a click or a right click outside it, Alt+F4) and types at once:
+// the letters land in the control that had the keyboard. A help window over
+// a screen that changes under it leaves the keyboard where the new screen
+// puts it. Both interface languages, both page sizes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "exercises/crossword.h"
+#include "exercises/crossword_grid.h"
+#include "exercises/dictation.h"
+#include "exercises/exercise_screen.h"
+#include "exercises/hidden_word.h"
+#include "tests/support/program_driver.h"
+#include "tests/support/screen_labels.h"
+#include "tests/support/step_report.h"
+
+namespace kestrova::test {
+namespace {
+
+// The ways a student opens help over an exercise (points on a 640 x 480
+// page): the topic window or, over Next exercise, a popup. A second apart
+// from what came before, as a student goes: no click is taken with the last
+// one as a double click.
+struct Opening {
+    const char* name;
+    std::vector<std::string> steps;
+};
+const Opening kOpenings[] = {
+    {"TaskBarHelp", {"advance 1000", "click 544 460", "advance 300"}},
+    {"F1OverNext", {"advance 1000", "move 600 405", "move 608 410", "key 112", "advance 300"}},
+    {"ShiftF1ThenNext", {"advance 1000", "key shift+112", "click 608 410", "advance 300"}},
+    // The item lies down and right of the click, at either size.
+    {"MenuHelp", {"advance 1000", "rclick 300 200", "advance 300", "click 320 212", "advance 300"}},
+};
+
+// Steps on the 640 x 480 page, whatever the screen's size.
+std::string OnThePage(ProgramRun& run, std::vector<std::string> steps, int* status) {
+    steps.insert(steps.begin(), "page 640 480");
+    return RunSteps(run, steps, status);
+}
+
+// The ways it is closed: each followed by letters typed at once.
+const std::vector<std::string> kClosings[] = {
+    {"key 27"}, {"click 330 20"}, {"rclick 330 20"}, {"key alt+0x73"}};
+
+// An exercise whose control takes typing: its tab, what the student does
+// there first, where the keyboard then is, and what the letters typed
+// there did to the control ("" when they did not all land).
+struct Typing {
+    const char* name;
+    const char* tab;
+    std::vector<std::string> steps;
+    const char* keyboard;
+    // One letter or two a cycle: a hidden word takes each letter once.
+    std::vector<std::string> letters;
+    // What the control holds now, to be compared before and after.
+    std::function<std::string(ProgramRun&)> state;
+    // Whether `letters` typed changed `before` into `after`.
+    std::function<bool(const std::string& before, const std::string& after, const std::string& letters)> landed;
+    UINT changeTo;  // the tab the screen-changing case moves to
+};
+
+template <class T>
+T* Shown(ProgramRun& run) {
+    auto* screen = run.top<CExercice>();
+    return screen ? dynamic_cast<T*>(screen->GetCurrentExercise()) : nullptr;
+}
+
+std::string DictationText(ProgramRun& run) {
+    auto* d = Shown<CType5>(run);
+    return d ? std::string(d->TypedText().GetString()) : "(no dictation)";
+}
+
+// The mask and the count of wrong letters.
+std::string HiddenWordState(ProgramRun& run) {
+    auto* w = Shown<CType4>(run);
+    return w ? std::string(w->Game().m_mask.GetString()) + " " + std::to_string(w->GetWrongLetters()) : "(no word)";
+}
+
+// The entries, row by row.
+std::string GridState(ProgramRun& run) {
+    auto* c = Shown<CType11>(run);
+    FenMotsCroises* grid = c ? c->Grid() : nullptr;
+    if (!grid) return "(no grid)";
+    const Matrice<char>& e = grid->Entries();
+    std::string s;
+    for (int i = 0; i < e.GetFirst(); ++i)
+        for (int j = 0; j < e.GetSecond(); ++j) s += e(i, j) ? e(i, j) : '.';
+    return s;
+}
+
+bool Appended(const std::string& before, const std::string& after, const std::string& letters) {
+    return after == before + letters;
+}
+
+bool WordPlayed(const std::string& before, const std::string& after, const std::string&) {
+    return !after.empty() && after[0] != '(' && after != before;
+}
+
+// The letter went into a cell (the grid shows it in capitals).
+bool CellTyped(const std::string& before, const std::string& after, const std::string& letters) {
+    if (letters.size() != 1 || after.empty() || after[0] == '(') return false;
+    const char shown = static_cast<char>(std::toupper(static_cast<unsigned char>(letters[0])));
+    return std::count(after.begin(), after.end(), shown) == std::count(before.begin(), before.end(), shown) + 1;
+}
+
+const Typing kTypings[] = {
+    {"Dictation", "click 14 255", {"click 412 105", "type Hello"}, "screen CExercice 1400",
+     {"ae", "io", "uy", "rs"}, DictationText, Appended, 3801},
+    {"HiddenWord", "click 14 204", {}, "screen CExercice 0", {"t", "i", "c", "k"}, HiddenWordState, WordPlayed,
+     3808},
+    {"Crossword", "click 14 400", {}, "screen CExercice 3052", {"a", "e", "i", "o"}, GridState, CellTyped, 3801},
+};
+
+// Where the keyboard is, and what a letter typed does, on the tab a change
+// of screen leads to.
+const char* KeyboardOn(UINT tab) { return tab == 3808 ? "screen CExercice 3052" : "screen CExercice 0"; }
+
+// A help window is up and has the keyboard: a window of its own (the
+// probe names it by its title), neither the main window's nor a box's.
+bool HelpHasTheKeyboard(ProgramRun& run) {
+    const std::string where = run.probe().keyboard();
+    HWND focus = ::GetFocus();
+    const bool own = focus && ::GetAncestor(focus, GA_ROOT) == focus && ::IsWindowVisible(focus);
+    return own && where.rfind("screen ", 0) != 0 && where.rfind("main", 0) != 0 && where.rfind("none", 0) != 0 &&
+           where.find(':') == std::string::npos;
+}
+
+using HelpCase = std::tuple<int, int, LanguageAndSize>;
+
+class HelpWindowKeys : public ::testing::TestWithParam<HelpCase> {};
+
+TEST_P(HelpWindowKeys, LettersTypedAfterItLandInTheControl) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    const Opening& open = kOpenings[std::get<0>(GetParam())];
+    const Typing& typing = kTypings[std::get<1>(GetParam())];
+    ProgramRun run(OneCourseIn(std::get<2>(GetParam())));
+    ASSERT_TRUE(run.start());
+    int status = 0;
+    std::vector<std::string> steps = {"name Marie", "key 13", "click 104 298", "advance 500",
+                                      typing.tab, "advance 500"};
+    steps.insert(steps.end(), typing.steps.begin(), typing.steps.end());
+    steps.push_back(std::string("keyboard ") + typing.keyboard);
+    std::string report = OnThePage(run, steps, &status);
+    ASSERT_EQ(status, 0) << report;
+
+    for (size_t c = 0; c < std::size(kClosings); ++c) {
+        const std::string letters = typing.letters[c];
+        const std::string before = typing.state(run);
+        report = OnThePage(run, open.steps, &status);
+        EXPECT_EQ(status, 0) << report;
+        ASSERT_TRUE(HelpHasTheKeyboard(run)) << "not opened before " << kClosings[c][0] << ": " << run.probe().keyboard() << "\n" << report;
+        steps = kClosings[c];
+        steps.push_back(std::string("keyboard ") + typing.keyboard);
+        steps.push_back("type " + letters);
+        report = OnThePage(run, steps, &status);
+        EXPECT_EQ(status, 0) << kClosings[c][0] << "\n" << report;
+        const std::string after = typing.state(run);
+        EXPECT_TRUE(typing.landed(before, after, letters))
+            << "closed by " << kClosings[c][0] << ", typed " << letters << ": " << before << " -> " << after;
+        // The help window is gone: the screen is the one the student left.
+        EXPECT_EQ(run.top_screen(), "CExercice");
+    }
+
+    // The screen changes under the help window: the keyboard is where the
+    // new tab puts it, and a letter lands there.
+    report = OnThePage(run, open.steps, &status);
+    EXPECT_EQ(status, 0) << report;
+    ASSERT_TRUE(HelpHasTheKeyboard(run)) << "not opened before the screen changed\n" << report;
+    steps = {"command " + std::to_string(typing.changeTo)};
+    steps.push_back("advance 500");
+    steps.push_back(std::string("keyboard ") + KeyboardOn(typing.changeTo));
+    report = OnThePage(run, steps, &status);
+    EXPECT_EQ(status, 0) << report;
+    const bool toGrid = typing.changeTo == 3808;
+    const std::string before = toGrid ? GridState(run) : HiddenWordState(run);
+    report = OnThePage(run, {"type t"}, &status);
+    const std::string after = toGrid ? GridState(run) : HiddenWordState(run);
+    EXPECT_TRUE(toGrid ? CellTyped(before, after, "t") : WordPlayed(before, after, "t")) << before << " -> " << after;
+    EXPECT_EQ(run.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Help, HelpWindowKeys,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kOpenings))),
+                                            ::testing::Range(0, static_cast<int>(std::size(kTypings))),
+                                            BothLanguagesBothSizes()),
+                         [](const ::testing::TestParamInfo<HelpCase>& info) {
+                             const LanguageAndSize at = std::get<2>(info.param);
+                             return std::string(kOpenings[std::get<0>(info.param)].name) +
+                                    kTypings[std::get<1>(info.param)].name +
+                                    LanguageAndSizeName(::testing::TestParamInfo<LanguageAndSize>(at, 0));
+                         });
+
+}  // namespace
+}  // namespace kestrova::test
