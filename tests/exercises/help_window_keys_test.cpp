@@ -20,6 +20,7 @@
 #include "exercises/dictation.h"
 #include "exercises/exercise_screen.h"
 #include "exercises/hidden_word.h"
+#include "lessons/pron_choice.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/screen_labels.h"
 #include "tests/support/step_report.h"
@@ -39,8 +40,9 @@ const Opening kOpenings[] = {
     {"TaskBarHelp", {"advance 1000", "click 544 460", "advance 300"}},
     {"F1OverNext", {"advance 1000", "move 600 405", "move 608 410", "key 112", "advance 300"}},
     {"ShiftF1ThenNext", {"advance 1000", "key shift+112", "click 608 410", "advance 300"}},
-    // The item lies down and right of the click, at either size.
-    {"MenuHelp", {"advance 1000", "rclick 300 200", "advance 300", "click 320 212", "advance 300"}},
+    // On the title strip, where the menu holds Help alone, down and right
+    // of the click at either size.
+    {"MenuHelp", {"advance 1000", "rclick 300 20", "advance 300", "click 320 32", "advance 300"}},
 };
 
 // Steps on the 640 x 480 page, whatever the screen's size.
@@ -53,21 +55,24 @@ std::string OnThePage(ProgramRun& run, std::vector<std::string> steps, int* stat
 const std::vector<std::string> kClosings[] = {
     {"key 27"}, {"click 330 20"}, {"rclick 330 20"}, {"key alt+0x73"}};
 
-// An exercise whose control takes typing: its tab, what the student does
-// there first, where the keyboard then is, and what the letters typed
-// there did to the control ("" when they did not all land).
+// A screen whose control takes typing: the steps from home to it and what
+// the student does there first, where the keyboard then is, letters to
+// type there, what the control holds, and whether letters typed changed
+// what it held as they should.
 struct Typing {
     const char* name;
-    const char* tab;
-    std::vector<std::string> steps;
+    std::vector<std::string> reach;
+    const char* screen;
     const char* keyboard;
-    // One letter or two a cycle: a hidden word takes each letter once.
+    // A cycle's letters: a hidden word takes each letter once, a list
+    // goes to the first line each begins.
     std::vector<std::string> letters;
-    // What the control holds now, to be compared before and after.
     std::function<std::string(ProgramRun&)> state;
-    // Whether `letters` typed changed `before` into `after`.
     std::function<bool(const std::string& before, const std::string& after, const std::string& letters)> landed;
-    UINT changeTo;  // the tab the screen-changing case moves to
+    // What changes the screen while help is up, and the row of the screen
+    // that comes then.
+    std::vector<std::string> change;
+    int changedTo;
 };
 
 template <class T>
@@ -114,17 +119,31 @@ bool CellTyped(const std::string& before, const std::string& after, const std::s
     return std::count(after.begin(), after.end(), shown) == std::count(before.begin(), before.end(), shown) + 1;
 }
 
-const Typing kTypings[] = {
-    {"Dictation", "click 14 255", {"click 412 105", "type Hello"}, "screen CExercice 1400",
-     {"ae", "io", "uy", "rs"}, DictationText, Appended, 3801},
-    {"HiddenWord", "click 14 204", {}, "screen CExercice 0", {"t", "i", "c", "k"}, HiddenWordState, WordPlayed,
-     3808},
-    {"Crossword", "click 14 400", {}, "screen CExercice 3052", {"a", "e", "i", "o"}, GridState, CellTyped, 3801},
-};
+// The selected line.
+std::string ListState(ProgramRun& run) {
+    auto* screen = run.top<CVueChoixPronon>();
+    return screen ? std::to_string(screen->GetList().GetCurSel()) : "(no list)";
+}
 
-// Where the keyboard is, and what a letter typed does, on the tab a change
-// of screen leads to.
-const char* KeyboardOn(UINT tab) { return tab == 3808 ? "screen CExercice 3052" : "screen CExercice 0"; }
+bool Selected(const std::string& before, const std::string& after, const std::string&) {
+    return !after.empty() && after[0] != '(' && after != "-1" && after != before;
+}
+
+enum { kDictation, kHiddenWord, kCrossword, kPronunciationList };
+const Typing kTypings[] = {
+    {"Dictation", {"click 104 298", "advance 500", "click 14 255", "advance 500", "click 412 105", "type Hello"},
+     "CExercice", "screen CExercice 1400", {"ae", "io", "uy", "rs"}, DictationText, Appended, {"command 3801"},
+     kHiddenWord},
+    {"HiddenWord", {"click 104 298", "advance 500", "click 14 204", "advance 500"}, "CExercice", "screen CExercice 0",
+     {"t", "i", "c", "k"}, HiddenWordState, WordPlayed, {"command 3808"}, kCrossword},
+    {"Crossword", {"click 104 298", "advance 500", "click 14 400", "advance 500"}, "CExercice",
+     "screen CExercice 3052", {"a", "e", "i", "o"}, GridState, CellTyped, {"command 3801"}, kHiddenWord},
+    // The phrases of pronunciation: a letter goes to the next phrase that
+    // begins with it.
+    {"PronunciationList", {"click 535 205", "advance 500", "click 200 150"}, "CVueChoixPronon",
+     "screen CVueChoixPronon 1186", {"s", "y", "n", "h"}, ListState, Selected, {"command 3791", "command 3808"},
+     kCrossword},
+};
 
 // A help window is up and has the keyboard: a window of its own (the
 // probe names it by its title), neither the main window's nor a box's.
@@ -147,9 +166,8 @@ TEST_P(HelpWindowKeys, LettersTypedAfterItLandInTheControl) {
     ProgramRun run(OneCourseIn(std::get<2>(GetParam())));
     ASSERT_TRUE(run.start());
     int status = 0;
-    std::vector<std::string> steps = {"name Marie", "key 13", "click 104 298", "advance 500",
-                                      typing.tab, "advance 500"};
-    steps.insert(steps.end(), typing.steps.begin(), typing.steps.end());
+    std::vector<std::string> steps = {"name Marie", "key 13", "advance 500"};
+    steps.insert(steps.end(), typing.reach.begin(), typing.reach.end());
     steps.push_back(std::string("keyboard ") + typing.keyboard);
     std::string report = OnThePage(run, steps, &status);
     ASSERT_EQ(status, 0) << report;
@@ -159,7 +177,8 @@ TEST_P(HelpWindowKeys, LettersTypedAfterItLandInTheControl) {
         const std::string before = typing.state(run);
         report = OnThePage(run, open.steps, &status);
         EXPECT_EQ(status, 0) << report;
-        ASSERT_TRUE(HelpHasTheKeyboard(run)) << "not opened before " << kClosings[c][0] << ": " << run.probe().keyboard() << "\n" << report;
+        ASSERT_TRUE(HelpHasTheKeyboard(run))
+            << "not opened before " << kClosings[c][0] << ": " << run.probe().keyboard() << "\n" << report;
         steps = kClosings[c];
         steps.push_back(std::string("keyboard ") + typing.keyboard);
         steps.push_back("type " + letters);
@@ -169,24 +188,24 @@ TEST_P(HelpWindowKeys, LettersTypedAfterItLandInTheControl) {
         EXPECT_TRUE(typing.landed(before, after, letters))
             << "closed by " << kClosings[c][0] << ", typed " << letters << ": " << before << " -> " << after;
         // The help window is gone: the screen is the one the student left.
-        EXPECT_EQ(run.top_screen(), "CExercice");
+        EXPECT_EQ(run.top_screen(), typing.screen);
     }
 
     // The screen changes under the help window: the keyboard is where the
-    // new tab puts it, and a letter lands there.
+    // new screen puts it, and a letter lands there.
+    const Typing& next = kTypings[typing.changedTo];
     report = OnThePage(run, open.steps, &status);
     EXPECT_EQ(status, 0) << report;
     ASSERT_TRUE(HelpHasTheKeyboard(run)) << "not opened before the screen changed\n" << report;
-    steps = {"command " + std::to_string(typing.changeTo)};
+    steps = typing.change;
     steps.push_back("advance 500");
-    steps.push_back(std::string("keyboard ") + KeyboardOn(typing.changeTo));
+    steps.push_back(std::string("keyboard ") + next.keyboard);
     report = OnThePage(run, steps, &status);
     EXPECT_EQ(status, 0) << report;
-    const bool toGrid = typing.changeTo == 3808;
-    const std::string before = toGrid ? GridState(run) : HiddenWordState(run);
-    report = OnThePage(run, {"type t"}, &status);
-    const std::string after = toGrid ? GridState(run) : HiddenWordState(run);
-    EXPECT_TRUE(toGrid ? CellTyped(before, after, "t") : WordPlayed(before, after, "t")) << before << " -> " << after;
+    const std::string before = next.state(run);
+    report = OnThePage(run, {"type " + next.letters[0]}, &status);
+    const std::string after = next.state(run);
+    EXPECT_TRUE(next.landed(before, after, next.letters[0])) << before << " -> " << after;
     EXPECT_EQ(run.close(), 0);
 }
 
