@@ -209,6 +209,26 @@ TEST_P(HelpWindowKeys, LettersTypedAfterItLandInTheControl) {
     EXPECT_EQ(run.close(), 0);
 }
 
+// Shift+F1 and a click on the box, Escape, and at once Shift+F1 and a click
+// on the box again: a press where the last one was, so soon, comes as a
+// double click, and it chooses the help as a click does.
+TEST(HelpModeClick, AClickWhereTheLastOneWasChoosesTheHelp) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run(OneCourseIn({"ANG", ""}));
+    ASSERT_TRUE(run.start());
+    int status = 0;
+    std::vector<std::string> steps = kTypings[kDictation].reach;
+    steps.insert(steps.begin(), {"name Marie", "key 13", "advance 500"});
+    steps.insert(steps.end(), {"key shift+112", "click 412 105", "key 27", "key shift+112", "click 412 105"});
+    std::string report = OnThePage(run, steps, &status);
+    ASSERT_EQ(status, 0) << report;
+    EXPECT_TRUE(HelpHasTheKeyboard(run)) << run.probe().keyboard();
+    report = OnThePage(run, {"key 27", "keyboard screen CExercice 1400", "type ae"}, &status);
+    EXPECT_EQ(status, 0) << report;
+    EXPECT_EQ(DictationText(run), "Helloae");
+    EXPECT_EQ(run.close(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Help, HelpWindowKeys,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kOpenings))),
                                             ::testing::Range(0, static_cast<int>(std::size(kTypings))),
