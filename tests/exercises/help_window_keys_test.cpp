@@ -1,6 +1,8 @@
 // The keyboard after a help window, in the program running in this process
-// under step scripts: over each exercise whose control takes typing, the
-// student opens help one way (the task bar's Help, F1 over a button,
+// under step scripts: over each screen whose control takes typing (the
+// dictation's box, the hidden word, the crossword's grid, the pronunciation
+// phrases' list), the student opens help one way (the task bar's Help, F1
+// over a button,
 // Shift+F1 then a click, the right-click menu's Help), closes it another
 // (Escape, a click or a right click outside it, Alt+F4) and types at once:
 // the letters land in the control that had the keyboard. A help window over
