@@ -2,12 +2,12 @@
 // under step scripts: over each screen whose control takes typing (the
 // dictation's box, the hidden word, the crossword's grid, the pronunciation
 // phrases' list), the student opens help one way (the task bar's Help, F1
-// over a button,
-// Shift+F1 then a click, the right-click menu's Help), closes it another
-// (Escape, a click or a right click outside it, Alt+F4) and types at once:
-// the letters land in the control that had the keyboard. A help window over
-// a screen that changes under it leaves the keyboard where the new screen
-// puts it. Both interface languages, both page sizes.
+// over a button, Shift+F1 then a click, the right-click menu's Help),
+// closes it another (Escape, a click or a right click outside it, Alt+F4)
+// and types at once: the letters land in the control that had the
+// keyboard. A help window over a screen that changes under it leaves the
+// keyboard where the new screen puts it. Both interface languages, both
+// page sizes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
