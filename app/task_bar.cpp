@@ -162,6 +162,12 @@ void CBarreDesTaches::SetTranslationReleased() {
 }
 
 BOOL CBarreDesTaches::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg->message == WM_LBUTTONDOWN && ::IsChild(m_hWnd, pMsg->hwnd)) {
+        // A press on a button takes the keyboard from the control the
+        // student was typing in: the bar's command gives it back.
+        const HWND focus = ::GetFocus();
+        if (focus != m_hWnd && !::IsChild(m_hWnd, focus)) m_hWndKeyboard = focus;
+    }
     switch (pMsg->message) {
         case WM_MOUSEMOVE:
         case WM_LBUTTONDOWN:
@@ -177,6 +183,19 @@ BOOL CBarreDesTaches::PreTranslateMessage(MSG* pMsg) {
             break;
     }
     return CDialogBar::PreTranslateMessage(pMsg);
+}
+
+BOOL CBarreDesTaches::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const HWND to = m_hWndKeyboard;
+    m_hWndKeyboard = nullptr;
+    // The task bar is no place to type: the keyboard goes back to the
+    // control that had it, when that is still there to take it, before the
+    // command acts (a help window opened by it gives it back there too).
+    const HWND focus = ::GetFocus();
+    if (to && focus && ::IsChild(m_hWnd, focus) && ::IsWindow(to) && ::IsWindowVisible(to) && ::IsWindowEnabled(to) &&
+        ::GetAncestor(to, GA_ROOT) == ::GetAncestor(m_hWnd, GA_ROOT))
+        ::SetFocus(to);
+    return CDialogBar::OnCommand(wParam, lParam);
 }
 
 void CBarreDesTaches::OnPaint() { ValidateRect(nullptr); }

@@ -25,6 +25,9 @@ public:
     void SetTranslationPressed();
     void SetTranslationReleased();
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // A button's command: the keyboard first goes back to where it was
+    // before the button was pressed.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     // The help id at a point of the screen (WM_HELPHITTEST's answer).
     UINT HelpAt(POINT screenPoint);
@@ -35,6 +38,9 @@ public:
     CString m_strScreenFile;
     std::map<UINT, UINT> m_controlHelp;
     std::vector<HelpRect> m_rectHelp;
+    // The window that had the keyboard when a button of the bar was last
+    // pressed (the press gives the button the keyboard).
+    HWND m_hWndKeyboard = nullptr;
 
 protected:
     void DeleteButtons();

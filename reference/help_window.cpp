@@ -101,7 +101,7 @@ HelpWindow::HelpWindow(std::function<void(std::size_t)> follow, std::function<vo
     : m_follow(std::move(follow)), m_closed(std::move(closed)) {}
 
 HelpWindow::~HelpWindow() {
-    Hide();
+    Close(false);
     DeleteFaces();
 }
 
@@ -133,9 +133,12 @@ void HelpWindow::Show(const HelpPage& page, HWND owner) {
     m_page = page;
     m_nScroll = 0;
     ForgetLayout();
+    // The keyboard goes back where it was before help came, however many
+    // pages and windows follow one another meanwhile.
+    const HWND keyboard = m_hWnd && !m_bGoing ? m_hWndKeyboard : ::GetFocus();
     // A popup is made anew at the mouse, sized for its text; so is a window
     // a press has just closed.
-    if (m_hWnd && (popup || wasPopup || m_nReleaseAwaited)) Hide();
+    if (m_hWnd && (popup || wasPopup || m_nReleaseAwaited)) Close(false);
     MakeFaces();
     if (!m_hWnd) {
         const DWORD style = popup ? kPopupStyle : kWindowStyle;
@@ -178,22 +181,45 @@ void HelpWindow::Show(const HelpPage& page, HWND owner) {
         ::SetWindowTextA(m_hWnd, page.title.c_str());
         Invalidate(TRUE);
     }
+    m_hWndKeyboard = keyboard != m_hWnd ? keyboard : nullptr;
     SetFocus();
     // Every click comes to the window first, wherever it lands.
     if (m_hWnd) SetCapture();
 }
 
-void HelpWindow::Hide() {
+void HelpWindow::Hide() { Close(true); }
+
+void HelpWindow::Close(bool giveBack) {
     m_nReleaseAwaited = 0;
     if (m_hWnd && !m_bGoing) {
         m_bGoing = true;
+        // Only a keyboard the window still holds goes back: one that went
+        // on to a box or another screen stays there.
+        const bool held = ::GetFocus() == m_hWnd;
         DestroyWindow();
+        if (giveBack && held) GiveKeyboardBack();
     }
+    m_hWndKeyboard = nullptr;
     m_jumps.clear();
 }
 
+void HelpWindow::GiveKeyboardBack() {
+    const HWND to = m_hWndKeyboard;
+    m_hWndKeyboard = nullptr;
+    // The window going has made its owner active, whose screen took the
+    // keyboard; the control that had it takes it again, if it is still
+    // there to type into. One that went with its screen, or is hidden or
+    // disabled now, leaves the keyboard where the screen shown put it.
+    if (!to || !::IsWindow(to) || !::IsWindowVisible(to) || !::IsWindowEnabled(to)) return;
+    const HWND root = ::GetAncestor(to, GA_ROOT);
+    if (!root || !::IsWindowEnabled(root)) return;
+    // Something else took the activation meanwhile (a box of the program).
+    if (const HWND active = ::GetActiveWindow(); active && active != root) return;
+    ::SetFocus(to);
+}
+
 void HelpWindow::CloseByStudent() {
-    Hide();
+    Close(true);
     if (m_closed) m_closed();
 }
 
@@ -429,7 +455,12 @@ void HelpWindow::OnKeyDown(UINT key, UINT repeat, UINT flags) {
 }
 
 void HelpWindow::OnKillFocus(CWnd* next) {
-    if (!m_bGoing && (!next || next->m_hWnd != m_hWnd)) CloseByStudent();
+    // The keyboard is on its way elsewhere (a box, a screen entered): it
+    // stays there.
+    if (!m_bGoing && (!next || next->m_hWnd != m_hWnd)) {
+        Close(false);
+        if (m_closed) m_closed();
+    }
 }
 
 void HelpWindow::OnCaptureChanged(CWnd* next) {

@@ -6,7 +6,10 @@
 // one is up it takes every click and key, as the help system's windows are
 // another program's: the click or key that closes it does nothing else.
 // Either goes when it loses the focus (a screen entered, a box shown) and
-// the popup also when the program is left. The keyword list is a topic window whose
+// the popup also when the program is left. Whichever way it goes, the
+// keyboard goes back to the control that had it when the window came,
+// unless the keyboard has gone on elsewhere (a box, another screen) or that
+// control is gone or out of use. The keyword list is a topic window whose
 // lines are all jumps. Both are sized, and their texts set, for a screen
 // 640 pixels wide and scaled to the screen's width, as the program's fonts
 // are; the topic window stands in a raised frame, the popup in a
@@ -91,7 +94,13 @@ private:
     // A length given for a screen 640 pixels wide, on this screen.
     int Scaled(int pixels) const;
     void ScrollBy(int pixels);
+    // Closed by the student, or because the window lost the mouse; the
+    // keyboard goes back where it was.
     void CloseByStudent();
+    // Destroys the window; with `giveBack`, the keyboard it held goes back
+    // to the control that had it when the window came.
+    void Close(bool giveBack);
+    void GiveKeyboardBack();
     bool IsPopup() const { return m_page.kind == HelpPageKind::Popup; }
     // Whether a press there (client coordinates) closes the window: anywhere
     // on a popup, outside a topic window.
@@ -119,6 +128,9 @@ private:
     std::vector<std::pair<CRect, std::size_t>> m_jumps;
     UINT m_nReleaseAwaited = 0;  // the button (MK_LBUTTON...) whose release ends a closed window
     bool m_bGoing = false;       // the window is being destroyed, or is gone
+    // The window that had the keyboard when this window came (kept while
+    // pages follow one another in it, and while a popup is made anew).
+    HWND m_hWndKeyboard = nullptr;
 };
 
 }  // namespace kestrova::reference

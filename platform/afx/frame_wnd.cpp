@@ -301,8 +301,11 @@ DWORD CFrameWnd::DoHelpMode() {
             break;
         }
         switch (msg.message) {
+            // A press where the last click was may come as a double click.
             case WM_LBUTTONDOWN:
-            case WM_NCLBUTTONDOWN: {
+            case WM_LBUTTONDBLCLK:
+            case WM_NCLBUTTONDOWN:
+            case WM_NCLBUTTONDBLCLK: {
                 POINT pt = msg.pt;
                 const DWORD c = kestrova::afx::help_context_at(pt);
                 context = c != 0 ? c : static_cast<DWORD>(-1);
@@ -310,6 +313,7 @@ DWORD CFrameWnd::DoHelpMode() {
                 break;
             }
             case WM_RBUTTONDOWN:
+            case WM_RBUTTONDBLCLK:
                 done = true;
                 break;
             case WM_KEYDOWN:
