@@ -1,8 +1,8 @@
 // The help viewer's Index: the keyword list of a help file of 1,000 to
 // 140,000 topics (3.4 MB at the most, within the viewer's 4 MiB), each
 // topic with a keyword of its own and every tenth also naming its
-// neighbour's, parsed once; then the Index window paged through, a Page
-// Down and its paint at a time.
+// neighbour's, parsed once; its keywords put in an index's order; then the
+// Index window paged through, a Page Down and its paint at a time.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -50,6 +50,29 @@ BENCHMARK(BM_HelpKeywords)
     ->Arg(140000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// The keywords put in the order of an index, as the viewer does each time
+// it shows the Index.
+void BM_HelpIndexOrder(benchmark::State& state) {
+    const kestrova::reference::HelpFile help = HelpOf(static_cast<int>(state.range(0)));
+    if (help.topics().size() != static_cast<std::size_t>(state.range(0))) {
+        state.SkipWithError("the help file is above the viewer's size limit");
+        return;
+    }
+    const auto keywords = help.Keywords();
+    for (auto _ : state) {
+        auto sorted = keywords;
+        kestrova::reference::SortAsIndex(sorted);
+        benchmark::DoNotOptimize(sorted);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_HelpIndexOrder)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(140000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 
 // The Index as the viewer shows it (one jump a keyword) in its window on
 // the headless screen: each iteration is one Page Down and the paint that
