@@ -110,6 +110,42 @@ void BM_HelpIndexPageDown(benchmark::State& state) {
     kestrova::ui::stop_display();
     state.SetComplexityN(state.range(0));
 }
+// End from the top of a freshly shown Index: the whole list laid out once
+// to reach its last keyword, and the paint that shows it.
+void BM_HelpIndexEnd(benchmark::State& state) {
+    const kestrova::reference::HelpFile help = HelpOf(static_cast<int>(state.range(0)));
+    if (help.topics().size() != static_cast<std::size_t>(state.range(0))) {
+        state.SkipWithError("the help file is above the viewer's size limit");
+        return;
+    }
+    kestrova::reference::HelpPage page;
+    page.kind = kestrova::reference::HelpPageKind::Keywords;
+    page.title = "Keywords";
+    for (const auto& [word, context] : help.Keywords())
+        page.paragraphs.push_back({word, kestrova::reference::HelpJump{context, word}});
+    kestrova::display::ScreenSurface::instance().set_format({640, 480, 8});
+    kestrova::bench::start_headless_display();
+    {
+        CWinApp app("BenchHelpIndex");
+        kestrova::reference::HelpWindow window([](std::size_t) {}, [] {});
+        for (auto _ : state) {
+            window.Show(page, nullptr);
+            UpdateWindow(window.m_hWnd);
+            SendMessageA(window.m_hWnd, WM_KEYDOWN, VK_END, 0);
+            UpdateWindow(window.m_hWnd);
+            if (window.GetSelected() + 1 != page.paragraphs.size()) state.SkipWithError("End did not reach the end");
+        }
+        window.Hide();
+    }
+    kestrova::ui::stop_display();
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_HelpIndexEnd)
+    ->Arg(10000)
+    ->Arg(140000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 BENCHMARK(BM_HelpIndexPageDown)
     ->Arg(10000)
     ->Arg(40000)
