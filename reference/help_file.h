@@ -52,4 +52,14 @@ private:
     std::vector<HelpTopic> m_topics;
 };
 
+// The keywords (code page 1252) in the order of an index: letters and
+// digits compared first, without accents, case or punctuation (é with e,
+// œ as oe, "s'entraîner" among the "se..."), then the unaccented before the
+// accented, then lower case before upper. The order English and French
+// both keep.
+void SortAsIndex(std::vector<std::pair<std::string, std::string>>& keywords);
+// The word as an index compares it first: letters and digits, lower case,
+// without accents. A typed prefix is looked up in the same form.
+std::string IndexLetters(std::string_view word);
+
 }  // namespace kestrova::reference

@@ -145,8 +145,11 @@ BOOL HelpViewer::Answer(const afx::HelpRequest& request) {
         m_page = HelpPage{};
         m_page.kind = HelpPageKind::Keywords;
         m_page.title = Words().keywords;
-        for (const auto& [word, context] : m_help.Keywords())
-            m_page.paragraphs.push_back({word, HelpJump{context, word}});
+        // In the order of an index, whatever the file's order.
+        std::vector<std::pair<std::string, std::string>> keywords = m_help.Keywords();
+        SortAsIndex(keywords);
+        m_page.paragraphs.reserve(keywords.size());
+        for (auto& [word, context] : keywords) m_page.paragraphs.push_back({word, HelpJump{std::move(context), word}});
         return TRUE;
     }
     default:

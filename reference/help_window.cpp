@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/afx/message_map.h"
+#include "platform/base/tick.h"
 #include "platform/gdi/afx_dc.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/display_mode.h"
@@ -24,6 +25,10 @@ constexpr int kLineStep = 16;  // the wheel's and arrow keys' step
 constexpr int kTitlePixels = 16, kTextPixels = 13;
 constexpr int kAfterTitle = 8, kAfterParagraph = 8, kAfterJump = 4;
 constexpr COLORREF kPaper = RGB(255, 255, 240), kInk = RGB(0, 0, 0), kLink = RGB(0, 0, 192);
+// The keyword list's selected keyword: white on dark blue, as a list's.
+constexpr COLORREF kSelectedPaper = RGB(0, 0, 128), kSelectedInk = RGB(255, 255, 255);
+// Letters typed further apart than this start a new prefix.
+constexpr DWORD kTypingPause = 1000;
 // The frame: the window frame's line outside, then a raised bevel (colours
 // every 8-bit palette of the program holds).
 constexpr COLORREF kFrameLight = RGB(255, 255, 255), kFrameShadow = RGB(128, 128, 128),
@@ -89,6 +94,7 @@ ON_WM_RBUTTONUP()
 ON_WM_MBUTTONUP()
 ON_WM_MOUSEMOVE()
 ON_WM_KEYDOWN()
+ON_WM_CHAR()
 ON_WM_MOUSEWHEEL()
 ON_WM_KILLFOCUS()
 ON_WM_CAPTURECHANGED()
@@ -132,6 +138,8 @@ void HelpWindow::Show(const HelpPage& page, HWND owner) {
     const bool wasPopup = m_page.kind == HelpPageKind::Popup;
     m_page = page;
     m_nScroll = 0;
+    m_nSelected = 0;
+    m_typed.clear();
     ForgetLayout();
     // The keyboard goes back where it was before help came, however many
     // pages and windows follow one another meanwhile.
@@ -250,6 +258,7 @@ void HelpWindow::LayOutTo(HDC dc, int clientWidth, int bottom) {
             // The title, on a topic window only.
             if (m_page.kind == HelpPageKind::Popup || m_page.title.empty()) continue;
             text = m_page.title;
+            block.isTitle = true;
             block.face = &m_title;
             block.colour = kInk;
             after = Scaled(kAfterTitle);
@@ -309,7 +318,14 @@ void HelpWindow::OnPaint() {
         HGDIOBJ old = SelectObject(dc, b->face->font);
         TEXTMETRICA tm{};
         GetTextMetricsA(dc, &tm);
-        SetTextColor(dc, b->colour);
+        const bool selected = IsIndex() && b->isJump && b->jump == m_nSelected;
+        if (selected) {
+            const RECT mark{margin - 2, top, margin + std::min(b->widest, lineWidth) + 2, top + b->height};
+            HBRUSH brush = CreateSolidBrush(kSelectedPaper);
+            FillRect(dc, &mark, brush);
+            DeleteObject(brush);
+        }
+        SetTextColor(dc, selected ? kSelectedInk : b->colour);
         // Each line drawn whole: the gaps between blocks and the margins
         // hold what the glyphs reach past their lines.
         for (std::size_t i = 0; i < b->lines.size(); ++i)
@@ -416,8 +432,17 @@ void HelpWindow::OnMouseMove(UINT flags, CPoint) {
 BOOL HelpWindow::PreTranslateMessage(MSG* pMsg) {
     if (pMsg->hwnd != m_hWnd || pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST)
         return CWnd::PreTranslateMessage(pMsg);
-    if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN)
-        Key(static_cast<UINT>(pMsg->wParam), pMsg->lParam);
+    if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) {
+        const UINT key = static_cast<UINT>(pMsg->wParam);
+        Key(key, pMsg->lParam);
+        // The keyword list reads the letters a key types (the character
+        // comes next, to this window); the keys that act alone type none.
+        if (pMsg->message == WM_KEYDOWN && m_hWnd && !m_bGoing && IsIndex() && key != VK_RETURN &&
+            key != VK_ESCAPE && key != VK_TAB && key != VK_BACK)
+            ::TranslateMessage(pMsg);
+    } else if (pMsg->message == WM_CHAR) {
+        Typed(static_cast<unsigned char>(pMsg->wParam), pMsg->time);
+    }
     return TRUE;
 }
 
@@ -436,6 +461,7 @@ void HelpWindow::Key(UINT key, LPARAM flags) {
         CloseByStudent();
         return;
     }
+    if (IndexKey(key, held)) return;
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     const int step = Scaled(kLineStep);
@@ -452,6 +478,112 @@ void HelpWindow::Key(UINT key, LPARAM flags) {
 
 void HelpWindow::OnKeyDown(UINT key, UINT repeat, UINT flags) {
     Key(key, static_cast<LPARAM>(MAKELONG(repeat, flags)));
+}
+
+void HelpWindow::OnChar(UINT ch, UINT, UINT) { Typed(static_cast<unsigned char>(ch), ::GetTickCount()); }
+
+const HelpWindow::Block* HelpWindow::BlockOf(HDC dc, int width, std::size_t paragraph) {
+    if (paragraph >= m_page.paragraphs.size()) return nullptr;
+    if (width != m_nLaidWidth) LayOutTo(dc, width, 0);
+    // Paragraph n is the page's block n + 1, laid after the title's (when
+    // there is one): one block more at a time until it is laid.
+    while (m_nNextBlock < paragraph + 2 && !m_bLaidOut) LayOutTo(dc, width, m_nNextTop + 1);
+    if (m_nNextBlock < paragraph + 2) return nullptr;
+    const std::size_t at = paragraph + (!m_blocks.empty() && m_blocks.front().isTitle ? 1 : 0);
+    return at < m_blocks.size() ? &m_blocks[at] : nullptr;
+}
+
+void HelpWindow::Select(std::size_t paragraph) {
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    const int width = static_cast<int>(client.right - client.left);
+    const int height = static_cast<int>(client.bottom - client.top);
+    HDC dc = ::GetDC(m_hWnd);
+    if (!dc) return;
+    const Block* block = BlockOf(dc, width, paragraph);
+    ::ReleaseDC(m_hWnd, dc);
+    if (!block) return;
+    m_nSelected = paragraph;
+    // In sight with a margin's room; the first keyword with the title above it.
+    const int margin = Scaled(kMargin);
+    int scroll = m_nScroll;
+    if (paragraph == 0)
+        scroll = 0;
+    else if (block->top - margin < scroll)
+        scroll = block->top - margin;
+    else if (block->top + block->height + margin > scroll + height)
+        scroll = block->top + block->height + margin - height;
+    m_nScroll = std::max(0, scroll);
+    Invalidate(TRUE);
+}
+
+bool HelpWindow::IndexKey(UINT key, bool held) {
+    if (!IsIndex()) return false;
+    const std::size_t count = m_page.paragraphs.size();
+    const std::size_t selected = std::min(m_nSelected, count - 1);
+    if (key == VK_RETURN) {
+        // Opens the keyword's topic, as a click on it does (this page goes).
+        if (!held && m_follow) m_follow(selected);
+        return true;
+    }
+    std::size_t next = selected;
+    switch (key) {
+    case VK_HOME: next = 0; break;
+    case VK_END: next = count - 1; break;
+    case VK_DOWN: next = std::min(selected + 1, count - 1); break;
+    case VK_UP: next = selected > 0 ? selected - 1 : 0; break;
+    case VK_NEXT:
+    case VK_PRIOR: {
+        // A page's height on from the selected keyword, one keyword at the least.
+        RECT client{};
+        ::GetClientRect(m_hWnd, &client);
+        const int width = static_cast<int>(client.right - client.left);
+        const int step = Scaled(kLineStep);
+        const int page =
+            std::max(step, static_cast<int>(client.bottom - client.top) - 2 * Scaled(kMargin) - step);
+        HDC dc = ::GetDC(m_hWnd);
+        if (!dc) return true;
+        if (const Block* from = BlockOf(dc, width, selected)) {
+            if (key == VK_NEXT) {
+                const int target = from->top + page;
+                while (next + 1 < count) {
+                    const Block* b = BlockOf(dc, width, next + 1);
+                    if (!b || (b->top > target && next > selected)) break;
+                    ++next;
+                }
+            } else {
+                const int target = from->top - page;
+                while (next > 0) {
+                    const Block* b = BlockOf(dc, width, next - 1);
+                    if (!b || (b->top < target && next < selected)) break;
+                    --next;
+                }
+            }
+        }
+        ::ReleaseDC(m_hWnd, dc);
+        break;
+    }
+    default: return false;
+    }
+    m_typed.clear();
+    Select(next);
+    return true;
+}
+
+void HelpWindow::Typed(unsigned char ch, DWORD time) {
+    if (!IsIndex() || ch < 0x20 || ch == 0x7F) return;
+    if (time - m_typedAt > kTypingPause) m_typed.clear();
+    m_typedAt = time;
+    // Blanks and punctuation add nothing: the index compares letters.
+    const std::string letters = IndexLetters(std::string(1, static_cast<char>(ch)));
+    if (letters.empty()) return;
+    m_typed += letters;
+    // The first keyword that begins with them; none: the selection stays.
+    for (std::size_t i = 0; i < m_page.paragraphs.size(); ++i)
+        if (IndexLetters(m_page.paragraphs[i].text).starts_with(m_typed)) {
+            Select(i);
+            return;
+        }
 }
 
 void HelpWindow::OnKillFocus(CWnd* next) {

@@ -10,11 +10,15 @@
 // keyboard goes back to the control that had it when the window came,
 // unless the keyboard has gone on elsewhere (a box, another screen) or that
 // control is gone or out of use. The keyword list is a topic window whose
-// lines are all jumps. Both are sized, and their texts set, for a screen
+// lines are all jumps, one of them selected, as in a list: the arrows, the
+// Page keys, Home and End move the selection, a keyword's first letters
+// typed select the first that begins with them, and Return opens it as a
+// click does. Both are sized, and their texts set, for a screen
 // 640 pixels wide and scaled to the screen's width, as the program's fonts
 // are; the topic window stands in a raised frame, the popup in a
 // one-pixel border, apart from the page below.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "display/text/glyph_reach.h"
@@ -36,6 +40,8 @@ public:
     void Hide();
     bool IsShown() const { return m_hWnd != nullptr; }
     int GetScroll() const { return m_nScroll; }
+    // The keyword list's selected jump (its paragraph index).
+    std::size_t GetSelected() const { return m_nSelected; }
     // The places of the jumps drawn last (client coordinates, unscrolled
     // paragraph index).
     const std::vector<std::pair<CRect, std::size_t>>& JumpRects() const { return m_jumps; }
@@ -54,6 +60,7 @@ protected:
     afx_msg void OnMButtonUp(UINT flags, CPoint point);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
     afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
     afx_msg void OnKillFocus(CWnd* next);
     afx_msg void OnCaptureChanged(CWnd* next);
@@ -78,6 +85,7 @@ private:
         COLORREF colour = 0;
         std::size_t jump = 0;  // the jump's paragraph index, when isJump
         bool isJump = false;
+        bool isTitle = false;
     };
     // The page is laid out as far as it is shown: a long keyword list is
     // broken into lines once, and a paint lays out only what comes into
@@ -113,6 +121,15 @@ private:
     void Released(UINT button);
     // A key down (flags as WM_KEYDOWN's lParam).
     void Key(UINT key, LPARAM flags);
+    bool IsIndex() const { return m_page.kind == HelpPageKind::Keywords && !m_page.paragraphs.empty(); }
+    // The keyword list's keys: whether the key was one of them.
+    bool IndexKey(UINT key, bool held);
+    // A character typed (the time of its message, in milliseconds).
+    void Typed(unsigned char ch, DWORD time);
+    // The block of a paragraph, laid out as far as it; null past the page.
+    const Block* BlockOf(HDC dc, int width, std::size_t paragraph);
+    // Selects a jump of the keyword list and scrolls it into sight.
+    void Select(std::size_t paragraph);
 
     std::function<void(std::size_t)> m_follow;
     std::function<void()> m_closed;
@@ -131,6 +148,9 @@ private:
     // The window that had the keyboard when this window came (kept while
     // pages follow one another in it, and while a popup is made anew).
     HWND m_hWndKeyboard = nullptr;
+    std::size_t m_nSelected = 0;   // the keyword list's selected paragraph
+    std::string m_typed;           // the letters typed in a row, as an index reads them
+    DWORD m_typedAt = 0;           // when the last of them came
 };
 
 }  // namespace kestrova::reference

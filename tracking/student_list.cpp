@@ -768,12 +768,13 @@ StudentList::Answer StudentList::Accept(const CString& name, BOOL obligatory) {
     if (name.view().find_first_not_of(kBlanks) == std::string_view::npos)
         return obligatory ? Answer::stay : Answer::cancel;
     if (IsNameRefused(name)) {
-        // Its help is the course's first topic, as the question's below.
-        CInformation::ShowMessage(kTextNameRefused, MB_OK, 1);
+        // Its help, as the question's below, is the name dialog's topic.
+        CInformation::ShowMessage(kTextNameRefused, MB_OK, kHelpNameDialog);
         return Answer::stay;
     }
     if (!FindStudent(name)) {
-        if (CInformation::ShowMessageTitledId(kTextNewStudentTitle, kTextNewStudentQuestion, MB_OKCANCEL, 1) != IDOK)
+        if (CInformation::ShowMessageTitledId(kTextNewStudentTitle, kTextNewStudentQuestion, MB_OKCANCEL,
+                                                kHelpNameDialog) != IDOK)
             return Answer::stay;
         // The new student's folder is made with the entry.
         if (!CreateStudent(name)) return Answer::cancel;

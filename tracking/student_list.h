@@ -34,6 +34,10 @@ constexpr UINT kTextNewStudentTitle = 4792;
 constexpr UINT kTextNewStudentQuestion = 4793;
 // Why a name is refused (the prompt where the library lacks it).
 constexpr UINT kTextNameRefused = 4794;
+// The help of the boxes over the name dialog (a refused name, the new
+// student's question): the dialog's own help context, as the framework
+// numbers a dialog's (the resources' help base and its template, 117).
+constexpr UINT kHelpNameDialog = 0x20000 + 117;
 
 class StudentList {
 public:

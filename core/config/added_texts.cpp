@@ -21,6 +21,9 @@ constexpr AddedRange kAdded[] = {
     {5156, 5165, 0},
     // Why the name box refuses a name: the prompt says it without it.
     {4794, 4794, 4791},
+    // The help screen's first two topics: the popups on the Next and
+    // Previous buttons.
+    {4797, 4798, 0},
     // Voice answers in dialogues: both voice switches say 10367 without it.
     {10368, 10368, 10367},
 };

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int kMostCopies = 999;
-constexpr UINT kPrinterLabel = 1093, kCopiesLabel = 1092, kNoPrinterLine = 1094;
+constexpr UINT kPrinterLabel = 1093, kCopiesLabel = 1092, kNoPrinterLine = 1094, kCopiesLine = 1095;
 
 // The dialog's own words, in each interface language the program ships a
 // library for (code page 1252), found by the resource language the
@@ -27,12 +27,15 @@ struct OwnWords {
     const char* ok;
     const char* cancel;
     const char* noPrinter;
+    const char* copiesRefused;  // a count of copies it cannot print
 };
 constexpr OwnWords kOwnWords[] = {
     {LANG_ENGLISH, "Print", "Printer:", "Copies:", "OK", "Cancel",
-     "No printer is set up on this computer, so nothing can be printed."},
+     "No printer is set up on this computer, so nothing can be printed.",
+     "Type a number of copies from 1 to 999."},
     {LANG_FRENCH, "Imprimer", "Imprimante\xA0:", "Copies\xA0:", "OK", "Annuler",
-     "Aucune imprimante n'est install\xE9" "e sur cet ordinateur\xA0: rien ne peut \xEAtre imprim\xE9."},
+     "Aucune imprimante n'est install\xE9" "e sur cet ordinateur\xA0: rien ne peut \xEAtre imprim\xE9.",
+     "Tapez un nombre de copies de 1 \xE0 999."},
 };
 
 const OwnWords& Words() {
@@ -76,6 +79,7 @@ protected:
             line->ShowWindow(none ? SW_SHOW : SW_HIDE);
         }
         if (none && list) list->ShowWindow(SW_HIDE);
+        if (CWnd* line = GetDlgItem(kCopiesLine)) line->ShowWindow(SW_HIDE);
         if (CWnd* cancel = GetDlgItem(IDCANCEL); none && cancel) {
             GotoDlgCtrl(cancel);
             return FALSE;
@@ -88,10 +92,14 @@ protected:
         if (chosen < 0 || chosen >= static_cast<int>(m_destinations.size())) return;
         BOOL read = FALSE;
         const UINT copies = GetDlgItemInt(kestrova::afx::kPrintCopies, &read, FALSE);
-        // A count it cannot print is refused: the field shows the nearest it
-        // can, for the student to print or change.
+        // A count it cannot print is refused, and the line beside the field
+        // says which it takes; the count stays as typed, selected, with the
+        // keyboard, for the student to type another over it.
         if (!read || copies < 1 || copies > static_cast<UINT>(kMostCopies)) {
-            SetDlgItemInt(kestrova::afx::kPrintCopies, read && copies > 1 ? kMostCopies : 1, FALSE);
+            if (CWnd* line = GetDlgItem(kCopiesLine)) {
+                line->SetWindowText(Words().copiesRefused);
+                line->ShowWindow(SW_SHOW);
+            }
             if (CWnd* field = GetDlgItem(kestrova::afx::kPrintCopies)) GotoDlgCtrl(field);
             return;
         }

@@ -84,6 +84,34 @@ TEST(HelpFile, KeywordsComeOnceInTheirFirstOrderWithTheFirstTopic) {
     }
 }
 
+// The order of an index (code page 1252): letters and digits first,
+// without accents, case or punctuation; then the accents (none, acute,
+// grave, circumflex, tilde, diaeresis; ligatures and ß as their letters
+// after the letters themselves); then lower case before upper; words equal
+// at every level keep the file's order.
+TEST(HelpFile, KeywordsSortAsAnIndex) {
+    const std::vector<std::string> order = {
+        "10 ans",     "2",        "abc",        "ae",           "\xE6",       "af",     "\xC7" "a",
+        "cb",         "cote",     "cot\xE9",    "c\xF4te",      "C\xF4te",    "e",      "\xE9",
+        "\xE8",       "\xEA",     "\xEB",       "n",            "\xF1",       "oe",     "\x9C",
+        "\x8C",       "of",       "se lever",   "s'entra\xEEner", "sous-titres", "soustraire", "ss",
+        "\xDF",       "st",       "a-b c",      "abc "};
+    // "a-b c" and "abc " read as "abc": after it, in the file's order.
+    std::vector<std::string> expected = order;
+    expected.erase(expected.end() - 2, expected.end());
+    expected.insert(expected.begin() + 3, {"a-b c", "abc "});
+    std::vector<std::pair<std::string, std::string>> keywords;
+    for (auto w = order.rbegin() + 2; w != order.rend(); ++w) keywords.emplace_back(*w, "1");
+    keywords.emplace_back("a-b c", "1");
+    keywords.emplace_back("abc ", "1");
+    kestrova::reference::SortAsIndex(keywords);
+    std::vector<std::string> sorted;
+    for (const auto& [word, context] : keywords) sorted.push_back(word);
+    EXPECT_EQ(sorted, expected);
+    // A typed prefix in the form the order compares.
+    EXPECT_EQ(kestrova::reference::IndexLetters("S'entra\xEEner \x9C" "uf \xC6ON"), "sentraineroeufaeon");
+}
+
 TEST(HelpFile, RefusesAMissingHeaderOrOversizeDataAndCutsLongLines) {
     HelpFile help;
     EXPECT_FALSE(help.Parse("#1 Topic\ntext\n"));

@@ -8,10 +8,19 @@
 //   names what the button's name says: the dialogue's question help (the
 //   Help button beside) and the course choice's entry (the Open button),
 //   which opens the course.
+// - on the screens whose buttons open help, turn pages or name both (the
+//   help screen, the presentation) and home, every button a
+//   student can press: one whose words promise a sound leaves the student
+//   where they are, one whose words promise a page ("Next page") turns a
+//   page of its screen (the student stays on it, no help opens), and one
+//   that opens help names what it opens (a word of the topic's title or
+//   text; the Index, its keyword list).
 // The training's "Listen" entry and button led to the practice choice, its
 // "Hear the word" and "Hear the sentence" to another item, the dialogue's
 // question help read "Speak now" and the course entry "Courses installed
-// on this computer".
+// on this computer"; the help screen's first two buttons read "Next page"
+// and "Previous page" and opened popups on the course's Next and Previous
+// buttons.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -21,6 +30,10 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/main_frame.h"
+#include "platform/afx/help.h"
+#include "reference/help_viewer.h"
+#include "reference/help_window.h"
 #include "core/config/interface_texts.h"
 #include "core/course/course_file.h"
 #include "display/screens/screen_base.h"
@@ -42,15 +55,22 @@
 namespace kestrova::test {
 namespace {
 
+// Words lower case, code page 1252.
 struct Language {
     const char* code;
-    std::vector<std::string> hearing;  // words that promise a sound, lower case, code page 1252
+    std::vector<std::string> hearing;  // words that promise a sound
+    std::vector<std::string> paging;   // words that promise to turn a page
+    std::vector<std::string> index;    // words that name the help's keyword list
 };
 void PrintTo(const Language& l, std::ostream* out) { *out << l.code; }
 
 const Language kLanguages[] = {
-    {"ANG", {"listen", "hear"}},
-    {"FRA", {"\xE9" "cout", "entend"}},  // écouter, écoutez; entendre
+    {"ANG", {"listen", "hear"}, {"next page", "previous page", "first page", "last page"}, {"index", "keyword"}},
+    // écouter, écoutez; entendre; page suivante, précédente, première, dernière; mots clés
+    {"FRA",
+     {"\xE9" "cout", "entend"},
+     {"page suivante", "page pr\xE9" "c\xE9" "dente", "premi\xE8re page", "derni\xE8re page"},
+     {"index", "mots cl"}},
 };
 
 // Lower case in code page 1252 (its capitals with accents too).
@@ -65,11 +85,72 @@ std::string Lower(std::string text) {
     return text;
 }
 
-bool PromisesASound(const Language& l, const std::string& text) {
+bool HasAny(const std::vector<std::string>& words, const std::string& text) {
     const std::string lower = Lower(text);
-    for (const std::string& word : l.hearing)
+    for (const std::string& word : words)
         if (lower.find(word) != std::string::npos) return true;
     return false;
+}
+
+bool PromisesASound(const Language& l, const std::string& text) { return HasAny(l.hearing, text); }
+
+// The words of a text, lower case: letters and digits (and the bytes of
+// code page 1252's letters), apostrophes, hyphens and other signs between.
+std::vector<std::string> WordsOf(const std::string& text) {
+    std::vector<std::string> words(1);
+    for (const char c : Lower(text)) {
+        const auto b = static_cast<unsigned char>(c);
+        if (std::isalnum(b) || (b >= 0xC0 && b != 0xD7 && b != 0xF7) || b == 0x8A || b == 0x8C || b == 0x9A ||
+            b == 0x9C)
+            words.back() += c;
+        else if (!words.back().empty())
+            words.emplace_back();
+    }
+    if (words.back().empty()) words.pop_back();
+    return words;
+}
+
+// Whether the words a control shows name the help page it opened: the
+// keyword list by the words for it, a topic or popup by a word of four
+// letters or more whose first four begin a word of its title or text.
+bool NamesThePage(const Language& l, const std::string& said, const reference::HelpPage& page) {
+    if (page.kind == reference::HelpPageKind::Keywords) return HasAny(l.index, said);
+    std::string named = page.title;
+    for (const reference::HelpParagraph& p : page.paragraphs) named += " " + p.text;
+    const std::vector<std::string> there = WordsOf(named);
+    for (const std::string& word : WordsOf(said)) {
+        if (word.size() < 4) continue;
+        for (const std::string& w : there)
+            if (w.compare(0, 4, word, 0, 4) == 0) return true;
+    }
+    return false;
+}
+
+// What a button says: its tooltip and its name (the text window inside the
+// place it takes clicks in, else at its right, else below it), " / "
+// between, blanks run together.
+std::string SaidBy(CVueSprite* screen, CBoutonDeSprite* button) {
+    const CRect r = ButtonOnScreen(screen, button->GetCommand());
+    CListeFenTexte& texts = screen->GetTextWindows();
+    const CFenTexte* inside = nullptr;
+    const CFenTexte* right = nullptr;
+    const CFenTexte* below = nullptr;
+    for (INT_PTR i = 0; i < texts.GetCount(); ++i) {
+        CFenTexte* w = texts.GetAt(i);
+        if (!w || !w->m_hWnd || !::IsWindowVisible(w->m_hWnd)) continue;
+        CRect t;
+        ::GetWindowRect(w->m_hWnd, &t);
+        const CPoint middle = t.CenterPoint();
+        if (r.PtInRect(middle)) inside = w;
+        if (t.left >= r.right - 2 && t.left <= r.right + 40 && middle.y >= r.top && middle.y <= r.bottom) right = w;
+        if (t.top >= r.bottom - 2 && t.top <= r.bottom + 30 && middle.x >= r.left && middle.x <= r.right) below = w;
+    }
+    std::string said = GetUiText(button->m_nTextId);
+    if (const CFenTexte* name = inside ? inside : right ? right : below) said += " / " + LaidOutWords(name, " ");
+    std::string out;
+    for (const char c : said)
+        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+    return out;
 }
 
 // Where the student is: the screen on top and, on the training screen, its
@@ -257,6 +338,89 @@ TEST_P(ControlWords, SayWhatTheControlDoes) {
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, ControlWords, ::testing::ValuesIn(kLanguages),
                          [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.code); });
+
+struct ScreenCase {
+    const char* name;
+    UINT command;  // the frame command that opens it
+};
+void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.name; }
+const ScreenCase kScreens[] = {
+    {"HelpScreen", kCommandHelpScreen},
+    {"Presentation", kCommandPresentation},
+    {"Home", ID_FRAME_HOME},
+};
+
+class ControlWordsOnScreens : public ::testing::TestWithParam<std::tuple<Language, ScreenCase>> {};
+
+TEST_P(ControlWordsOnScreens, SayWhatEachButtonDoes) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    reference::RegisterReferenceClasses();
+    const auto& [language, screenCase] = GetParam();
+    ProgramRun run(InInterfaceLanguage(language.code));
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    auto* viewer = dynamic_cast<reference::HelpViewer*>(&afx::GetHelpHost());
+    ASSERT_NE(viewer, nullptr);
+    // The screen as the student comes to it, from home.
+    auto enter = [&] {
+        run.probe().post_command(ID_FRAME_HOME);
+        run.probe().post_command(screenCase.command);
+        return run.top<CVueSprite>();
+    };
+    auto pressable = [](CBoutonDeSprite* b) {
+        return b && b->GetSprite() && b->GetSprite()->m_bVisible && b->GetState() != CBoutonDeSprite::kDisabled &&
+               b->m_nTextId != 0;
+    };
+    CVueSprite* screen = enter();
+    ASSERT_NE(screen, nullptr) << run.top_screen();
+    std::vector<UINT> commands;
+    for (CBoutonDeSprite* b : screen->m_buttons)
+        if (pressable(b)) commands.push_back(b->GetCommand());
+    ASSERT_FALSE(commands.empty());
+    for (const UINT command : commands) {
+        screen = enter();
+        ASSERT_NE(screen, nullptr) << run.top_screen();
+        CBoutonDeSprite* button = screen->FindButton(command);
+        if (!pressable(button)) continue;
+        const std::string said = SaidBy(screen, button);
+        SCOPED_TRACE("button " + std::to_string(command) + " \"" + said + "\"");
+        const std::string before = Place(run);
+        const CRect r = ButtonOnScreen(screen, command);
+        ASSERT_TRUE(run.probe().click(r.CenterPoint().x, r.CenterPoint().y));
+        ASSERT_TRUE(run.probe().advance(500));
+        reference::HelpWindow* window = viewer->window();
+        const bool helped = window && window->IsShown() && viewer->page().kind != reference::HelpPageKind::None;
+        const reference::HelpPage page = viewer->page();
+        HWND active = ::GetActiveWindow();
+        const bool boxed = !helped && active && AfxGetMainWnd() && active != AfxGetMainWnd()->m_hWnd;
+        const std::string after = Place(run);
+        if (PromisesASound(language, said)) {
+            EXPECT_FALSE(helped) << "opened the help \"" << page.title << "\"";
+            EXPECT_EQ(after, before) << "took the student elsewhere";
+        }
+        if (HasAny(language.paging, said)) {
+            EXPECT_FALSE(helped) << "opened the help \"" << page.title << "\" in place of turning a page";
+            EXPECT_EQ(run.top_screen(), before.substr(0, before.find(' '))) << "left the screen it pages";
+        }
+        if (helped) {
+            std::string text;
+            for (const reference::HelpParagraph& p : page.paragraphs) text += p.text + " ";
+            EXPECT_TRUE(NamesThePage(language, said, page))
+                << "opened \"" << page.title << "\" (" << text.substr(0, 120) << "), which its words do not name";
+        }
+        if (helped || boxed) {
+            ASSERT_TRUE(run.probe().press_key(VK_ESCAPE));
+        }
+        ASSERT_TRUE(run.probe().advance(300));
+    }
+    EXPECT_EQ(run.close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, ControlWordsOnScreens,
+                         ::testing::Combine(::testing::ValuesIn(kLanguages), ::testing::ValuesIn(kScreens)),
+                         [](const ::testing::TestParamInfo<std::tuple<Language, ScreenCase>>& info) {
+                             return std::string(std::get<0>(info.param).code) + std::get<1>(info.param).name;
+                         });
 
 }  // namespace
 }  // namespace kestrova::test

@@ -23,7 +23,7 @@
 namespace kestrova::test {
 namespace {
 
-constexpr UINT kPrint = 10452, kDestinations = 1120, kNoPrinterLine = 1094, kCopies = 1154;
+constexpr UINT kPrint = 10452, kDestinations = 1120, kNoPrinterLine = 1094, kCopies = 1154, kCopiesLine = 1095;
 
 // The dialog's words in an interface language (code page 1252).
 struct Words {
@@ -32,11 +32,14 @@ struct Words {
     const char* copies;
     const char* cancel;
     const char* noPrinter;
+    const char* copiesRefused;
 };
 constexpr Words kEnglish{"Print", "Printer:", "Copies:", "Cancel",
-                         "No printer is set up on this computer, so nothing can be printed."};
+                         "No printer is set up on this computer, so nothing can be printed.",
+                         "Type a number of copies from 1 to 999."};
 constexpr Words kFrench{"Imprimer", "Imprimante\xA0:", "Copies\xA0:", "Annuler",
-                        "Aucune imprimante n'est install\xE9" "e sur cet ordinateur\xA0: rien ne peut \xEAtre imprim\xE9."};
+                        "Aucune imprimante n'est install\xE9" "e sur cet ordinateur\xA0: rien ne peut \xEAtre imprim\xE9.",
+                        "Tapez un nombre de copies de 1 \xE0 999."};
 
 struct PrintCase {
     const char* name;
@@ -135,8 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // With a printer (the print folder): the printer's row holds its name's
 // ink (its descenders ran a pixel out of it), and a count of copies the
-// dialog cannot print is refused, the field then showing the count it
-// prints: OK printed one copy of 0 copies, saying nothing.
+// dialog cannot print is refused with a line saying which counts it takes,
+// the count left as typed, selected, with the keyboard: a count typed at
+// once replaces it and Return prints. OK printed one copy of 0 copies,
+// saying nothing; later the field changed to 1 or 999 by itself, still
+// without a word, and a second Return printed that.
 class PrintDialogPrinter : public ::testing::TestWithParam<InterfaceCase> {};
 
 TEST_P(PrintDialogPrinter, ShowsItsPrinterWholeAndPrintsOnlyCountsItCan) {
@@ -157,7 +163,8 @@ TEST_P(PrintDialogPrinter, ShowsItsPrinterWholeAndPrintsOnlyCountsItCan) {
     ASSERT_TRUE(run.probe().click(print.left + 8, print.CenterPoint().y));
     HWND dialog = ::GetActiveWindow();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_EQ(WindowText(dialog), GetParam().language == std::string("FRA") ? kFrench.title : kEnglish.title);
+    const Words& words = GetParam().language == std::string("FRA") ? kFrench : kEnglish;
+    ASSERT_EQ(WindowText(dialog), words.title);
     ASSERT_TRUE(run.probe().advance(100));
     for (const std::string& fault : display::take_text_faults()) ADD_FAILURE() << fault;
 
@@ -165,28 +172,50 @@ TEST_P(PrintDialogPrinter, ShowsItsPrinterWholeAndPrintsOnlyCountsItCan) {
     ASSERT_NE(copies, nullptr);
     RECT field{};
     ::GetWindowRect(copies, &field);
-    struct Count {
-        const char* typed;
-        const char* shown;  // what the field then reads
+    HWND line = ::GetDlgItem(dialog, kCopiesLine);
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(::IsWindowVisible(line)) << "nothing is said before a count is refused";
+    RECT box{};
+    ::GetWindowRect(dialog, &box);
+    // The refusal's words drawn whole inside the dialog.
+    auto saysWhy = [&] {
+        for (const display::DrawnText& d : run.probe().drawn_texts()) {
+            if (d.pieces.empty() || !::PtInRect(&box, POINT{d.box.left, d.box.top})) continue;
+            if (words.copiesRefused != d.text && std::string(words.copiesRefused).find(d.text) != 0 &&
+                std::string(words.copiesRefused).find(" " + d.text) == std::string::npos)
+                continue;
+            int ink = 0, glyphs = 0;
+            for (const display::DrawnText::Piece& p : d.pieces) ink += static_cast<int>(p.pixels.size()), glyphs += p.glyph_ink;
+            if (ink == glyphs) return true;
+        }
+        return false;
     };
-    for (const Count& c : {Count{"0", "1"}, Count{"", "1"}, Count{"1000", "999"}}) {
-        SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
-        ASSERT_TRUE(run.probe().click((field.left + field.right) / 2, (field.top + field.bottom) / 2));
+    // Counts it cannot print, a ten-digit one past what 32 bits hold among
+    // them; each typed over the one refused before, as the student would.
+    ASSERT_TRUE(run.probe().click((field.left + field.right) / 2, (field.top + field.bottom) / 2));
+    for (const char* typed : {"0", "", "1000", "4294967297", "9999999999", "00"}) {
+        SCOPED_TRACE(std::string("typed \"") + typed + "\"");
         ASSERT_TRUE(run.probe().press_key(VK_END));
-        for (int i = 0; i < 6; ++i) ASSERT_TRUE(run.probe().press_key(VK_BACK));
-        if (*c.typed) {
-            ASSERT_TRUE(run.probe().type_text(c.typed));
+        for (int i = 0; i < 12; ++i) ASSERT_TRUE(run.probe().press_key(VK_BACK));
+        if (*typed) {
+            ASSERT_TRUE(run.probe().type_text(typed));
         }
         ASSERT_TRUE(run.probe().press_key(VK_RETURN));
         ASSERT_EQ(::GetActiveWindow(), dialog) << "the count is refused";
-        EXPECT_EQ(WindowText(copies), c.shown);
+        EXPECT_EQ(WindowText(copies), typed) << "the count is left as typed";
+        EXPECT_TRUE(::IsWindowVisible(line));
+        EXPECT_EQ(WindowText(line), words.copiesRefused);
+        EXPECT_TRUE(saysWhy()) << "the refusal's words are not shown whole";
+        EXPECT_EQ(::GetFocus(), copies) << "the keyboard left Copies";
+        DWORD from = 0, to = 0;
+        ::SendMessageA(copies, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        EXPECT_EQ(from, 0u);
+        EXPECT_EQ(to, std::string(typed).size()) << "the refused count is not selected";
         EXPECT_TRUE(ProgramRun::files_below(folder).empty()) << "nothing is printed";
     }
-    // The count it shows is printed.
-    ASSERT_TRUE(run.probe().click((field.left + field.right) / 2, (field.top + field.bottom) / 2));
-    ASSERT_TRUE(run.probe().press_key(VK_END));
-    for (int i = 0; i < 6; ++i) ASSERT_TRUE(run.probe().press_key(VK_BACK));
-    ASSERT_TRUE(run.probe().type_text("1"));
+    // A count typed at once replaces the refused one, and is printed.
+    ASSERT_TRUE(run.probe().type_text("2"));
+    EXPECT_EQ(WindowText(copies), "2");
     ASSERT_TRUE(run.probe().press_key(VK_RETURN));
     EXPECT_NE(::GetActiveWindow(), dialog);
     EXPECT_EQ(ProgramRun::files_below(folder).size(), 1u);
