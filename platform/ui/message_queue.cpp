@@ -391,8 +391,10 @@ void kill_window_timers(HWND hwnd, DWORD thread) {
         q->posted.erase(
             std::remove_if(q->posted.begin(), q->posted.end(), [&](const MSG& m) { return m.hwnd == hwnd; }),
             q->posted.end());
-        const auto gone = std::stable_partition(q->input.begin(), q->input.end(),
-                                                [&](const InputEvent& e) { return e.hwnd != hwnd; });
+        // Keys stay: when read they go where the keyboard is then.
+        const auto gone = std::stable_partition(q->input.begin(), q->input.end(), [&](const InputEvent& e) {
+            return e.hwnd != hwnd || (e.message >= WM_KEYFIRST && e.message <= WM_KEYLAST);
+        });
         dropped.assign(gone, q->input.end());
         q->input.erase(gone, q->input.end());
     }
