@@ -1,0 +1,174 @@
+// Keys typed ahead across a box's end, in the real program under a step
+// script: a box or dialog of the program is answered by a key or a click,
+// and the keys typed behind that answer come in the same burst, all queued
+// before the program reads any of them (a `burst` step). They were typed
+// after the box was answered, so they belong to the keyboard as it is once
+// the box is gone: the name box's field shows the name typed again and
+// stores it, a screen takes its shortcut, the next box takes its answer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/program_driver.h"
+
+namespace kestrova::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Answer {
+    const char* name;
+    std::string input;  // a part of the burst step
+};
+
+struct BoxKind {
+    const char* name;
+    std::vector<std::string> opens;  // from start-up to the box, up and waiting
+    std::vector<Answer> answers;     // each answers the box
+    std::string behind;              // typed at once behind the answer
+    std::vector<std::string> then;   // the typed keys are where the student expects them
+    const char* stored = nullptr;    // the class list's line for the student, when one is stored
+    std::function<void(ProgramRun&)> prepare = {};
+    std::string display_mode = {};
+};
+
+const Answer kEscape{"Escape", "key 27"};
+const Answer kReturn{"Return", "key 13"};
+const Answer kAltF4{"AltF4", "key alt+0x73"};
+
+// The first name erased and another typed, as a student does when the box
+// says the first one will not do.
+const std::string kRetyped = "key 8; key 8; key 8; type Carl";
+
+void remove_layouts_for_1024(ProgramRun& r) {
+    for (const auto& e : fs::directory_iterator(r.program()))
+        if (e.path().filename().string().rfind("L10", 0) == 0) fs::remove(e.path());
+}
+
+const BoxKind kBoxes[] = {
+    // "This name is not known yet..." over the name box; Cancel, Escape or
+    // the close give the name box back.
+    {"NewStudentQuestion",
+     {"asked", "type Ann", "key 13", "keyboard Kestrova - New student: 57670"},
+     {kEscape, kAltF4, {"ClickCancel", "click 320 315"}},
+     kRetyped,
+     {"shows Carl", "key 13", "key 13", "keyboard screen CPravettoView"},
+     "Carl=CARL00"},
+    // The refused name's box over the name box.
+    {"RefusedName",
+     {"asked", "type A=B", "key 13", "keyboard Kestrova: 57670"},
+     {kReturn, kEscape, kAltF4, {"ClickOK", "click 280 315"}},
+     kRetyped,
+     {"shows Carl", "key 13", "key 13", "keyboard screen CPravettoView"},
+     "Carl=CARL00"},
+    // The list cannot be written: "This file cannot be written:", then
+    // "Your work will not be saved.": the Return typed behind the first
+    // box's answer answers the second.
+    {"CannotWriteThenNotSaved",
+     {"asked", "type Ann", "key 13", "key 13", "keyboard Kestrova: 57670"},
+     {kReturn, kEscape, kAltF4, {"ClickOK", "click 280 315"}},
+     "key 13",
+     {"keyboard screen CPravettoView"},
+     nullptr,
+     [](ProgramRun& r) { fs::create_directories(r.writable() / "Tracking" / "LISTE.TXT"); }},
+    // The display's mode asked about before the name box (a course laid
+    // out for 640 x 480 only on a 1024 x 768 display): the name typed at
+    // once reaches the name box that follows.
+    {"DisplayModeQuestion",
+     {"asked", "keyboard Kestrova: 1"},
+     {kEscape, kReturn, kAltF4},
+     "type Carl; key 13; key 13",
+     {"keyboard screen CPravettoView"},
+     "Carl=CARL00",
+     remove_layouts_for_1024,
+     "1024x768x32"},
+    // Home's presentation button with neither a presentation nor a tutor:
+    // its box over home; Ctrl+D typed behind it opens the dialogue.
+    {"MessageBoxOverHome",
+     {"name Pat", "key 13", "command 3797", "keyboard Kestrova: 57670"},
+     {kReturn, kEscape, kAltF4, {"ClickOK", "click 280 315"}},
+     "key ctrl+0x44",
+     {"screen CDialogue"},
+     nullptr,
+     [](ProgramRun& r) { fs::remove_all(r.courses() / "Marketin"); }},
+    // "This exercise cannot be used" over the exercise screen.
+    {"MessageBoxOverAnExercise",
+     {"name Pat", "key 13", "command 3791", "screen CExercice", "command 3799", "advance 500", "command 3800",
+      "advance 500", "keyboard *Type3.001: 57670"},
+     {kReturn, kEscape, kAltF4, {"ClickOK", "click 280 315"}},
+     "key ctrl+0x44",
+     {"screen CDialogue"},
+     nullptr,
+     [](ProgramRun& r) { fs::remove(r.courses() / "ANG10001" / "EXERCICE" / "Type3.001"); }},
+    // The sound gone: the wave input's error box over a spoken exercise
+    // that listens at once; home follows it, then the dialogue.
+    {"MessageBoxOverASpokenExercise",
+     {"name Pat", "key 13", "nosound", "command 3791", "click 111 307", "keyboard Kestrova: 57670"},
+     {kReturn, kEscape, kAltF4, {"ClickOK", "click 280 315"}},
+     "key ctrl+0x44",
+     {"screen CDialogue"}},
+    // The presentation's printer dialog, with no printer (the keyboard on
+    // its Cancel).
+    {"PrintDialogOverAScreen",
+     {"name Pat", "key 13", "command 3797", "screen CMarketing", "click 496 412", "click 346 412",
+      "keyboard Print: 2"},
+     {kEscape, {"Space", "key 32"}, kReturn, kAltF4, {"ClickCancel", "click 432 322"}},
+     "key ctrl+0x44",
+     {"screen CDialogue"}},
+    // The right-click menu over the dictation's box: closed by Escape or a
+    // click beside it, the letters typed behind it join the box's text.
+    {"MenuOverTheDictation",
+     {"page 640 480", "name Pat", "key 13", "click 104 298", "advance 500", "click 14 255", "advance 500",
+      "click 412 105", "type Hello", "keyboard screen CExercice 1400", "rclick 412 105"},
+     {kEscape, {"ClickBeside", "click 300 105"}},
+     "type ae",
+     {"shows Helloae", "keyboard screen CExercice 1400"}},
+};
+
+struct Case {
+    const BoxKind* box;
+    const Answer* answer;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.box->name << "_" << c.answer->name; }
+
+std::vector<Case> all_cases() {
+    std::vector<Case> cases;
+    for (const BoxKind& box : kBoxes)
+        for (const Answer& answer : box.answers) cases.push_back({&box, &answer});
+    return cases;
+}
+
+class KeysTypedAhead : public ::testing::TestWithParam<Case> {};
+
+TEST_P(KeysTypedAhead, ReachTheKeyboardAsItIsOnceTheBoxIsGone) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    const BoxKind& box = *GetParam().box;
+    ProgramOptions options;
+    options.display_mode = box.display_mode;
+    ProgramRun run(options);
+    if (box.prepare) box.prepare(run);
+    std::vector<std::string> steps = box.opens;
+    steps.push_back("burst " + GetParam().answer->input + "; " + box.behind);
+    steps.insert(steps.end(), box.then.begin(), box.then.end());
+    steps.push_back("close");
+    std::string report;
+    EXPECT_EQ(run.run_real_program(steps, &report), 0) << report;
+    if (box.stored) {
+        // The name typed behind the box is the one stored, alone.
+        const std::string list = read_all(run.writable() / "Tracking" / "LISTE.TXT");
+        EXPECT_NE(list.find(box.stored), std::string::npos) << list;
+        EXPECT_EQ(list.find("Ann"), std::string::npos) << list;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, KeysTypedAhead, ::testing::ValuesIn(all_cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.box->name) + "_" + info.param.answer->name;
+                         });
+
+}  // namespace
+}  // namespace kestrova::test
