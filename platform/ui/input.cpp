@@ -232,12 +232,32 @@ void input_dropped(const InputEvent& ev) {
         set_key(keys().sync, vk, is_button_down(ev.message));
 }
 
-bool cook_input(const InputEvent& ev, MSG& out, bool remove, bool& eaten) {
+bool cook_input(const InputEvent& came, MSG& out, bool remove, bool& eaten) {
     eaten = false;
+    InputEvent ev = came;
     const bool key = ev.message >= WM_KEYFIRST && ev.message <= WM_KEYLAST;
     if (!key && !IsWindow(ev.hwnd)) {
-        input_dropped(ev);
-        return false;
+        // The window it was aimed at has gone since it came (a box the
+        // input before it answered): it goes to what is there now, another
+        // thread's window in that thread's queue.
+        DWORD thread = 0;
+        {
+            Guard g(wm().mutex);
+            HWND now = win(wm().capture) ? wm().capture : nullptr;
+            if (!now && ev.message == WM_MOUSEWHEEL) now = win(wm().focus) ? wm().focus : nullptr;
+            if (!now) now = window_from_point_locked(ev.pt, true);
+            Window* w = win(now);
+            ev.hwnd = w ? now : nullptr;
+            thread = w ? w->thread : 0;
+        }
+        if (!ev.hwnd) {
+            input_dropped(ev);
+            return false;
+        }
+        if (thread != current_thread()) {
+            queue_input(ev);
+            return false;
+        }
     }
     out = MSG{ev.hwnd, ev.message, ev.wparam, ev.lparam, ev.time, ev.pt};
 

@@ -1,10 +1,11 @@
-// Keys typed ahead across a box's end, in the real program under a step
-// script: a box or dialog of the program is answered by a key or a click,
-// and the keys typed behind that answer come in the same burst, all queued
-// before the program reads any of them (a `burst` step). They were typed
-// after the box was answered, so they belong to the keyboard as it is once
-// the box is gone: the name box's field shows the name typed again and
-// stores it, a screen takes its shortcut, the next box takes its answer.
+// Input ahead across a box's end, in the real program under a step script:
+// a box or dialog of the program is answered by a key or a click, and the
+// keys (or a click) behind that answer come in the same burst, all queued
+// before the program reads any of them (a `burst` step). They came after
+// the box was answered, so they belong to the program as it is once the box
+// is gone: the name box's field shows the name typed again and stores it, a
+// screen takes its shortcut or the click on its button, the next box takes
+// its answer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -92,6 +93,15 @@ const BoxKind kBoxes[] = {
      {kReturn, kEscape, kAltF4, {"ClickOK", "click 280 315"}},
      "key ctrl+0x44",
      {"screen CDialogue"},
+     nullptr,
+     [](ProgramRun& r) { fs::remove_all(r.courses() / "Marketin"); }},
+    // The same box, and a click on home's Results button (under the box)
+    // at once behind the answer: the click finds the button.
+    {"ClickBehindABoxOverHome",
+     {"name Pat", "key 13", "command 3797", "keyboard Kestrova: 57670"},
+     {kReturn, kEscape, kAltF4, {"ClickOK", "click 280 315"}},
+     "click 392 298",
+     {"screen CDialogueStatistiques"},
      nullptr,
      [](ProgramRun& r) { fs::remove_all(r.courses() / "Marketin"); }},
     // "This exercise cannot be used" over the exercise screen.
