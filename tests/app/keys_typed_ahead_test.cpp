@@ -7,13 +7,16 @@
 // screen takes its shortcut or the click on its button, the next box takes
 // its answer.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/support/program_driver.h"
+#include "tests/support/virtual_display.h"
 
 namespace kestrova::test {
 namespace {
@@ -34,6 +37,9 @@ struct BoxKind {
     const char* stored = nullptr;    // the class list's line for the student, when one is stored
     std::function<void(ProgramRun&)> prepare = {};
     std::string display_mode = {};
+    // Also in a real window (SDL on an X server of the test's own), where
+    // the burst is in SDL's queue and the program takes it all in one look.
+    bool in_a_window = false;
 };
 
 const Answer kEscape{"Escape", "key 27"};
@@ -57,14 +63,31 @@ const BoxKind kBoxes[] = {
      {kEscape, kAltF4, {"ClickCancel", "click 320 315"}},
      kRetyped,
      {"shows Carl", "key 13", "key 13", "keyboard screen CPravettoView"},
-     "Carl=CARL00"},
+     "Carl=CARL00",
+     {},
+     {},
+     true},
+    // The same question, the name and its Return typed at once with the
+    // rest: the Escape typed behind the Return answers the question.
+    {"NewStudentQuestionTypedAhead",
+     {"asked"},
+     {{"Escape", "type Ann; key 13; key 27"}},
+     kRetyped,
+     {"shows Carl", "key 13", "key 13", "keyboard screen CPravettoView"},
+     "Carl=CARL00",
+     {},
+     {},
+     true},
     // The refused name's box over the name box.
     {"RefusedName",
      {"asked", "type A=B", "key 13", "keyboard Kestrova: 57670"},
      {kReturn, kEscape, kAltF4, {"ClickOK", "click 280 315"}},
      kRetyped,
      {"shows Carl", "key 13", "key 13", "keyboard screen CPravettoView"},
-     "Carl=CARL00"},
+     "Carl=CARL00",
+     {},
+     {},
+     true},
     // The list cannot be written: "This file cannot be written:", then
     // "Your work will not be saved.": the Return typed behind the first
     // box's answer answers the second.
@@ -127,7 +150,11 @@ const BoxKind kBoxes[] = {
       "keyboard Print: 2"},
      {kEscape, {"Space", "key 32"}, kReturn, kAltF4, {"ClickCancel", "click 432 322"}},
      "key ctrl+0x44",
-     {"screen CDialogue"}},
+     {"screen CDialogue"},
+     nullptr,
+     {},
+     {},
+     true},
     // The right-click menu over the dictation's box: closed by Escape or a
     // click beside it, the letters typed behind it join the box's text.
     {"MenuOverTheDictation",
@@ -141,14 +168,20 @@ const BoxKind kBoxes[] = {
 struct Case {
     const BoxKind* box;
     const Answer* answer;
+    bool sdl;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.box->name << "_" << c.answer->name; }
+std::string CaseName(const Case& c) {
+    return std::string(c.box->name) + "_" + c.answer->name + (c.sdl ? "_sdl" : "");
+}
+void PrintTo(const Case& c, std::ostream* os) { *os << CaseName(c); }
 
 std::vector<Case> all_cases() {
     std::vector<Case> cases;
     for (const BoxKind& box : kBoxes)
-        for (const Answer& answer : box.answers) cases.push_back({&box, &answer});
+        for (const Answer& answer : box.answers)
+            for (const bool sdl : {false, true})
+                if (!sdl || box.in_a_window) cases.push_back({&box, &answer, sdl});
     return cases;
 }
 
@@ -165,8 +198,28 @@ TEST_P(KeysTypedAhead, ReachTheKeyboardAsItIsOnceTheBoxIsGone) {
     steps.push_back("burst " + GetParam().answer->input + "; " + box.behind);
     steps.insert(steps.end(), box.then.begin(), box.then.end());
     steps.push_back("close");
-    std::string report;
-    EXPECT_EQ(run.run_real_program(steps, &report), 0) << report;
+    if (!GetParam().sdl) {
+        std::string report;
+        EXPECT_EQ(run.run_real_program(steps, &report), 0) << report;
+    } else {
+        if (!VirtualDisplay::installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/packages/ui.txt)";
+        VirtualDisplay server;
+        ASSERT_TRUE(server.start(800, 600, (run.root() / "xvfb.log").string())) << server.failure();
+        const fs::path script = run.root() / "sdl.steps";
+        {
+            std::ofstream out(script);
+            for (const std::string& s : steps) out << s << "\n";
+        }
+        const ChildRun child = run_program_child(
+            run.program() / "kestrova",
+            {"KESTROVA_HOME=" + run.home().string(), "KESTROVA_BACKEND=sdl", "SDL_VIDEODRIVER=x11",
+             "SDL_AUDIODRIVER=dummy", "DISPLAY=" + server.name(), "KESTROVA_STEPS=" + script.string(),
+             sdl_leak_options(run.root().string())},
+            {"KESTROVA_MIC", "WAYLAND_DISPLAY"}, run.root() / "sdl.out", 280);
+        ASSERT_FALSE(child.killed) << child.output;
+        EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0) << child.output;
+        EXPECT_NE(child.output.find("display sdl\n"), std::string::npos) << child.output;
+    }
     if (box.stored) {
         // The name typed behind the box is the one stored, alone.
         const std::string list = read_all(run.writable() / "Tracking" / "LISTE.TXT");
@@ -176,9 +229,7 @@ TEST_P(KeysTypedAhead, ReachTheKeyboardAsItIsOnceTheBoxIsGone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, KeysTypedAhead, ::testing::ValuesIn(all_cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return std::string(info.param.box->name) + "_" + info.param.answer->name;
-                         });
+                         [](const ::testing::TestParamInfo<Case>& info) { return CaseName(info.param); });
 
 }  // namespace
 }  // namespace kestrova::test
