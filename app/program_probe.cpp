@@ -1433,6 +1433,17 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
                                          where.compare(where.size() - want.size(), want.size(), want) == 0
                                    : where == want;
             report(same, line, where);
+        } else if (verb == "shows") {
+            // A text drawn on the screen now reads TEXT, whole (a field's
+            // text, what typing there shows).
+            const std::vector<display::DrawnText> drawn = probe.drawn_texts();
+            const bool there = std::any_of(drawn.begin(), drawn.end(),
+                                           [&](const display::DrawnText& d) { return d.text == rest; });
+            std::string seen;
+            if (!there)
+                for (const display::DrawnText& d : drawn)
+                    seen += std::string(seen.empty() ? "shown: " : ", ") + "\"" + d.text + "\"";
+            report(there, line, seen);
         } else if (verb == "screen") {
             const std::string top = probe.top_screen();
             report(top == rest, line, top);
