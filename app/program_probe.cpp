@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -39,6 +40,7 @@ namespace {
 
 constexpr UINT kProbeIdle = WM_APP + 0x51;
 constexpr UINT kProbeRepaint = WM_APP + 0x52;
+constexpr UINT kProbeAtOnce = WM_APP + 0x53;
 constexpr UINT kCommandHome = 3785;
 constexpr const char* kProbeClass = "KestrovaProbe";
 ProgramProbe* g_probe = nullptr;
@@ -69,7 +71,8 @@ void RepaintAfresh() {
 }
 
 LRESULT ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if ((message == kProbeIdle || message == kProbeRepaint) && g_probe) return g_probe->answer(message, wParam, lParam);
+    if ((message == kProbeIdle || message == kProbeRepaint || message == kProbeAtOnce) && g_probe)
+        return g_probe->answer(message, wParam, lParam);
     return ::DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
@@ -192,6 +195,16 @@ ProgramProbe::~ProgramProbe() {
 ProgramProbe* ProgramProbe::current() { return g_probe; }
 
 LRESULT ProgramProbe::answer(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kProbeAtOnce) {
+        std::function<void(display::DrivenDisplay&)> input;
+        {
+            std::lock_guard g(m_placesLock);
+            input.swap(m_atOnce);
+        }
+        // This thread reads no input while it hands the input over.
+        if (display::DrivenDisplay* driven = ui::driven_display(); driven && input) input(*driven);
+        return 0;
+    }
     if (message == kProbeRepaint) {
         // What to fill the whole screen with first: a value (wParam 1) or
         // the ground painted_over left (wParam 2); what no window paints
@@ -550,6 +563,15 @@ bool ProgramProbe::press_key(UINT vk, const std::vector<UINT>& held) {
         d.key_up(vk);
         for (auto m = held.rbegin(); m != held.rend(); ++m) d.key_up(*m);
     });
+}
+
+bool ProgramProbe::at_once(const std::function<void(display::DrivenDisplay&)>& input) {
+    {
+        std::lock_guard g(m_placesLock);
+        m_atOnce = input;
+    }
+    // Posted before the idle question, so answered before it.
+    return ::PostMessageA(m_window, kProbeAtOnce, 0, 0) && wait_idle();
 }
 
 display::RgbFrame ProgramProbe::screenshot() {
@@ -1171,6 +1193,37 @@ std::optional<std::string> TypedText(const std::string& verb, const std::string&
     return std::nullopt;
 }
 
+// A `key` step's key: "27", "0x73", "alt+0x73" (Shift, Ctrl and Alt held
+// by "shift+", "ctrl+", "alt+" before it).
+UINT StepKey(std::string key, std::vector<UINT>* held) {
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto& [name, vk] : {std::pair<const char*, UINT>{"shift+", VK_SHIFT}, {"ctrl+", VK_CONTROL},
+                                       {"alt+", VK_MENU}})
+            if (key.rfind(name, 0) == 0) {
+                held->push_back(vk);
+                key.erase(0, std::strlen(name));
+                more = true;
+            }
+    }
+    return static_cast<UINT>(std::strtoul(key.c_str(), nullptr, 0));
+}
+
+// The input steps of a `burst` line, split at its semicolons, each as its
+// verb and what follows it.
+std::vector<std::pair<std::string, std::string>> BurstParts(const std::string& rest) {
+    std::vector<std::pair<std::string, std::string>> parts;
+    std::istringstream in(rest);
+    for (std::string part; std::getline(in, part, ';');) {
+        const size_t from = part.find_first_not_of(' ');
+        if (from == std::string::npos) continue;
+        part.erase(0, from);
+        const size_t space = part.find(' ');
+        parts.emplace_back(part.substr(0, space), space == std::string::npos ? "" : part.substr(space + 1));
+    }
+    return parts;
+}
+
 }  // namespace
 
 std::string step_line_fault(const std::string& line) {
@@ -1180,6 +1233,9 @@ std::string step_line_fault(const std::string& line) {
     const auto [verb, rest] = StepVerb(line);
     std::string why;
     if ((verb == "name" || verb == "type") && !TypedText(verb, rest, &why)) return why;
+    if (verb == "burst")
+        for (const auto& [part, text] : BurstParts(rest))
+            if (part == "type" && !TypedText(part, text, &why)) return why;
     return {};
 }
 
@@ -1311,14 +1367,49 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
             report(text && probe.type_text(*text), line, why);
         } else if (verb == "key") {
             std::vector<UINT> held;
-            std::string key = rest;
-            for (const auto& [name, vk] : {std::pair<const char*, UINT>{"shift+", VK_SHIFT}, {"ctrl+", VK_CONTROL},
-                                           {"alt+", VK_MENU}})
-                if (key.rfind(name, 0) == 0) {
-                    held.push_back(vk);
-                    key.erase(0, std::strlen(name));
+            const UINT vk = StepKey(rest, &held);
+            report(probe.press_key(vk, held), line, "");
+        } else if (verb == "burst") {
+            // "burst STEP; STEP; ...": the input of those steps (key, type,
+            // click, dclick, rclick) all queued before the program reads
+            // any of it, as keys typed ahead reach it.
+            std::vector<std::function<void(display::DrivenDisplay&)>> input;
+            std::string why;
+            for (auto [part, text] : BurstParts(rest)) {
+                if (part == "key") {
+                    std::vector<UINT> held;
+                    const UINT vk = StepKey(text, &held);
+                    input.push_back([vk, held](display::DrivenDisplay& d) {
+                        for (UINT m : held) d.key_down(m);
+                        d.key_down(vk);
+                        d.key_up(vk);
+                        for (auto m = held.rbegin(); m != held.rend(); ++m) d.key_up(*m);
+                    });
+                } else if (part == "type") {
+                    const std::optional<std::string> typed = TypedText(part, text, &why);
+                    if (!typed) break;
+                    input.push_back([typed](display::DrivenDisplay& d) { d.type_text(*typed); });
+                } else if (part == "click" || part == "dclick" || part == "rclick") {
+                    int x = 0, y = 0;
+                    std::istringstream(text) >> x >> y;
+                    place(x, y);
+                    input.push_back([part, x, y](display::DrivenDisplay& d) {
+                        if (part == "dclick") d.double_click(x, y);
+                        else d.click(x, y, part == "rclick" ? display::MouseButton::right : display::MouseButton::left);
+                    });
+                } else {
+                    why = "\"" + part + "\" is no input step";
+                    break;
                 }
-            report(probe.press_key(static_cast<UINT>(std::strtoul(key.c_str(), nullptr, 0)), held), line, "");
+            }
+            if (!why.empty() || input.empty()) {
+                report(false, line, why.empty() ? "no input" : why);
+            } else {
+                report(probe.at_once([input](display::DrivenDisplay& d) {
+                    for (const auto& i : input) i(d);
+                }),
+                       line, "");
+            }
         } else if (verb == "nosound") {
             media::lose_audio_devices();
             report(probe.wait_idle(), line, "");
@@ -1342,6 +1433,17 @@ int run_step_script(ProgramProbe& probe, const std::vector<std::string>& steps, 
                                          where.compare(where.size() - want.size(), want.size(), want) == 0
                                    : where == want;
             report(same, line, where);
+        } else if (verb == "shows") {
+            // A text drawn on the screen now reads TEXT, whole (a field's
+            // text, what typing there shows).
+            const std::vector<display::DrawnText> drawn = probe.drawn_texts();
+            const bool there = std::any_of(drawn.begin(), drawn.end(),
+                                           [&](const display::DrawnText& d) { return d.text == rest; });
+            std::string seen;
+            if (!there)
+                for (const display::DrawnText& d : drawn)
+                    seen += std::string(seen.empty() ? "shown: " : ", ") + "\"" + d.text + "\"";
+            report(there, line, seen);
         } else if (verb == "screen") {
             const std::string top = probe.top_screen();
             report(top == rest, line, top);

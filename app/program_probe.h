@@ -10,12 +10,14 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "display/text/text_checks.h"
+#include "platform/backend/driven_display.h"
 #include "platform/backend/present.h"
 #include "platform/ui/ui_types.h"
 
@@ -91,6 +93,10 @@ public:
     // A key pressed and released, the `held` keys (Shift, Ctrl, Alt) down
     // around it.
     bool press_key(UINT vk, const std::vector<UINT>& held = {});
+    // Input handed to the display by the user-interface thread itself, all
+    // of it before that thread reads any (keys typed ahead, a fast typist's
+    // burst), then idle again.
+    bool at_once(const std::function<void(display::DrivenDisplay&)>& input);
     display::RgbFrame screenshot();
     bool save_screenshot(const std::filesystem::path& path);
     // The screen painted afresh, then idle again: every back-buffered
@@ -191,6 +197,7 @@ private:
     display::RgbFrame m_shot;  // under m_placesLock
     std::atomic<bool> m_wantKeyboard{false};
     std::string m_keyboard;  // under m_placesLock
+    std::function<void(display::DrivenDisplay&)> m_atOnce;  // under m_placesLock
     std::atomic<bool> m_wantButtons{false};
     std::vector<RECT> m_buttons;     // under m_placesLock
     std::vector<RECT> m_barButtons;  // under m_placesLock

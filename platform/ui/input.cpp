@@ -201,16 +201,23 @@ bool under_disabled_top(HWND hwnd) {
     return top && (top->style & WS_DISABLED);
 }
 
-// Where a key aimed at a window that a modal loop has since disabled goes:
-// the window with the keyboard now (the box's control), or the active
-// window, when it is this thread's and takes input; null: nowhere.
-HWND key_target_now() {
+// Where a key read now goes: the window with the keyboard now, or the
+// active window when no window has it, whichever is first of this thread
+// and takes input. A key goes there whatever window it was aimed at when
+// it came: a box that opened since has it, and the keys typed behind the
+// one that answered a box (aimed at the box then) belong to the keyboard as
+// it is once the box is gone. `elsewhere`: the window with the keyboard
+// when it is another thread's.
+HWND key_target_now(HWND* elsewhere) {
     Guard g(wm().mutex);
+    *elsewhere = nullptr;
     for (HWND h : {wm().focus, wm().active}) {
         Window* w = win(h);
-        if (!w || w->thread != current_thread()) continue;
+        if (!w) continue;
         Window* top = top_level_of(w);
-        if (top && !(top->style & WS_DISABLED)) return h;
+        if (!top || (top->style & WS_DISABLED)) continue;
+        if (w->thread == current_thread()) return h;
+        if (!*elsewhere) *elsewhere = h;
     }
     return nullptr;
 }
@@ -225,24 +232,51 @@ void input_dropped(const InputEvent& ev) {
         set_key(keys().sync, vk, is_button_down(ev.message));
 }
 
-bool cook_input(const InputEvent& ev, MSG& out, bool remove, bool& eaten) {
+bool cook_input(const InputEvent& came, MSG& out, bool remove, bool& eaten) {
     eaten = false;
-    if (!IsWindow(ev.hwnd)) {
-        input_dropped(ev);
-        return false;
+    InputEvent ev = came;
+    const bool key = ev.message >= WM_KEYFIRST && ev.message <= WM_KEYLAST;
+    if (!key && !IsWindow(ev.hwnd)) {
+        // The window it was aimed at has gone since it came (a box the
+        // input before it answered): it goes to what is there now, another
+        // thread's window in that thread's queue.
+        DWORD thread = 0;
+        {
+            Guard g(wm().mutex);
+            HWND now = win(wm().capture) ? wm().capture : nullptr;
+            if (!now && ev.message == WM_MOUSEWHEEL) now = win(wm().focus) ? wm().focus : nullptr;
+            if (!now) now = window_from_point_locked(ev.pt, true);
+            Window* w = win(now);
+            ev.hwnd = w ? now : nullptr;
+            thread = w ? w->thread : 0;
+        }
+        if (!ev.hwnd) {
+            input_dropped(ev);
+            return false;
+        }
+        if (thread != current_thread()) {
+            queue_input(ev);
+            return false;
+        }
     }
     out = MSG{ev.hwnd, ev.message, ev.wparam, ev.lparam, ev.time, ev.pt};
 
-    if (ev.message >= WM_KEYFIRST && ev.message <= WM_KEYLAST) {
-        // Keys go to the keyboard as it is when they are read: a box that
-        // opened after they came has them.
-        if (under_disabled_top(ev.hwnd)) {
-            HWND now = key_target_now();
-            if (!now) {
-                input_dropped(ev);
-                return false;
-            }
+    if (key) {
+        // Keys go to the keyboard as it is when they are read.
+        HWND elsewhere = nullptr;
+        if (HWND now = key_target_now(&elsewhere)) {
             out.hwnd = now;
+        } else if (!IsWindow(ev.hwnd) || under_disabled_top(ev.hwnd)) {
+            // Another thread's window has the keyboard: the key is that
+            // thread's to read. With no window to take it, it is lost.
+            if (elsewhere) {
+                InputEvent moved = ev;
+                moved.hwnd = elsewhere;
+                queue_input(moved);
+            } else {
+                input_dropped(ev);
+            }
+            return false;
         }
         if (!remove) return true;
         if (ev.message != WM_CHAR) {

@@ -382,21 +382,15 @@ std::vector<HWND> top_levels() {
 void kill_window_timers(HWND hwnd, DWORD thread) {
     auto q = queue_of(thread);
     if (!q) return;
-    std::vector<InputEvent> dropped;
-    {
-        std::lock_guard g(q->m);
-        q->timers.erase(
-            std::remove_if(q->timers.begin(), q->timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
-            q->timers.end());
-        q->posted.erase(
-            std::remove_if(q->posted.begin(), q->posted.end(), [&](const MSG& m) { return m.hwnd == hwnd; }),
-            q->posted.end());
-        const auto gone = std::stable_partition(q->input.begin(), q->input.end(),
-                                                [&](const InputEvent& e) { return e.hwnd != hwnd; });
-        dropped.assign(gone, q->input.end());
-        q->input.erase(gone, q->input.end());
-    }
-    for (const InputEvent& e : dropped) input_dropped(e);
+    std::lock_guard g(q->m);
+    q->timers.erase(
+        std::remove_if(q->timers.begin(), q->timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
+        q->timers.end());
+    q->posted.erase(
+        std::remove_if(q->posted.begin(), q->posted.end(), [&](const MSG& m) { return m.hwnd == hwnd; }),
+        q->posted.end());
+    // Its input stays: when read it goes where the keyboard or the mouse is
+    // then.
 }
 
 void post_front(const MSG& m) {

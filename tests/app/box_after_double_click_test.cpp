@@ -31,10 +31,11 @@ void PrintTo(const DoubleClickedBox& b, std::ostream* os) { *os << b.name; }
 
 const DoubleClickedBox kBoxes[] = {
     // The sound gone, the gap filling listens at once: the wave input's
-    // error box; answered, the exercises give up and home follows.
+    // error box; answered, the exercises give up and home follows, whose
+    // Results button then opens the results.
     {"WaveInputError",
      {"name Ann", "key 13", "nosound", "command 3791", "screen CExercice", "dclick 111 307"},
-     {"screen CPravettoView", "command 3794", "screen CDialogueStatistiques"}},
+     {"screen CPravettoView", "click 392 298", "screen CDialogueStatistiques"}},
     // OK of the name box double-clicked: "This name is not known yet...";
     // answered, the name box is back: its Cancel, then OK at "Your work will
     // not be saved", and home.

@@ -4,7 +4,7 @@
 // by passing over them, a press on a place the probe names reaches it, and
 // a step waits until a screen is on top, and until a course switch is done
 // (but for a meanwhile step, which acts during it); the paint check's fresh
-// paint.
+// paint; input handed over in one burst, and the texts a screen shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,6 +142,20 @@ TEST(StepVerbs, AnUntilStepWaitsForTheScreenAndFailsWhenItNeverComes) {
     EXPECT_EQ(Steps(run, {"click 392 388", "until CVueCredit", "screen CVueCredit"}), 0);
     EXPECT_EQ(Steps(run, {"until CNoSuchScreen"}), 1);
     EXPECT_EQ(run.top_screen(), "CVueCredit");
+    EXPECT_EQ(run.close(), 0);
+}
+
+// `burst` hands its steps' input over in one piece, in order; a part that
+// is no input fails the step and hands over none. `shows` finds a field's
+// text on the screen, and fails for a text it does not show.
+TEST(StepVerbs, ABurstTypesItsPartsInOrderAndShowsReadsTheField) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    ProgramRun run;
+    ASSERT_TRUE(run.start());
+    EXPECT_EQ(Steps(run, {"burst type Ann; key 8; type e", "shows Ane"}), 0);
+    EXPECT_EQ(Steps(run, {"burst type x; screen CPravettoView"}), 1);
+    EXPECT_EQ(Steps(run, {"shows Ane", "shows Anex"}), 1);
+    EXPECT_EQ(Steps(run, {"burst key 13"}), 0);
     EXPECT_EQ(run.close(), 0);
 }
 
