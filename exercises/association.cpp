@@ -174,7 +174,7 @@ void CType1::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
                 const int item = side == 0 ? i + 1 : m.m_nPartner + 1;
                 m.m_pWindow->SetText(m.m_strText, font, exo::TextCode(1, GetExerciseNumber(), side, item), FALSE,
                                      nullptr, FALSE, TRUE);
-                m.m_pWindow->SetColors(m.m_colour, CFenTexte::kNoColor);
+                m.m_pWindow->SetColors(m.m_colour, CFenTexte::kNoColor, m.m_colour != RGB(0, 0, 0));
                 if (IsFinished()) exo::MakePressable(m.m_pWindow);
             }
             m.m_rect = text;
@@ -243,7 +243,7 @@ void CType1::InvalidateBand() {
 
 void CType1::RedrawMember(CMembreAssociation& m) {
     if (m.m_pWindow) {
-        m.m_pWindow->SetColors(m.m_colour, CFenTexte::kNoColor);
+        m.m_pWindow->SetColors(m.m_colour, CFenTexte::kNoColor, m.m_colour != RGB(0, 0, 0));
         if (m.m_pWindow->m_hWnd) m.m_pWindow->InvalidateRect(nullptr, FALSE);
     }
     AddDirtyRect(&m.m_rect);

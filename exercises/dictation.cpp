@@ -507,7 +507,7 @@ void CType5::ShowSentenceResult(int i) {
         if (m_rowFont.m_hObject) font->CreateCopy(m_rowFont, m_rowFont.GetRatio());
         w->SetText(s.m_strAnswer, font, 0, FALSE, nullptr, FALSE, TRUE);
         const COLORREF colour = !s.m_bCorrect ? RGB(255, 0, 0) : s.m_nWrongTries > 0 ? RGB(0, 0, 255) : RGB(0, 128, 0);
-        w->SetColors(colour, CFenTexte::kNoColor);
+        w->SetColors(colour, CFenTexte::kNoColor, TRUE);
         if (w->m_hWnd) w->InvalidateRect(nullptr, FALSE);
     }
 }

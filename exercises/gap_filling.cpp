@@ -114,7 +114,7 @@ COLORREF CType7::ChoiceColour(int i) const {
 void CType7::RecolourChoice(int i) {
     if (i < 0) return;
     if (CFenTexte* w = exo::FindTextWindow(GetTextWindows(), kChoiceText + static_cast<UINT>(i))) {
-        w->SetColors(ChoiceColour(i), CFenTexte::kNoColor);
+        w->SetColors(ChoiceColour(i), CFenTexte::kNoColor, ChoiceColour(i) != 0);
         if (w->m_hWnd) w->InvalidateRect(nullptr, FALSE);
     }
 }
@@ -131,7 +131,7 @@ void CType7::ShowGap() {
     if (!IsFinished() && m_nSelected >= 0) line = m_choices[static_cast<size_t>(m_nSelected)].number + 1;
     const UINT code = IsFinished() || m_nSelected >= 0 ? exo::TextCode(7, GetExerciseNumber(), 1, line) : 0;
     gap->SetText(GapText(), copy_of(m_sentenceFont), code, FALSE, nullptr, FALSE, TRUE);
-    gap->SetColors(colour, CFenTexte::kNoColor);
+    gap->SetColors(colour, CFenTexte::kNoColor, colour != 0);
     if (code != 0)
         exo::MakePressable(gap);
     else
@@ -221,11 +221,11 @@ void CType7::Check() {
     const COLORREF colour = m_bState == exo::kSolved ? kRight : kWrong;
     if (m_nSelected >= 0)
         if (CFenTexte* w = exo::FindTextWindow(GetTextWindows(), kChoiceText + static_cast<UINT>(m_nSelected))) {
-            w->SetColors(colour, CFenTexte::kNoColor);
+            w->SetColors(colour, CFenTexte::kNoColor, TRUE);
             if (w->m_hWnd) w->InvalidateRect(nullptr, FALSE);
         }
     if (CFenTexte* gap = exo::FindTextWindow(GetTextWindows(), kGap)) {
-        gap->SetColors(colour, CFenTexte::kNoColor);
+        gap->SetColors(colour, CFenTexte::kNoColor, colour != 0);
         if (gap->m_hWnd) gap->InvalidateRect(nullptr, FALSE);
     }
 }
@@ -335,7 +335,7 @@ void CType7::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
             w->SetText(m_choices[static_cast<size_t>(i)].text, copy_of(m_choiceFont),
                        exo::TextCode(7, GetExerciseNumber(), 1, m_choices[static_cast<size_t>(i)].number), TRUE, nullptr,
                        FALSE, TRUE);
-            w->SetColors(ChoiceColour(i), CFenTexte::kNoColor);
+            w->SetColors(ChoiceColour(i), CFenTexte::kNoColor, ChoiceColour(i) != 0);
             exo::MakePressable(w);
         }
     }
@@ -359,6 +359,11 @@ void CType7::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
         gapWidth = 10;
         for (const exo::GapChoice& c : m_choices)
             gapWidth = std::max(gapWidth, static_cast<int>(buffer->GetTextExtent(c.text).cx) + 10);
+        // The blank is a "_" for each letter of the longest choice: in many a
+        // face that row is wider than the choice, and the gap holds it whole.
+        CString blanks;
+        for (int i = 0; i < m_strLongest.GetLength(); ++i) blanks += '_';
+        gapWidth = std::max(gapWidth, static_cast<int>(buffer->GetTextExtent(blanks).cx) + 10);
         if (previous) buffer->SelectObject(previous);
     }
     const int sx = m_rcSentence.left + (m_rcSentence.Width() - startWidth - gapWidth - endWidth) / 2;

@@ -163,7 +163,7 @@ void CType4::ShowWord() {
     const UINT code = IsFinished() ? exo::TextCode(4, GetExerciseNumber(), 1, 0) : 0;
     w->SetText(text, nullptr, code, FALSE, nullptr, FALSE, FALSE);
     if (IsFinished())
-        w->SetColors(m_bState == exo::kSolved ? kRight : kWrong, CFenTexte::kNoColor);
+        w->SetColors(m_bState == exo::kSolved ? kRight : kWrong, CFenTexte::kNoColor, TRUE);
     exo::MakePressable(w);
     if (w->m_hWnd) w->InvalidateRect(nullptr, FALSE);
     CRect r;

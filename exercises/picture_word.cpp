@@ -122,7 +122,8 @@ void CType9::UpdateWordTexts() {
     for (size_t i = 0; i < m_words.size() && i < m_shown.size(); ++i) {
         CFenTexte* w = m_words[i];
         if (!w) continue;
-        w->SetColors(WordColour(static_cast<int>(i)), CFenTexte::kNoColor);
+        const COLORREF colour = WordColour(static_cast<int>(i));
+        w->SetColors(colour, CFenTexte::kNoColor, colour != RGB(0, 0, 0));
         auto* font = new CPolice;
         if (m_font.m_hObject) font->CreateCopy(m_font, m_font.GetRatio());
         // The word's place in the exercise: column 1 with its comment, 0 alone.
@@ -384,7 +385,7 @@ void CType9::Layout(CRect* out, CDibDC* buffer, int left, int top, int right, in
                      middle - h / 2 + h);
         m_pSpoken = m_hWnd ? GetTextWindows().CreateFenTexte(&spoken, kSpokenWindow, this, 1, TRUE, FALSE, TRUE)
                            : nullptr;
-        if (m_pSpoken) m_pSpoken->SetColors(kSelected, CFenTexte::kNoColor);
+        if (m_pSpoken) m_pSpoken->SetColors(kSelected, CFenTexte::kNoColor, TRUE);
     }
     UpdateButtons();
     LoadPicture();

@@ -4,11 +4,13 @@
 // page's azure question numbers and the crossword's red letters on the
 // current word's cyan read under 4.5:1 and are named as given colours, not
 // as faults; a full-screen film covers the screen's names on purpose, which
-// is no fault either. Each screen is looked at by a `shot` step.
+// is no fault either; nor are the exercises' right and wrong colours once an
+// exercise is finished. Each screen is looked at by a `shot` step.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "exercises/crossword.h"
 #include "exercises/exercise_screen.h"
@@ -90,6 +92,47 @@ TEST_P(GivenColours, AreNamedAsTheScreensOwnAndAFilmCoversTheScreenOnPurpose) {
     const std::set<std::string> given = GivenColourTexts(report);
     for (const std::string& text : {wrongText, std::string("1"), std::string("Q")})
         EXPECT_EQ(given.count(Given(text)), 1u) << text << " is not named as given colours:\n" << report;
+    EXPECT_EQ(run.close(), 0);
+}
+
+// The exercise tabs' right and wrong colours once an exercise is finished:
+// the hidden word lost in red, the dictation's wrong sentence in red, the
+// gap filling's and the picture and word's solution in green or red. Each tab
+// is opened as a student opens it, by a click on its name (at 640x480 on
+// the page laid over the screen), and finished. The one course's root has
+// no font file of its own, so its texts are in the system's faces, where
+// the gap filling's blank of "_" is wider than its longest choice: the gap
+// holds it whole (no word cut).
+TEST_P(GivenColours, OfTheFinishedExercisesAreNamedAsTheScreensOwn) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    ProgramOptions options = InInterface(GetParam());
+    options.one_course = true;
+    ProgramRun run(options);
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    std::string report = RunSteps(run, {"command 3791", "screen CExercice", "advance 1000"});
+    const std::vector<std::vector<std::string>> tabs = {
+        // hidden word, finished untried
+        {"click 14 212", "advance 1000", "command 1292", "advance 2000", "shot hidden-word.png"},
+        // dictation: a wrong sentence typed and checked, then finished
+        {"click 14 261", "advance 1000", "command 1402", "advance 40000", "click 400 105", "command 1402",
+         "advance 5000", "click 400 105", "type the ferry", "command 1291", "advance 2000", "command 1292",
+         "advance 2000", "shot dictation.png"},
+        // gap filling and picture and word, finished untried
+        {"click 14 310", "advance 1000", "command 1292", "advance 2000", "shot gap-filling.png"},
+        {"click 14 359", "advance 1000", "command 1292", "advance 2000", "shot picture-word.png"},
+    };
+    for (const std::vector<std::string>& tab : tabs) {
+        std::vector<std::string> steps = {"page 640 480"};
+        steps.insert(steps.end(), tab.begin(), tab.end());
+        const std::string part = RunSteps(run, steps);
+        EXPECT_FALSE(GivenColourTexts(part).empty()) << "no text in given colours after " << tab.front() << ":\n"
+                                                     << part;
+        report += part;
+    }
+    EXPECT_EQ(report.find("FAILED"), std::string::npos) << report;
+    EXPECT_EQ(Joined(TextFaults(report)), "") << report;
     EXPECT_EQ(run.close(), 0);
 }
 
