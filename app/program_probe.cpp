@@ -181,9 +181,13 @@ ProgramProbe::ProgramProbe() {
     // The question whether the program is idle changes nothing: no reason
     // for the message loop to run its idle work again.
     afx::set_question_message(m_window, kProbeIdle);
+    // Only the script moves the clock: a sleep of the program's moves it as
+    // a step does, each thread it wakes answering before it goes on.
+    clock::set_sleeps_await_due(std::chrono::milliseconds(StepLimitMs()));
 }
 
 ProgramProbe::~ProgramProbe() {
+    clock::set_sleeps_await_due(std::chrono::milliseconds(0));
     afx::set_question_message(nullptr, 0);
     if (m_window && ::IsWindow(m_window)) ::DestroyWindow(m_window);
     if (g_probe == this) g_probe = nullptr;
@@ -286,6 +290,10 @@ void ProgramProbe::mark_ended() {
     wake_waiter();
 }
 
+namespace {
+bool AwaitDueWaiters();
+}  // namespace
+
 bool ProgramProbe::wait_idle(int timeout_ms) {
     if (timeout_ms == 60000) timeout_ms = StepLimitMs();
     const auto began = std::chrono::steady_clock::now();
@@ -303,6 +311,16 @@ bool ProgramProbe::wait_idle(int timeout_ms) {
         if (m_ended) return false;
         if (m_answered != before) answered = true;
         if (m_answered != before && m_idle) {
+            // A thread the step woke or started has still to answer it
+            // (the first turn of a worker the step began): it goes first,
+            // then the question again.
+            if (!clock::await_due_waiters(std::chrono::milliseconds(0))) {
+                if (!AwaitDueWaiters()) {
+                    m_gaveUp = true;
+                    return false;
+                }
+                continue;
+            }
             m_gaveUp = false;
             return true;
         }
@@ -441,10 +459,12 @@ namespace {
 // A worker whose timed wait the step made due gets no turn before the clock
 // moves on when the machine is busy: its tick would come seconds of program
 // time late, or after a time it should have seen. So the step ends only
-// once every such thread has answered (waits again or has ended).
+// once every such thread has answered (waits again or has ended), and so
+// does a step that starts a worker or lets one go: it first arms its wait at
+// the time the step left the clock at.
 bool AwaitDueWaiters() {
     if (clock::await_due_waiters(std::chrono::milliseconds(StepLimitMs()))) return true;
-    ProgramProbe::dump_threads(stderr, "a thread the clock woke neither waited again nor ended within the step limit");
+    ProgramProbe::dump_threads(stderr, "a thread the clock or a step woke or started neither waited nor ended within the step limit");
     return false;
 }
 }  // namespace
@@ -453,6 +473,7 @@ bool ProgramProbe::advance(unsigned ms) {
     // In steps no longer than the shortest timer, so every tick is seen.
     for (unsigned done = 0; done < ms;) {
         const unsigned step = std::min(50u, ms - done);
+        if (!AwaitDueWaiters()) return false;
         clock::advance_ms(step);
         done += step;
         // The threads woken have done their turn; idle, the engine has what

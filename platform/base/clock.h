@@ -59,7 +59,8 @@ bool await_waiters(const std::function<bool(const std::vector<uint64_t>& deadlin
 bool await_waiters(size_t count, std::chrono::milliseconds limit = std::chrono::minutes(2));
 
 // Test hook: blocks, up to `limit` of real time, until every thread whose
-// wait inside wait_until an advance made due has answered it: it has gone
+// wait inside wait_until an advance made due (or another thread woke:
+// mark_woken), and every thread starting, has answered it: it has gone
 // into a wait again (wait_until, or its message queue: settle_thread) or
 // ended. Whatever such a thread does on waking (a post, a value stored) is
 // then done, so the caller sees the program as it stands at the new time.
@@ -72,6 +73,34 @@ void set_due_wake_hook(std::function<void()> hook);
 // Called by a thread that blocks on its own primitive (its message queue)
 // with nothing left to do: a due wait of its own has been answered.
 void settle_thread();
+
+// Threads the program starts on a manual clock: from its start until it
+// first waits inside wait_until, settles or ends, a thread counts as due (so
+// a step's advance waits for it to arm its first timed wait, which would
+// otherwise come at a time that depends on how soon the machine ran it).
+// The starter calls note_thread_starting before the thread can run (whether
+// it was counted: manual mode only) and thread_start_failed when none came;
+// the new thread calls adopt_thread_start(counted) before its body.
+bool note_thread_starting();
+void thread_start_failed();
+void adopt_thread_start(bool counted);
+// Test hook: run by each new thread in adopt_thread_start, before its body
+// (to stand for a thread that a busy machine starts late). Empty: none.
+void set_thread_start_hook(std::function<void()> hook);
+
+// A thread that makes another's wait ready (an event set, a thread resumed
+// or ended) marks the waiter, named by its token, due until it waits again,
+// settles or ends: its answer to the change is then done before the clock
+// moves on. Manual mode only; a token of a thread not inside wait_until is
+// ignored.
+const void* this_thread_token();
+void mark_woken(const void* token);
+
+// While a step script drives the clock (non-zero limit): sleep_ms moves it
+// in steps of at most 50 ms and after each waits, up to `limit` of real time,
+// until every thread the step made due (or that is starting) but the
+// sleeper has answered, as a step's own advance does. 0: off.
+void set_sleeps_await_due(std::chrono::milliseconds limit);
 
 // Registers a callback run (outside any clock lock) after each advance; used
 // by loops that sleep on their own primitives (message queues). Returns an id
