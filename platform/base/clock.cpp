@@ -59,10 +59,6 @@ int64_t real_wall() {
         .count();
 }
 
-// The longest step a sleep moves the clock by when sleeps await due threads
-// (a step script's own step).
-constexpr uint32_t kSleepStepMs = 50;
-
 // Real-time slice used while a wait watches manual time move.
 constexpr auto kManualPoll = std::chrono::milliseconds(2);
 // Longest single real-time wait; longer waits go round the loop again.
@@ -169,23 +165,18 @@ void sleep_ms(uint32_t ms) {
             std::lock_guard g(state().mutex);
             limit = state().sleep_await;
         }
+        advance_ms(ms);
         if (limit.count() == 0) {
-            advance_ms(ms);
             std::this_thread::yield();
             return;
         }
-        // As a step's advance moves it: every thread a part of the sleep
-        // wakes has done its turn before the next part, so what the sleeper
-        // finds afterwards does not depend on how soon the machine ran them.
+        // As after a step's advance: every thread the sleep woke has done
+        // its turn before the sleeper goes on, so what it finds then does
+        // not depend on how soon the machine ran them.
         State& s = state();
-        ThreadMark* self = &this_thread_mark();
-        for (uint32_t done = 0; done < ms;) {
-            const uint32_t part = std::min<uint32_t>(kSleepStepMs, ms - done);
-            advance_ms(part);
-            done += part;
-            std::unique_lock lock(s.mutex);
-            s.waiters_changed.wait_for(lock, limit, [&] { return !s.manual || at_rest_locked(s, self); });
-        }
+        const ThreadMark* self = &this_thread_mark();
+        std::unique_lock lock(s.mutex);
+        s.waiters_changed.wait_for(lock, limit, [&] { return !s.manual || at_rest_locked(s, self); });
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -96,10 +96,10 @@ void set_thread_start_hook(std::function<void()> hook);
 const void* this_thread_token();
 void mark_woken(const void* token);
 
-// While a step script drives the clock (non-zero limit): sleep_ms moves it
-// in steps of at most 50 ms and after each waits, up to `limit` of real time,
-// until every thread the step made due (or that is starting) but the
-// sleeper has answered, as a step's own advance does. 0: off.
+// While a step script drives the clock (non-zero limit): after sleep_ms has
+// moved it, the sleeper waits, up to `limit` of real time, until every
+// thread due or starting but itself has answered, as after a step's own
+// advance. 0: off.
 void set_sleeps_await_due(std::chrono::milliseconds limit);
 
 // Registers a callback run (outside any clock lock) after each advance; used
