@@ -183,11 +183,11 @@ ProgramProbe::ProgramProbe() {
     afx::set_question_message(m_window, kProbeIdle);
     // Only the script moves the clock: a sleep of the program's moves it as
     // a step does, each thread it wakes answering before it goes on.
-    clock::set_sleeps_await_due(std::chrono::milliseconds(StepLimitMs()));
+    clock::set_driven_by_script(std::chrono::milliseconds(StepLimitMs()));
 }
 
 ProgramProbe::~ProgramProbe() {
-    clock::set_sleeps_await_due(std::chrono::milliseconds(0));
+    clock::set_driven_by_script(std::chrono::milliseconds(0));
     afx::set_question_message(nullptr, 0);
     if (m_window && ::IsWindow(m_window)) ::DestroyWindow(m_window);
     if (g_probe == this) g_probe = nullptr;

@@ -32,8 +32,8 @@ struct State {
     std::set<ThreadMark*> due;
     // Threads started that have not yet waited, settled or ended.
     size_t starting = 0;
-    // Sleeps in steps, each awaiting the threads it made due (0: off).
-    std::chrono::milliseconds sleep_await{0};
+    // A step script drives the clock: how long its waits may take (0: none).
+    std::chrono::milliseconds script_limit{0};
     std::condition_variable waiters_changed;
 };
 
@@ -163,7 +163,7 @@ void sleep_ms(uint32_t ms) {
         std::chrono::milliseconds limit{0};
         {
             std::lock_guard g(state().mutex);
-            limit = state().sleep_await;
+            limit = state().script_limit;
         }
         advance_ms(ms);
         if (limit.count() == 0) {
@@ -368,9 +368,14 @@ void mark_woken(const void* token) {
         }
 }
 
-void set_sleeps_await_due(std::chrono::milliseconds limit) {
+void set_driven_by_script(std::chrono::milliseconds limit) {
     std::lock_guard g(state().mutex);
-    state().sleep_await = limit;
+    state().script_limit = limit;
+}
+
+std::chrono::milliseconds driven_by_script() {
+    std::lock_guard g(state().mutex);
+    return state().script_limit;
 }
 
 bool await_waiters(size_t count, std::chrono::milliseconds limit) {

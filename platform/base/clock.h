@@ -99,8 +99,10 @@ void mark_woken(const void* token);
 // While a step script drives the clock (non-zero limit): after sleep_ms has
 // moved it, the sleeper waits, up to `limit` of real time, until every
 // thread due or starting but itself has answered, as after a step's own
-// advance. 0: off.
-void set_sleeps_await_due(std::chrono::milliseconds limit);
+// advance; other layers whose workers run in real time make the program
+// wait for them as long (driven_by_script). 0: off.
+void set_driven_by_script(std::chrono::milliseconds limit);
+std::chrono::milliseconds driven_by_script();
 
 // Registers a callback run (outside any clock lock) after each advance; used
 // by loops that sleep on their own primitives (message queues). Returns an id

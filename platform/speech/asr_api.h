@@ -213,6 +213,7 @@ void hold_decodes(bool on);
 // machine or loads its model, until it is turned off or five minutes went by.
 void hold_hearing(bool on);
 bool hearing_held();
+bool decodes_held();
 
 }  // namespace kestrova::speech
 

@@ -37,6 +37,11 @@ void await_decodes_let_go() {
 void hold_hearing(bool on) { g_hold_hearing = on; }
 bool hearing_held() { return g_hold_hearing; }
 
+bool decodes_held() {
+    std::lock_guard lock(g_hold_lock);
+    return g_hold_decodes;
+}
+
 void hold_decodes(bool on) {
     {
         std::lock_guard lock(g_hold_lock);

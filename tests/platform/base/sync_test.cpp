@@ -361,10 +361,10 @@ TEST(Waits, ASleepOnAScriptsClockGoesOnOnceTheThreadsItWokeHaveAnswered) {
     struct Unhook {
         ~Unhook() {
             kestrova::clock::set_due_wake_hook({});
-            kestrova::clock::set_sleeps_await_due(std::chrono::milliseconds(0));
+            kestrova::clock::set_driven_by_script(std::chrono::milliseconds(0));
         }
     } unhook;
-    kestrova::clock::set_sleeps_await_due(std::chrono::minutes(1));
+    kestrova::clock::set_driven_by_script(std::chrono::minutes(1));
     kestrova::clock::set_due_wake_hook([] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
     Handle stop(CreateEventA(nullptr, FALSE, FALSE, nullptr));
     std::atomic<int> state{0}, seen{-1};
