@@ -264,7 +264,10 @@ LRESULT ProgramProbe::answer(UINT message, WPARAM wParam, LPARAM lParam) {
     // bars' buttons set by their update rules) has still to run for what it
     // took before this question.
     const CWinThread* thread = AfxGetThread();
+    // Nor is a thread in a local loop that keeps its own time (the speech
+    // engine wrapper's waits): the clock is its own until it ends.
     const bool idle = (::GetQueueStatus(QS_ALLINPUT) & 0xFFFF) == 0 && !(driven && driven->input_pending()) &&
+                      clock::own_pace_loops() == 0 &&
                       (WaitDialogsRunning() == 0 || m_meanwhile) && !(thread && thread->IdleWorkDue());
     ui::present_display();
     if (m_wantShot && idle && driven) {

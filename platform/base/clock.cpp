@@ -313,6 +313,20 @@ bool await_due_waiters(std::chrono::milliseconds limit) {
 
 void settle_thread() { this_thread_mark().settle(); }
 
+namespace {
+thread_local int t_own_pace = 0;
+}  // namespace
+
+OwnPace::OwnPace() { ++t_own_pace; }
+OwnPace::~OwnPace() { --t_own_pace; }
+int own_pace_loops() { return t_own_pace; }
+int hand_pace_to_script() {
+    const int loops = t_own_pace;
+    t_own_pace = 0;
+    return loops;
+}
+void take_pace_back(int loops) { t_own_pace = loops; }
+
 bool note_thread_starting() {
     State& s = state();
     std::lock_guard g(s.mutex);

@@ -104,6 +104,26 @@ void mark_woken(const void* token);
 void set_driven_by_script(std::chrono::milliseconds limit);
 std::chrono::milliseconds driven_by_script();
 
+// A local loop that pumps messages while it waits by sleeping on the program
+// clock (the speech engine wrapper's): while one runs on a thread, the
+// thread's time is the loop's own, and a step script asking that thread
+// whether it is idle is told no until the loop is over, so the clock the
+// loop ends at does not depend on how the script's advances fell between
+// its sleeps. A modal loop inside one (a box waiting for the student) gives
+// the thread back to the script until it ends (hand_pace_to_script).
+class OwnPace {
+public:
+    OwnPace();
+    ~OwnPace();
+    OwnPace(const OwnPace&) = delete;
+    OwnPace& operator=(const OwnPace&) = delete;
+};
+// How many such loops run on the calling thread.
+int own_pace_loops();
+// Zeroes the calling thread's count and returns it, for take_pace_back.
+int hand_pace_to_script();
+void take_pace_back(int loops);
+
 // Registers a callback run (outside any clock lock) after each advance; used
 // by loops that sleep on their own primitives (message queues). Returns an id
 // for remove_advance_listener.
