@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -212,6 +213,52 @@ TEST(RecoPanelLamp, BlinksEvery300msOfTheScriptsClockHoweverLateItsThreadStarts)
     {
         std::lock_guard g(lock);
         EXPECT_FALSE(held.empty()) << "the program started no thread";
+    }
+    EXPECT_EQ(run.close(), 0);
+}
+
+
+// A result the engine posts before it says so (its state not yet "results")
+// keeps the wrapper in its own local loop for half a second of the program
+// clock, its own sleeps moving the clock while it waits. A script asking
+// meanwhile whether the program is idle is told no, so its advances never
+// fall between the loop's sleeps, however slowly the machine runs the loop
+// (here each of its sleeps takes a millisecond of real time): the clock the
+// loop ends at is the same on every run. The dialogue's first answer is
+// heard as such a result.
+TEST(RecoPanelLamp, TheWrappersOwnWaitForAResultKeepsTheClockUntilItEnds) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    ProgramRun run(OneCourseHeardByScript());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    speech::ScriptedOutcome stuck = Said("I'd like a coffee, please.");
+    stuck.kind = speech::ScriptedOutcome::Kind::stuck;
+    speech::script_outcome(stuck);
+    run.probe().post_command(kCommandDialogue);
+    ASSERT_NE(run.top<CDialogue>(), nullptr);
+    ASSERT_NE(g_pReco, nullptr);
+    ASSERT_TRUE(run.advance_until([] { return g_pReco->GetPanelState() == CRecoQv::kListening; }));
+    const std::thread::id script = std::this_thread::get_id();
+    std::mutex lock;
+    std::vector<uint64_t> own;  // the clock after each advance of the program's own
+    const int listener = clock::add_advance_listener([&] {
+        if (std::this_thread::get_id() == script) return;
+        {
+            std::lock_guard g(lock);
+            own.push_back(clock::monotonic_ms());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const bool advanced = run.probe().advance(3000);
+    clock::remove_advance_listener(listener);
+    ASSERT_TRUE(advanced);
+    {
+        // Ten rounds of 50 ms in 10 ms sleeps, the script's clock still
+        // between them.
+        std::lock_guard g(lock);
+        ASSERT_GE(own.size(), 50u) << "the wrapper never waited for the result";
+        for (size_t i = 1; i < 50; ++i) ASSERT_EQ(own[i], own[0] + 10 * i) << "sleep " << i << " of the loop";
     }
     EXPECT_EQ(run.close(), 0);
 }
