@@ -184,9 +184,13 @@ ProgramProbe::ProgramProbe() {
     // Only the script moves the clock: a sleep of the program's moves it as
     // a step does, each thread it wakes answering before it goes on.
     clock::set_driven_by_script(std::chrono::milliseconds(StepLimitMs()));
+    speech::pace_hearing(true);
+    clock::set_sleep_turn([] { speech::hear_now(std::chrono::seconds(60)); });
 }
 
 ProgramProbe::~ProgramProbe() {
+    clock::set_sleep_turn({});
+    speech::pace_hearing(false);
     clock::set_driven_by_script(std::chrono::milliseconds(0));
     afx::set_question_message(nullptr, 0);
     if (m_window && ::IsWindow(m_window)) ::DestroyWindow(m_window);
@@ -432,29 +436,20 @@ namespace {
 // The speech engine's thread works in real time while the probe moves the
 // program's clock as fast as the program answers: a decode of a tenth of a
 // second would be seconds of program time, and a recording would overrun
-// its ring before the answer came. So the clock moves on only once the
-// engine has heard every block it was handed (its decodes included). An
-// engine that hears none of them for a minute has stopped: false. One a
-// test holds (a loaded machine) is not waited for.
+// its ring before the answer came. So the engine hears only in the turns
+// the script gives it (speech::pace_hearing): each time the clock has moved
+// and the program has handled what that brought, the clock moves on only
+// once the engine has heard every block it was handed (its decodes
+// included), and it hears nothing meanwhile, so the program always finds it
+// the same blocks behind. An engine that hears none of them for a minute
+// has stopped: false. One a test holds (a loaded machine) is not waited for.
 bool AwaitSpeechEngine() {
-    if (speech::hearing_held()) return true;
-    size_t pending = speech::pending_sample_blocks();
-    auto since = std::chrono::steady_clock::now();
-    while (pending > 0) {
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-        const size_t now = speech::pending_sample_blocks();
-        if (now != pending) {
-            pending = now;
-            since = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - since > std::chrono::seconds(60)) {
-            char why[120];
-            std::snprintf(why, sizeof why, "the speech engine stopped hearing: %zu sample blocks not heard for a minute",
-                          pending);
-            ProgramProbe::dump_threads(stderr, why);
-            return false;
-        }
-    }
-    return true;
+    if (speech::hear_now(std::chrono::seconds(60))) return true;
+    char why[120];
+    std::snprintf(why, sizeof why, "the speech engine stopped hearing: %zu sample blocks not heard for a minute",
+                  speech::pending_sample_blocks());
+    ProgramProbe::dump_threads(stderr, why);
+    return false;
 }
 }  // namespace
 

@@ -158,6 +158,16 @@ void advance_ms(uint64_t ms) {
     notify_listeners();
 }
 
+namespace {
+std::mutex g_turn_lock;
+std::function<void()> g_sleep_turn;
+}  // namespace
+
+void set_sleep_turn(std::function<void()> turn) {
+    std::lock_guard g(g_turn_lock);
+    g_sleep_turn = std::move(turn);
+}
+
 void sleep_ms(uint32_t ms) {
     if (is_manual()) {
         std::chrono::milliseconds limit{0};
@@ -175,8 +185,16 @@ void sleep_ms(uint32_t ms) {
         // not depend on how soon the machine ran them.
         State& s = state();
         const ThreadMark* self = &this_thread_mark();
-        std::unique_lock lock(s.mutex);
-        s.waiters_changed.wait_for(lock, limit, [&] { return !s.manual || at_rest_locked(s, self); });
+        {
+            std::unique_lock lock(s.mutex);
+            s.waiters_changed.wait_for(lock, limit, [&] { return !s.manual || at_rest_locked(s, self); });
+        }
+        std::function<void()> turn;
+        {
+            std::lock_guard g(g_turn_lock);
+            turn = g_sleep_turn;
+        }
+        if (turn) turn();
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -103,6 +103,10 @@ void mark_woken(const void* token);
 // wait for them as long (driven_by_script). 0: off.
 void set_driven_by_script(std::chrono::milliseconds limit);
 std::chrono::milliseconds driven_by_script();
+// Run by a sleeper on a script's clock once the threads its sleep woke have
+// answered: the turn the script gives workers that run in real time (the
+// speech engine's) after each move of the clock. Empty: none.
+void set_sleep_turn(std::function<void()> turn);
 
 // A local loop that pumps messages while it waits by sleeping on the program
 // clock (the speech engine wrapper's): while one runs on a thread, the

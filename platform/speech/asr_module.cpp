@@ -8,7 +8,6 @@
 #include <set>
 #include <thread>
 
-#include "platform/base/clock.h"
 #include "platform/resources/library.h"
 #include "platform/speech/asr_api.h"
 #include "platform/speech/asr_database.h"
@@ -402,29 +401,6 @@ DWORD Start(AsrHandle r, HWND hwnd, DWORD) {
     return rec ? rec->start(hwnd) : kErrBadHandle;
 }
 
-// On a script's clock the engine hears in real time while the program's
-// time stands: the caller goes on once the engine has heard the block (and
-// posted what it made of it), so its state and what it posted are the same
-// at the program's next look on every run, however loaded the machine. An
-// engine a test holds is not waited for, nor one that hears nothing for the
-// script's step limit.
-void await_heard(const Recognizer& rec) {
-    const std::chrono::milliseconds limit = clock::driven_by_script();
-    if (limit.count() == 0 || hearing_held() || decodes_held()) return;
-    size_t pending = rec.pending();
-    auto since = std::chrono::steady_clock::now();
-    while (pending > 0 && !hearing_held() && !decodes_held()) {
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-        const size_t now = rec.pending();
-        if (now != pending) {
-            pending = now;
-            since = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - since > limit) {
-            return;
-        }
-    }
-}
-
 DWORD TakeSamples(AsrHandle r, const void* samples, DWORD bytes) {
     SCRIPTED_FAILURE(kOrdTakeSamples);
     auto rec = recognizer(r);
@@ -432,9 +408,7 @@ DWORD TakeSamples(AsrHandle r, const void* samples, DWORD bytes) {
     std::vector<int16_t> s(bytes / 2);
     if (!s.empty()) std::memcpy(s.data(), samples, s.size() * 2);
     scripted_heard(s.data(), s.size());
-    const DWORD rc = rec->take(s.data(), s.size());
-    if (rc == kErrNone) await_heard(*rec);
-    return rc;
+    return rec->take(s.data(), s.size());
 }
 
 DWORD Stop(AsrHandle r) {
@@ -522,6 +496,35 @@ std::string error_text(DWORD error) {
 size_t pending_sample_blocks(AsrHandle r) {
     auto rec = recognizer(r);
     return rec ? rec->pending() : 0;
+}
+
+bool hear_now(std::chrono::milliseconds limit) {
+    if (!hearing_paced() || hearing_held()) return true;
+    std::vector<std::shared_ptr<Recognizer>> all;
+    {
+        std::lock_guard lock(tables().mutex);
+        for (const auto& [handle, rec] : tables().recognizers) all.push_back(rec);
+    }
+    const HearingTurn turn;
+    for (const auto& rec : all) rec->nudge();
+    auto count = [&] {
+        size_t n = 0;
+        for (const auto& rec : all) n += rec->pending();
+        return n;
+    };
+    size_t pending = count();
+    auto since = std::chrono::steady_clock::now();
+    while (pending > 0 && !hearing_held()) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        const size_t now = count();
+        if (now != pending) {
+            pending = now;
+            since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - since > limit) {
+            return false;
+        }
+    }
+    return true;
 }
 
 size_t pending_sample_blocks() {

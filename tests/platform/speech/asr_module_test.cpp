@@ -7,13 +7,11 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/base/clock.h"
 #include "platform/registry/registry.h"
 #include "platform/resources/library.h"
 #include "platform/ui/display.h"
 #include "platform/ui/ui.h"
 #include "spoken_fixtures.h"
-#include "tests/platform/base/clock_fixture.h"
 #include "tests/support/real_time.h"
 #include "tests/support/temp_folder.h"
 
@@ -250,34 +248,34 @@ TEST_F(AsrModuleTest, SpokenAnswerIsRecognisedThroughTheEntryPoints) {
     close(l);
 }
 
-// On a script's clock the engine works in real time while the program's
-// time stands: each block handed to it is heard (the model loaded first, the
-// answer decoded) before the caller goes on, so the state it finds and what
-// was posted are the same on every run, however slow the machine.
-TEST_F(AsrModuleTest, OnAScriptsClockEachBlockIsHeardBeforeTheCallerGoesOn) {
+// Paced by a step script, the engine hears nothing between the script's
+// turns, however long it is given meanwhile, and in a turn it hears every
+// block it was handed (the model loaded first, the answer decoded and
+// posted) before the turn ends: the program then always finds it the same
+// blocks behind, on a fast machine or a loaded one.
+TEST_F(AsrModuleTest, PacedByAScriptTheEngineHearsOnlyInItsTurnsAndAllOfItThen) {
     if (!speech_tools_present()) GTEST_SKIP();
-    kestrova::test::ManualClock manual(kestrova::test::unix_utc(2024, 1, 1));
-    struct Undrive {
-        ~Undrive() { clock::set_driven_by_script(std::chrono::milliseconds(0)); }
-    } undrive;
-    clock::set_driven_by_script(std::chrono::minutes(2));
+    struct Unpace {
+        ~Unpace() { pace_hearing(false); }
+    } unpace;
+    pace_hearing(true);
     const auto& q = learner_questions()[0];
     Listening l = open_and_listen("QV", 2, {"00111", "00121", "00131", "00141"});
     std::vector<int16_t> heard(5512, 0);
     const auto said = spoken(q.answers[1], "en-gb-scotland", 11025);
     heard.insert(heard.end(), said.begin(), said.end());
     heard.resize(heard.size() + 11025, 0);
-    auto take = fn<FnTakeSamples>(kOrdTakeSamples);
-    size_t late = 0;
-    for (size_t i = 0; i < heard.size(); i += 220) {
-        const size_t n = std::min<size_t>(220, heard.size() - i);
-        ASSERT_EQ(take(l.r, heard.data() + i, static_cast<DWORD>(n * 2)), 0u);
-        late += pending_sample_blocks(l.r) > 0;
-    }
-    EXPECT_EQ(late, 0u) << "blocks still unheard when their take returned";
+    feed(l.r, heard);
+    const size_t handed = pending_sample_blocks(l.r);
+    // Time enough for the engine to hear it all, were it free to.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(pending_sample_blocks(l.r), handed) << "the engine heard blocks outside a turn";
+    EXPECT_GT(handed, heard.size() / 220);
+    ASSERT_TRUE(hear_now(std::chrono::minutes(2)));
+    EXPECT_EQ(pending_sample_blocks(l.r), 0u);
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-    ASSERT_FALSE(g_texts.empty()) << "no answer posted by the end of the takes";
+    ASSERT_FALSE(g_texts.empty()) << "no answer posted by the end of the turn";
     EXPECT_EQ(g_texts[0], "00121");
     close(l);
 }
