@@ -184,9 +184,17 @@ ProgramProbe::ProgramProbe() {
     // The question whether the program is idle changes nothing: no reason
     // for the message loop to run its idle work again.
     afx::set_question_message(m_window, kProbeIdle);
+    // Only the script moves the clock: a sleep of the program's moves it as
+    // a step does, each thread it wakes answering before it goes on.
+    clock::set_driven_by_script(std::chrono::milliseconds(StepLimitMs()));
+    speech::pace_hearing(true);
+    clock::set_sleep_turn([] { speech::hear_now(std::chrono::seconds(60)); });
 }
 
 ProgramProbe::~ProgramProbe() {
+    clock::set_sleep_turn({});
+    speech::pace_hearing(false);
+    clock::set_driven_by_script(std::chrono::milliseconds(0));
     afx::set_question_message(nullptr, 0);
     if (m_window && ::IsWindow(m_window)) ::DestroyWindow(m_window);
     if (g_probe == this) g_probe = nullptr;
@@ -273,7 +281,10 @@ LRESULT ProgramProbe::answer(UINT message, WPARAM wParam, LPARAM lParam) {
     // bars' buttons set by their update rules) has still to run for what it
     // took before this question.
     const CWinThread* thread = AfxGetThread();
+    // Nor is a thread in a local loop that keeps its own time (the speech
+    // engine wrapper's waits): the clock is its own until it ends.
     const bool idle = (::GetQueueStatus(QS_ALLINPUT) & 0xFFFF) == 0 && !(driven && driven->input_pending()) &&
+                      clock::own_pace_loops() == 0 &&
                       (WaitDialogsRunning() == 0 || m_meanwhile) && !(thread && thread->IdleWorkDue());
     ui::present_display();
     if (m_wantShot && idle && driven) {
@@ -299,6 +310,10 @@ void ProgramProbe::mark_ended() {
     wake_waiter();
 }
 
+namespace {
+bool AwaitDueWaiters();
+}  // namespace
+
 bool ProgramProbe::wait_idle(int timeout_ms) {
     if (timeout_ms == 60000) timeout_ms = StepLimitMs();
     const auto began = std::chrono::steady_clock::now();
@@ -316,6 +331,16 @@ bool ProgramProbe::wait_idle(int timeout_ms) {
         if (m_ended) return false;
         if (m_answered != before) answered = true;
         if (m_answered != before && m_idle) {
+            // A thread the step woke or started has still to answer it
+            // (the first turn of a worker the step began): it goes first,
+            // then the question again.
+            if (!clock::await_due_waiters(std::chrono::milliseconds(0))) {
+                if (!AwaitDueWaiters()) {
+                    m_gaveUp = true;
+                    return false;
+                }
+                continue;
+            }
             m_gaveUp = false;
             return true;
         }
@@ -424,29 +449,20 @@ namespace {
 // The speech engine's thread works in real time while the probe moves the
 // program's clock as fast as the program answers: a decode of a tenth of a
 // second would be seconds of program time, and a recording would overrun
-// its ring before the answer came. So the clock moves on only once the
-// engine has heard every block it was handed (its decodes included). An
-// engine that hears none of them for a minute has stopped: false. One a
-// test holds (a loaded machine) is not waited for.
+// its ring before the answer came. So the engine hears only in the turns
+// the script gives it (speech::pace_hearing): each time the clock has moved
+// and the program has handled what that brought, the clock moves on only
+// once the engine has heard every block it was handed (its decodes
+// included), and it hears nothing meanwhile, so the program always finds it
+// the same blocks behind. An engine that hears none of them for a minute
+// has stopped: false. One a test holds (a loaded machine) is not waited for.
 bool AwaitSpeechEngine() {
-    if (speech::hearing_held()) return true;
-    size_t pending = speech::pending_sample_blocks();
-    auto since = std::chrono::steady_clock::now();
-    while (pending > 0) {
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-        const size_t now = speech::pending_sample_blocks();
-        if (now != pending) {
-            pending = now;
-            since = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - since > std::chrono::seconds(60)) {
-            char why[120];
-            std::snprintf(why, sizeof why, "the speech engine stopped hearing: %zu sample blocks not heard for a minute",
-                          pending);
-            ProgramProbe::dump_threads(stderr, why);
-            return false;
-        }
-    }
-    return true;
+    if (speech::hear_now(std::chrono::seconds(60))) return true;
+    char why[120];
+    std::snprintf(why, sizeof why, "the speech engine stopped hearing: %zu sample blocks not heard for a minute",
+                  speech::pending_sample_blocks());
+    ProgramProbe::dump_threads(stderr, why);
+    return false;
 }
 }  // namespace
 
@@ -454,10 +470,12 @@ namespace {
 // A worker whose timed wait the step made due gets no turn before the clock
 // moves on when the machine is busy: its tick would come seconds of program
 // time late, or after a time it should have seen. So the step ends only
-// once every such thread has answered (waits again or has ended).
+// once every such thread has answered (waits again or has ended), and so
+// does a step that starts a worker or lets one go: it first arms its wait at
+// the time the step left the clock at.
 bool AwaitDueWaiters() {
     if (clock::await_due_waiters(std::chrono::milliseconds(StepLimitMs()))) return true;
-    ProgramProbe::dump_threads(stderr, "a thread the clock woke neither waited again nor ended within the step limit");
+    ProgramProbe::dump_threads(stderr, "a thread the clock or a step woke or started neither waited nor ended within the step limit");
     return false;
 }
 }  // namespace
@@ -466,6 +484,7 @@ bool ProgramProbe::advance(unsigned ms) {
     // In steps no longer than the shortest timer, so every tick is seen.
     for (unsigned done = 0; done < ms;) {
         const unsigned step = std::min(50u, ms - done);
+        if (!AwaitDueWaiters()) return false;
         clock::advance_ms(step);
         done += step;
         // The threads woken have done their turn; idle, the engine has what

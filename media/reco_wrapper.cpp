@@ -265,6 +265,7 @@ BOOL CReco2::CheckMM(MMRESULT error, int step) {
 // ----- local loops -----------------------------------------------------------
 
 BOOL CReco2::PumpThreadFor(DWORD ms) {
+    const kestrova::clock::OwnPace pace;
     BOOL wasBusy = m_bBusy;
     m_bBusy = TRUE;
     ++m_nLocalLoops;
@@ -296,6 +297,7 @@ BOOL CReco2::PumpThreadFor(DWORD ms) {
 
 void CReco2::PumpWindowFor(DWORD ms) {
     if (ms == 0) return;
+    const kestrova::clock::OwnPace pace;
     if (m_hWnd) SetTimer(m_hWnd, kWaitTimer, ms / 5 ? ms / 5 : 1, nullptr);
     uint64_t end = kestrova::clock::monotonic_ms() + ms;
     do {

@@ -29,6 +29,7 @@ bool DeviceAccepts(bool output, DWORD rate, WORD bytesPerSample) {
 
 // Dispatches the thread's messages for `ms` on the program clock.
 void PumpFor(int ms, bool& quit, WPARAM& quitCode) {
+    const kestrova::clock::OwnPace pace;
     uint64_t end = kestrova::clock::monotonic_ms() + static_cast<uint64_t>(ms);
     do {
         MSG msg;

@@ -73,15 +73,11 @@ struct Dialogue {
     ~Dialogue() {
         if (run) run->close();
     }
-    // One clock step, then real time until the decoder has heard every
-    // block and the program is idle.
+    // One clock step, then a turn in which the decoder hears every block
+    // (the probe paces it), and the program idle again.
     bool Step() {
         if (!run->probe().advance(10)) return false;
-        CReco2* engine = g_pReco ? g_pReco->GetEngine() : nullptr;
-        const auto until = Clock::now() + std::chrono::seconds(20);
-        while (engine && engine->GetRecognizer() &&
-               kestrova::speech::pending_sample_blocks(engine->GetRecognizer()) > 0 && Clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        kestrova::speech::hear_now(std::chrono::seconds(20));
         return run->probe().wait_idle();
     }
     bool Listening() {

@@ -27,8 +27,13 @@ struct State {
     std::map<int, std::function<void()>> listeners;
     int next_listener = 1;
     std::list<Waiter> waiters;  // the threads inside wait_until
-    // Threads an advance woke that have neither waited again nor ended.
+    // Threads an advance or another thread woke that have neither waited
+    // again nor ended.
     std::set<ThreadMark*> due;
+    // Threads started that have not yet waited, settled or ended.
+    size_t starting = 0;
+    // A step script drives the clock: how long its waits may take (0: none).
+    std::chrono::milliseconds script_limit{0};
     std::condition_variable waiters_changed;
 };
 
@@ -68,9 +73,26 @@ struct ThreadMark {
     void settle() {
         State& s = state();
         std::lock_guard g(s.mutex);
-        if (s.due.erase(this) > 0) s.waiters_changed.notify_all();
+        if (settle_locked(s)) s.waiters_changed.notify_all();
     }
+    // Whether anything changed.
+    bool settle_locked(State& s) {
+        bool changed = s.due.erase(this) > 0;
+        if (starting) {
+            starting = false;
+            --s.starting;
+            changed = true;
+        }
+        return changed;
+    }
+    bool starting = false;  // counted in State::starting
 };
+
+// Nothing woken or starting but, when given, the calling thread.
+bool at_rest_locked(const State& s, const ThreadMark* self) {
+    const size_t mine = self && s.due.count(const_cast<ThreadMark*>(self)) ? 1 : 0;
+    return s.due.size() == mine && s.starting == (self && self->starting ? 1 : 0);
+}
 
 ThreadMark& this_thread_mark() {
     // The state outlives it: a function's static is made before a
@@ -136,10 +158,43 @@ void advance_ms(uint64_t ms) {
     notify_listeners();
 }
 
+namespace {
+std::mutex g_turn_lock;
+std::function<void()> g_sleep_turn;
+}  // namespace
+
+void set_sleep_turn(std::function<void()> turn) {
+    std::lock_guard g(g_turn_lock);
+    g_sleep_turn = std::move(turn);
+}
+
 void sleep_ms(uint32_t ms) {
     if (is_manual()) {
+        std::chrono::milliseconds limit{0};
+        {
+            std::lock_guard g(state().mutex);
+            limit = state().script_limit;
+        }
         advance_ms(ms);
-        std::this_thread::yield();
+        if (limit.count() == 0) {
+            std::this_thread::yield();
+            return;
+        }
+        // As after a step's advance: every thread the sleep woke has done
+        // its turn before the sleeper goes on, so what it finds then does
+        // not depend on how soon the machine ran them.
+        State& s = state();
+        const ThreadMark* self = &this_thread_mark();
+        {
+            std::unique_lock lock(s.mutex);
+            s.waiters_changed.wait_for(lock, limit, [&] { return !s.manual || at_rest_locked(s, self); });
+        }
+        std::function<void()> turn;
+        {
+            std::lock_guard g(g_turn_lock);
+            turn = g_sleep_turn;
+        }
+        if (turn) turn();
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -180,7 +235,7 @@ public:
         State& s = state();
         std::lock_guard g(s.mutex);
         it_ = s.waiters.insert(s.waiters.end(), Waiter{deadline_ms, mark});
-        s.due.erase(mark);
+        mark->settle_locked(s);
         s.waiters_changed.notify_all();
     }
     ~ListedWaiter() {
@@ -228,6 +283,14 @@ bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
             return false;
         }
         if (is_manual()) {
+            // Woken by a change that another thread then took first: this
+            // thread waits again, unless the clock has made it due meanwhile.
+            {
+                State& s = state();
+                std::lock_guard g(s.mutex);
+                if (s.manual_monotonic < deadline_ms && s.due.erase(&this_thread_mark()) > 0)
+                    s.waiters_changed.notify_all();
+            }
             // Manual time only moves when another thread advances it: look again soon.
             cv.wait_for(lock, kManualPoll);
         } else {
@@ -263,10 +326,89 @@ bool await_waiters(const std::function<bool(const std::vector<uint64_t>&)>& enou
 bool await_due_waiters(std::chrono::milliseconds limit) {
     State& s = state();
     std::unique_lock lock(s.mutex);
-    return s.waiters_changed.wait_for(lock, limit, [&] { return s.due.empty(); });
+    return s.waiters_changed.wait_for(lock, limit, [&] { return at_rest_locked(s, nullptr); });
 }
 
 void settle_thread() { this_thread_mark().settle(); }
+
+namespace {
+thread_local int t_own_pace = 0;
+}  // namespace
+
+OwnPace::OwnPace() { ++t_own_pace; }
+OwnPace::~OwnPace() { --t_own_pace; }
+int own_pace_loops() { return t_own_pace; }
+int hand_pace_to_script() {
+    const int loops = t_own_pace;
+    t_own_pace = 0;
+    return loops;
+}
+void take_pace_back(int loops) { t_own_pace = loops; }
+
+bool note_thread_starting() {
+    State& s = state();
+    std::lock_guard g(s.mutex);
+    if (!s.manual) return false;
+    ++s.starting;
+    return true;
+}
+
+void thread_start_failed() {
+    State& s = state();
+    std::lock_guard g(s.mutex);
+    if (s.starting > 0) --s.starting;
+    s.waiters_changed.notify_all();
+}
+
+namespace {
+std::mutex g_start_hook_lock;
+std::function<void()> g_start_hook;
+}  // namespace
+
+void adopt_thread_start(bool counted) {
+    ThreadMark& mark = this_thread_mark();
+    if (counted) {
+        std::lock_guard g(state().mutex);
+        mark.starting = true;
+    }
+    std::function<void()> hook;
+    {
+        std::lock_guard g(g_start_hook_lock);
+        hook = g_start_hook;
+    }
+    if (hook) hook();
+}
+
+void set_thread_start_hook(std::function<void()> hook) {
+    std::lock_guard g(g_start_hook_lock);
+    g_start_hook = std::move(hook);
+}
+
+const void* this_thread_token() { return &this_thread_mark(); }
+
+void mark_woken(const void* token) {
+    State& s = state();
+    std::lock_guard g(s.mutex);
+    if (!s.manual || !token) return;
+    ThreadMark* mark = static_cast<ThreadMark*>(const_cast<void*>(token));
+    // Only a thread still inside wait_until: one that has left it is
+    // already running and answers nothing.
+    for (const Waiter& w : s.waiters)
+        if (w.thread == mark) {
+            s.due.insert(mark);
+            return;
+        }
+}
+
+void set_driven_by_script(std::chrono::milliseconds limit) {
+    std::lock_guard g(state().mutex);
+    state().script_limit = limit;
+}
+
+std::chrono::milliseconds driven_by_script() {
+    std::lock_guard g(state().mutex);
+    return state().script_limit;
+}
 
 bool await_waiters(size_t count, std::chrono::milliseconds limit) {
     return await_waiters([count](const std::vector<uint64_t>& deadlines) { return deadlines.size() >= count; },

@@ -59,7 +59,8 @@ bool await_waiters(const std::function<bool(const std::vector<uint64_t>& deadlin
 bool await_waiters(size_t count, std::chrono::milliseconds limit = std::chrono::minutes(2));
 
 // Test hook: blocks, up to `limit` of real time, until every thread whose
-// wait inside wait_until an advance made due has answered it: it has gone
+// wait inside wait_until an advance made due (or another thread woke:
+// mark_woken), and every thread starting, has answered it: it has gone
 // into a wait again (wait_until, or its message queue: settle_thread) or
 // ended. Whatever such a thread does on waking (a post, a value stored) is
 // then done, so the caller sees the program as it stands at the new time.
@@ -72,6 +73,60 @@ void set_due_wake_hook(std::function<void()> hook);
 // Called by a thread that blocks on its own primitive (its message queue)
 // with nothing left to do: a due wait of its own has been answered.
 void settle_thread();
+
+// Threads the program starts on a manual clock: from its start until it
+// first waits inside wait_until, settles or ends, a thread counts as due (so
+// a step's advance waits for it to arm its first timed wait, which would
+// otherwise come at a time that depends on how soon the machine ran it).
+// The starter calls note_thread_starting before the thread can run (whether
+// it was counted: manual mode only) and thread_start_failed when none came;
+// the new thread calls adopt_thread_start(counted) before its body.
+bool note_thread_starting();
+void thread_start_failed();
+void adopt_thread_start(bool counted);
+// Test hook: run by each new thread in adopt_thread_start, before its body
+// (to stand for a thread that a busy machine starts late). Empty: none.
+void set_thread_start_hook(std::function<void()> hook);
+
+// A thread that makes another's wait ready (an event set, a thread resumed
+// or ended) marks the waiter, named by its token, due until it waits again,
+// settles or ends: its answer to the change is then done before the clock
+// moves on. Manual mode only; a token of a thread not inside wait_until is
+// ignored.
+const void* this_thread_token();
+void mark_woken(const void* token);
+
+// While a step script drives the clock (non-zero limit): after sleep_ms has
+// moved it, the sleeper waits, up to `limit` of real time, until every
+// thread due or starting but itself has answered, as after a step's own
+// advance; other layers whose workers run in real time make the program
+// wait for them as long (driven_by_script). 0: off.
+void set_driven_by_script(std::chrono::milliseconds limit);
+std::chrono::milliseconds driven_by_script();
+// Run by a sleeper on a script's clock once the threads its sleep woke have
+// answered: the turn the script gives workers that run in real time (the
+// speech engine's) after each move of the clock. Empty: none.
+void set_sleep_turn(std::function<void()> turn);
+
+// A local loop that pumps messages while it waits by sleeping on the program
+// clock (the speech engine wrapper's): while one runs on a thread, the
+// thread's time is the loop's own, and a step script asking that thread
+// whether it is idle is told no until the loop is over, so the clock the
+// loop ends at does not depend on how the script's advances fell between
+// its sleeps. A modal loop inside one (a box waiting for the student) gives
+// the thread back to the script until it ends (hand_pace_to_script).
+class OwnPace {
+public:
+    OwnPace();
+    ~OwnPace();
+    OwnPace(const OwnPace&) = delete;
+    OwnPace& operator=(const OwnPace&) = delete;
+};
+// How many such loops run on the calling thread.
+int own_pace_loops();
+// Zeroes the calling thread's count and returns it, for take_pace_back.
+int hand_pace_to_script();
+void take_pace_back(int loops);
 
 // Registers a callback run (outside any clock lock) after each advance; used
 // by loops that sleep on their own primitives (message queues). Returns an id

@@ -29,6 +29,8 @@ using ObjectPtr = std::shared_ptr<WaitableObject>;
 struct Waiter {
     const std::vector<ObjectPtr>* objects;
     bool wait_all;
+    DWORD tid;
+    const void* clock_token;  // the waiting thread, for clock::mark_woken
     int pulsed = -1;
 };
 
@@ -324,10 +326,26 @@ std::shared_ptr<WaitableObject> object_from_handle(HANDLE handle) {
     return find_locked(handle);
 }
 
+namespace {
+// Whether the objects alone would end this wait now (a wait that also needs
+// its extra condition is left to its thread).
+bool would_end_locked(const Waiter& w) {
+    if (w.pulsed >= 0) return true;
+    if (w.wait_all)
+        return std::all_of(w.objects->begin(), w.objects->end(), [&](const ObjectPtr& o) { return o->is_signaled_for(w.tid); });
+    return std::any_of(w.objects->begin(), w.objects->end(), [&](const ObjectPtr& o) { return o->is_signaled_for(w.tid); });
+}
+}  // namespace
+
 void change_wait_state(const std::function<void()>& change) {
     {
         std::lock_guard g(ws().lock);
         change();
+        // On a manual clock each thread the change lets go answers it before
+        // the clock moves on, as one the clock woke does.
+        if (clock::is_manual())
+            for (const Waiter* w : ws().waiters)
+                if (would_end_locked(*w)) clock::mark_woken(w->clock_token);
     }
     ws().changed.notify_all();
 }
@@ -360,7 +378,7 @@ DWORD wait_handles(DWORD count, const HANDLE* handles, bool wait_all, DWORD time
         }
         objects.push_back(std::move(o));
     }
-    Waiter waiter{&objects, wait_all};
+    Waiter waiter{&objects, wait_all, tid, clock::this_thread_token()};
     s.waiters.push_back(&waiter);
     const uint64_t deadline = timeout_ms == INFINITE ? UINT64_MAX : clock::monotonic_ms() + timeout_ms;
     DWORD result = WAIT_TIMEOUT;

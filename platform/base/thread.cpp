@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/clock.h"
 #include "platform/base/last_error.h"
 #include "platform/base/sync.h"
 
@@ -24,8 +25,9 @@ public:
 
 thread_local std::vector<void (*)()> t_at_end;
 
-void run_thread(std::shared_ptr<ThreadObject> self, std::function<DWORD()> body) {
+void run_thread(std::shared_ptr<ThreadObject> self, std::function<DWORD()> body, bool counted) {
     t_thread_id = self->id_;
+    kestrova::clock::adopt_thread_start(counted);
     if (self->suspended_) {  // read before any ResumeThread: set before the thread started
         // Waits for ResumeThread through the same waits as everything else.
         struct Resumed : kestrova::WaitableObject {
@@ -55,9 +57,11 @@ HANDLE start(std::function<DWORD()> body, bool suspended, DWORD* thread_id) {
     object->id_ = g_next_thread_id.fetch_add(1);
     object->suspended_ = suspended;
     HANDLE handle = kestrova::make_handle(object);
+    const bool counted = kestrova::clock::note_thread_starting();
     try {
-        std::thread(run_thread, object, std::move(body)).detach();
+        std::thread(run_thread, object, std::move(body), counted).detach();
     } catch (const std::system_error&) {
+        if (counted) kestrova::clock::thread_start_failed();
         CloseHandle(handle);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;

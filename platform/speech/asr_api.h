@@ -7,6 +7,7 @@
 // Handles of engines, recognizers and vocabularies are numbers of 200 and
 // above: anything below 200 returned where a handle is expected is an error
 // number. Every call is safe from any thread; messages are posted, never sent.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -213,6 +214,25 @@ void hold_decodes(bool on);
 // machine or loads its model, until it is turned off or five minutes went by.
 void hold_hearing(bool on);
 bool hearing_held();
+bool decodes_held();
+// While paced (a step script drives the program), the recognizers' threads
+// hear what they were handed only during a turn: hear_now gives them one and
+// waits, up to `limit` without progress, until they have heard every block
+// (their answers posted). The script gives a turn each time the clock has
+// moved and the program has handled what that brought, so the engine is
+// always behind the program by the same blocks, however loaded the
+// machine. A held hearing is not waited for. Whether they heard it all.
+void pace_hearing(bool on);
+bool hearing_paced();
+bool hear_now(std::chrono::milliseconds limit);
+// A turn while it lives.
+class HearingTurn {
+public:
+    HearingTurn();
+    ~HearingTurn();
+    HearingTurn(const HearingTurn&) = delete;
+    HearingTurn& operator=(const HearingTurn&) = delete;
+};
 
 }  // namespace kestrova::speech
 

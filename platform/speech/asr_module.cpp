@@ -1,10 +1,12 @@
 // The engine's handle tables and its numbered entry points.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/resources/library.h"
 #include "platform/speech/asr_api.h"
@@ -494,6 +496,35 @@ std::string error_text(DWORD error) {
 size_t pending_sample_blocks(AsrHandle r) {
     auto rec = recognizer(r);
     return rec ? rec->pending() : 0;
+}
+
+bool hear_now(std::chrono::milliseconds limit) {
+    if (!hearing_paced() || hearing_held()) return true;
+    std::vector<std::shared_ptr<Recognizer>> all;
+    {
+        std::lock_guard lock(tables().mutex);
+        for (const auto& [handle, rec] : tables().recognizers) all.push_back(rec);
+    }
+    const HearingTurn turn;
+    for (const auto& rec : all) rec->nudge();
+    auto count = [&] {
+        size_t n = 0;
+        for (const auto& rec : all) n += rec->pending();
+        return n;
+    };
+    size_t pending = count();
+    auto since = std::chrono::steady_clock::now();
+    while (pending > 0 && !hearing_held()) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        const size_t now = count();
+        if (now != pending) {
+            pending = now;
+            since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - since > limit) {
+            return false;
+        }
+    }
+    return true;
 }
 
 size_t pending_sample_blocks() {

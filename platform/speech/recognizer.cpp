@@ -26,6 +26,8 @@ std::mutex g_hold_lock;
 std::condition_variable g_hold_changed;
 bool g_hold_decodes = false;
 std::atomic<bool> g_hold_hearing{false};
+std::atomic<bool> g_paced{false};
+std::atomic<int> g_turns{0};
 
 void await_decodes_let_go() {
     clock::settle_thread();
@@ -36,6 +38,16 @@ void await_decodes_let_go() {
 
 void hold_hearing(bool on) { g_hold_hearing = on; }
 bool hearing_held() { return g_hold_hearing; }
+
+void pace_hearing(bool on) { g_paced = on; }
+bool hearing_paced() { return g_paced; }
+HearingTurn::HearingTurn() { ++g_turns; }
+HearingTurn::~HearingTurn() { --g_turns; }
+
+bool decodes_held() {
+    std::lock_guard lock(g_hold_lock);
+    return g_hold_decodes;
+}
 
 void hold_decodes(bool on) {
     {
@@ -116,6 +128,11 @@ void Recognizer::set_phrases(std::vector<Phrase> phrases, std::vector<std::strin
     std::lock_guard lock(mutex_);
     phrases_ = std::move(phrases);
     competitors_ = std::move(competitors);
+}
+
+void Recognizer::nudge() {
+    { std::lock_guard lock(mutex_); }
+    wake_.notify_all();
 }
 
 size_t Recognizer::pending() const {
@@ -217,6 +234,11 @@ void Recognizer::run() {
         const auto held_since = std::chrono::steady_clock::now();
         while (g_hold_hearing && !quit_ && std::chrono::steady_clock::now() - held_since < std::chrono::minutes(5))
             wake_.wait_for(lock, std::chrono::milliseconds(5));
+        // Paced: what was handed waits for the next turn (nudge wakes it).
+        while (g_paced && g_turns == 0 && !quit_) {
+            clock::settle_thread();
+            wake_.wait_for(lock, std::chrono::milliseconds(100));
+        }
         if (quit_) return;
         // The lock was let go while the hearing was held: a stop may have
         // emptied the queue meanwhile.

@@ -41,6 +41,8 @@ public:
     int16_t level() const;
     // Blocks queued and the one being heard.
     size_t pending() const;
+    // Looks at its queue again (a turn to hear has begun).
+    void nudge();
 
 private:
     void run();

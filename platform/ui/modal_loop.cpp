@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/base/clock.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 
@@ -39,9 +40,10 @@ void post_kept() {
 
 }  // namespace
 
-ModalLoop::ModalLoop() { ++loops().running; }
+ModalLoop::ModalLoop() : pace_(clock::hand_pace_to_script()) { ++loops().running; }
 
 ModalLoop::~ModalLoop() {
+    clock::take_pace_back(pace_);
     if (--loops().running == 0) post_kept();
 }
 

@@ -21,6 +21,9 @@ public:
     ~ModalLoop();
     ModalLoop(const ModalLoop&) = delete;
     ModalLoop& operator=(const ModalLoop&) = delete;
+
+private:
+    int pace_;  // a local loop's own pace, set aside while this one waits for the student
 };
 
 // How many modal loops run on the calling thread.

@@ -23,7 +23,6 @@
 #include "lessons/dialogue.h"
 #include "lessons/register_lessons.h"
 #include "media/reco_front.h"
-#include "media/reco_wrapper.h"
 #include "platform/afx/wnd.h"
 #include "platform/media/audio_engine.h"
 #include "platform/registry/app_profile.h"
@@ -32,7 +31,6 @@
 #include "tests/lessons/road/support/dialogue_road.h"
 #include "tests/support/played_sound.h"
 #include "tests/support/program_driver.h"
-#include "tests/support/real_time.h"
 #include "tests/support/said_answers.h"
 #include "tests/support/shown_words.h"
 #include "platform/fs/archive.h"
@@ -86,19 +84,18 @@ std::vector<std::unique_ptr<EvtSuivi>> Journal(const fs::path& fup) {
     return events;
 }
 
-// The clock in small steps; after each, real time until the decoder has
-// heard every block it was given, so what it decides never depends on the
-// machine's speed.
+// The clock in small steps; after each, a turn in which the decoder hears
+// every block it was given (the probe paces it), so what it decides never
+// depends on the machine's speed.
 template <class Done>
 bool PaceUntil(ProgramRun& run, Done done, int limitMs = 60000) {
     for (int t = 0; t < limitMs; t += 20) {
         if (done()) return true;
         if (!run.probe().advance(20)) return false;
-        CReco2* engine = g_pReco ? g_pReco->GetEngine() : nullptr;
-        if (engine && engine->GetRecognizer() &&
-            !HoldsWithin([&] { return speech::pending_sample_blocks(engine->GetRecognizer()) == 0; },
-                         "the decoder to hear every block"))
+        if (!speech::hear_now(std::chrono::minutes(2))) {
+            ADD_FAILURE() << "the decoder stopped hearing";
             return false;
+        }
         if (!run.probe().wait_idle()) return false;
     }
     return done();

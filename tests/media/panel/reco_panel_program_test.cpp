@@ -5,13 +5,20 @@
 // screen sizes, and nothing of the translation column is drawn over it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lessons/dialogue.h"
 #include "lessons/register_lessons.h"
 #include "media/reco_front.h"
+#include "platform/base/clock.h"
+#include "platform/base/thread.h"
 #include "platform/speech/asr_api.h"
 #include "display/text/text_window.h"
 #include "tests/support/interface_cases.h"
@@ -154,6 +161,104 @@ TEST(RecoPanelBeside, TheTranslationColumnAndItsFrameLeaveThePanelClear) {
         const CRect r = text->GetRectInParent();
         EXPECT_FALSE(meet.IntersectRect(&r, &panel))
             << "a translated text at " << r.left << "," << r.top << "-" << r.right << "," << r.bottom;
+    }
+    EXPECT_EQ(run.close(), 0);
+}
+
+}  // namespace
+}  // namespace kestrova::test
+
+namespace kestrova::test {
+namespace {
+
+// The lamp of the listening area blinks on the script's clock: a turn every
+// 300 ms from the moment speech begins, however late a busy machine gives
+// the blinking thread its first turn (here each thread the program starts is
+// held until the clock has gone 200 ms further, or a second of real time).
+// A step then sees the lamp the clock gives, every run alike.
+TEST(RecoPanelLamp, BlinksEvery300msOfTheScriptsClockHoweverLateItsThreadStarts) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    ProgramRun run(OneCourseHeardByScript());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    speech::ScriptedOutcome spoken = Said("I'd like a coffee, please.");
+    spoken.result_after_ms = 5000;
+    speech::script_outcome(spoken);
+    std::mutex lock;
+    std::set<DWORD> held;
+    struct Unhook {
+        ~Unhook() { clock::set_thread_start_hook({}); }
+    } unhook;
+    clock::set_thread_start_hook([&] {
+        {
+            std::lock_guard g(lock);
+            if (!held.insert(GetCurrentThreadId()).second) return;
+        }
+        const uint64_t started = clock::monotonic_ms();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (clock::monotonic_ms() < started + 200 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    run.probe().post_command(kCommandDialogue);
+    ASSERT_NE(run.top<CDialogue>(), nullptr);
+    ASSERT_NE(g_pReco, nullptr);
+    ASSERT_TRUE(run.advance_until([] { return g_pReco->GetBlinkTurns() > 0; }, 10000, 50)) << "no blinking began";
+    const int first = g_pReco->GetBlinkTurns();
+    for (int step = 1; step <= 24; ++step) {
+        ASSERT_TRUE(run.probe().advance(50));
+        ASSERT_EQ(g_pReco->GetBlinkTurns(), first + step / 6) << "after " << step * 50 << " ms of blinking";
+    }
+    clock::set_thread_start_hook({});
+    {
+        std::lock_guard g(lock);
+        EXPECT_FALSE(held.empty()) << "the program started no thread";
+    }
+    EXPECT_EQ(run.close(), 0);
+}
+
+
+// A result the engine posts before it says so (its state not yet "results")
+// keeps the wrapper in its own local loop for half a second of the program
+// clock, its own sleeps moving the clock while it waits. A script asking
+// meanwhile whether the program is idle is told no, so its advances never
+// fall between the loop's sleeps, however slowly the machine runs the loop
+// (here each of its sleeps takes a millisecond of real time): the clock the
+// loop ends at is the same on every run. The dialogue's first answer is
+// heard as such a result.
+TEST(RecoPanelLamp, TheWrappersOwnWaitForAResultKeepsTheClockUntilItEnds) {
+    KESTROVA_ONE_PROGRAM_RUN_PER_PROCESS();
+    lessons::RegisterLessonClasses();
+    ProgramRun run(OneCourseHeardByScript());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.enter_name("Anna"));
+    speech::ScriptedOutcome stuck = Said("I'd like a coffee, please.");
+    stuck.kind = speech::ScriptedOutcome::Kind::stuck;
+    speech::script_outcome(stuck);
+    run.probe().post_command(kCommandDialogue);
+    ASSERT_NE(run.top<CDialogue>(), nullptr);
+    ASSERT_NE(g_pReco, nullptr);
+    ASSERT_TRUE(run.advance_until([] { return g_pReco->GetPanelState() == CRecoQv::kListening; }));
+    const std::thread::id script = std::this_thread::get_id();
+    std::mutex lock;
+    std::vector<uint64_t> own;  // the clock after each advance of the program's own
+    const int listener = clock::add_advance_listener([&] {
+        if (std::this_thread::get_id() == script) return;
+        {
+            std::lock_guard g(lock);
+            own.push_back(clock::monotonic_ms());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const bool advanced = run.probe().advance(3000);
+    clock::remove_advance_listener(listener);
+    ASSERT_TRUE(advanced);
+    {
+        // Ten rounds of 50 ms in 10 ms sleeps, the script's clock still
+        // between them.
+        std::lock_guard g(lock);
+        ASSERT_GE(own.size(), 50u) << "the wrapper never waited for the result";
+        for (size_t i = 1; i < 50; ++i) ASSERT_EQ(own[i], own[0] + 10 * i) << "sleep " << i << " of the loop";
     }
     EXPECT_EQ(run.close(), 0);
 }

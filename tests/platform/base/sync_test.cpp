@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -303,6 +304,81 @@ TEST(Waits, AnAdvanceAwaitsTheThreadsItWokeUntilTheyAnswered) {
         if (c.after == After::not_due) SetEvent(e);
         waiter.join();
     }
+}
+
+// A thread a step starts, resumes or lets go by an event takes its first
+// turn late (a busy machine): await still ends only once it has armed its
+// next timed wait, so that wait ends at the time the step left the clock at
+// plus its timeout, not at a time that depends on how soon it ran.
+TEST(Waits, AThreadAStepStartsOrLetsGoArmsItsWaitBeforeTheClockMovesOn) {
+    enum class Comes { started, resumed, event_set };
+    for (Comes comes : {Comes::started, Comes::resumed, Comes::event_set}) {
+        SCOPED_TRACE(static_cast<int>(comes));
+        ManualClock clock(kestrova::test::unix_utc(2024, 1, 1));
+        Handle go(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+        Handle quit(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+        std::atomic<uint64_t> seen{0};
+        auto body = [&] {
+            if (comes == Comes::event_set && WaitForSingleObject(go, INFINITE) != WAIT_OBJECT_0) return DWORD{1};
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (WaitForSingleObject(quit, 300) == WAIT_TIMEOUT) seen = kestrova::clock::monotonic_ms();
+            return DWORD{0};
+        };
+        std::function<DWORD()> run = body;
+        HANDLE thread = nullptr;
+        std::thread waiter;
+        if (comes == Comes::event_set) {
+            waiter = std::thread(body);
+            ASSERT_TRUE(AwaitDeadline(UINT64_MAX));
+        } else if (comes == Comes::resumed) {
+            thread = CreateThread(
+                nullptr, 0, [](LPVOID p) { return (*static_cast<std::function<DWORD()>*>(p))(); }, &run, CREATE_SUSPENDED,
+                nullptr);
+            ASSERT_TRUE(AwaitDeadline(UINT64_MAX));
+        }
+        const uint64_t start = kestrova::clock::monotonic_ms();
+        if (comes == Comes::started) thread = kestrova::start_worker(body);
+        if (comes == Comes::resumed) ResumeThread(thread);
+        if (comes == Comes::event_set) SetEvent(go);
+        ASSERT_TRUE(kestrova::clock::await_due_waiters(std::chrono::minutes(1)));
+        kestrova::clock::advance_ms(300);
+        ASSERT_TRUE(kestrova::clock::await_due_waiters(std::chrono::minutes(1)));
+        EXPECT_EQ(seen.load(), start + 300);
+        SetEvent(quit);
+        if (waiter.joinable()) waiter.join();
+        if (thread) {
+            EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+            CloseHandle(thread);
+        }
+    }
+}
+
+// While a script drives the clock, a sleep goes on only once each thread it
+// woke has answered: a worker that times out during the sleep and gets its
+// turn late still sees what the sleeper left before sleeping.
+TEST(Waits, ASleepOnAScriptsClockGoesOnOnceTheThreadsItWokeHaveAnswered) {
+    ManualClock clock(kestrova::test::unix_utc(2024, 1, 1));
+    struct Unhook {
+        ~Unhook() {
+            kestrova::clock::set_due_wake_hook({});
+            kestrova::clock::set_driven_by_script(std::chrono::milliseconds(0));
+        }
+    } unhook;
+    kestrova::clock::set_driven_by_script(std::chrono::minutes(1));
+    kestrova::clock::set_due_wake_hook([] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+    Handle stop(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    std::atomic<int> state{0}, seen{-1};
+    const uint64_t start = kestrova::clock::monotonic_ms();
+    std::thread worker([&] {
+        if (WaitForSingleObject(stop, 300) == WAIT_TIMEOUT) seen = state.load();
+    });
+    ASSERT_TRUE(AwaitDeadline(start + 300));
+    state = 1;
+    kestrova::clock::sleep_ms(500);
+    state = 2;
+    EXPECT_EQ(kestrova::clock::monotonic_ms(), start + 500);
+    worker.join();
+    EXPECT_EQ(seen.load(), 1);
 }
 
 TEST(SingleLock, TellsATimeoutFromASignal) {

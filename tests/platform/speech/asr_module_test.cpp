@@ -248,6 +248,38 @@ TEST_F(AsrModuleTest, SpokenAnswerIsRecognisedThroughTheEntryPoints) {
     close(l);
 }
 
+// Paced by a step script, the engine hears nothing between the script's
+// turns, however long it is given meanwhile, and in a turn it hears every
+// block it was handed (the model loaded first, the answer decoded and
+// posted) before the turn ends: the program then always finds it the same
+// blocks behind, on a fast machine or a loaded one.
+TEST_F(AsrModuleTest, PacedByAScriptTheEngineHearsOnlyInItsTurnsAndAllOfItThen) {
+    if (!speech_tools_present()) GTEST_SKIP();
+    struct Unpace {
+        ~Unpace() { pace_hearing(false); }
+    } unpace;
+    pace_hearing(true);
+    const auto& q = learner_questions()[0];
+    Listening l = open_and_listen("QV", 2, {"00111", "00121", "00131", "00141"});
+    std::vector<int16_t> heard(5512, 0);
+    const auto said = spoken(q.answers[1], "en-gb-scotland", 11025);
+    heard.insert(heard.end(), said.begin(), said.end());
+    heard.resize(heard.size() + 11025, 0);
+    feed(l.r, heard);
+    const size_t handed = pending_sample_blocks(l.r);
+    // Time enough for the engine to hear it all, were it free to.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(pending_sample_blocks(l.r), handed) << "the engine heard blocks outside a turn";
+    EXPECT_GT(handed, heard.size() / 220);
+    ASSERT_TRUE(hear_now(std::chrono::minutes(2)));
+    EXPECT_EQ(pending_sample_blocks(l.r), 0u);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    ASSERT_FALSE(g_texts.empty()) << "no answer posted by the end of the turn";
+    EXPECT_EQ(g_texts[0], "00121");
+    close(l);
+}
+
 // The vocabulary's sentences outside the restriction compete with it: a
 // learner who says another sentence of the vocabulary, sharing words with
 // the expected one, gets no result, and the expected one is still heard.
